@@ -1,0 +1,21 @@
+// The routines that the kernel library looks up by name.
+#include <string_view>
+
+#include <qox/core.h>
+
+#define QOX_NAMED(routine) \
+  { #routine, reinterpret_cast < void*>(routine) }
+
+void* qox_serv_load_thread_fun(const char* name) {
+  const struct {
+    std::string_view name;
+    void* address;
+  } routines[] = {
+      QOX_NAMED(qox_blas_strmm),
+      QOX_NAMED(qox_blas_dtrmm),
+  };
+  for (const auto& routine : routines) {
+    if (routine.name == name) return routine.address;
+  }
+  return nullptr;
+}

@@ -1,0 +1,26 @@
+# Shared by the scripts beside this file: moves to the project's root and installs what is missing.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+build_packages=(g++ cmake ninja-build libopenblas-pthread-dev)
+test_packages=(binutils pkg-config libgtest-dev libmpfr-dev libmpc-dev libgsl-dev libboost-dev librandom123-dev)
+bench_packages=(libbenchmark-dev libsleef-dev python3)
+table_packages=(python3 python3-mpmath python3-gmpy2)
+
+need_packages() {
+  local missing=() sudo=() package
+  for package in "$@"; do
+    [[ $(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) == installed ]] || missing+=("$package")
+  done
+  ((${#missing[@]})) || return 0
+  ((EUID == 0)) || sudo=(sudo)
+  echo "Installing ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# build_preset <preset> [<target>...]
+build_preset() {
+  cmake --preset "$1" --log-level=WARNING >/dev/null
+  cmake --build --preset "$1" ${2:+--target "${@:2}"}
+}

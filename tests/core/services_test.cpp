@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include <qox/core.h>
+
+#include "common/scratch.hpp"
+#include "support/core_faults.hpp"
+
+namespace qox::test {
+namespace {
+
+TEST(Scratch, IsAlignedAndRefusesImpossibleSizes) {
+  const AllocationWatch watch;
+  const Scratch<double> matrix(3, int64_t{5});
+  EXPECT_EQ(matrix.size(), 15u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(matrix.data()) % 128, 0u);
+  EXPECT_TRUE(Scratch<double>(0));
+  EXPECT_FALSE(Scratch<double>(-1, -1));
+  EXPECT_FALSE(Scratch<double>(int64_t{1} << 31, int64_t{1} << 30));
+  EXPECT_EQ(watch.requests(), 2);
+}
+
+TEST(Services, CopiesAreRefusedRatherThanCut) {
+  char buffer[4] = "---";
+  setenv("QOX_TEST_VALUE", "abcd", 1);
+  EXPECT_EQ(qox_serv_getenv("QOX_TEST_VALUE", buffer, sizeof buffer), 0);
+  EXPECT_EQ(qox_serv_getenv("QOX_TEST_UNSET", buffer, sizeof buffer), 0);
+  EXPECT_NE(qox_serv_memcpy_s(buffer, 2, "abc", 3), 0);
+  EXPECT_STREQ(buffer, "---");
+
+  setenv("QOX_TEST_VALUE", "abc", 1);
+  EXPECT_EQ(qox_serv_getenv("QOX_TEST_VALUE", buffer, sizeof buffer), 3);
+  EXPECT_STREQ(buffer, "abc");
+}
+
+TEST(Services, LockExcludesOtherThreads) {
+  int word = 0, counter = 0;
+  std::vector<std::jthread> team(4);
+  for (auto& member : team) {
+    member = std::jthread([&] {
+      for (int i = 0; i < 20000; ++i) {
+        const CoreLock lock(word);
+        ++counter;
+      }
+    });
+  }
+  team.clear();
+  EXPECT_EQ(counter, 80000);
+}
+
+TEST(Services, MessagesAreWholeLinesAndKeepErrno) {
+  testing::internal::CaptureStderr();
+  errno = EDOM;
+  qox_serv_print(1, 750, 1, "vdLn");
+  qox_serv_print(1, 755, 2, 7, 0.1);
+  qox_serv_print(1, 12, 1, "unread");
+  EXPECT_EQ(errno, EDOM);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "qox: domain error in vdLn\n  element 7: argument 0.10000000000000001\nqox: message 12\n");
+}
+
+TEST(Services, OnlyKnownNamesAreFound) {
+  EXPECT_EQ(qox_serv_load_thread_fun("qox_blas_dtrmm"), reinterpret_cast<void*>(qox_blas_dtrmm));
+  EXPECT_EQ(qox_serv_load_thread_fun("system"), nullptr);
+}
+
+}  // namespace
+}  // namespace qox::test

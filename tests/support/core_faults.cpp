@@ -1,0 +1,69 @@
+#include "support/core_faults.hpp"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstring>
+
+#include <qox/core.h>
+
+namespace {
+
+std::atomic<int64_t> live, request_count, failing_request;
+std::atomic<size_t> largest;
+std::atomic<const char*> hidden_name;
+
+template <class Function>
+Function* in_core_library(Function*, const char* name) {
+  return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+void* qox_serv_allocate(size_t bytes, int alignment) {
+  static const auto real = in_core_library(qox_serv_allocate, __func__);
+  constexpr size_t kLargestGranted = size_t{1} << 36;  // the sanitisers abort on absurd requests
+  constexpr size_t kSoiledBytes = 1 << 16;
+
+  for (size_t seen = largest; bytes > seen && !largest.compare_exchange_weak(seen, bytes);) continue;
+  if (++request_count == failing_request || bytes > kLargestGranted) return nullptr;
+  void* block = real(bytes, alignment);
+  if (block == nullptr) return nullptr;
+  ++live;
+  // All ones is a NaN, which shows up a read of memory that was never written.
+  return std::memset(block, 0xFF, std::min(bytes, kSoiledBytes));
+}
+
+void qox_serv_deallocate(void* block) {
+  static const auto real = in_core_library(qox_serv_deallocate, __func__);
+  if (block != nullptr) --live;
+  real(block);
+}
+
+void* qox_serv_load_thread_fun(const char* name) {
+  static const auto real = in_core_library(qox_serv_load_thread_fun, __func__);
+  const char* hidden = hidden_name;
+  return hidden != nullptr && std::strcmp(hidden, name) == 0 ? nullptr : real(name);
+}
+
+namespace qox::test {
+
+AllocationWatch::AllocationWatch(int64_t failing) : failing_(failing), live_at_start_(live) {
+  request_count = 0;
+  largest = 0;
+  failing_request = failing;
+}
+
+AllocationWatch::~AllocationWatch() {
+  failing_request = 0;
+  EXPECT_LE(live_blocks(), 0) << "blocks leaked";
+}
+
+int64_t AllocationWatch::requests() const { return request_count; }
+size_t AllocationWatch::largest_request() const { return largest; }
+int64_t AllocationWatch::live_blocks() const { return live - live_at_start_; }
+
+HiddenRoutine::HiddenRoutine(const char* name) { hidden_name = name; }
+HiddenRoutine::~HiddenRoutine() { hidden_name = nullptr; }
+
+}  // namespace qox::test

@@ -1,0 +1,51 @@
+// Test executables define the core's allocator and look-up themselves, to watch them and make them fail.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qox::test {
+
+// Watches the allocator for a scope, and fails the test if the scope leaves blocks behind.
+class AllocationWatch {
+ public:
+  // Request number `failing`, counted from 1, gets no memory; with 0 all succeed.
+  explicit AllocationWatch(int64_t failing = 0);
+  AllocationWatch(const AllocationWatch&) = delete;
+  ~AllocationWatch();
+
+  int64_t requests() const;
+  size_t largest_request() const;
+  int64_t live_blocks() const;  // allocated in this scope and not yet freed
+  bool failed() const { return failing_ != 0 && requests() >= failing_; }
+
+ private:
+  int64_t failing_;
+  int64_t live_at_start_;
+};
+
+// Runs `attempt`, which returns a status and frees what it made, with each of its allocations failing in
+// turn. It must then return `out_of_memory`, and 0 once none fails.
+void fail_each_allocation(int out_of_memory, auto attempt) {
+  for (int64_t failing = 1;; ++failing) {
+    SCOPED_TRACE("allocation " + std::to_string(failing) + " fails");
+    const AllocationWatch watch(failing);
+    const int status = attempt();
+    EXPECT_EQ(status, watch.failed() ? out_of_memory : 0);
+    if (!watch.failed()) return;
+  }
+}
+
+// Makes the look-up of one name fail for a scope. The library caches what it finds, so a test that hides
+// a routine runs in a child process that has not used it (a "threadsafe" death test).
+class HiddenRoutine {
+ public:
+  explicit HiddenRoutine(const char* name);
+  HiddenRoutine(const HiddenRoutine&) = delete;
+  ~HiddenRoutine();
+};
+
+}  // namespace qox::test

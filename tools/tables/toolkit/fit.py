@@ -1,0 +1,62 @@
+"""Polynomial approximation. Coefficients are listed from the constant term up."""
+
+from mpmath import cospi, fdot, lu_solve, matrix, mpf, polyval
+
+
+def _chebyshev_points(low, high, count):
+    middle, radius = (mpf(low) + high) / 2, (mpf(high) - low) / 2
+    return [middle - radius * cospi((i + mpf(0.5)) / count) for i in range(count)]
+
+
+def _value(coefficients, x):
+    return polyval(coefficients[::-1], x)
+
+
+def chebyshev_fit(f, low, high, degree):
+    """The polynomial that agrees with f at the Chebyshev points of [low, high]."""
+    points = _chebyshev_points(low, high, degree + 1)
+    differences = [f(x) for x in points]
+    for order in range(1, degree + 1):
+        for i in range(degree, order - 1, -1):
+            differences[i] = (differences[i] - differences[i - 1]) / (points[i] - points[i - order])
+    # Multiply Newton's form out, from its innermost bracket.
+    coefficients = []
+    for point, difference in zip(points[::-1], differences[::-1]):
+        coefficients = [a - point * b for a, b in zip([difference] + coefficients, coefficients + [0])]
+    return coefficients
+
+
+def remez_fit(f, low, high, degree, weight=lambda x: 1, samples_per_term=24):
+    """The polynomial p with the least max |weight(x) (p(x) - f(x))| over a fine grid in [low, high]."""
+    terms = degree + 1
+    grid = _chebyshev_points(low, high, samples_per_term * terms + 2 - samples_per_term * terms % 2)
+    values, weights = [f(x) for x in grid], [abs(weight(x)) for x in grid]
+    powers = [[x**j for j in range(terms)] for x in grid]
+
+    reference = [i * (len(grid) - 1) // terms for i in range(terms + 1)]
+    for _ in range(40):
+        system = matrix([powers[i] + [mpf(-1) ** k / weights[i]] for k, i in enumerate(reference)])
+        coefficients = list(lu_solve(system, [values[i] for i in reference]))[:terms]
+        errors = [w * (fdot(coefficients, p) - y) for w, p, y in zip(weights, powers, values)]
+        peaks = _alternating_peaks(errors, terms + 1)
+        if peaks == reference or len(peaks) <= terms:
+            return coefficients
+        reference = peaks
+    raise ArithmeticError("the Remez exchange did not settle")
+
+
+def _alternating_peaks(errors, count):
+    peaks = []
+    for i, error in enumerate(errors):
+        if not peaks or (error > 0) != (errors[peaks[-1]] > 0):
+            peaks.append(i)
+        elif abs(error) > abs(errors[peaks[-1]]):
+            peaks[-1] = i
+    while len(peaks) > count:
+        peaks.pop(0 if abs(errors[peaks[0]]) < abs(errors[peaks[-1]]) else -1)
+    return peaks
+
+
+def largest_error(coefficients, f, low, high, weight=lambda x: 1, samples=200):
+    """max |weight(x) (p(x) - f(x))| over samples of [low, high], for a generator to assert on."""
+    return max(abs(weight(x) * (_value(coefficients, x) - f(x))) for x in _chebyshev_points(low, high, samples))
