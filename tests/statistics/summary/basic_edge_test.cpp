@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <qox/vector_math.h>
+
 #include "statistics/summary/basic_oracle.hpp"
 
 namespace qox::test {
@@ -80,6 +82,19 @@ TEST(BasicData, FloatSkewnessAndCorrelationDoNotDependOnTheScale) {
     expect_estimates(job, SS_EST_SKEWNESS, expected);
     EXPECT_NEAR(job[SS_PARAM_COR][1], expected.at(SS_PARAM_COR)[1], 3e-4);
   }
+}
+
+TEST(BasicData, CorrelationKeepsSubnormalVariancesAndTheVectorMathMode) {
+  Job<float> job(3);
+  add_all_arrays(job);
+  const VyxMode before = qox_vyx_kernel_SetMode(VYX_FLUSH_DENORMALS_ON);
+  qox_vyx_kernel_ClearErrStatus();
+  EXPECT_EQ(feed(job, {3, {0x1p-70, 1, 5, -0x1p-70, 3, 5}}, 1, SS_EST_COR, SS_METHOD_1PASS), SS_OK);
+  EXPECT_NEAR(job[SS_PARAM_COR][1], -1, 1e-6);
+  EXPECT_TRUE(std::isnan(job[SS_PARAM_COR][2]));
+  EXPECT_EQ(qox_vyx_kernel_GetErrStatus(), VYX_ERR_SINGULARITY);
+  EXPECT_EQ(qox_vyx_kernel_SetMode(VYX_FLUSH_DENORMALS_OFF),
+            (before & ~VYX_FLUSH_DENORMALS_MASK) | VYX_FLUSH_DENORMALS_ON);
 }
 
 TEST(BasicData, ZeroWeightsHideValuesOnlyUntilTheFirstOtherWeight) {
