@@ -62,6 +62,7 @@ struct ErfInvEnds {
 template <class T>
 struct HighErfInv : ErfInvEnds<T> {
   using V = Vec<T>;
+  static constexpr int kGroupsPerBlock = 4;
 
   static V lanes(V x) {
     constexpr auto& kPieces = *by_precision<T>(&kErfInvSplitPiecesFloat, &kErfInvSplitPiecesDouble);
@@ -69,7 +70,8 @@ struct HighErfInv : ErfInvEnds<T> {
     const SplitSlice<V> slice = {1 - a};
     const V t = slice.position() + ((1 - slice.y) - a) * slice.inverse_binade();
     const Pair<V> ratio = evaluate_split_piece(slice.coefficients(kPieces), slice.position(), t);
-    return times_factor(ratio, x, {head_of(x), x - head_of(x)});
+    const auto [head, rest] = times_factor(ratio, x, {head_of(x), x - head_of(x)});
+    return rest + head;
   }
 };
 

@@ -76,12 +76,18 @@ struct InverseEnds {
 template <class Function, class T>
 struct ByPieces : InverseEnds<Function, T> {
   using V = Vec<T>;
+  static constexpr int kGroupsPerBlock = 4;
   static constexpr auto& kPieces = *by_precision<T>(&Function::kFloatPieces, &Function::kDoublePieces);
   static constexpr T kFirstRegular = by_precision<T>(0x1.000002p-24f, 0x1.00001p-53);
 
   static Mask<V> special(V x) { return outside(x, kFirstRegular, InverseEnds<Function, T>::kLastInside); }
 
   static V lanes(V x) {
+    const auto [head, rest] = unrounded(x);
+    return head + rest;
+  }
+
+  static Pair<V> unrounded(V x) {
     const V u = Function::stretched(x);
     const V factor = Function::centred(u);
     const SplitSlice<V> slice = {select(u - 1, u, 2 - u)};
@@ -96,16 +102,31 @@ struct StridedFloat : ByPieces<Function, float> {
   static constexpr bool kNameEndsInI = true;
 };
 
+// Its results are those of the rational functions, in the caller's rounding mode. When that is to nearest, the
+// pieces give the same bits sooner, except close to a tie; the margin has been checked on every argument.
 template <class Function>
 struct ContiguousFloat : InverseEnds<Function, float> {
   static constexpr Environment kEnvironment = {Style::kCaller, X87::k53Bit};
+  static constexpr float kMargin = 0x1p-31f;
+  using Shortcut = ByPieces<Function, float>;
+
+  bool rounds_to_nearest = (mxcsr::read() & mxcsr::kRounding) == 0;
 
   static Mask<float> special(F32x4 x) {
     return outside(x, kSmallestNormal<float>, InverseEnds<Function, float>::kLastInside);
   }
 
+  F32x4 lanes(F32x4 x) const {
+    if (rounds_to_nearest && !any(Shortcut::special(x))) [[likely]] {
+      const auto [head, rest] = Shortcut::unrounded(x);
+      const F32x4 result = head + (rest + kMargin * head);
+      if (all(result == head + (rest - kMargin * head))) [[likely]] return result;
+    }
+    return in_full(x);
+  }
+
   // Special lanes compute with a harmless argument, so that they raise no flag of their own.
-  static F32x4 lanes(F32x4 x) {
+  [[gnu::noinline]] static F32x4 in_full(F32x4 x) {
     const F32x4 inside = select(special(x), splat(0.75f), x);
     return narrow(by_rational_functions<Function>(widen_low(inside)),
                   by_rational_functions<Function>(widen_high(inside)));

@@ -2,8 +2,8 @@
 // x < 0 it is 2 exp(x^2) - erfcx(-x). Worst errors found: 0.97 and 0.92 ulp.
 #include <qox/vector_math/error_function.h>
 
-#include "common/approximation.hpp"
 #include "vector_math/frame/records.hpp"
+#include "vector_math/real/error_function/coefficient_rows.hpp"
 #include "vector_math/real/error_function/erfcx_coefficients.hpp"
 #include "vector_math/real/error_function/generated/erfcx_powers.hpp"
 
@@ -64,10 +64,10 @@ inline F32x4 asymptote(F32x4 a, F32x4 quotient) {
 }
 
 // An interval's polynomial at z + z_lo. Its last two steps carry their rounding errors.
-template <class V, size_t kColumns>
-inline Pair<V> interval_polynomial(const std::array<V, kColumns>& row, V z, V z_lo) {
+template <class V>
+inline Pair<V> interval_polynomial(const auto& row, V z, V z_lo) {
   const Pair<V> constant = {row[1], row[2]}, linear = {row[3], row[4]};
-  const V from_cubic = horner<6>(z, row);
+  const V from_cubic = horner_from<6>(z, row);
   const V from_square = from_cubic * z + row[5];
 
   const auto [product, product_error] = product_with_error(z, from_square);
@@ -91,7 +91,7 @@ template <class V, class T = Lane<V>>
 inline Pair<V> erfcx_of_magnitude(V a) {
   constexpr auto kIntervals = by_precision<T>(kErfcxIntervalsFloat, kErfcxIntervalsDouble);
   const V clamped = min(max(a, splat(T{0.5})), splat(T{4}));
-  const auto row = gather(kIntervals, (to_bits(clamped) - to_bits(T{0.5})) >> kFractionBits<T>);
+  const auto row = coefficient_rows(kIntervals, (to_bits(clamped) - to_bits(T{0.5})) >> kFractionBits<T>);
   const V centre = row[0];
 
   const Mask<V> small = a < T{1}, moderate = a < kAsymptotic<T>;

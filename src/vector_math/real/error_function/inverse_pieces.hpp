@@ -3,7 +3,7 @@
 // with no logarithm, root or division.
 #pragma once
 
-#include "common/approximation.hpp"
+#include "vector_math/real/error_function/coefficient_rows.hpp"
 
 namespace qox::vm {
 
@@ -18,10 +18,9 @@ struct Slice {
 
   // Every y that the table does not cover, 1 included, reads its last row.
   template <size_t kRows, size_t kColumns>
-  std::array<V, kColumns> coefficients(const T (&table)[kRows][kColumns]) const {
+  auto coefficients(const T (&table)[kRows][kColumns]) const {
     const auto row = std::bit_cast<U32x4>((to_bits(T{1}) - 1 - to_bits(y)) >> kPositionBits);
-    const U32x4 last = splat(uint32_t{kRows - 1});
-    return gather(table, std::bit_cast<Bits<V>>(row < last ? row : last));
+    return coefficient_rows(table, std::bit_cast<Bits<V>>(min(row, splat<uint32_t>(kRows - 1))));
   }
 
   // The distance of y from the middle of its slice, in units of its binade. It is exact.
@@ -48,11 +47,11 @@ inline V head_of(V x) {
 
 // A high-accuracy piece as a head and the rest. Its row starts with the heads and tails of the constant and
 // linear coefficients. The variable t may refine `position`, from which its own head is cut.
-template <class V, size_t kColumns>
-inline Pair<V> evaluate_split_piece(const std::array<V, kColumns>& row, V position, V t) {
+template <class V>
+inline Pair<V> evaluate_split_piece(const auto& row, V position, V t) {
   const Pair<V> constant = {row[0], row[1]};
   const V linear_hi = row[2];
-  const V small_terms = horner<3>(t, row) * t + constant.lo;
+  const V small_terms = horner_from<3>(t, row) * t + constant.lo;
   const V t_hi = head_of(position);
   const V leading = linear_hi * t_hi, leading_rest = linear_hi * (t - t_hi);
 
@@ -66,10 +65,10 @@ inline Pair<V> evaluate_split_piece(const std::array<V, kColumns>& row, V positi
   }
 }
 
-// ratio * factor with a single significant rounding, given the factor also as a head and the rest.
+// ratio * factor as an exact product of heads and the rest, given the factor also in those two parts.
 template <class V>
-inline V times_factor(Pair<V> ratio, V factor, Pair<V> factor_parts) {
-  return (ratio.lo * factor + ratio.hi * factor_parts.lo) + ratio.hi * factor_parts.hi;
+inline Pair<V> times_factor(Pair<V> ratio, V factor, Pair<V> factor_parts) {
+  return {ratio.hi * factor_parts.hi, ratio.lo * factor + ratio.hi * factor_parts.lo};
 }
 
 }  // namespace qox::vm
