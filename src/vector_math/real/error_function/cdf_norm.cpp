@@ -91,8 +91,8 @@ struct NormalTail {
   static constexpr T kTotal = 1;
   static constexpr T kLastNonZero = by_precision<T>(14.1701851f, 38.485408335567335);
   static constexpr int kSpacingBits = by_precision<T>(6, 7) - (row_step - 1);
-  static constexpr T kLastNode = row_step == 1 ? by_precision<T>(907.0f / 64, 4927.0 / 128)
-                                               : by_precision<T>(908.0f / 64, 4928.0 / 128);
+  static constexpr T kLastNode =
+      row_step == 1 ? by_precision<T>(907.0f / 64, 4927.0 / 128) : by_precision<T>(908.0f / 64, 4928.0 / 128);
 };
 
 template <class T, class Series>

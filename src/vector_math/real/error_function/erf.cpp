@@ -1,8 +1,8 @@
 // erf(c + r) = erf(c) + 2/sqrt(pi) exp(-c^2) r (1 - u + (2u^2 - r^2)/3 + ...) about the nearest node c, with
 // u = c r. The coefficients below are those of this series, tuned to its few terms.
 //
-// There are no special cases. The clamp turns a NaN into the last node, and a second `min`, which leaves every
-// number alone, brings it back.
+// There are no special cases. The clamp turns a NaN into the last node, and a second `min`, which leaves
+// every number alone, brings it back.
 #include <qox/vector_math/error_function.h>
 
 #include "vector_math/frame/records.hpp"

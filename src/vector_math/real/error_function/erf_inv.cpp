@@ -62,17 +62,22 @@ struct ErfInvEnds {
 template <class T>
 struct HighErfInv : ErfInvEnds<T> {
   using V = Vec<T>;
-  static constexpr int kGroupsPerBlock = 4;
+  static constexpr int kGroupsPerBlock = by_precision<T>(2, 4);
 
-  static V lanes(V x) {
+  static auto look_up(V x) {
     constexpr auto& kPieces = *by_precision<T>(&kErfInvSplitPiecesFloat, &kErfInvSplitPiecesDouble);
     const V a = magnitude(x);
     const SplitSlice<V> slice = {1 - a};
     const V t = slice.position() + ((1 - slice.y) - a) * slice.inverse_binade();
-    const Pair<V> ratio = evaluate_split_piece(slice.coefficients(kPieces), slice.position(), t);
-    const auto [head, rest] = times_factor(ratio, x, {head_of(x), x - head_of(x)});
-    return rest + head;
+    return SplitPiece{slice.coefficients(kPieces), slice.position(), t};
   }
+
+  static V lanes_from(const auto& piece, V x) {
+    const auto [head, rest] = times_factor(evaluate(piece), x, {head_of(x), x - head_of(x)});
+    return head + rest;
+  }
+
+  static V lanes(V x) { return lanes_from(look_up(x), x); }
 };
 
 template <int slice_bits, const auto& pieces>

@@ -68,33 +68,43 @@ struct InverseEnds {
   }
 
  private:
-  static float near_zero(float x) { return static_cast<float>(by_rational_functions<Function>(splat<double>(x))[0]); }
-  static double near_zero(double x) { return Function::from_erfcinv(erfcinv_of_tiny(Function::stretched(x))); }
+  static float near_zero(float x) {
+    return static_cast<float>(by_rational_functions<Function>(splat<double>(x))[0]);
+  }
+  static double near_zero(double x) {
+    return Function::from_erfcinv(erfcinv_of_tiny(Function::stretched(x)));
+  }
 };
 
 // At the centre, y = 1, the last piece meets a factor of +0. Worst errors found: 0.502 and 0.507 ulp.
 template <class Function, class T>
 struct ByPieces : InverseEnds<Function, T> {
   using V = Vec<T>;
-  static constexpr int kGroupsPerBlock = 4;
+  static constexpr int kGroupsPerBlock = by_precision<T>(2, 4);
   static constexpr auto& kPieces = *by_precision<T>(&Function::kFloatPieces, &Function::kDoublePieces);
   static constexpr T kFirstRegular = by_precision<T>(0x1.000002p-24f, 0x1.00001p-53);
 
   static Mask<V> special(V x) { return outside(x, kFirstRegular, InverseEnds<Function, T>::kLastInside); }
 
-  static V lanes(V x) {
-    const auto [head, rest] = unrounded(x);
+  static auto look_up(V x) {
+    const V u = Function::stretched(x);
+    const SplitSlice<V> slice = {select(u - 1, u, 2 - u)};
+    return SplitPiece{slice.coefficients(kPieces), slice.position(), slice.position()};
+  }
+
+  static Pair<V> unrounded(const auto& piece, V x) {
+    const V u = Function::stretched(x);
+    const V factor = Function::centred(u);
+    return times_factor(evaluate(piece), factor,
+                        {head_of(factor), Function::centred_rest(u, head_of(factor))});
+  }
+
+  static V lanes_from(const auto& piece, V x) {
+    const auto [head, rest] = unrounded(piece, x);
     return head + rest;
   }
 
-  static Pair<V> unrounded(V x) {
-    const V u = Function::stretched(x);
-    const V factor = Function::centred(u);
-    const SplitSlice<V> slice = {select(u - 1, u, 2 - u)};
-    const V t = slice.position();
-    const Pair<V> ratio = evaluate_split_piece(slice.coefficients(kPieces), t, t);
-    return times_factor(ratio, factor, {head_of(factor), Function::centred_rest(u, head_of(factor))});
-  }
+  static V lanes(V x) { return lanes_from(look_up(x), x); }
 };
 
 template <class Function>
@@ -102,8 +112,8 @@ struct StridedFloat : ByPieces<Function, float> {
   static constexpr bool kNameEndsInI = true;
 };
 
-// Its results are those of the rational functions, in the caller's rounding mode. When that is to nearest, the
-// pieces give the same bits sooner, except close to a tie; the margin has been checked on every argument.
+// Its results are those of the rational functions, in the caller's rounding mode. When that is to nearest,
+// the pieces give the same bits sooner, except close to a tie; the margin has been checked on every argument.
 template <class Function>
 struct ContiguousFloat : InverseEnds<Function, float> {
   static constexpr Environment kEnvironment = {Style::kCaller, X87::k53Bit};
@@ -118,9 +128,10 @@ struct ContiguousFloat : InverseEnds<Function, float> {
 
   F32x4 lanes(F32x4 x) const {
     if (rounds_to_nearest && !any(Shortcut::special(x))) [[likely]] {
-      const auto [head, rest] = Shortcut::unrounded(x);
+      const auto [head, rest] = Shortcut::unrounded(Shortcut::look_up(x), x);
       const F32x4 result = head + (rest + kMargin * head);
-      if (all(result == head + (rest - kMargin * head))) [[likely]] return result;
+      if (all(result == head + (rest - kMargin * head))) [[likely]]
+        return result;
     }
     return in_full(x);
   }
@@ -143,5 +154,6 @@ using namespace qox::vm;
 
 QOX_VYX_FUNCTION(s, ErfcInv, UNARY, (EX, HA, 146.8, ContiguousFloat<ErfcInv>, StridedFloat<ErfcInv>))
 QOX_VYX_FUNCTION(d, ErfcInv, UNARY, (EX, HA, 33.341, Double<ErfcInv>))
-QOX_VYX_FUNCTION(s, CdfNormInv, UNARY, (EX, HA, 154.22, ContiguousFloat<CdfNormInv>, StridedFloat<CdfNormInv>))
+QOX_VYX_FUNCTION(s, CdfNormInv, UNARY,
+                 (EX, HA, 154.22, ContiguousFloat<CdfNormInv>, StridedFloat<CdfNormInv>))
 QOX_VYX_FUNCTION(d, CdfNormInv, UNARY, (EX, HA, 33.465, Double<CdfNormInv>))

@@ -102,7 +102,8 @@ inline Pair<V> erfcx_of_magnitude(V a) {
 
   const Pair<V> polynomial = interval_polynomial(row, z, z_lo);
   V beyond_one = rounded_product(Pair{variable, z_lo}, polynomial);
-  if (!all(moderate)) [[unlikely]] beyond_one = select(moderate, beyond_one, asymptote(a, quotient));
+  if (!all(moderate)) [[unlikely]]
+    beyond_one = select(moderate, beyond_one, asymptote(a, quotient));
   return {select(small, polynomial.hi, beyond_one), zero_unless(small, polynomial.lo)};
 }
 
@@ -130,7 +131,8 @@ inline Pair<F32x4> exp_of_pair(Pair<F32x4> s) {
 inline Pair<F64x2> exp_of_pair(Pair<F64x2> s) {
   constexpr double kLog2E = 1.4426950408889634;
   constexpr Pair<double> kLn2 = {0.6931471805601177, -1.7239444525614835e-13};
-  constexpr double kShifter = 0x1.8p49 + kExponentBias<double>;  // leaves the exponent field, then the eighths
+  constexpr double kShifter =
+      0x1.8p49 + kExponentBias<double>;  // leaves the exponent field, then the eighths
   constexpr double kExpm1OverR[] = {1.0,
                                     0.500000000000041,
                                     0.1666666666666792,

@@ -1,6 +1,6 @@
-// What the vector inverses share. With y = 1 - |x|, erfinv(x) = x S(y) where S(y) = erfcinv(y) / (1 - y). S grows
-// so slowly as y falls that polynomials on a few equal slices of each binade of y reach the ends of the domain
-// with no logarithm, root or division.
+// What the vector inverses share. With y = 1 - |x|, erfinv(x) = x S(y) where S(y) = erfcinv(y) / (1 - y). S
+// grows so slowly as y falls that polynomials on a few equal slices of each binade of y reach the ends of the
+// domain with no logarithm, root or division.
 #pragma once
 
 #include "vector_math/real/error_function/coefficient_rows.hpp"
@@ -30,9 +30,7 @@ struct Slice {
   }
 
   // The reciprocal of that unit.
-  V inverse_binade() const {
-    return from_bits(2 * to_bits(T{1}) - (to_bits(y) & to_bits(T{1})));
-  }
+  V inverse_binade() const { return from_bits(2 * to_bits(T{1}) - (to_bits(y) & to_bits(T{1}))); }
 };
 
 // The slices of the high-accuracy tables.
@@ -45,10 +43,20 @@ inline V head_of(V x) {
   return leading_bits<by_precision<V>(12, 26)>(x);
 }
 
-// A high-accuracy piece as a head and the rest. Its row starts with the heads and tails of the constant and
+// A high-accuracy piece and the place in it. Its row starts with the heads and tails of the constant and
 // linear coefficients. The variable t may refine `position`, from which its own head is cut.
-template <class V>
-inline Pair<V> evaluate_split_piece(const auto& row, V position, V t) {
+template <class V, class Rows>
+struct SplitPiece {
+  Rows row;
+  V position, t;
+};
+template <class V, class Rows>
+SplitPiece(Rows, V, V) -> SplitPiece<V, Rows>;
+
+// Its value as a head and the rest.
+template <class V, class Rows>
+inline Pair<V> evaluate(const SplitPiece<V, Rows>& piece) {
+  const auto& [row, position, t] = piece;
   const Pair<V> constant = {row[0], row[1]};
   const V linear_hi = row[2];
   const V small_terms = horner_from<3>(t, row) * t + constant.lo;

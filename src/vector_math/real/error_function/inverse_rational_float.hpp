@@ -18,11 +18,16 @@ inline constexpr double kEndOfCentre = 0.875;
 inline Fraction centre(F64x2 t) {
   constexpr double kInner[] = {0.88622692545285564, 0.23201366622277247, 0.12755633460153998,
                                0.086523690940553857, 0.067024568148664393};
-  constexpr double kNumerator[] = {1.2397566172219774, -11.891018087093427, 40.308688935096043,
-                                   -58.265293007662443, 34.397952850630382, -6.5411734098110381,
+  constexpr double kNumerator[] = {1.2397566172219774,  -11.891018087093427, 40.308688935096043,
+                                   -58.265293007662443, 34.397952850630382,  -6.5411734098110381,
                                    0.17961450959744676};
-  constexpr double kDenominator[] = {1.0, -10.452694338280539, 39.661209294520191, -66.93599804137493,
-                                     49.636927334583682, -13.789189836447949, 0.91124684515792032};
+  constexpr double kDenominator[] = {1.0,
+                                     -10.452694338280539,
+                                     39.661209294520191,
+                                     -66.93599804137493,
+                                     49.636927334583682,
+                                     -13.789189836447949,
+                                     0.91124684515792032};
   const F64x2 a = magnitude(t);
   const F64x2 z = (a - kEndOfCentre) * (a + kEndOfCentre);
   const Mask<double> inner = a < 0.125;
@@ -47,8 +52,8 @@ inline F64x2 logarithm(F64x2 y) {
 
 // sqrt(v) for v >= 1, as 2^h sqrt(m) with m in [1, 4).
 inline F64x2 root(F64x2 v) {
-  constexpr double kRootOfOnePlus[] = {1.0, 0.5, -0.12499999263337706, 0.062499987435133186,
-                                       -0.039088627026070459, 0.027372607860466944};
+  constexpr double kRootOfOnePlus[] = {
+      1.0, 0.5, -0.12499999263337706, 0.062499987435133186, -0.039088627026070459, 0.027372607860466944};
   const U64x2 unbiased = to_bits(v) - to_bits(1.0);
   const U64x2 h = unbiased >> (kFractionBits<double> + 1);
   const auto [reciprocal, cell_root] = gather(kCoarseRootCells, unbiased >> kCellShift & 31);
@@ -59,10 +64,15 @@ inline F64x2 root(F64x2 v) {
 // erfcinv(y) for 0 < y <= 1/8, with the sign of `sign`: w times a rational function of w = sqrt(-ln y).
 inline Fraction tail(F64x2 y, F64x2 sign) {
   constexpr double kNumerator[] = {-0.64504646723695847, 44.691295572380426, 92.931619778430729,
-                                   164.33735062464936, 127.03817107734285, 24.893836758717732,
+                                   164.33735062464936,   127.03817107734285, 24.893836758717732,
                                    1.0000462738424927};
-  constexpr double kDenominator[] = {45.919189451305975, 116.47524058138094, 194.82152019132499,
-                                     200.86785611999429, 129.43615693639939, 24.902128134969256, 1.0};
+  constexpr double kDenominator[] = {45.919189451305975,
+                                     116.47524058138094,
+                                     194.82152019132499,
+                                     200.86785611999429,
+                                     129.43615693639939,
+                                     24.902128134969256,
+                                     1.0};
   const F64x2 w = root(magnitude(logarithm(y)));
   return {horner(w, kNumerator) * bit_or(w, sign_of(sign)), horner(w, kDenominator)};
 }

@@ -22,8 +22,9 @@ inline Node<V> nearest_node(V a) {
   return {shifted - kShifter, to_bits(shifted) - static_cast<uint32_t>(to_bits(kShifter))};
 }
 
-// A packed word holds a number with only three exponent bits. The 6 or 9 bits that this frees at the top count
-// what was lost in rounding the node's value toward zero, so a row of two words carries three quantities.
+// A packed word holds a number with only three exponent bits. The 6 or 9 bits that this frees at the top
+// count what was lost in rounding the node's value toward zero, so a row of two words carries three
+// quantities.
 template <class V>
 inline constexpr int kPackedFieldBits = kFractionBits<V> + 3;
 

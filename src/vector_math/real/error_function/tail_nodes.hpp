@@ -12,9 +12,9 @@
 
 namespace qox::vm {
 
-// The scaled Q(c + d) from a packed row: the value at the node, rounded toward zero, and a packed word with the
-// slope, whose exponent is stored as the excess over the value's, plus `exponent_offset`. Its count is in units
-// of 2^-29 or 2^-61 times the slope.
+// The scaled Q(c + d) from a packed row: the value at the node, rounded toward zero, and a packed word with
+// the slope, whose exponent is stored as the excess over the value's, plus `exponent_offset`. Its count is in
+// units of 2^-29 or 2^-61 times the slope.
 //
 // `Series::terms(u, d)` gives the series times d in two sums, the larger first.
 template <class Series, int exponent_offset, class V>
@@ -22,7 +22,7 @@ inline V step_from_packed_node(std::array<Bits<V>, 2> row, V u, V d) {
   const auto [value_bits, word] = row;
   const V value = from_bits(value_bits);
   constexpr auto kOffset = Lane<Bits<V>>{exponent_offset} << kFractionBits<V>;
-  const V slope = from_bits((value_bits & kExponentMask<V>) + packed_field(word) - kOffset);
+  const V slope = from_bits((value_bits & kExponentMask<V>)+packed_field(word) - kOffset);
   constexpr Lane<V> kCountBase = by_precision<V>(0x1p-6f, 0x1p-9);  // its last bit is the count's unit
   const V lost = from_bits(word >> kPackedFieldBits<V> | to_bits(kCountBase)) - kCountBase;
 
@@ -47,7 +47,9 @@ template <class T, class Tail>
 struct GaussianTail {
   using V = Vec<T>;
 
-  static Mask<V> special(V x) { return Tail::kMirrored ? ~(x > -Tail::kLastNonZero) : ~(x < Tail::kLastNonZero); }
+  static Mask<V> special(V x) {
+    return Tail::kMirrored ? ~(x > -Tail::kLastNonZero) : ~(x < Tail::kLastNonZero);
+  }
 
   static V lanes(V x) {
     const V a = min(magnitude(x), splat(Tail::kLastNode));
