@@ -26,6 +26,12 @@ Exact erfcx(const Values& arguments) {
   return {tail.rounded()};
 }
 
+// Flushing wipes out the correction to float Erfcx's asymptote where that correction is itself subnormal.
+long double flushed_correction(const Sample& sample) {
+  const long double exact = sample.exact[0];
+  return sample.flushing && exact < 0x1p-101 ? std::ldexp(0.5L, std::ilogb(exact) - 23) : 0;
+}
+
 // The cells of the first `count` nodes, which lie `spacing` apart.
 Sampler nodes(int count, double spacing) {
   return sweep(count, [=](int k) { return (k - 0.5) * spacing; });
@@ -34,43 +40,46 @@ AccuracyOptions for_nodes(int count, double (*in_double)(double) = nullptr) {
   return {.in_double = in_double, .samples_per_range = kSamplesPerCell * count};
 }
 
-ACCURACY_ROWS(
-    ErrorFunction,
-    {FUNCTION(sErf),
-     mpfr_erf,
-     {nodes(1008, 0x1p-8), around(0, -30, 3), around(0, -149, -30)},
-     {ulps(2.5), ulps(1), relative(3e-5)},
-     for_nodes(1008, erf)},
-    {FUNCTION(dErf),
-     mpfr_erf,
-     {nodes(769, 0x1p-7), around(0, -30, 3), around(0, -1074, -30)},
-     {ulps(3), ulps(1), relative(1e-10)},
-     for_nodes(769)},
-    {FUNCTION(sErfc),
-     mpfr_erfc,
-     {nodes(645, 0x1p-6), uniform(-5, 5), around(0, -40, 4)},
-     in_every_slot(ulps(1)),
-     for_nodes(645, erfc)},
-    {FUNCTION(dErfc),
-     mpfr_erfc,
-     {nodes(3489, 0x1p-7), uniform(-7, 7), around(0, -70, 1)},
-     in_every_slot(ulps(1)),
-     for_nodes(3489)},
-    {FUNCTION(sCdfNorm),
-     mpfr_cdf_norm,
-     {nodes(909, -0x1p-6), uniform(-6, 6), around(0, -40, 4)},
-     {ulps(2), ulps(1), relative(2e-5)},
-     for_nodes(909, [](double x) { return erfc(-x * M_SQRT1_2) / 2; })},
-    {FUNCTION(dCdfNorm),
-     mpfr_cdf_norm,
-     {nodes(4929, -0x1p-7), uniform(-9, 9), around(0, -70, 1)},
-     {ulps(2), ulps(1), relative(4e-10)},
-     for_nodes(4929)},
-    {FUNCTION(sErfcx), erfcx, {uniform(-10, 8), around(0, -30, 2), binades(2, 128)}, in_every_slot(ulps(1))},
-    {FUNCTION(dErfcx),
-     erfcx,
-     {uniform(-27, 8), uniform(-2, 5), around(0, -60, 2), binades(2, 32), binades(32, 1024)},
-     in_every_slot(ulps(1))});
+ACCURACY_ROWS(ErrorFunction,
+              {FUNCTION(sErf),
+               mpfr_erf,
+               {nodes(1008, 0x1p-8), around(0, -30, 3), around(0, -149, -30)},
+               {ulps(2.5), ulps(1), relative(3e-5)},
+               for_nodes(1008, erf)},
+              {FUNCTION(dErf),
+               mpfr_erf,
+               {nodes(769, 0x1p-7), around(0, -30, 3), around(0, -1074, -30)},
+               {ulps(3), ulps(1), relative(1e-10)},
+               for_nodes(769)},
+              {FUNCTION(sErfc),
+               mpfr_erfc,
+               {nodes(645, 0x1p-6), uniform(-5, 5), around(0, -40, 4)},
+               in_every_slot(ulps(1)),
+               for_nodes(645, erfc)},
+              {FUNCTION(dErfc),
+               mpfr_erfc,
+               {nodes(3489, 0x1p-7), uniform(-7, 7), around(0, -70, 1)},
+               in_every_slot(ulps(1)),
+               for_nodes(3489)},
+              {FUNCTION(sCdfNorm),
+               mpfr_cdf_norm,
+               {nodes(909, -0x1p-6), uniform(-6, 6), around(0, -40, 4)},
+               {ulps(2), ulps(1), relative(2e-5)},
+               for_nodes(909, [](double x) { return erfc(-x * M_SQRT1_2) / 2; })},
+              {FUNCTION(dCdfNorm),
+               mpfr_cdf_norm,
+               {nodes(4929, -0x1p-7), uniform(-9, 9), around(0, -70, 1)},
+               {ulps(2), ulps(1), relative(4e-10)},
+               for_nodes(4929)},
+              {FUNCTION(sErfcx),
+               erfcx,
+               {uniform(-10, 8), around(0, -30, 2), binades(2, 128)},
+               in_every_slot(ulps(1)),
+               {.allowance = flushed_correction}},
+              {FUNCTION(dErfcx),
+               erfcx,
+               {uniform(-27, 8), uniform(-2, 5), around(0, -60, 2), binades(2, 32), binades(32, 1024)},
+               in_every_slot(ulps(1))});
 
 template <class T>
 constexpr T kLeast = std::numeric_limits<T>::denorm_min();
