@@ -1,5 +1,5 @@
 // The inverses of erfc and of the normal distribution function to single precision, over their whole domains,
-// by rational functions in double precision. Worst error found: 0.502 ulp.
+// by rational functions in double precision. Worst error found: 0.5001 ulp.
 #pragma once
 
 #include "common/approximation.hpp"
