@@ -42,13 +42,13 @@ def sine_nodes(count, cosine_head, sine_head, sine_tail):
     for j in range(count):
         sine, cosine = sinpi(mpf(2 * j) / count), cospi(mpf(2 * j) / count)
         head = cosine_head(cosine)
-        yield (head, cosine - head, *split(sine, sine_head, sine_tail))
+        yield [head, cosine - head, *split(sine, sine_head, sine_tail)]
 
 
 def coarse_sine_nodes():
     nodes = list(sine_nodes(64, nearest_power_of_two, to_double, lambda x: to_bits(x, 24)))
-    nodes[16] = ("-0.0", 0, 1, 0)
-    nodes[48] = ("-0.0", "-0.0", -1, 0)
+    nodes[16] = ["-0.0", 0, 1, 0]
+    nodes[48] = ["-0.0", "-0.0", -1, 0]
     return nodes
 
 
@@ -66,8 +66,8 @@ def tangent_nodes(count, rounding, higher_terms):
     for j in range(count):
         node, weight = mpf(j) / count, int(count <= 4 * j < 3 * count)
         series = regular_tangent_series(node, weight, 12)
-        yield (*split((0.5 - node) * pi, rounding, rounding), *split(series[0], rounding, rounding),
-               *split(series[1], nearest_power_of_two, rounding), tuple(higher_terms(series[2:])), weight)
+        yield [*split((0.5 - node) * pi, rounding, rounding), *split(series[0], rounding, rounding),
+               *split(series[1], nearest_power_of_two, rounding), *higher_terms(series[2:]), weight]
 
 
 def interpolated_terms(series):
@@ -85,17 +85,17 @@ def outputs():
     yield (Output(COMMON + "four_over_pi_table.hpp", NAMESPACE)
            .table("double", "kFourOverPiChunks", chunks_of_four_over_pi(), f64,
                   "A zero, then 2^200 * 4/pi cut into chunks of 25 bits."))
-    yield (Output(COMMON + "sine_tables.hpp", NAMESPACE, ["vector_math/real/trig_common/sine_node.hpp"])
-           .table("SineNode<float>", "kSineTableFloat",
-                  sine_nodes(256, nearest_power_of_two_by_ratio, to_float, to_float), f32, "Nodes j pi/128.")
-           .table("SineNode<double>", "kSineTableDouble",
+    yield (Output(COMMON + "sine_tables.hpp", NAMESPACE)
+           .table("float", "kSineTableFloat",
+                  sine_nodes(256, nearest_power_of_two_by_ratio, to_float, to_float), f32,
+                  "Row j is the SineNode of j pi/128.")
+           .table("double", "kSineTableDouble",
                   sine_nodes(512, nearest_power_of_two, to_double, lambda x: to_bits(x, 24, TOWARD_ZERO)), f64,
-                  "Nodes j pi/256. The sine's tail is cut to 24 bits.")
-           .table("SineNode<double>", "kCoarseSineTable", coarse_sine_nodes(), f64,
-                  "Nodes j pi/32. The sine's tail is rounded to 24 bits."))
-    yield (Output("src/vector_math/real/trig/generated/tangent_tables.hpp", NAMESPACE,
-                  ["vector_math/real/trig/tangent_node.hpp"])
-           .table("TangentNode<float>", "kTangentTableFloat", tangent_nodes(128, to_float, lambda s: s[:3]), f32,
-                  "Nodes j pi/128, with Taylor coefficients.")
-           .table("TangentNode<double>", "kTangentTableDouble", tangent_nodes(256, to_double, interpolated_terms),
-                  f64, "Nodes j pi/256, with the higher terms interpolated at Chebyshev points."))
+                  "Row j is the SineNode of j pi/256. The sine's tail is cut to 24 bits.")
+           .table("double", "kCoarseSineTable", coarse_sine_nodes(), f64,
+                  "Row j is the SineNode of j pi/32. The sine's tail is rounded to 24 bits."))
+    yield (Output("src/vector_math/real/trig/generated/tangent_tables.hpp", NAMESPACE)
+           .table("float", "kTangentTableFloat", tangent_nodes(128, to_float, lambda s: s[:3]), f32,
+                  "Row j is the TangentNode of j pi/128, with Taylor coefficients.")
+           .table("double", "kTangentTableDouble", tangent_nodes(256, to_double, interpolated_terms),
+                  f64, "Row j is the TangentNode of j pi/256, its higher terms fitted at Chebyshev points."))

@@ -1,12 +1,10 @@
 // Written by scripts/tables from tools/tables/trig.py. Do not edit.
 #pragma once
 
-#include "vector_math/real/trig_common/sine_node.hpp"
-
 namespace qox::vm {
 
-// Nodes j pi/128.
-alignas(16) inline constexpr SineNode<float> kSineTableFloat[256] = {
+// Row j is the SineNode of j pi/128.
+alignas(16) inline constexpr float kSineTableFloat[256][4] = {
     {0x1p+0f, 0.0f, 0.0f, 0.0f},
     {0x1p+0f, -0x1.3bcfbep-12f, 0x1.92156p-6f, -0x1.0b933p-31f},
     {0x1p+0f, -0x1.3bc39p-10f, 0x1.91f66p-5f, -0x1.de44fep-30f},
@@ -265,8 +263,8 @@ alignas(16) inline constexpr SineNode<float> kSineTableFloat[256] = {
     {0x1p+0f, -0x1.3bcfbep-12f, -0x1.92156p-6f, 0x1.0b933p-31f},
 };
 
-// Nodes j pi/256. The sine's tail is cut to 24 bits.
-alignas(16) inline constexpr SineNode<double> kSineTableDouble[512] = {
+// Row j is the SineNode of j pi/256. The sine's tail is cut to 24 bits.
+alignas(16) inline constexpr double kSineTableDouble[512][4] = {
     {0x1p+0, 0.0, 0.0, 0.0},
     {0x1p+0, -0x1.3bd2c8da49511p-14, 0x1.921d1fcdec784p-7, 0x1.9878eap-61},
     {0x1p+0, -0x1.3bcfbd9979a27p-12, 0x1.92155f7a3667ep-6, -0x1.b1d63p-64},
@@ -781,8 +779,8 @@ alignas(16) inline constexpr SineNode<double> kSineTableDouble[512] = {
     {0x1p+0, -0x1.3bd2c8da49511p-14, -0x1.921d1fcdec784p-7, -0x1.9878eap-61},
 };
 
-// Nodes j pi/32. The sine's tail is rounded to 24 bits.
-alignas(16) inline constexpr SineNode<double> kCoarseSineTable[64] = {
+// Row j is the SineNode of j pi/32. The sine's tail is rounded to 24 bits.
+alignas(16) inline constexpr double kCoarseSineTable[64][4] = {
     {0x1p+0, 0.0, 0.0, 0.0},
     {0x1p+0, -0x1.3b92e176d6d31p-8, 0x1.917a6bc29b42cp-4, -0x1.e2718ep-60},
     {0x1p+0, -0x1.3ad06011469fbp-6, 0x1.8f8b83c69a60bp-3, -0x1.26d19cp-57},
