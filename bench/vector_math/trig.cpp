@@ -28,7 +28,8 @@ Peer libc_pair(void (*f)(T, T*, T*)) {
 
 void add_function(const Function& function, Peer sleef_high, Peer sleef_low, Peer library) {
   add(function, uniform(-100, 100), {.peers = {sleef_high, library}, .low_peers = {sleef_low}});
-  add(function, binades(60, function.is_single ? 128 : 1024), {.peers = {sleef_high}, .remark = "huge"});
+  add(function, binades(60, function.is_single ? 128 : 1024),
+      {.peers = {sleef_high}, .low_peers = {sleef_low}, .low_goal = 0, .remark = "huge"});
 }
 
 void compare_pair_with_sine(const Function& pair, const Function& sine) {

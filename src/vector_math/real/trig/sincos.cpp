@@ -61,6 +61,7 @@ struct FloatSinCosEnhanced : PairWithTable<float, kFloatPolynomialBound> {
 };
 
 struct DoubleSinCosHigh : PairWithTable<double, kModerateAngleBound> {
+  static constexpr int kGroupsPerBlock = 2;  // more would spill registers
   static Both<F64x2> lanes(F64x2 x) { return table_pair(x, reduce_moderate(magnitude(x))); }
 };
 
@@ -69,6 +70,7 @@ struct DoubleSinCosLow : PairWithTable<double, kDoublePolynomialBound> {
 };
 
 struct DoubleSinCosEnhanced {
+  static constexpr int kGroupsPerBlock = 4;
   static Mask<double> special(F64x2 x) { return not_within(x, kDoublePolynomialBound); }
   static Both<F64x2> lanes(F64x2 x) { return polynomial_pair<DoubleEnhancedScheme>(x); }
   static Outcome<Both<double>> rare(double x) {

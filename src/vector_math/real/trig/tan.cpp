@@ -102,6 +102,7 @@ struct FloatTanLow : VectorPassBeyond<float, 8256.0f> {
 
 // Worst error found: 0.55 ulp.
 struct DoubleTanHigh : VectorPassBeyond<double, kModerateAngleBound> {
+  static constexpr int kGroupsPerBlock = 2;  // more would spill registers
   static F64x2 lanes(F64x2 x) {
     // Next to a pole the last piece of pi/256 is not small beside the remainder, so the pair is normalised.
     const auto [node, hi, lo] = reduce_moderate(magnitude(x));

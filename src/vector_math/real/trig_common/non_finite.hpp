@@ -29,6 +29,7 @@ inline Mask<V> not_within(V x, Lane<V> bound) {
 // Arguments beyond the bound take a second vector pass, `large_lanes`.
 template <class T, T bound>
 struct VectorPassBeyond {
+  static constexpr int kGroupsPerBlock = 4;
   static Mask<T> large(Vec<T> x) { return not_within(x, bound); }
   static Mask<T> special(Vec<T> x) { return not_finite(x); }
   static Outcome<T> rare(T x) { return non_finite_angle(x); }
@@ -37,6 +38,7 @@ struct VectorPassBeyond {
 // Arguments beyond the bound go one by one to a scalar function.
 template <double bound, double scalar_function(double)>
 struct ScalarBeyond {
+  static constexpr int kGroupsPerBlock = 4;
   static Mask<double> special(F64x2 x) { return not_within(x, bound); }
   static Outcome<double> rare(double x) {
     return is_finite(x) ? Outcome<double>{scalar_function(x)} : non_finite_angle(x);
