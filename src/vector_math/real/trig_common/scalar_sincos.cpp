@@ -76,8 +76,8 @@ QuadrantAngle reduce_by_chunks(double a) {
   RunningSum octants{chunk[0] * low};
   octants.add(chunk[1] * high);
   // The bits above these are worth 2^11 octants and more: whole turns.
-  const int kept_bits = 37 - excess % kChunkBits;
-  octants.sum -= keep_bits(octants.sum + octants.error, ~uint64_t{0} << kept_bits);
+  const int low_bits = 37 - excess % kChunkBits;
+  octants.sum -= keep_bits(octants.sum + octants.error, ~uint64_t{0} << low_bits);
   octants.add(chunk[1] * low);
   octants.add(chunk[2] * high);
 
