@@ -252,6 +252,256 @@ int qox_df_kernel_dDFDefaultCubicSpline1D(const DFTask1D* task, int64_t format, 
 int qox_df_kernel_sDFDefaultCubicSpline1D(const DFTask1D* task, int64_t format, int64_t method,
                                           const ThreadingOps* threading);
 
+/* ---- Cell search ----
+ *
+ * Cell 0 lies left of x[0], cell i is [x[i-1], x[i]), and cell nx lies right of x[nx-1], which itself
+ * belongs to cell nx - 1. On a uniform partition cells are found by formula, so a site within rounding
+ * of a breakpoint may get the neighbouring cell. Any site, even a NaN, gets a cell in 0..nx. */
+
+/* Site hints. */
+enum {
+  QOX_DF_SITES_ANY = 0,
+  QOX_DF_SITES_UNIFORM = 4,  /* `sites` holds only the first and the last of evenly spaced sites */
+  QOX_DF_SITES_SORTED = 0x40 /* a promise that the sites ascend */
+};
+
+/* Entries of a data hint, an optional array of five numbers. It is read only when no other hint and no
+ * routine has decided the search. */
+enum {
+  QOX_DF_HINT_HAS_LIKELY_CELL = 1, /* 0 or 1 */
+  QOX_DF_HINT_LIKELY_CELL = 4      /* in 0..nx: the cell that the sites cluster round */
+};
+
+/* A user's search of *n >= 0 sites. cells and found are zero on entry. The routine sets found[i] where
+ * cells[i] is final; the library finds the others, starting from cells[i]. It returns a negative status
+ * to end the call, QOX_DF_ALL_CELLS_FOUND to declare every cell final, or else 0 or a status of its own.
+ * side is null, except in integration. It may be called on several threads at once. */
+typedef int (*qox_df_dSearchCallback)(const int64_t* n, const double* sites, int64_t* cells, int32_t* found,
+                                      void* params, const int32_t* side);
+typedef int (*qox_df_sSearchCallback)(const int64_t* n, const float* sites, int64_t* cells, int32_t* found,
+                                      void* params, const int32_t* side);
+
+/* Writes the cell of every site, as int64_t or int32_t by the task's int64_flag. `method` is not read;
+ * data_hint and search may be null, and so may threading below 32 sites or with a routine. The routine
+ * gets 128 sites at a time and then the rest, even if none is left; its last status is returned. */
+int qox_df_kernel_dDFSearch1D(const DFTask1D* task, int64_t method, int64_t n_sites, const double* sites,
+                              int64_t site_hint, const double* data_hint, void* cells,
+                              qox_df_dSearchCallback search, void* search_params,
+                              const ThreadingOps* threading);
+int qox_df_kernel_sDFSearch1D(const DFTask1D* task, int64_t method, int64_t n_sites, const float* sites,
+                              int64_t site_hint, const float* data_hint, void* cells,
+                              qox_df_sSearchCallback search, void* search_params,
+                              const ThreadingOps* threading);
+
+/* ---- Interpolation ---- */
+
+/* What to do about cells (compute_type). Values are computed in every case. */
+enum {
+  QOX_DF_COMPUTE_VALUES = 1,
+  QOX_DF_COMPUTE_CELLS = 2, /* may be added: also write the cell of every site */
+  QOX_DF_CELLS_GIVEN = 4    /* alone: take the cells from the caller, and do not search */
+};
+
+/* Result layouts, outermost index first. 0 and QOX_DF_STORAGE_SEPARATE mean the first. */
+enum {
+  QOX_DF_FUNCTION_SITE_DERIVATIVE = 0x10,
+  QOX_DF_FUNCTION_DERIVATIVE_SITE = 0x20,
+  QOX_DF_SITE_FUNCTION_DERIVATIVE = 0x100,
+  QOX_DF_SITE_DERIVATIVE_FUNCTION = 0x200
+};
+
+/* A user's evaluation of *n sites, each with the piece that the spline would use (for a look-up table,
+ * its cell). It fills results by function, then site, then requested order, and returns a negative
+ * status to end the call. reserved is null. It may be called on several threads at once. */
+typedef int (*qox_df_dInterpCallback)(const int64_t* n, const int64_t* pieces, const double* sites,
+                                      double* results, void* params, const void* reserved);
+typedef int (*qox_df_sInterpCallback)(const int64_t* n, const int64_t* pieces, const float* sites,
+                                      float* results, void* params, const void* reserved);
+
+/* Evaluates every function at every site. deriv_flags[k] = 1 requests the derivative of order k, for k
+ * below n_derivs; with no flag set the value is computed. Only requested orders take up room in result,
+ * and those beyond the degree are 0. deriv_flags and cells are int64_t or int32_t by the task's
+ * int64_flag. `method` is not read.
+ *
+ * Sites left of x[0], right of x[nx-1] and between them go to the routine given for them; where that is
+ * null they go to the spline, whose end pieces continue outwards. A task of order 0 that is neither a
+ * step function nor a look-up table needs all three. A positive status of the last routine called on the
+ * calling thread is returned; a failure leaves partial results.
+ *
+ * threading may be null for up to 31 sites if integers are 32-bit and no cells are exchanged. */
+int qox_df_kernel_dDFInterpolate1D(const DFTask1D* task, int64_t compute_type, int64_t method,
+                                   int64_t n_sites, const double* sites, int64_t site_hint, int64_t n_derivs,
+                                   const void* deriv_flags, const double* data_hint, double* result,
+                                   int64_t result_hint, void* cells, qox_df_dInterpCallback left,
+                                   void* left_params, qox_df_dInterpCallback right, void* right_params,
+                                   qox_df_dInterpCallback interior, void* interior_params,
+                                   qox_df_dSearchCallback search, void* search_params,
+                                   const ThreadingOps* threading);
+int qox_df_kernel_sDFInterpolate1D(const DFTask1D* task, int64_t compute_type, int64_t method,
+                                   int64_t n_sites, const float* sites, int64_t site_hint, int64_t n_derivs,
+                                   const void* deriv_flags, const float* data_hint, float* result,
+                                   int64_t result_hint, void* cells, qox_df_sInterpCallback left,
+                                   void* left_params, qox_df_sInterpCallback right, void* right_params,
+                                   qox_df_sInterpCallback interior, void* interior_params,
+                                   qox_df_sSearchCallback search, void* search_params,
+                                   const ThreadingOps* threading);
+
+/* ---- Search kernels ----
+ *
+ * One block of n sites on the calling thread, without a task. Forms 32 write int32_t cells, forms 64 and
+ * 64Pack int64_t cells, and the forms without a suffix int32_t cells only if of the two flags below
+ * QOX_DF_FLAG_CALLER_CELLS alone is set. data_hint and bin_count are not read. The status is 0 unless a
+ * user's routine is called. */
+
+enum { QOX_DF_FLAG_INT64 = 1, QOX_DF_FLAG_CALLER_CELLS = 2 };
+
+#define QOX_DF_SEARCH_KERNEL_TYPE(name, real, callback, start, cell)                                         \
+  typedef int name(int64_t nx, const real* x, int64_t n, const real* sites, start* start_cell,               \
+                   const real* data_hint, int64_t bin_count, const int64_t* bin_table, cell* cells,          \
+                   int64_t flags, callback search, void* search_params, const int32_t* side, int32_t* found, \
+                   real parameter)
+QOX_DF_SEARCH_KERNEL_TYPE(qox_df_dSearchKernel, double, qox_df_dSearchCallback, int64_t, void);
+QOX_DF_SEARCH_KERNEL_TYPE(qox_df_dSearchKernel32, double, qox_df_dSearchCallback, int32_t, int32_t);
+QOX_DF_SEARCH_KERNEL_TYPE(qox_df_dSearchKernel64, double, qox_df_dSearchCallback, int64_t, int64_t);
+QOX_DF_SEARCH_KERNEL_TYPE(qox_df_sSearchKernel, float, qox_df_sSearchCallback, int64_t, void);
+QOX_DF_SEARCH_KERNEL_TYPE(qox_df_sSearchKernel32, float, qox_df_sSearchCallback, int32_t, int32_t);
+QOX_DF_SEARCH_KERNEL_TYPE(qox_df_sSearchKernel64, float, qox_df_sSearchCallback, int64_t, int64_t);
+#undef QOX_DF_SEARCH_KERNEL_TYPE
+
+/* By formula. x holds the two ends; parameter is the number of cells per unit length. */
+qox_df_dSearchKernel qox_df_kernel_dDFUniformSearch1D;
+qox_df_dSearchKernel32 qox_df_kernel_dDFUniformSearch1D32;
+qox_df_dSearchKernel64 qox_df_kernel_dDFUniformSearch1D64, qox_df_kernel_dDFUniformSearch1D64Pack;
+qox_df_sSearchKernel qox_df_kernel_sDFUniformSearch1D;
+qox_df_sSearchKernel32 qox_df_kernel_sDFUniformSearch1D32;
+qox_df_sSearchKernel64 qox_df_kernel_sDFUniformSearch1D64, qox_df_kernel_sDFUniformSearch1D64Pack;
+
+/* A walk from a guess by position; parameter is (nx - 1) / (x[nx-1] - x[0]). */
+qox_df_dSearchKernel qox_df_kernel_dDFQuasiUniformSearch1D;
+qox_df_dSearchKernel32 qox_df_kernel_dDFQuasiUniformSearch1D32;
+qox_df_dSearchKernel64 qox_df_kernel_dDFQuasiUniformSearch1D64, qox_df_kernel_dDFQuasiUniformSearch1D64Pack;
+qox_df_sSearchKernel qox_df_kernel_sDFQuasiUniformSearch1D;
+qox_df_sSearchKernel32 qox_df_kernel_sDFQuasiUniformSearch1D32;
+qox_df_sSearchKernel64 qox_df_kernel_sDFQuasiUniformSearch1D64, qox_df_kernel_sDFQuasiUniformSearch1D64Pack;
+
+/* A walk to the right over ascending sites. *start_cell is 0 for the first block and carries on to the next.
+ */
+qox_df_dSearchKernel qox_df_kernel_dDFSortedSearch1D;
+qox_df_dSearchKernel32 qox_df_kernel_dDFSortedSearch1D32;
+qox_df_dSearchKernel64 qox_df_kernel_dDFSortedSearch1D64, qox_df_kernel_dDFSortedSearch1D64Pack;
+qox_df_sSearchKernel qox_df_kernel_sDFSortedSearch1D;
+qox_df_sSearchKernel32 qox_df_kernel_sDFSortedSearch1D32;
+qox_df_sSearchKernel64 qox_df_kernel_sDFSortedSearch1D64, qox_df_kernel_sDFSortedSearch1D64Pack;
+
+/* A walk from the likely cell, which is the parameter. */
+qox_df_dSearchKernel qox_df_kernel_dDFPeakSearch1D;
+qox_df_dSearchKernel32 qox_df_kernel_dDFPeakSearch1D32;
+qox_df_dSearchKernel64 qox_df_kernel_dDFPeakSearch1D64, qox_df_kernel_dDFPeakSearch1D64Pack;
+qox_df_sSearchKernel qox_df_kernel_sDFPeakSearch1D;
+qox_df_sSearchKernel32 qox_df_kernel_sDFPeakSearch1D32;
+qox_df_sSearchKernel64 qox_df_kernel_sDFPeakSearch1D64, qox_df_kernel_sDFPeakSearch1D64Pack;
+
+/* Bisection within a bracket from bin_table, or over all of x if that is null. The table has M + 1 pairs of
+ * breakpoint indices that enclose M = nx / 16 (within 16..1024) equal bins, the last pair repeated; parameter
+ * is M / (x[nx-1] - x[0]). */
+qox_df_dSearchKernel qox_df_kernel_dDFHybridSearch1D;
+qox_df_dSearchKernel32 qox_df_kernel_dDFHybridSearch1D32;
+qox_df_dSearchKernel64 qox_df_kernel_dDFHybridSearch1D64, qox_df_kernel_dDFHybridSearch1D64Pack;
+qox_df_sSearchKernel qox_df_kernel_sDFHybridSearch1D;
+qox_df_sSearchKernel32 qox_df_kernel_sDFHybridSearch1D32;
+qox_df_sSearchKernel64 qox_df_kernel_sDFHybridSearch1D64, qox_df_kernel_sDFHybridSearch1D64Pack;
+
+/* One call of the user's routine, then a walk for each site left open. found has room for n flags. */
+qox_df_dSearchKernel qox_df_kernel_dDFUserDefSearch1D;
+qox_df_dSearchKernel32 qox_df_kernel_dDFUserDefSearch1D32;
+qox_df_dSearchKernel64 qox_df_kernel_dDFUserDefSearch1D64, qox_df_kernel_dDFUserDefSearch1D64Pack;
+qox_df_sSearchKernel qox_df_kernel_sDFUserDefSearch1D;
+qox_df_sSearchKernel32 qox_df_kernel_sDFUserDefSearch1D32;
+qox_df_sSearchKernel64 qox_df_kernel_sDFUserDefSearch1D64, qox_df_kernel_sDFUserDefSearch1D64Pack;
+
+/* The same on a uniform partition: open sites go to the formula, with x and parameter as for Uniform. */
+qox_df_dSearchKernel qox_df_kernel_dDFUniUserDefSearch1D;
+qox_df_dSearchKernel32 qox_df_kernel_dDFUniUserDefSearch1D32;
+qox_df_dSearchKernel64 qox_df_kernel_dDFUniUserDefSearch1D64, qox_df_kernel_dDFUniUserDefSearch1D64Pack;
+qox_df_sSearchKernel qox_df_kernel_sDFUniUserDefSearch1D;
+qox_df_sSearchKernel32 qox_df_kernel_sDFUniUserDefSearch1D32;
+qox_df_sSearchKernel64 qox_df_kernel_sDFUniUserDefSearch1D64, qox_df_kernel_sDFUniUserDefSearch1D64Pack;
+
+/* ---- Evaluation kernels ----
+ *
+ * One run of n sites on the calling thread, without a task; 32 and 64 are the width of `indices`. Site i
+ * gets a row of row_length numbers, which the caller has cleared: row row_map[i] of result, or row i if
+ * row_map is null. low_orders has the flags of orders 0 to 3; higher ones are read from deriv_flags, which
+ * is int64_t if flags has QOX_DF_FLAG_INT64. step is that of a uniform partition. search_method,
+ * block_size and reserved are not read.
+ *
+ * A plain form evaluates one function; indices are the sites' cells. A CB form evaluates all ny, their
+ * rows row_stride apart, through `routine` unless that is null; indices are the sites' pieces, and x holds
+ * for each site the breakpoint that its piece is written about. */
+
+#define QOX_DF_EVALUATION_KERNEL_TYPE(name, real, callback, index)                                           \
+  typedef int name(int64_t nx, const real* x, int64_t xhint, const real* ic, int64_t ic_type,                \
+                   int64_t search_method, int64_t row_stride, int64_t block_size, int64_t n,                 \
+                   const real* sites, const real* const* y, int64_t ny, int64_t function, int64_t yhint,     \
+                   int64_t order, const real* const* coeff, const index* indices, int64_t flags,             \
+                   const int64_t* row_map, real* result, int32_t reserved, int64_t n_derivs,                 \
+                   const void* deriv_flags, int64_t row_length, const int64_t* low_orders, callback routine, \
+                   void* params, real step)
+QOX_DF_EVALUATION_KERNEL_TYPE(qox_df_dEvalKernel32, double, qox_df_dInterpCallback, int32_t);
+QOX_DF_EVALUATION_KERNEL_TYPE(qox_df_dEvalKernel64, double, qox_df_dInterpCallback, int64_t);
+QOX_DF_EVALUATION_KERNEL_TYPE(qox_df_sEvalKernel32, float, qox_df_sInterpCallback, int32_t);
+QOX_DF_EVALUATION_KERNEL_TYPE(qox_df_sEvalKernel64, float, qox_df_sInterpCallback, int64_t);
+#undef QOX_DF_EVALUATION_KERNEL_TYPE
+
+/* Order 2. */
+qox_df_dEvalKernel32 qox_df_kernel_d_LinearSplineEval32, qox_df_kernel_d_LinearSplineEval32CB;
+qox_df_dEvalKernel64 qox_df_kernel_d_LinearSplineEval64, qox_df_kernel_d_LinearSplineEval64CB;
+qox_df_sEvalKernel32 qox_df_kernel_s_LinearSplineEval32, qox_df_kernel_s_LinearSplineEval32CB;
+qox_df_sEvalKernel64 qox_df_kernel_s_LinearSplineEval64, qox_df_kernel_s_LinearSplineEval64CB;
+
+/* Order 3, with pieces from breakpoint to breakpoint. */
+qox_df_dEvalKernel32 qox_df_kernel_d_QuadraticSplineEval32, qox_df_kernel_d_QuadraticSplineEval32CB;
+qox_df_dEvalKernel64 qox_df_kernel_d_QuadraticSplineEval64, qox_df_kernel_d_QuadraticSplineEval64CB;
+qox_df_sEvalKernel32 qox_df_kernel_s_QuadraticSplineEval32, qox_df_kernel_s_QuadraticSplineEval32CB;
+qox_df_sEvalKernel64 qox_df_kernel_s_QuadraticSplineEval64, qox_df_kernel_s_QuadraticSplineEval64CB;
+
+/* Order 3, with pieces from knot to knot; ic and ic_type give the knots as for the construction. */
+qox_df_dEvalKernel32 qox_df_kernel_d_QuadSubbSplineEval32, qox_df_kernel_d_QuadSubbSplineEval32CB;
+qox_df_dEvalKernel64 qox_df_kernel_d_QuadSubbSplineEval64, qox_df_kernel_d_QuadSubbSplineEval64CB;
+qox_df_sEvalKernel32 qox_df_kernel_s_QuadSubbSplineEval32, qox_df_kernel_s_QuadSubbSplineEval32CB;
+qox_df_sEvalKernel64 qox_df_kernel_s_QuadSubbSplineEval64, qox_df_kernel_s_QuadSubbSplineEval64CB;
+
+/* Order 4, of any type. */
+qox_df_dEvalKernel32 qox_df_kernel_d_CubicSplineEval32, qox_df_kernel_d_CubicSplineEval32CB;
+qox_df_dEvalKernel64 qox_df_kernel_d_CubicSplineEval64, qox_df_kernel_d_CubicSplineEval64CB;
+qox_df_sEvalKernel32 qox_df_kernel_s_CubicSplineEval32, qox_df_kernel_s_CubicSplineEval32CB;
+qox_df_sEvalKernel64 qox_df_kernel_s_CubicSplineEval64, qox_df_kernel_s_CubicSplineEval64CB;
+
+/* Any order. From order 11 on it may allocate. */
+qox_df_dEvalKernel32 qox_df_kernel_d_ArbitrSplineEval32, qox_df_kernel_d_ArbitrSplineEval32CB;
+qox_df_dEvalKernel64 qox_df_kernel_d_ArbitrSplineEval64, qox_df_kernel_d_ArbitrSplineEval64CB;
+qox_df_sEvalKernel32 qox_df_kernel_s_ArbitrSplineEval32, qox_df_kernel_s_ArbitrSplineEval32CB;
+qox_df_sEvalKernel64 qox_df_kernel_s_ArbitrSplineEval64, qox_df_kernel_s_ArbitrSplineEval64CB;
+
+/* y[i] on (x[i-1], x[i]]. The plain forms take no row map. */
+qox_df_dEvalKernel32 qox_df_kernel_d_StepLeftSplineEval32, qox_df_kernel_d_StepLeftSplineEval32CB;
+qox_df_dEvalKernel64 qox_df_kernel_d_StepLeftSplineEval64, qox_df_kernel_d_StepLeftSplineEval64CB;
+qox_df_sEvalKernel32 qox_df_kernel_s_StepLeftSplineEval32, qox_df_kernel_s_StepLeftSplineEval32CB;
+qox_df_sEvalKernel64 qox_df_kernel_s_StepLeftSplineEval64, qox_df_kernel_s_StepLeftSplineEval64CB;
+
+/* y[i] on [x[i], x[i+1]). The plain forms take no row map. */
+qox_df_dEvalKernel32 qox_df_kernel_d_StepRightSplineEval32, qox_df_kernel_d_StepRightSplineEval32CB;
+qox_df_dEvalKernel64 qox_df_kernel_d_StepRightSplineEval64, qox_df_kernel_d_StepRightSplineEval64CB;
+qox_df_sEvalKernel32 qox_df_kernel_s_StepRightSplineEval32, qox_df_kernel_s_StepRightSplineEval32CB;
+qox_df_sEvalKernel64 qox_df_kernel_s_StepRightSplineEval64, qox_df_kernel_s_StepRightSplineEval64CB;
+
+/* y[i] at x[i], which on a uniform partition is met within 2^-40 (float: 2^-12). Nothing is written if a site
+ * is no breakpoint. The CB forms too take breakpoints and cells; the plain forms take no row map. */
+qox_df_dEvalKernel32 qox_df_kernel_d_LookUpSplineEval32, qox_df_kernel_d_LookUpSplineEval32CB;
+qox_df_dEvalKernel64 qox_df_kernel_d_LookUpSplineEval64, qox_df_kernel_d_LookUpSplineEval64CB;
+qox_df_sEvalKernel32 qox_df_kernel_s_LookUpSplineEval32, qox_df_kernel_s_LookUpSplineEval32CB;
+qox_df_sEvalKernel64 qox_df_kernel_s_LookUpSplineEval64, qox_df_kernel_s_LookUpSplineEval64CB;
+
 /* ---- Tridiagonal systems ----
  *
  * The core library's routines without pivoting, with 32-bit integers. dl, d and du are the sub-,
