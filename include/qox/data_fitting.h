@@ -346,6 +346,46 @@ int qox_df_kernel_sDFInterpolate1D(const DFTask1D* task, int64_t compute_type, i
                                    qox_df_sSearchCallback search, void* search_params,
                                    const ThreadingOps* threading);
 
+/* ---- Integration ---- */
+
+/* A user's integration of one range (*n is 1) with *lower <= *upper, which may be empty. It writes the
+ * integrals of all ny functions, and returns a negative status to end the call. reserved is null. It may be
+ * called on several threads at once. */
+typedef int (*qox_df_dIntegrCallback)(const int64_t* n, const int64_t* lower_cell, const double* lower,
+                                      const int64_t* upper_cell, const double* upper, double* integrals,
+                                      void* params, const void* reserved);
+typedef int (*qox_df_sIntegrCallback)(const int64_t* n, const int64_t* lower_cell, const float* lower,
+                                      const int64_t* upper_cell, const float* upper, float* integrals,
+                                      void* params, const void* reserved);
+
+/* Integrates every function from left_limits[i] to right_limits[i], for each of n_pairs pairs. A reversed
+ * pair gives the negative, a NaN limit a NaN. The integral of function j is result[i * ny + j] if result_hint
+ * is QOX_DF_STORAGE_DEFAULT or COLUMNS, and result[j * n_pairs + i] if it is ROWS or SEPARATE.
+ *
+ * Each side has its own site hint and optional data hint. If both data hints name a likely cell, the stretch
+ * between the two is integrated only once. `method` is not read; threading must not be null.
+ *
+ * The parts of a range left of x[0], right of x[nx-1] and between them go, in that order, to the routine
+ * given for them; where that is null they go to the spline, whose end pieces continue outwards. A task of
+ * order 0 that is no step function needs all three, and a look-up table has no integral. *side tells the
+ * search routine whether it has left limits (0) or right limits (1). A positive status of an integration
+ * routine is returned only from the last 128 pairs or fewer, if the calling thread ran them; a failure leaves
+ * partial results. */
+int qox_df_kernel_dDFIntegrate1D(
+    const DFTask1D* task, int64_t method, int64_t n_pairs, const double* left_limits, int64_t left_limit_hint,
+    const double* right_limits, int64_t right_limit_hint, const double* left_data_hint,
+    const double* right_data_hint, double* result, int64_t result_hint, qox_df_dIntegrCallback left,
+    void* left_params, qox_df_dIntegrCallback right, void* right_params, qox_df_dIntegrCallback interior,
+    void* interior_params, qox_df_dSearchCallback search, void* search_params, const ThreadingOps* threading);
+int qox_df_kernel_sDFIntegrate1D(const DFTask1D* task, int64_t method, int64_t n_pairs,
+                                 const float* left_limits, int64_t left_limit_hint, const float* right_limits,
+                                 int64_t right_limit_hint, const float* left_data_hint,
+                                 const float* right_data_hint, float* result, int64_t result_hint,
+                                 qox_df_sIntegrCallback left, void* left_params, qox_df_sIntegrCallback right,
+                                 void* right_params, qox_df_sIntegrCallback interior, void* interior_params,
+                                 qox_df_sSearchCallback search, void* search_params,
+                                 const ThreadingOps* threading);
+
 /* ---- Search kernels ----
  *
  * One block of n sites on the calling thread, without a task. Forms 32 write int32_t cells, forms 64 and
@@ -501,6 +541,83 @@ qox_df_dEvalKernel32 qox_df_kernel_d_LookUpSplineEval32, qox_df_kernel_d_LookUpS
 qox_df_dEvalKernel64 qox_df_kernel_d_LookUpSplineEval64, qox_df_kernel_d_LookUpSplineEval64CB;
 qox_df_sEvalKernel32 qox_df_kernel_s_LookUpSplineEval32, qox_df_kernel_s_LookUpSplineEval32CB;
 qox_df_sEvalKernel64 qox_df_kernel_s_LookUpSplineEval64, qox_df_kernel_s_LookUpSplineEval64CB;
+
+/* ---- Integration kernels ----
+ *
+ * One run of n_pairs pairs on the calling thread, without a task, given the cell of every limit. step is that
+ * of a uniform partition. The limit hints, the data hints and int64_flag are not read.
+ *
+ * A plain form writes the integrals of one function to result[0..n_pairs-1], calls no routine and returns 0.
+ * With has_span set it may use two sums for function j: span_sums[2 * j], the integral over the cells from
+ * span_lo_next = span_lo + 1 to span_hi - 1, and span_sums[2 * j + 1], that over the cells from span_lo to
+ * span_hi = span_hi_next - 1. Then 1 <= span_lo and span_lo + 2 <= span_hi <= nx - 2.
+ *
+ * A CB form fills n_pairs + 1 rows of ny numbers: row 0 is the routines' output, row i + 1 the integrals over
+ * pair i. It returns the status of the last routine called, or 0. */
+
+#define QOX_DF_INTEGRATION_KERNEL_TYPES(name, real, callback)                                               \
+  typedef int name(int64_t nx, const real* x, int64_t xhint, const real* const* coeff, int64_t n_pairs,     \
+                   const real* left_limits, const int64_t* left_cells, const real* right_limits,            \
+                   const int64_t* right_cells, const real* ic, int64_t ic_type, const real* const* y,       \
+                   int64_t ny, int64_t function, int64_t yhint, int64_t order, int64_t left_limit_hint,     \
+                   int64_t right_limit_hint, const real* left_data_hint, const real* right_data_hint,       \
+                   real* result, callback left, void* left_params, callback right, void* right_params,      \
+                   callback interior, void* interior_params, int64_t has_span, int64_t span_lo,             \
+                   int64_t span_lo_next, int64_t span_hi, int64_t span_hi_next, const real* span_sums,      \
+                   real step);                                                                              \
+  typedef int name##CB(int64_t nx, const real* x, int64_t xhint, const real* const* coeff, int64_t n_pairs, \
+                       const real* left_limits, const int64_t* left_cells, const real* right_limits,        \
+                       const int64_t* right_cells, const real* ic, int64_t ic_type, const real* const* y,   \
+                       int64_t ny, int64_t yhint, int64_t order, const real* left_data_hint,                \
+                       const real* right_data_hint, real* rows, callback left, void* left_params,           \
+                       callback right, void* right_params, callback interior, void* interior_params,        \
+                       int64_t int64_flag, real step)
+QOX_DF_INTEGRATION_KERNEL_TYPES(qox_df_dIntegrKernel, double, qox_df_dIntegrCallback);
+QOX_DF_INTEGRATION_KERNEL_TYPES(qox_df_sIntegrKernel, float, qox_df_sIntegrCallback);
+#undef QOX_DF_INTEGRATION_KERNEL_TYPES
+
+/* Order 2. */
+qox_df_dIntegrKernel qox_df_kernel_d_IntegrateLinearSpline;
+qox_df_dIntegrKernelCB qox_df_kernel_d_IntegrateLinearSplineCB;
+qox_df_sIntegrKernel qox_df_kernel_s_IntegrateLinearSpline;
+qox_df_sIntegrKernelCB qox_df_kernel_s_IntegrateLinearSplineCB;
+
+/* Order 3, with pieces from breakpoint to breakpoint. */
+qox_df_dIntegrKernel qox_df_kernel_d_IntegrateQuadSpline;
+qox_df_dIntegrKernelCB qox_df_kernel_d_IntegrateQuadSplineCB;
+qox_df_sIntegrKernel qox_df_kernel_s_IntegrateQuadSpline;
+qox_df_sIntegrKernelCB qox_df_kernel_s_IntegrateQuadSplineCB;
+
+/* Order 3, with pieces from knot to knot; ic and ic_type give the knots as for the construction. A span is
+ * ignored. */
+qox_df_dIntegrKernel qox_df_kernel_d_IntegrateSubbSpline;
+qox_df_dIntegrKernelCB qox_df_kernel_d_IntegrateSubbSplineCB;
+qox_df_sIntegrKernel qox_df_kernel_s_IntegrateSubbSpline;
+qox_df_sIntegrKernelCB qox_df_kernel_s_IntegrateSubbSplineCB;
+
+/* Order 4, of any type. */
+qox_df_dIntegrKernel qox_df_kernel_d_IntegrateCubSpline;
+qox_df_dIntegrKernelCB qox_df_kernel_d_IntegrateCubSplineCB;
+qox_df_sIntegrKernel qox_df_kernel_s_IntegrateCubSpline;
+qox_df_sIntegrKernelCB qox_df_kernel_s_IntegrateCubSplineCB;
+
+/* Any order. */
+qox_df_dIntegrKernel qox_df_kernel_d_IntegrateArbSpline;
+qox_df_dIntegrKernelCB qox_df_kernel_d_IntegrateArbSplineCB;
+qox_df_sIntegrKernel qox_df_kernel_s_IntegrateArbSpline;
+qox_df_sIntegrKernelCB qox_df_kernel_s_IntegrateArbSplineCB;
+
+/* y[i] on (x[i-1], x[i]]. */
+qox_df_dIntegrKernel qox_df_kernel_d_IntegratePwLSpline;
+qox_df_dIntegrKernelCB qox_df_kernel_d_IntegratePwLSplineCB;
+qox_df_sIntegrKernel qox_df_kernel_s_IntegratePwLSpline;
+qox_df_sIntegrKernelCB qox_df_kernel_s_IntegratePwLSplineCB;
+
+/* y[i] on [x[i], x[i+1]). */
+qox_df_dIntegrKernel qox_df_kernel_d_IntegratePwRSpline;
+qox_df_dIntegrKernelCB qox_df_kernel_d_IntegratePwRSplineCB;
+qox_df_sIntegrKernel qox_df_kernel_s_IntegratePwRSpline;
+qox_df_sIntegrKernelCB qox_df_kernel_s_IntegratePwRSplineCB;
 
 /* ---- Tridiagonal systems ----
  *

@@ -1,6 +1,7 @@
 // What an evaluation works on: a spline, the orders wanted, some sites, and the rows for the results.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -21,6 +22,19 @@ struct Spline {
   const T* ic;
   int64_t ic_type;
 };
+
+template <class T>
+Spline<T> spline_of(const DFTask1D& task, SplineKind kind) {
+  return {.kind = kind,
+          .partition = partition_of<T>(task),
+          .functions = std::max<int64_t>(task.ny, 1),
+          .order = task.order,
+          .coefficients = coefficient_arrays<T>(task),
+          .y = value_arrays<T>(task),
+          .yhint = task.yhint,
+          .ic = internal_conditions<T>(task),
+          .ic_type = task.ic_type};
+}
 
 // An array of the caller's, of 32-bit or 64-bit integers.
 struct CallerIntegers {

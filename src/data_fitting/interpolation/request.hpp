@@ -66,19 +66,6 @@ Derivatives requested_derivatives(const InterpolationCall<T>& call, auto is_set)
   return derivatives;
 }
 
-template <class T>
-Spline<T> spline_of(const DFTask1D& task, SplineKind kind) {
-  return {.kind = kind,
-          .partition = partition_of<T>(task),
-          .functions = std::max<int64_t>(task.ny, 1),
-          .order = task.order,
-          .coefficients = coefficient_arrays<T>(task),
-          .y = value_arrays<T>(task),
-          .yhint = task.yhint,
-          .ic = internal_conditions<T>(task),
-          .ic_type = task.ic_type};
-}
-
 // Read-only once made, so threads share it.
 template <class T>
 struct Request {

@@ -10,6 +10,15 @@
 
 namespace qox::fitting {
 
+// The cell that a data hint names, if it names one of 0..nx.
+template <class T>
+std::optional<T> likely_cell(const T* data_hint, int64_t nx) {
+  if (data_hint == nullptr || data_hint[QOX_DF_HINT_HAS_LIKELY_CELL] != 1) return std::nullopt;
+  const T cell = data_hint[QOX_DF_HINT_LIKELY_CELL];
+  if (cell >= 0 && cell <= static_cast<T>(nx)) return cell;
+  return std::nullopt;
+}
+
 // Empty if the choice comes down to the data hint and that is unusable (QOX_DF_BAD_DATA_HINT).
 template <class T>
 std::optional<SearchMethod> choose_method(const DFTask1D& task, int64_t site_hint, const T* data_hint,
@@ -20,9 +29,7 @@ std::optional<SearchMethod> choose_method(const DFTask1D& task, int64_t site_hin
   if (is_uniform(task.xhint)) return kUniform;
   if (site_hint == QOX_DF_SITES_SORTED) return kSorted;
   if (data_hint == nullptr || data_hint[QOX_DF_HINT_HAS_LIKELY_CELL] == 0) return kHybrid;
-  if (data_hint[QOX_DF_HINT_HAS_LIKELY_CELL] != 1) return std::nullopt;
-  const T likely_cell = data_hint[QOX_DF_HINT_LIKELY_CELL];
-  if (likely_cell >= 0 && likely_cell <= static_cast<T>(task.nx)) return kPeak;
+  if (likely_cell(data_hint, task.nx)) return kPeak;
   return std::nullopt;
 }
 
