@@ -78,15 +78,16 @@ using namespace qox::fitting;
 using namespace qox::fitting::integration;
 
 // The two argument lists begin alike.
+// clang-format off
 #define QOX_BLOCK_PARAMETERS(T)                                                                        \
-  int64_t nx, const T *x, int64_t xhint, const T *const *coeff, int64_t n_pairs, const T *left_limits, \
-      const int64_t *left_cells, const T *right_limits, const int64_t *right_cells, const T *ic,       \
-      int64_t ic_type, const T *const *y, int64_t ny
+  int64_t nx, const T* x, int64_t xhint, const T* const* coeff, int64_t n_pairs, const T* left_limits, \
+  const int64_t* left_cells, const T* right_limits, const int64_t* right_cells, const T* ic,           \
+  int64_t ic_type, const T* const* y, int64_t ny
 
-#define QOX_SPLINE_AND_PAIRS(kind)                                                     \
-  {kind, {nx, x, is_uniform(xhint), step}, ny, order, coeff, y, yhint, ic, ic_type}, { \
-    n_pairs, {left_limits, left_cells}, { right_limits, right_cells }                  \
-  }
+#define QOX_SPLINE_AND_PAIRS(kind)                                                   \
+  {kind, {nx, x, is_uniform(xhint), step}, ny, order, coeff, y, yhint, ic, ic_type}, \
+  {n_pairs, {left_limits, left_cells}, {right_limits, right_cells}}
+// clang-format on
 
 #define QOX_DEFINE_KERNELS(name, T, kind)                                                                  \
   int name(QOX_BLOCK_PARAMETERS(T), int64_t function, int64_t yhint, int64_t order, int64_t, int64_t,      \
