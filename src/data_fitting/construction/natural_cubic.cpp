@@ -7,9 +7,9 @@
 namespace qox::fitting {
 namespace {
 
-// Functions that the calling thread takes at a time. The solver overlaps their sweeps, and in column storage
-// they share cache lines.
-constexpr int64_t kGroupSize = 8;
+// Functions that the calling thread takes at a time: enough for the solver to overlap their sweeps, and in
+// column storage to use whole cache lines.
+int64_t group_size(const DFTask1D& task) { return task.yhint == QOX_DF_STORAGE_COLUMNS ? 8 : 4; }
 
 constexpr bool threads_pay(int64_t nx, int64_t threads) {
   return (threads >= 2 && nx >= 600) || (threads >= 8 && nx >= 300);
@@ -44,7 +44,7 @@ class NaturalConstruction {
 
   int run(Threading threading) {
     const bool periodic = system_.boundary.periodic();
-    const int64_t columns = threaded_ ? threads_ : std::min(task_.ny, kGroupSize);
+    const int64_t columns = threaded_ ? threads_ : std::min(task_.ny, group_size(task_));
     const Scratch<T> scratch(3 + columns + (periodic ? 1 : 0), nx_);
     if (!scratch) return QOX_DF_NO_MEMORY;
     matrix_ = Tridiagonal<T>::in(scratch.data(), nx_);
@@ -79,9 +79,10 @@ class NaturalConstruction {
 
   int build_in_groups() const {
     int status = check_periods<T>(task_);
-    for_each_part({0, task_.ny}, kGroupSize, [&](Range group) {
-      if (status == QOX_DF_OK) status = build(group, column(0));
-    });
+    const IndexRange functions = {0, task_.ny};
+    for (int64_t j = 0; j < task_.ny && status == QOX_DF_OK; j += group_size(task_)) {
+      status = build(functions.part(j, group_size(task_)), column(0));
+    }
     return status;
   }
 
@@ -98,7 +99,7 @@ class NaturalConstruction {
     return failure != statuses.end() ? *failure : QOX_DF_OK;
   }
 
-  int build(Range functions, T* columns) const {
+  int build(IndexRange functions, T* columns) const {
     build_sides(functions, columns);
     if (const int status = matrix_.solve(columns, functions.size())) return status;
     if (corners_ != nullptr) {
@@ -108,11 +109,9 @@ class NaturalConstruction {
     return QOX_DF_OK;
   }
 
-  void build_sides(Range functions, T* columns) const {
-    for_each_part({1, nx_ - 1}, kTileCells, [&](Range rows) {
-      for (int64_t j = 0; j < functions.size(); ++j) {
-        system_.build_interior_sides(function_values<T>(task_, functions.first + j), rows, columns + j * nx_);
-      }
+  void build_sides(IndexRange functions, T* columns) const {
+    for_each_tile<T>(task_, functions, {1, nx_ - 1}, [&](int64_t j, FunctionValues<T> y, IndexRange rows) {
+      system_.build_interior_sides(y, rows, columns + (j - functions.first) * nx_);
     });
     for (int64_t j = 0; j < functions.size(); ++j) {
       system_.build_end_sides(function_values<T>(task_, functions.first + j), columns + j * nx_);
@@ -131,12 +130,9 @@ class NaturalConstruction {
     slopes[nx_ - 1] = slopes[0];
   }
 
-  void write_cubics(Range functions, const T* columns) const {
-    for_each_part({0, nx_ - 1}, kTileCells, [&](Range cells) {
-      for (int64_t j = functions.first; j < functions.end; ++j) {
-        system_.write_cubics(function_values<T>(task_, j), columns + (j - functions.first) * nx_, cells,
-                             coefficient_arrays<T>(task_)[j]);
-      }
+  void write_cubics(IndexRange functions, const T* columns) const {
+    for_each_tile<T>(task_, functions, {0, nx_ - 1}, [&](int64_t j, FunctionValues<T> y, IndexRange cells) {
+      system_.write_cubics(y, columns + (j - functions.first) * nx_, cells, coefficient_arrays<T>(task_)[j]);
     });
   }
 
@@ -151,7 +147,7 @@ class NaturalConstruction {
   T corner_scale_ = 0;
 };
 
-int check_natural(const Request& request) {
+int check_natural(const ConstructionRequest& request) {
   const DFTask1D& task = request.task;
   if (request.method != 0) return QOX_DF_BAD_METHOD;
   if (const int status = check_shape(task, task.bc_type == QOX_DF_BC_NOT_A_KNOT ? 3 : 2)) return status;
@@ -162,7 +158,7 @@ int check_natural(const Request& request) {
 }
 
 template <class T>
-int construct_natural(const Request& request) {
+int construct_natural(const ConstructionRequest& request) {
   if (const int status = check_natural(request)) return status;
   const DFTask1D& task = request.task;
   const int64_t threads = request.threads_for(task.ny);
