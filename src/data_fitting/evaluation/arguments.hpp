@@ -1,7 +1,7 @@
 // What an evaluation works on: a spline, the orders wanted, some sites, and the rows for the results.
 #pragma once
 
-#include <array>
+#include <bitset>
 #include <cstdint>
 
 #include "data_fitting/evaluation/spline_kind.hpp"
@@ -37,7 +37,7 @@ struct Derivatives {
   static constexpr int kLowOrders = 4;
 
   int64_t count;
-  std::array<bool, kLowOrders> low;  // these hold over the first flags
+  std::bitset<kLowOrders> low;  // these hold over the first flags
   CallerIntegers flags;
   int64_t flag_count;
 

@@ -105,7 +105,8 @@ int interpolate(const InterpolationCall<T>& call, Threading threading) {
     if (!method) return QOX_DF_BAD_DATA_HINT;
   }
 
-  if (!is_single_site(call, *kind)) return interpolate_in_blocks(call, *kind, method, threading);
+  if (!is_single_site(call, *kind)) [[unlikely]]
+    return interpolate_in_blocks(call, *kind, method, threading);
   if (const int status = check_task(call, *kind)) return status;
   return interpolate_single_site(call, *kind);
 }

@@ -35,7 +35,6 @@ int64_t walk_from(int64_t start, int64_t nx, const T* x, T t) {
 // alone and each is a conditional move, so random sites cost no mispredicted branch.
 template <class T>
 int64_t bisect(const T* x, int64_t low, int64_t width, T t) {
-#pragma GCC unroll 5
   while (width > 1) {
     const int64_t half = width >> 1;
     low = x[low + half] <= t ? low + half : low;
