@@ -46,23 +46,4 @@ int with_grid(const DFTask1D& task, auto construct) {
   return construct(UniformGrid<T>((x[1] - x[0]) / static_cast<T>(task.nx - 1)));
 }
 
-// The indices first .. end - 1, of cells or of functions.
-struct Range {
-  int64_t first;
-  int64_t end;
-
-  int64_t size() const { return end - first; }
-};
-
-// Calls body(part) for consecutive parts of at most `length` indices.
-inline void for_each_part(Range range, int64_t length, auto body) {
-  for (int64_t first = range.first; first < range.end; first += length) {
-    body(Range{first, std::min(first + length, range.end)});
-  }
-}
-
-// Cells handled at a time where intermediate values wait on the stack. With column storage the
-// values of such a tile stay in the cache from one function to the next.
-inline constexpr int64_t kTileCells = 128;
-
 }  // namespace qox::fitting

@@ -1,5 +1,6 @@
 // The linear spline: each cell gets its left value and its secant.
 #include "data_fitting/construction/entry.hpp"
+#include "data_fitting/construction/grid.hpp"
 #include "data_fitting/construction/work_items.hpp"
 
 namespace qox::fitting {

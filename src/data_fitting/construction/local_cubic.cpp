@@ -72,11 +72,8 @@ class Tile {
 template <class Rule, class T, class Grid>
 void build_cells(const DFTask1D& task, Grid grid, Range functions, Range cells) {
   const Boundary<T> boundary(task);
-  for_each_part(cells, kTileCells, [&](Range tile) {
-    for (int64_t j = functions.first; j < functions.end; ++j) {
-      Tile<Rule, T, Grid>({task, grid, function_values<T>(task, j)}, tile)
-          .build(boundary, coefficient_arrays<T>(task)[j]);
-    }
+  for_each_tile<T>(task, functions, cells, [&](int64_t j, FunctionValues<T> y, Range tile) {
+    Tile<Rule, T, Grid>({task, grid, y}, tile).build(boundary, coefficient_arrays<T>(task)[j]);
   });
 }
 

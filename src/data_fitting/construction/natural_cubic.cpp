@@ -7,9 +7,9 @@
 namespace qox::fitting {
 namespace {
 
-// Functions that the calling thread takes at a time. The solver overlaps their sweeps, and in column storage
-// they share cache lines.
-constexpr int64_t kGroupSize = 8;
+// Functions that the calling thread takes at a time: enough for the solver to overlap their sweeps, and in
+// column storage to use whole cache lines.
+int64_t group_size(const DFTask1D& task) { return task.yhint == QOX_DF_STORAGE_COLUMNS ? 8 : 4; }
 
 constexpr bool threads_pay(int64_t nx, int64_t threads) {
   return (threads >= 2 && nx >= 600) || (threads >= 8 && nx >= 300);
@@ -44,7 +44,7 @@ class NaturalConstruction {
 
   int run(Threading threading) {
     const bool periodic = system_.boundary.periodic();
-    const int64_t columns = threaded_ ? threads_ : std::min(task_.ny, kGroupSize);
+    const int64_t columns = threaded_ ? threads_ : std::min(task_.ny, group_size(task_));
     const Scratch<T> scratch(3 + columns + (periodic ? 1 : 0), nx_);
     if (!scratch) return QOX_DF_NO_MEMORY;
     matrix_ = Tridiagonal<T>::in(scratch.data(), nx_);
@@ -79,9 +79,10 @@ class NaturalConstruction {
 
   int build_in_groups() const {
     int status = check_periods<T>(task_);
-    for_each_part({0, task_.ny}, kGroupSize, [&](Range group) {
-      if (status == QOX_DF_OK) status = build(group, column(0));
-    });
+    const Range functions = {0, task_.ny};
+    for (int64_t j = 0; j < task_.ny && status == QOX_DF_OK; j += group_size(task_)) {
+      status = build(functions.part(j, group_size(task_)), column(0));
+    }
     return status;
   }
 
@@ -109,10 +110,8 @@ class NaturalConstruction {
   }
 
   void build_sides(Range functions, T* columns) const {
-    for_each_part({1, nx_ - 1}, kTileCells, [&](Range rows) {
-      for (int64_t j = 0; j < functions.size(); ++j) {
-        system_.build_interior_sides(function_values<T>(task_, functions.first + j), rows, columns + j * nx_);
-      }
+    for_each_tile<T>(task_, functions, {1, nx_ - 1}, [&](int64_t j, FunctionValues<T> y, Range rows) {
+      system_.build_interior_sides(y, rows, columns + (j - functions.first) * nx_);
     });
     for (int64_t j = 0; j < functions.size(); ++j) {
       system_.build_end_sides(function_values<T>(task_, functions.first + j), columns + j * nx_);
@@ -132,11 +131,8 @@ class NaturalConstruction {
   }
 
   void write_cubics(Range functions, const T* columns) const {
-    for_each_part({0, nx_ - 1}, kTileCells, [&](Range cells) {
-      for (int64_t j = functions.first; j < functions.end; ++j) {
-        system_.write_cubics(function_values<T>(task_, j), columns + (j - functions.first) * nx_, cells,
-                             coefficient_arrays<T>(task_)[j]);
-      }
+    for_each_tile<T>(task_, functions, {0, nx_ - 1}, [&](int64_t j, FunctionValues<T> y, Range cells) {
+      system_.write_cubics(y, columns + (j - functions.first) * nx_, cells, coefficient_arrays<T>(task_)[j]);
     });
   }
 

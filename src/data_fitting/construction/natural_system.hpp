@@ -11,6 +11,7 @@
 
 #include "data_fitting/construction/cubic_formulas.hpp"
 #include "data_fitting/construction/grid.hpp"
+#include "data_fitting/construction/tiles.hpp"
 #include "data_fitting/construction/tridiagonal.hpp"
 
 namespace qox::fitting {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "data_fitting/construction/grid.hpp"
+#include "data_fitting/construction/tiles.hpp"
 
 namespace qox::fitting {
 
