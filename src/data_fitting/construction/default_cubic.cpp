@@ -112,7 +112,7 @@ int build_function(const DFTask1D& task, Grid grid, int64_t function) {
 }
 
 template <class T>
-int construct_default_cubic(const Request& request) {
+int construct_default_cubic(const ConstructionRequest& request) {
   const DFTask1D& task = request.task;
   if (const int status = check_shape(task, 3)) return status;
   if (const int status = check_cubic_boundary(task)) return status;

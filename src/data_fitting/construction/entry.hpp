@@ -52,7 +52,7 @@ int check_periods(const DFTask1D& task) {
 }
 
 // What a construction is called with.
-struct Request {
+struct ConstructionRequest {
   const DFTask1D& task;
   int64_t method;
   Threading threading;
@@ -68,7 +68,7 @@ struct Request {
     return qox::fitting::construct({*task, method, qox::Threading(threading)});            \
   }
 
-// Defines both entry points of a spline kind from `template <class T> int construct(Request)`.
+// Defines both entry points of a spline kind from `template <class T> int construct(ConstructionRequest)`.
 #define QOX_DEFINE_CONSTRUCTION(Kind, construct)                                      \
   QOX_DEFINE_CONSTRUCTION_ENTRY(qox_df_kernel_dDF##Kind##Spline1D, construct<double>) \
   QOX_DEFINE_CONSTRUCTION_ENTRY(qox_df_kernel_sDF##Kind##Spline1D, construct<float>)

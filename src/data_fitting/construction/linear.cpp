@@ -14,7 +14,7 @@ bool is_small(const DFTask1D& task) { return task.ny * task.nx <= kMostValuesWhe
 
 // secant(rise, k) is the slope of cell k.
 template <class T>
-void write_lines(const DFTask1D& task, Range functions, Range cells, auto secant) {
+void write_lines(const DFTask1D& task, IndexRange functions, IndexRange cells, auto secant) {
   for (int64_t j = functions.first; j < functions.end; ++j) {
     const FunctionValues<T> y = function_values<T>(task, j);
     T* const coefficients = coefficient_arrays<T>(task)[j];
@@ -25,7 +25,7 @@ void write_lines(const DFTask1D& task, Range functions, Range cells, auto secant
 }
 
 template <class T>
-void write_all_lines(const Request& request, auto secant) {
+void write_all_lines(const ConstructionRequest& request, auto secant) {
   const WorkItems items(request.task, kBlockCells, 0);
   const auto run = [&](int64_t item, int64_t) {
     write_lines<T>(request.task, items.functions(item), items.cells(item), secant);
@@ -38,7 +38,7 @@ void write_all_lines(const Request& request, auto secant) {
 }
 
 template <class T>
-int construct_linear(const Request& request) {
+int construct_linear(const ConstructionRequest& request) {
   const DFTask1D& task = request.task;
   if (request.method != 0) return QOX_DF_BAD_METHOD;
   if (const int status = check_shape(task, 2)) return status;

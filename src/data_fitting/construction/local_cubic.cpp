@@ -15,7 +15,7 @@ constexpr int64_t kBlockCells = 2048;
 template <class Rule, class T, class Grid>
 class Tile {
  public:
-  Tile(const Curve<T, Grid>& curve, Range cells) : curve_(curve), cells_(cells) {}
+  Tile(const Curve<T, Grid>& curve, IndexRange cells) : curve_(curve), cells_(cells) {}
 
   void build(const Boundary<T>& boundary, T* coefficients) {
     find_secants();
@@ -64,15 +64,15 @@ class Tile {
   }
 
   const Curve<T, Grid> curve_;
-  const Range cells_;
+  const IndexRange cells_;
   T secants_[kTileCells + 2 * Rule::kReach];
   T slopes_[kTileCells + 1];
 };
 
 template <class Rule, class T, class Grid>
-void build_cells(const DFTask1D& task, Grid grid, Range functions, Range cells) {
+void build_cells(const DFTask1D& task, Grid grid, IndexRange functions, IndexRange cells) {
   const Boundary<T> boundary(task);
-  for_each_tile<T>(task, functions, cells, [&](int64_t j, FunctionValues<T> y, Range tile) {
+  for_each_tile<T>(task, functions, cells, [&](int64_t j, FunctionValues<T> y, IndexRange tile) {
     Tile<Rule, T, Grid>({task, grid, y}, tile).build(boundary, coefficient_arrays<T>(task)[j]);
   });
 }
@@ -91,7 +91,7 @@ int check_local_cubic(const DFTask1D& task) {
 }
 
 template <class Rule, class T>
-int construct_local_cubic(const Request& request) {
+int construct_local_cubic(const ConstructionRequest& request) {
   const DFTask1D& task = request.task;
   if (const int status = check_local_cubic<Rule, T>(task)) return status;
 

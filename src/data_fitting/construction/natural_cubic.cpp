@@ -79,7 +79,7 @@ class NaturalConstruction {
 
   int build_in_groups() const {
     int status = check_periods<T>(task_);
-    const Range functions = {0, task_.ny};
+    const IndexRange functions = {0, task_.ny};
     for (int64_t j = 0; j < task_.ny && status == QOX_DF_OK; j += group_size(task_)) {
       status = build(functions.part(j, group_size(task_)), column(0));
     }
@@ -99,7 +99,7 @@ class NaturalConstruction {
     return failure != statuses.end() ? *failure : QOX_DF_OK;
   }
 
-  int build(Range functions, T* columns) const {
+  int build(IndexRange functions, T* columns) const {
     build_sides(functions, columns);
     if (const int status = matrix_.solve(columns, functions.size())) return status;
     if (corners_ != nullptr) {
@@ -109,8 +109,8 @@ class NaturalConstruction {
     return QOX_DF_OK;
   }
 
-  void build_sides(Range functions, T* columns) const {
-    for_each_tile<T>(task_, functions, {1, nx_ - 1}, [&](int64_t j, FunctionValues<T> y, Range rows) {
+  void build_sides(IndexRange functions, T* columns) const {
+    for_each_tile<T>(task_, functions, {1, nx_ - 1}, [&](int64_t j, FunctionValues<T> y, IndexRange rows) {
       system_.build_interior_sides(y, rows, columns + (j - functions.first) * nx_);
     });
     for (int64_t j = 0; j < functions.size(); ++j) {
@@ -130,8 +130,8 @@ class NaturalConstruction {
     slopes[nx_ - 1] = slopes[0];
   }
 
-  void write_cubics(Range functions, const T* columns) const {
-    for_each_tile<T>(task_, functions, {0, nx_ - 1}, [&](int64_t j, FunctionValues<T> y, Range cells) {
+  void write_cubics(IndexRange functions, const T* columns) const {
+    for_each_tile<T>(task_, functions, {0, nx_ - 1}, [&](int64_t j, FunctionValues<T> y, IndexRange cells) {
       system_.write_cubics(y, columns + (j - functions.first) * nx_, cells, coefficient_arrays<T>(task_)[j]);
     });
   }
@@ -147,7 +147,7 @@ class NaturalConstruction {
   T corner_scale_ = 0;
 };
 
-int check_natural(const Request& request) {
+int check_natural(const ConstructionRequest& request) {
   const DFTask1D& task = request.task;
   if (request.method != 0) return QOX_DF_BAD_METHOD;
   if (const int status = check_shape(task, task.bc_type == QOX_DF_BC_NOT_A_KNOT ? 3 : 2)) return status;
@@ -158,7 +158,7 @@ int check_natural(const Request& request) {
 }
 
 template <class T>
-int construct_natural(const Request& request) {
+int construct_natural(const ConstructionRequest& request) {
   if (const int status = check_natural(request)) return status;
   const DFTask1D& task = request.task;
   const int64_t threads = request.threads_for(task.ny);

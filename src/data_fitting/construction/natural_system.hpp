@@ -44,7 +44,7 @@ struct NaturalSystem {
   }
 
   // The right side of at most kTileCells interior rows.
-  void build_interior_sides(FunctionValues<T> y, Range rows, T* rhs) const {
+  void build_interior_sides(FunctionValues<T> y, IndexRange rows, T* rhs) const {
     const Grid cells = grid;
     if constexpr (Grid::kUniform) {
       const T factor = 3 * cells.inverse_step;
@@ -73,7 +73,7 @@ struct NaturalSystem {
     u[nx - 2] = row_widths().width(nx - 3);
   }
 
-  void write_cubics(FunctionValues<T> y, const T* slopes, Range cells, T* coefficients) const {
+  void write_cubics(FunctionValues<T> y, const T* slopes, IndexRange cells, T* coefficients) const {
     for_each_index<T>(cells.first, cells.end, [=, *this](auto k) {
       const auto terms = hermite_terms(secant(y, k), at(slopes, k), at(slopes, k + 1));
       put_piece(coefficients, k, at(y, k), at(slopes, k), terms.quadratic * grid.inverse_width(k),

@@ -61,7 +61,7 @@ int construct_standard(const DFTask1D& task) {
 }
 
 template <class T>
-int construct_quadratic(const Request& request) {
+int construct_quadratic(const ConstructionRequest& request) {
   const DFTask1D& task = request.task;
   if (const int status = check_shape(task, 2)) return status;
   switch (task.type) {

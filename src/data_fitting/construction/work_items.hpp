@@ -21,13 +21,13 @@ class WorkItems {
 
   int64_t count() const { return blocks_ * parts(functions_, kGroupSize); }
 
-  Range cells(int64_t item) const {
+  IndexRange cells(int64_t item) const {
     const int64_t block = item % blocks_;
     return {block == 0 ? 0 : margin_ + block * block_cells_,
             block == blocks_ - 1 ? cells_ : margin_ + (block + 1) * block_cells_};
   }
 
-  Range functions(int64_t item) const {
+  IndexRange functions(int64_t item) const {
     const int64_t first = item / blocks_ * kGroupSize;
     return {first, std::min(first + kGroupSize, functions_)};
   }

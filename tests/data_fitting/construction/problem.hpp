@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include <qox/data_fitting.h>
@@ -18,7 +19,7 @@ namespace qox::test {
 using Construct = int (*)(const DFTask1D*, int64_t, int64_t, const ThreadingOps*);
 
 struct Kind {
-  const char* name;
+  std::string_view name;
   int64_t order;
   int64_t type;
   int64_t fewest_breakpoints;
