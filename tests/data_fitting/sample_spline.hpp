@@ -15,25 +15,14 @@
 
 #include <qox/data_fitting.h>
 
-namespace qox::test {
+#include "data_fitting/precisions.hpp"
 
-using Precisions = testing::Types<double, float>;
+namespace qox::test {
 
 template <class T>
 constexpr T kNaN = std::numeric_limits<T>::quiet_NaN();
 template <class T>
 constexpr T kInfinity = std::numeric_limits<T>::infinity();
-
-template <class T>
-constexpr auto pick(auto for_double, auto for_float) {
-  if constexpr (std::is_same_v<T, double>)
-    return for_double;
-  else
-    return for_float;
-}
-
-// The exported function qox_df_kernel_d<name> or qox_df_kernel_s<name>, by T.
-#define QOX_TWIN(T, name) ::qox::test::pick<T>(qox_df_kernel_d##name, qox_df_kernel_s##name)
 
 using OwnedTask =
     std::unique_ptr<DFTask1D, decltype([](DFTask1D* task) { qox_df_kernel_DeleteTask(&task); })>;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
+#include <bitset>
 #include <cstdint>
 
 #include "data_fitting/evaluation/spline_kind.hpp"
@@ -51,7 +51,7 @@ struct Derivatives {
   static constexpr int kLowOrders = 4;
 
   int64_t count;
-  std::array<bool, kLowOrders> low;  // these hold over the first flags
+  std::bitset<kLowOrders> low;  // these hold over the first flags
   CallerIntegers flags;
   int64_t flag_count;
 

@@ -15,8 +15,8 @@ constexpr int64_t kUserPiecesOnStack = 2048;
 // The routine gets its own copy of the pieces and a buffer for all its results, which reach the rows
 // even if it fails.
 template <class T, class Index>
-int ask_user(UserEvaluation<T> user, int64_t functions, SitesInPieces<T, Index> group, Rows<T> rows,
-             int64_t rows_per_function) {
+int ask_user(UserEvaluation<T> user, int64_t functions, const SitesInPieces<T, Index>& group,
+             const Rows<T>& rows, int64_t rows_per_function) {
   SmallScratch<T, kUserResultsOnStack> results(functions, group.n, rows.length);
   if (!results) return QOX_DF_NO_MEMORY;
   SmallScratch<int64_t, kUserPiecesOnStack> pieces(group.n);
@@ -39,13 +39,13 @@ int ask_user(UserEvaluation<T> user, int64_t functions, SitesInPieces<T, Index> 
 }
 
 template <class T, class Index>
-SitesInCells<T, Index> look_up_sites(SitesInPieces<T, Index> group) {
+SitesInCells<T, Index> look_up_sites(const SitesInPieces<T, Index>& group) {
   return {group.n, group.sites, group.pieces};
 }
 
 template <class T, class Index>
-int evaluate_in_pieces(const Spline<T>& spline, int64_t function, SitesInPieces<T, Index> group,
-                       const Derivatives& derivatives, Rows<T> rows) {
+int evaluate_in_pieces(const Spline<T>& spline, int64_t function, const SitesInPieces<T, Index>& group,
+                       const Derivatives& derivatives, const Rows<T>& rows) {
   if (!reads_values(spline.kind)) return evaluate_polynomial(spline, function, group, derivatives, rows);
   if (spline.kind == SplineKind::kLookUp)
     return look_up(spline, function, look_up_sites(group), derivatives, rows);
@@ -56,8 +56,8 @@ int evaluate_in_pieces(const Spline<T>& spline, int64_t function, SitesInPieces<
 }  // namespace
 
 template <class T, class Index>
-int evaluate(const Spline<T>& spline, int64_t function, SitesInCells<T, Index> run,
-             const Derivatives& derivatives, Rows<T> rows) {
+int evaluate(const Spline<T>& spline, int64_t function, const SitesInCells<T, Index>& run,
+             const Derivatives& derivatives, const Rows<T>& rows) {
   if (!reads_values(spline.kind)) return evaluate_polynomial(spline, function, run, derivatives, rows);
   if (spline.kind == SplineKind::kLookUp) {
     if (!all_on_breakpoints(spline.partition, run)) return QOX_DF_NOT_A_BREAKPOINT;
@@ -68,8 +68,9 @@ int evaluate(const Spline<T>& spline, int64_t function, SitesInCells<T, Index> r
 }
 
 template <class T, class Index>
-int evaluate_group(const Spline<T>& spline, SitesInPieces<T, Index> group, const Derivatives& derivatives,
-                   Rows<T> rows, int64_t rows_per_function, UserEvaluation<T> user) {
+int evaluate_group(const Spline<T>& spline, const SitesInPieces<T, Index>& group,
+                   const Derivatives& derivatives, const Rows<T>& rows, int64_t rows_per_function,
+                   UserEvaluation<T> user) {
   if (spline.kind == SplineKind::kLookUp && !all_on_breakpoints(spline.partition, look_up_sites(group))) {
     return QOX_DF_NOT_A_BREAKPOINT;
   }
@@ -81,10 +82,11 @@ int evaluate_group(const Spline<T>& spline, SitesInPieces<T, Index> group, const
   return QOX_DF_OK;
 }
 
-#define QOX_INSTANTIATE(T, Index)                                                                        \
-  template int evaluate(const Spline<T>&, int64_t, SitesInCells<T, Index>, const Derivatives&, Rows<T>); \
-  template int evaluate_group(const Spline<T>&, SitesInPieces<T, Index>, const Derivatives&, Rows<T>,    \
-                              int64_t, UserEvaluation<T>);
+#define QOX_INSTANTIATE(T, Index)                                                                     \
+  template int evaluate(const Spline<T>&, int64_t, const SitesInCells<T, Index>&, const Derivatives&, \
+                        const Rows<T>&);                                                              \
+  template int evaluate_group(const Spline<T>&, const SitesInPieces<T, Index>&, const Derivatives&,   \
+                              const Rows<T>&, int64_t, UserEvaluation<T>);
 
 QOX_INSTANTIATE(double, int32_t)
 QOX_INSTANTIATE(double, int64_t)

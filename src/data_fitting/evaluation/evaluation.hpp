@@ -10,13 +10,14 @@ namespace qox::fitting {
 
 // Evaluates one function.
 template <class T, class Index>
-int evaluate(const Spline<T>& spline, int64_t function, SitesInCells<T, Index> run,
-             const Derivatives& derivatives, Rows<T> rows);
+int evaluate(const Spline<T>& spline, int64_t function, const SitesInCells<T, Index>& run,
+             const Derivatives& derivatives, const Rows<T>& rows);
 
 // Evaluates every function, by the user's routine if there is one, whose status is then returned. The
 // rows of one function begin `rows_per_function` after those of the one before.
 template <class T, class Index>
-int evaluate_group(const Spline<T>& spline, SitesInPieces<T, Index> group, const Derivatives& derivatives,
-                   Rows<T> rows, int64_t rows_per_function, UserEvaluation<T> user);
+int evaluate_group(const Spline<T>& spline, const SitesInPieces<T, Index>& group,
+                   const Derivatives& derivatives, const Rows<T>& rows, int64_t rows_per_function,
+                   UserEvaluation<T> user);
 
 }  // namespace qox::fitting

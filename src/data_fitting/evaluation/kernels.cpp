@@ -37,7 +37,9 @@ int run_group(const KernelCall<T, Index>& call) {
 Derivatives requested(int64_t count, const int64_t* low, const void* flags, int64_t flag_count,
                       int64_t mode) {
   const CallerIntegers all{flags, (mode & QOX_DF_FLAG_INT64) != 0};
-  return {count, {low[0] != 0, low[1] != 0, low[2] != 0, low[3] != 0}, all, flag_count};
+  Derivatives derivatives{count, {}, all, flag_count};
+  for (int order = 0; order < Derivatives::kLowOrders; ++order) derivatives.low[order] = low[order] != 0;
+  return derivatives;
 }
 
 }  // namespace

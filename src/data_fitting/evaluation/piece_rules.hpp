@@ -19,7 +19,10 @@ constexpr int64_t last_piece(SplineKind kind, int64_t nx) {
 
 // The breakpoint at the left end of a cell, but at most number `last`; cell 0 takes the first.
 constexpr int64_t left_of_cell(int64_t cell, int64_t last) {
-  return std::min(std::max<int64_t>(cell, 1) - 1, last);
+  // One unsigned comparison passes every cell in range.
+  if (static_cast<uint64_t>(cell) - 1 <= static_cast<uint64_t>(last)) [[likely]]
+    return cell - 1;
+  return cell < 1 ? 0 : last;
 }
 
 // The end polynomials continue beyond the partition.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/simd.hpp"
 #include "data_fitting/evaluation/arguments.hpp"
 
 namespace qox::fitting {
@@ -14,8 +15,8 @@ template <int kOrder>
 struct LowOrder {
   static constexpr int64_t order = kOrder;
 
-  template <class T>
-  static T value(const T* c, T u) {
+  template <class T, class V>
+  static V value(const T* c, V u) {
     if constexpr (kOrder == 2) return c[1] * u + c[0];
     if constexpr (kOrder == 3) return (c[2] * u + c[1]) * u + c[0];
     if constexpr (kOrder == 4) return ((c[3] * u + c[2]) * u + c[1]) * u + c[0];
@@ -50,7 +51,10 @@ struct AnyOrder {
   int64_t order;
   T* work;  // `order` elements, for `write_row` alone
 
-  T value(const T* c, T u) const { return horner(c, order, u); }
+  template <class V>
+  V value(const T* c, V u) const {
+    return horner(c, order, u);
+  }
 
   T slope(const T* c, T u) const {
     T sum = static_cast<T>(order - 1) * c[order - 1];
@@ -72,8 +76,9 @@ struct AnyOrder {
   }
 
  private:
-  static T horner(const T* c, int64_t terms, T u) {
-    T sum = c[terms - 1];
+  template <class V>
+  static V horner(const T* c, int64_t terms, V u) {
+    V sum = broadcast<V>(c[terms - 1]);
     for (int64_t k = terms - 2; k >= 0; --k) sum = sum * u + c[k];
     return sum;
   }

@@ -53,6 +53,11 @@ class BlockRunner {
   bool in_place() const { return request_.results.layout.in_place; }
   int64_t orders() const { return request_.derivatives.count; }
 
+  // A polynomial's value is always written, so clearing for it would be wasted.
+  bool fills_rows() const {
+    return request_.derivatives.value_alone() && !reads_values(request_.spline.kind);
+  }
+
   template <class Cell>
   int search(int64_t n, const T* sites, Cell* cells) {
     if (n == 0 || !request_.search) return QOX_DF_OK;
@@ -66,7 +71,7 @@ class BlockRunner {
     const SitesInCells<T, Cell> run{block.n, block.sites, cells};
     for (int64_t function = 0; function < request_.spline.functions; ++function) {
       const Rows<T> rows{in_place() ? request_.results.at(function, block.first) : scratch_, orders()};
-      std::fill_n(rows.first, block.n * orders(), T(0));
+      if (!fills_rows()) std::fill_n(rows.first, block.n * orders(), T(0));
       if (const int status = evaluate(request_.spline, function, run, request_.derivatives, rows))
         return status;
       if (!in_place()) request_.results.store(function, block.first, block.n, orders(), rows.first);

@@ -79,9 +79,10 @@ int check_task(const InterpolationCall<T>& call, SplineKind kind) {
   return has_coefficients(call.task) ? QOX_DF_OK : QOX_DF_NO_COEFFICIENTS;
 }
 
+// Out of line and with its own copy of the call, so that a single site pays for neither.
 template <class T>
-int interpolate_in_blocks(const InterpolationCall<T>& call, SplineKind kind,
-                          std::optional<SearchMethod> method, Threading threading) {
+[[gnu::noinline]] int interpolate_in_blocks(const InterpolationCall<T> call, SplineKind kind,
+                                            std::optional<SearchMethod> method, Threading threading) {
   const Spline<T> spline = spline_of<T>(call.task, kind);
   const Derivatives derivatives = requested_derivatives(call, [](int64_t flag) { return flag != 0; });
   const auto layout = result_layout(call.result_hint, call.n_sites, spline.functions, derivatives.count);
@@ -104,7 +105,8 @@ int interpolate(const InterpolationCall<T>& call, Threading threading) {
     if (!method) return QOX_DF_BAD_DATA_HINT;
   }
 
-  if (!is_single_site(call, *kind)) return interpolate_in_blocks(call, *kind, method, threading);
+  if (!is_single_site(call, *kind)) [[unlikely]]
+    return interpolate_in_blocks(call, *kind, method, threading);
   if (const int status = check_task(call, *kind)) return status;
   return interpolate_single_site(call, *kind);
 }
@@ -115,12 +117,12 @@ int interpolate(const InterpolationCall<T>& call, Threading threading) {
 using namespace qox::fitting;
 
 #define QOX_INTERPOLATION_ENTRY(name, T)                                                                     \
-  int name(const DFTask1D* task, int64_t compute_type, int64_t /*method*/, int64_t n_sites, const T* sites,  \
-           int64_t site_hint, int64_t n_derivs, const void* deriv_flags, const T* data_hint, T* result,      \
-           int64_t result_hint, void* cells, DFInterpCallback<T> left, void* left_params,                    \
-           DFInterpCallback<T> right, void* right_params, DFInterpCallback<T> interior,                      \
-           void* interior_params, DFSearchCallback<T> search, void* search_params,                           \
-           const ThreadingOps* threading) {                                                                  \
+  [[gnu::flatten]] int name(                                                                                 \
+      const DFTask1D* task, int64_t compute_type, int64_t /*method*/, int64_t n_sites, const T* sites,       \
+      int64_t site_hint, int64_t n_derivs, const void* deriv_flags, const T* data_hint, T* result,           \
+      int64_t result_hint, void* cells, DFInterpCallback<T> left, void* left_params,                         \
+      DFInterpCallback<T> right, void* right_params, DFInterpCallback<T> interior, void* interior_params,    \
+      DFSearchCallback<T> search, void* search_params, const ThreadingOps* threading) {                      \
     const UserRoutines<T> routines{{left, left_params}, {interior, interior_params}, {right, right_params}}; \
     return interpolate<T>({*task,                                                                            \
                            compute_type,                                                                     \

@@ -53,17 +53,16 @@ struct InterpolationCall {
 // The orders whose flags pass `is_set`, or else the value alone.
 template <class T>
 Derivatives requested_derivatives(const InterpolationCall<T>& call, auto is_set) {
-  Derivatives derivatives{0, {}, {call.deriv_flags, call.wide_integers()}, call.n_derivs};
+  const CallerIntegers flags{call.deriv_flags, call.wide_integers()};
+  int64_t count = 0;
+  unsigned low = 0;
   for (int64_t order = 0; order < call.n_derivs; ++order) {
-    if (!is_set(derivatives.flags[order])) continue;
-    ++derivatives.count;
-    if (order < Derivatives::kLowOrders) derivatives.low[order] = true;
+    if (!is_set(flags[order])) continue;
+    ++count;
+    if (order < Derivatives::kLowOrders) low |= 1u << order;
   }
-  if (derivatives.count == 0) {
-    derivatives.count = 1;
-    derivatives.low[0] = true;
-  }
-  return derivatives;
+  if (count == 0) return {1, 1, flags, 0};
+  return {count, low, flags, call.n_derivs};
 }
 
 // Read-only once made, so threads share it.

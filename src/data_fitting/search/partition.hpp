@@ -18,7 +18,8 @@ struct Partition {
   T last() const { return x[uniform ? 1 : nx - 1]; }
 
   // On a uniform partition breakpoint nx - 1 may miss `last()` by rounding.
-  T breakpoint(int64_t i) const { return uniform ? static_cast<T>(i) * step + x[0] : x[i]; }
+  T generated_breakpoint(int64_t i) const { return static_cast<T>(i) * step + x[0]; }
+  T breakpoint(int64_t i) const { return uniform ? generated_breakpoint(i) : x[i]; }
 };
 
 template <class T>

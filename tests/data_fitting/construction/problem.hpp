@@ -7,23 +7,14 @@
 #include <cmath>
 #include <random>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include <qox/data_fitting.h>
 
+#include "data_fitting/precisions.hpp"
 #include "support/threads.hpp"
 
 namespace qox::test {
-
-template <class T>
-constexpr auto pick(auto for_float, auto for_double) {
-  if constexpr (std::is_same_v<T, float>) {
-    return for_float;
-  } else {
-    return for_double;
-  }
-}
 
 using Construct = int (*)(const DFTask1D*, int64_t, int64_t, const ThreadingOps*);
 
@@ -136,6 +127,5 @@ struct Problem {
 
 template <class T>
 class InBothPrecisions : public testing::Test {};
-using Precisions = testing::Types<float, double>;
 
 }  // namespace qox::test

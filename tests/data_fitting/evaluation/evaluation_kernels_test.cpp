@@ -18,7 +18,7 @@ struct KernelCall {
   std::vector<T> x = spline.x;
   std::vector<int64_t> indices = spline.cells(sites);
   std::vector<int64_t> row_map = {};
-  decltype(pick<T>(qox_df_dInterpCallback(), qox_df_sInterpCallback())) routine = nullptr;
+  decltype(pick<T>(qox_df_sInterpCallback(), qox_df_dInterpCallback())) routine = nullptr;
   int64_t row_length = std::ssize(orders_of(flags));
   std::vector<T> result = std::vector<T>(kFunctions * sites.size() * row_length);
 
@@ -139,7 +139,7 @@ TYPED_TEST(EvaluationKernelTest, RoutineGetsAClearedBufferThatIsCopiedEvenIfItFa
 
 TYPED_TEST(EvaluationKernelTest, LookUpChecksEverySiteBeforeItWrites) {
   using T = TypeParam;
-  constexpr T kTolerance = pick<T>(0x1p-40, 0x1p-12f);
+  constexpr T kTolerance = pick<T>(0x1p-12f, 0x1p-40);
   const SampleSpline<T> spline(kLookUp, {.xhint = QOX_DF_X_UNIFORM, .nx = 9, .ny = kFunctions});
   const struct {
     T site;

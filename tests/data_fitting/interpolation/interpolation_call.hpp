@@ -7,7 +7,7 @@ namespace qox::test {
 
 template <class T>
 struct Routine {
-  decltype(pick<T>(qox_df_dInterpCallback(), qox_df_sInterpCallback())) call = nullptr;
+  decltype(pick<T>(qox_df_sInterpCallback(), qox_df_dInterpCallback())) call = nullptr;
   void* params = nullptr;
 };
 
@@ -26,7 +26,7 @@ struct Interpolation {
   int64_t compute_type = QOX_DF_COMPUTE_VALUES;
   std::vector<int64_t> cells = {};
   Routine<T> left = {}, interior = {}, right = {};
-  decltype(pick<T>(qox_df_dSearchCallback(), qox_df_sSearchCallback())) search = nullptr;
+  decltype(pick<T>(qox_df_sSearchCallback(), qox_df_dSearchCallback())) search = nullptr;
   void* search_params = nullptr;
   const ThreadingOps* threading = threads(1);
   std::vector<T> result = {};

@@ -13,7 +13,7 @@ struct Search {
   int64_t n = std::ssize(sites);
   int64_t site_hint = QOX_DF_SITES_ANY;
   std::vector<T> data_hint = {};
-  decltype(pick<T>(qox_df_dSearchCallback(), qox_df_sSearchCallback())) routine = nullptr;
+  decltype(pick<T>(qox_df_sSearchCallback(), qox_df_dSearchCallback())) routine = nullptr;
   void* params = nullptr;
   const ThreadingOps* threading = nullptr;
 
