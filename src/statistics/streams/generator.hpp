@@ -87,18 +87,19 @@ int init_stream(int method, Generator& generator, int n, const uint32_t* params)
 }  // namespace qox::rng
 
 // Defines the exported functions of the registry row `Name`. Use it in namespace qox::rng.
-#define QOX_EXPORT_GENERATOR(Name, Generator)                                                     \
-  static_assert(sizeof(Generator) == rows::k##Name.StateSize);                                    \
-  extern "C" int __rudBRng##Name##InitStream(int method, RudStreamState* stream, int n,           \
-                                             const uint32_t* params) {                            \
-    return init_stream(method, record_of<Generator>(stream), n, params);                          \
-  }                                                                                               \
-  extern "C" int __rudiBRng##Name(RudStreamState* stream, int n, uint32_t* r) {                   \
-    return record_of<Generator>(stream).words(n, r);                                              \
-  }                                                                                               \
-  extern "C" int __rudsBRng##Name(RudStreamState* stream, int n, float* r, float a, float b) {    \
-    return record_of<Generator>(stream).uniform(n, r, a, b);                                      \
-  }                                                                                               \
-  extern "C" int __ruddBRng##Name(RudStreamState* stream, int n, double* r, double a, double b) { \
-    return record_of<Generator>(stream).uniform(n, r, a, b);                                      \
-  }
+#define QOX_EXPORT_GENERATOR(Name, Generator)                                                          \
+  static_assert(sizeof(Generator) == rows::k##Name.StateSize);                                         \
+  QOX_BEGIN_API                                                                                        \
+  int __rudBRng##Name##InitStream(int method, RudStreamState* stream, int n, const uint32_t* params) { \
+    return init_stream(method, record_of<Generator>(stream), n, params);                               \
+  }                                                                                                    \
+  int __rudiBRng##Name(RudStreamState* stream, int n, uint32_t* r) {                                   \
+    return record_of<Generator>(stream).words(n, r);                                                   \
+  }                                                                                                    \
+  int __rudsBRng##Name(RudStreamState* stream, int n, float* r, float a, float b) {                    \
+    return record_of<Generator>(stream).uniform(n, r, a, b);                                           \
+  }                                                                                                    \
+  int __ruddBRng##Name(RudStreamState* stream, int n, double* r, double a, double b) {                 \
+    return record_of<Generator>(stream).uniform(n, r, a, b);                                           \
+  }                                                                                                    \
+  QOX_END_API

@@ -122,18 +122,18 @@ int skip_ahead(const LinearGenerator& g, Scheme scheme, State* stream, uint64_t 
 }
 
 }  // namespace
+}  // namespace qox::rng
+
+using namespace qox::rng;
 
 #define QOX_EXPORT_SCHEME(name, scheme)                                                                   \
-  extern "C" int name(State* stream, void (*zero)(State*), void (*add)(State*, const State*),             \
-                      void (*copy)(State*, const State*), void (*step)(State*),                           \
-                      void (*store)(State*, const State*, uint32_t),                                      \
-                      int (*consume)(State*, uint64_t*, uint32_t*), uint64_t n, int nwords, int degree,   \
-                      int state_size, int nterms, const uint32_t* terms) {                                \
+  int name(RudStreamState* stream, void (*zero)(State*), void (*add)(State*, const State*),               \
+           void (*copy)(State*, const State*), void (*step)(State*),                                      \
+           void (*store)(State*, const State*, uint32_t), int (*consume)(State*, uint64_t*, uint32_t*),   \
+           uint64_t n, int nwords, int degree, int state_size, int nterms, const uint32_t* terms) {       \
     return skip_ahead({zero, add, copy, step, store, consume, nwords, degree, state_size, nterms, terms}, \
                       scheme, stream, n);                                                                 \
   }
 
 QOX_EXPORT_SCHEME(__rud_SkipAheadHorner, by_horner)
 QOX_EXPORT_SCHEME(__rud_SkipAheadSWin, by_sliding_window)
-
-}  // namespace qox::rng
