@@ -115,7 +115,7 @@ void add_rows() {
     compare({name + " doubles", kBatch, our_doubles(id), {gsl_twister()}, id == QOX_BRNG_WH ? 0.0 : 2.0});
   }
 
-  for (const int dimension : {1, 2, 5, 12, 17, 40})
+  for (const int dimension : {1, 2, 4, 5, 12, 17, 33, 40})
     compare_points("Sobol", QOX_BRNG_SOBOL, gsl_qrng_sobol, dimension);
   for (const int dimension : {1, 3, 12})
     compare_points("Niederreiter", QOX_BRNG_NIEDERREITER, gsl_qrng_niederreiter_2, dimension);

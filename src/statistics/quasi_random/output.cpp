@@ -1,15 +1,13 @@
 // Delivering the points of a sequence as one run of values, which a call may begin and end within a point.
 #include <algorithm>
+#include <functional>
 
 #include "common/core_services.hpp"
 #include "statistics/quasi_random/sequence.hpp"
-#include "statistics/streams/uniform_output.hpp"
+#include "statistics/quasi_random/whole_points.hpp"
 
 namespace qox::rng {
 namespace {
-
-constexpr uint32_t kMostInRegisters = 16;  // dimensions
-constexpr uint32_t kThreadBlock = 32;      // dimensions
 
 // A coordinate without its lowest bit, which leaves a number that converts as a signed one.
 template <class T>
@@ -20,70 +18,17 @@ struct Top31Bits {
   void write(T* r, U32x4 words) const { scaled.write(r, words >> 1); }
 };
 
-// The whole points of one call.
 template <class Rule>
-struct Batch {
-  Sequence sequence;
-  uint32_t first_index;
-  uint32_t count;
-  typename Rule::Result* r;
-  Rule rule;
-};
-
-// Writes and steps the components from `begin` to `end` of each point.
-template <class Rule>
-void put_components(const Batch<Rule> batch, uint32_t begin, uint32_t end) {
-  const size_t dimension = batch.sequence.position.dimension;
-  uint32_t* x = batch.sequence.point;
-  for (uint32_t i = 0; i < batch.count; ++i) {
-    const uint32_t* plane = batch.sequence.step_from(batch.first_index + i);
-    Output out(batch.r + i * dimension + begin, batch.rule);
-    size_t k = begin;
-    for (; k + 4 <= end; k += 4) {
-      const U32x4 words = load(x + k);
-      out.put(words);
-      store(x + k, words ^ load(plane + k));
-    }
-    out.put_array(x + k, static_cast<int>(end - k));
-    for (; k < end; ++k) x[k] ^= plane[k];
-  }
-}
-
-// The same for a point that fits in a few registers. All their lanes are written each time; the surplus falls
-// on the places of later points, so the last few of those must be left to the caller.
-template <int kRegisters, class Rule>
-void put_short_points(const Batch<Rule> batch) {
-  const size_t dimension = batch.sequence.position.dimension;
-  uint32_t padded[4 * kRegisters] = {};
-  std::copy_n(batch.sequence.point, dimension, padded);
-  auto x = std::bit_cast<std::array<U32x4, kRegisters>>(padded);
-  for (uint32_t i = 0; i < batch.count; ++i) {
-    const uint32_t* plane = batch.sequence.step_from(batch.first_index + i);
-#pragma GCC unroll 4
-    for (int j = 0; j < kRegisters; ++j) {
-      batch.rule.write(batch.r + i * dimension + 4 * j, x[j]);
-      x[j] ^= load(plane + 4 * j);
-    }
-  }
-#pragma GCC unroll 4
-  for (int j = 0; j < kRegisters; ++j) store(padded + 4 * j, x[j]);
-  std::copy_n(padded, dimension, batch.sequence.point);
-}
-
-template <class Rule>
-void put_points(Batch<Rule> batch) {
-  const uint32_t dimension = batch.sequence.position.dimension;
-  constexpr uint32_t kLastFew = 3;
-  if (dimension <= kMostInRegisters && batch.count > kLastFew) {
-    constexpr void (*kKernels[])(Batch<Rule>) = {put_short_points<1>, put_short_points<2>,
-                                                 put_short_points<3>, put_short_points<4>};
-    const uint32_t most = batch.count - kLastFew;
-    kKernels[(dimension - 1) / 4]({batch.sequence, batch.first_index, most, batch.r, batch.rule});
-    batch.first_index += most;
-    batch.count -= most;
-    batch.r += size_t{most} * dimension;
-  }
-  put_components(batch, 0, dimension);
+Batch<Rule> next_points(const Sequence& sequence, uint32_t count, typename Rule::Result* r, Rule rule) {
+  const Position& position = sequence.position;
+  return {sequence.point,
+          sequence.planes,
+          sequence.plane_width,
+          position.dimension,
+          position.index,
+          count,
+          r,
+          rule};
 }
 
 // Threaded batches scale the whole word, so these bounds decide the last bits of results.
@@ -109,24 +54,22 @@ bool put_points_in_parallel(Batch<Rule> batch) {
   if (!thread_limit || thread_limit() < 2) return false;
   const auto parallel_for = core_routine<decltype(qox_rud_serv_threader_for)>("qox_rud_serv_threader_for");
   if (!parallel_for) return false;
-
-  const auto put_block = [](int block, int /*thread*/, int /*threads*/, void* context) {
-    const auto& shared = *static_cast<const Batch<Rule>*>(context);
-    const uint32_t begin = block * kThreadBlock;
-    put_components(shared, begin, std::min(begin + kThreadBlock, shared.sequence.position.dimension));
-  };
-  parallel_for((batch.sequence.position.dimension + kThreadBlock - 1) / kThreadBlock, 0, &batch, put_block);
+  parallel_for(strip_count(batch.dimension), 0, &batch,
+               [](int strip, int /*thread*/, int /*threads*/, void* shared) {
+                 put_strip(*static_cast<const Batch<Rule>*>(shared), strip);
+               });
   return true;
 }
 
-void put_selected_component(const Sequence sequence, int n, auto out) {
-  const uint32_t k = sequence.position.selected;
-  uint32_t index = sequence.position.index, x = sequence.point[k];
-  const auto next = [&] { return std::exchange(x, x ^ sequence.step_from(index++)[k]); };
-  for (; n >= 4; n -= 4) out.put(U32x4{next(), next(), next(), next()});
-  for (; n > 0; --n) out.put(U32x4{next()}, 1);
-  sequence.position.index = index;
-  sequence.point[k] = x;
+// One component is a sequence of dimension 1.
+template <class T, class Rule>
+void put_selected_component(const Sequence& sequence, uint32_t n, T* r, Rule rule) {
+  Batch<Rule> batch = next_points(sequence, n, r, rule);
+  batch.point += sequence.position.selected;
+  batch.planes += sequence.position.selected;
+  batch.dimension = 1;
+  put_points(batch);
+  sequence.position.index += n;
 }
 
 // Delivers up to n of the owed components, steps the point if that finishes it, and returns their number.
@@ -136,8 +79,8 @@ uint32_t put_owed(const Sequence& sequence, uint32_t n, auto out) {
   out.put_array(sequence.point + (dimension - owed), count);
   owed -= count;
   if (count > 0 && owed == 0) {
-    const uint32_t* plane = sequence.step_from(index++);
-    for (uint32_t k = 0; k < dimension; ++k) sequence.point[k] ^= plane[k];
+    const uint32_t* plane = sequence.planes + std::countr_one(index++) * sequence.plane_width;
+    std::transform(sequence.point, sequence.point + dimension, plane, sequence.point, std::bit_xor());
   }
   return count;
 }
@@ -145,13 +88,13 @@ uint32_t put_owed(const Sequence& sequence, uint32_t n, auto out) {
 template <class T, class Rule, class ThreadedRule>
 void put_values(const Sequence& sequence, uint32_t n, T* r, Rule rule, ThreadedRule threaded_rule) {
   auto& [index, dimension, selected, owed] = sequence.position;
-  if (selected != kAllComponents) return put_selected_component(sequence, n, Output(r, rule));
+  if (selected != kAllComponents) return put_selected_component(sequence, n, r, rule);
 
   const uint32_t finishing = put_owed(sequence, n, Output(r, rule));
   const uint32_t points = (n - finishing) / dimension, starting = (n - finishing) % dimension;
   if (!is_worth_threads(dimension, points) ||
-      !put_points_in_parallel<ThreadedRule>({sequence, index, points, r + finishing, threaded_rule}))
-    put_points<Rule>({sequence, index, points, r + finishing, rule});
+      !put_points_in_parallel(next_points(sequence, points, r + finishing, threaded_rule)))
+    put_points(next_points(sequence, points, r + finishing, rule));
   index += points;
   if (starting > 0) {
     owed = dimension;

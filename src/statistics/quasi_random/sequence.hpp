@@ -41,9 +41,6 @@ struct Sequence {
   uint32_t* planes;
   size_t plane_width;
 
-  // The plane that leads from this index to the next.
-  const uint32_t* step_from(uint32_t index) const { return planes + std::countr_one(index) * plane_width; }
-
   // Fills the arrays from directions_of(k) for each dimension k, and stands at point 1.
   void set_up(uint32_t dimension, auto directions_of) const {
     for (uint32_t k = 0; k < dimension; ++k) set_directions(k, directions_of(k));

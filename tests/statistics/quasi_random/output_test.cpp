@@ -19,14 +19,15 @@ int select(const Stream& stream, uint32_t component) {
 
 TEST(QuasiRandomOutput, AnySplitAndAnyTypeContinueOneSequence) {
   for (const int id : kQuasiRandomIds) {
-    for (const uint32_t dimension : {1, 2, 3, 4, 5, 7, 8, 9, 13, 15, 16, 17, 41, 318, 319, 320, 321}) {
+    for (const uint32_t dimension :
+         {1, 2, 3, 4, 5, 7, 8, 9, 13, 17, 24, 27, 32, 35, 41, 318, 319, 320, 321}) {
       SCOPED_TRACE(dimension);
       const RandomDirections directions{dimension};
       Stream stream(id, directions.seed());
       const AllocationWatch watch;
       uint64_t place = 0;
       const auto next = [&](int n) { return directions.values(std::exchange(place, place + n), n); };
-      for (const int n : {1u, dimension - 1, 2u, dimension, 4 * dimension + 1, 37 * dimension + 2, 0u}) {
+      for (const int n : {1u, dimension - 1, 2u, dimension, 4 * dimension + 1, 101 * dimension + 2, 0u}) {
         ASSERT_EQ(stream.words(n), next(n));
         ASSERT_EQ(stream.uniform(n, -0.3f, 77.7f), scaled(next(n), kTop31Bits, -0.3f, 77.7f));
         ASSERT_EQ(stream.uniform(n, -0.3, 77.7), scaled(next(n), kTop31Bits, -0.3, 77.7));
@@ -66,7 +67,7 @@ TEST(QuasiRandomOutput, SelectsOneComponent) {
 
     Stream delivered(stream);
     ASSERT_EQ(select(delivered, 0), 0);
-    EXPECT_EQ(delivered.words(23), column(3, 0, 23));
+    EXPECT_EQ(delivered.words(203), column(3, 0, 203));
 
     ASSERT_EQ(select(stream, 1), 0);
     ASSERT_EQ(select(stream, 1), 0);
@@ -75,6 +76,15 @@ TEST(QuasiRandomOutput, SelectsOneComponent) {
     EXPECT_EQ(stream.words(5), column(13, 2, 5));
     stream.skip(3 * 10);
     EXPECT_EQ(stream.words(5), column(28, 2, 5));
+  }
+}
+
+TEST(QuasiRandomOutput, StepsByTheHighestDirectionNumbers) {
+  const RandomDirections directions{1};
+  for (const uint64_t place : {0x80000000 - 100, 0xFFFFFFFE - 200}) {
+    Stream stream(QOX_BRNG_SOBOL, directions.seed());
+    stream.skip(place);
+    EXPECT_EQ(stream.words(200), directions.values(place, 200));
   }
 }
 
