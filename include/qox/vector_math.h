@@ -1,12 +1,15 @@
+/* Vector math: elementwise functions over arrays, in three accuracies. See docs/vector_math.md.
+ *
+ *   _vyxdExp(n, a, r);                                                    high accuracy
+ *   qox_vyx_kernel_dExp_ttab[qox_vyx_kernel_GetTTableIndex()](n, a, r);   the thread's accuracy
+ *
+ * vector_math/kernels.h explains the names and arguments, vector_math/service.h the mode and error reports.
+ */
 #ifndef QOX_VECTOR_MATH_H
 #define QOX_VECTOR_MATH_H
 
-#include <qox/api.h>
-
-QOX_BEGIN_API
-
-int dll_cpu_version(void);
-
-QOX_END_API
+#include <qox/vector_math/elementary.h>
+#include <qox/vector_math/exp_log.h>
+#include <qox/vector_math/service.h>
 
 #endif

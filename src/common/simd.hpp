@@ -42,6 +42,24 @@ inline void store(T* to, Vec<T> v) {
   std::memcpy(to, &v, sizeof v);
 }
 
+// The even and the odd values of the sequence a, b; and back again.
+template <Simd V>
+inline std::array<V, 2> deinterleave(V a, V b) {
+  if constexpr (kLanes<V> == 4) {
+    return {__builtin_shufflevector(a, b, 0, 2, 4, 6), __builtin_shufflevector(a, b, 1, 3, 5, 7)};
+  } else {
+    return {__builtin_shufflevector(a, b, 0, 2), __builtin_shufflevector(a, b, 1, 3)};
+  }
+}
+template <Simd V>
+inline std::array<V, 2> interleave(V even, V odd) {
+  if constexpr (kLanes<V> == 4) {
+    return {__builtin_shufflevector(even, odd, 0, 4, 1, 5), __builtin_shufflevector(even, odd, 2, 6, 3, 7)};
+  } else {
+    return deinterleave(even, odd);
+  }
+}
+
 // ---- Masks: what a comparison gives, all ones in the lanes where it holds ----
 
 template <class V>

@@ -1,0 +1,73 @@
+// The steps that most function approximations share. They work alike on scalars and SIMD values.
+#pragma once
+
+#include <iterator>
+
+#include "common/double_double.hpp"
+#include "common/gather.hpp"
+#include "common/simd.hpp"
+
+namespace qox {
+
+// c[0] + x (c[1] + x (c[2] + ...)). Coefficients always run from the constant term up; they may be scalars
+// or, as `gather` gives them, SIMD values.
+template <Real V, class Coefficients>
+constexpr V horner(V x, const Coefficients& c) {
+  constexpr int kDegree = sizeof c / sizeof c[0] - 1;
+  V sum = c[kDegree] * x + c[kDegree - 1];
+#pragma GCC unroll 64
+  for (int i = kDegree - 2; i >= 0; --i) sum = sum * x + c[i];
+  return sum;
+}
+
+template <class V>
+struct Rounded {
+  V value;
+  Bits<V> bits;  // the low half of each lane, at least, counts the multiple in two's complement
+};
+
+// x rounded to a multiple of 2^-fraction_bits in the rounding mode in force, by adding a number so large
+// that the sum has no finer bits.
+template <int fraction_bits = 0, Real V>
+constexpr Rounded<V> round_with_shifter(V x) {
+  constexpr Lane<V> kShifter = 3 * power_of_two<Lane<V>>(kFractionBits<V> - 1 - fraction_bits);
+  const V shifted = x + kShifter;
+  return {shifted - kShifter, to_bits(shifted)};
+}
+
+// x * 2^k by an integer addition, which is exact as long as x and the result are normal.
+template <Real V>
+constexpr V add_to_exponent(V x, Bits<V> k) {
+  return from_bits(to_bits(x) + (k << kFractionBits<V>));
+}
+
+// Tests on the bit pattern, for marking special lanes. They raise no flag and hold for every NaN.
+
+template <Real V>
+constexpr auto magnitude_exceeds(V x, Lane<V> bound) {
+  return to_signed_bits(magnitude(x)) > to_signed_bits(bound);
+}
+
+template <Real V>
+constexpr auto magnitude_reaches(V x, Lane<V> bound) {
+  return to_signed_bits(magnitude(x)) > to_signed_bits(bound) - 1;
+}
+
+template <Real V>
+constexpr auto not_finite(V x) {
+  return magnitude_exceeds(x, kLargestFinite<V>);
+}
+
+// Not low <= x <= high, for positive bounds. The offset turns two comparisons into one signed comparison.
+template <Real V>
+constexpr auto outside(V x, Lane<V> low, Lane<V> high) {
+  const auto offset = kSignMask<V> - to_bits(low);
+  return to_signed_bits(to_bits(x) + offset) > to_signed_bits(to_bits(high) + offset);
+}
+
+template <Real V>
+constexpr auto not_positive_normal(V x) {
+  return outside(x, kSmallestNormal<V>, kLargestFinite<V>);
+}
+
+}  // namespace qox

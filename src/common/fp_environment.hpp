@@ -1,0 +1,88 @@
+// Scope guards over the two floating-point control words. Loading a word is slow, so each guard loads only
+// what differs, and puts back only what it loaded. Exception flags raised inside the scope stay raised.
+//
+// The compiler does not know that arithmetic depends on these words. The guards are memory barriers, which
+// pins down whatever is loaded and stored inside them; pass other values through `opaque`.
+#pragma once
+
+#include <cstdint>
+
+namespace qox {
+
+namespace x87 {
+inline constexpr uint16_t kExceptionMasks = 0x3F;
+inline constexpr uint16_t kPrecisionAndRounding = 0xF00;
+
+inline uint16_t control_word() {
+  uint16_t word;
+  asm volatile("fnstcw %0" : "=m"(word) : : "memory");
+  return word;
+}
+inline void load_control_word(uint16_t word) { asm volatile("fldcw %0" : : "m"(word) : "memory"); }
+inline void clear_flags() { asm volatile("fnclex" : : : "memory"); }
+}  // namespace x87
+
+namespace mxcsr {
+inline constexpr uint32_t kFlags = 0x3F;
+inline constexpr uint32_t kControlBits = 0xFFC0;
+inline constexpr uint32_t kExceptionMasks = 0x1F80;
+inline constexpr uint32_t kFlushDenormals = 0x8040;  // flush-to-zero and denormals-are-zero
+
+inline uint32_t read() {
+  uint32_t word;
+  asm volatile("stmxcsr %0" : "=m"(word) : : "memory");
+  return word;
+}
+inline void load(uint32_t word) { asm volatile("ldmxcsr %0" : : "m"(word) : "memory"); }
+}  // namespace mxcsr
+
+// Every variant masks all exceptions. The last two also round to nearest at that precision.
+enum class X87 : uint16_t { kMasked = 0, k53Bit = 0x200, k64Bit = 0x300 };
+
+class X87Guard {
+ public:
+  explicit X87Guard(X87 variant) : saved_(x87::control_word()) {
+    const uint16_t kept = variant == X87::kMasked ? saved_ : saved_ & ~x87::kPrecisionAndRounding;
+    const uint16_t wanted = kept | static_cast<uint16_t>(variant) | x87::kExceptionMasks;
+    loaded_ = wanted != saved_;
+    if (!loaded_) return;
+    x87::clear_flags();  // or loading the word would deliver a pending exception
+    x87::load_control_word(wanted);
+  }
+  X87Guard(const X87Guard&) = delete;
+  X87Guard& operator=(const X87Guard&) = delete;
+  ~X87Guard() {
+    asm volatile("" : : : "memory");
+    if (loaded_) x87::load_control_word(saved_);
+  }
+
+ private:
+  uint16_t saved_;
+  bool loaded_;
+};
+
+// Every variant masks all exceptions. The last two also round to nearest.
+enum class Sse { kMasked, kGradualUnderflow, kFlushDenormals };
+
+class SseGuard {
+ public:
+  explicit SseGuard(Sse variant) : saved_(mxcsr::read()) {
+    const uint32_t kept = variant == Sse::kMasked ? saved_ : saved_ & ~mxcsr::kControlBits;
+    const uint32_t flush = variant == Sse::kFlushDenormals ? mxcsr::kFlushDenormals : 0;
+    const uint32_t wanted = kept | flush | mxcsr::kExceptionMasks;
+    loaded_ = wanted != saved_;
+    if (loaded_) mxcsr::load(wanted);
+  }
+  SseGuard(const SseGuard&) = delete;
+  SseGuard& operator=(const SseGuard&) = delete;
+  ~SseGuard() {
+    asm volatile("" : : : "memory");
+    if (loaded_) mxcsr::load(saved_ | (mxcsr::read() & mxcsr::kFlags));
+  }
+
+ private:
+  uint32_t saved_;
+  bool loaded_;
+};
+
+}  // namespace qox

@@ -1,0 +1,245 @@
+// The one loop behind every vector kernel. It owns the environment, blocks, tails, strides and error reports;
+// a function supplies only its mathematics, as an *algorithm*: a struct with some of the members below.
+//
+// `x...` stands for one value per argument array. A *group* holds one element per SIMD lane, as `F32x4`,
+// `F64x2` or `Complex` of these. A result is a real, a `Complex` or, for two result arrays, a `Both`.
+//
+// A vector algorithm:
+//   lanes(x...)          The results of a group; or `Marked{results, mask}` if the special lanes show only on
+//                        the way. It may be given any bit pattern, so a table index must stay in range.
+//   special(x...)        Optional: the mask of the lanes that `lanes` cannot finish. Only sign bits count.
+//   rare(x...)           The result, or the `Outcome`, of one special element; or
+//   amend(x..., result)  the same, given what `lanes` made of it.
+//   large(x...)          Optional: the mask of the lanes that take their results from a second vector pass,
+//   large_lanes(x...)    which is this. Special lanes must then be large too.
+//   without_reports(marked, x...)
+//                        Optional: settles special lanes cheaply when the error mode reports nothing.
+//
+// A scalar algorithm:
+//   element(x...)        The result, or the `Outcome`, of one element.
+//
+// Either kind, all optional:
+//   kEnvironment         If it is not the default `Environment`.
+//   kGroupsPerBlock      How many groups share one test for special lanes; it changes no result.
+//   kNameEndsInI         Reports carry the name of the strided function, as in "vdExpm1I".
+//   kRepeatsInTail       Spare lanes repeat an element instead of holding 0.75, which may raise a flag.
+//   flush_denormals      A bool that is set to what the mode asks for.
+//   takes_over(n, r, a...)  Does the whole call in another way and returns true, or declines. It gets
+//   `Strided`
+//                        views, before the environment is set.
+//
+// A function's scalar parameters initialise the algorithm, in order; members that use them are not static.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "vector_math/frame/elements.hpp"
+#include "vector_math/frame/environment.hpp"
+#include "vector_math/frame/errors.hpp"
+
+namespace qox::vm {
+
+template <class Results, class LaneMask>
+struct Marked {
+  Results results;
+  LaneMask special;
+};
+template <class Results, class LaneMask>
+Marked(Results, LaneMask) -> Marked<Results, LaneMask>;
+
+namespace driver {
+
+template <class Algorithm>
+constexpr Environment environment_of() {
+  if constexpr (requires { Algorithm::kEnvironment; }) return Algorithm::kEnvironment;
+  return {};
+}
+
+template <class Algorithm>
+constexpr int groups_per_block() {
+  if constexpr (requires { Algorithm::kGroupsPerBlock; }) return Algorithm::kGroupsPerBlock;
+  return 2;
+}
+
+template <class Algorithm, class... Groups>
+concept MarksLanes = requires(const Algorithm algorithm, Groups... x) {
+  algorithm.special(x...);
+}
+|| requires(const Algorithm algorithm, Groups... x) { algorithm.lanes(x...).special; };
+
+// The name that a function reports under, for each layout.
+struct Names {
+  const char* contiguous;
+  const char* strided;
+};
+
+// What is fixed for one call, besides the algorithm and the arrays.
+struct Call {
+  const char* name;
+  bool fills_tail;
+  bool reports_nothing;
+};
+
+template <class Result>
+Outcome<Result> as_outcome(Result result) {
+  return {result};
+}
+template <class Result>
+Outcome<Result> as_outcome(Outcome<Result> outcome) {
+  return outcome;
+}
+
+// The reporter always takes two arguments and two results, of one type: that of the results.
+template <class T, class A>
+void report_element(Status status, int i, const char* name, BothArrays<Strided<T>> r, Strided<A> a,
+                    Strided<A> b) {
+  report<T>(status, i, {reinterpret_cast<const T*>(a.data), a.stride},
+            {reinterpret_cast<const T*>(b.data), b.stride}, r.first, r.second, name);
+}
+template <class T, class A>
+void report_element(Status status, int i, const char* name, BothArrays<Strided<T>> r, Strided<A> a) {
+  report_element(status, i, name, r, a, a);
+}
+template <class T>
+void report_element(Status status, int i, const char* name, Strided<T> r, auto... a) {
+  report_element(status, i, name, BothArrays<Strided<T>>{r, r}, a...);
+}
+
+// The result is stored first and not touched again, so that what a callback puts in its place stays.
+inline void store_and_report(auto result, int64_t i, const char* name, auto r, auto... a) {
+  const auto [value, status] = as_outcome(result);
+  r.set(i, value);
+  if (status != kNoError) [[unlikely]]
+    report_element(status, static_cast<int>(i), name, r, a...);
+}
+
+template <class Algorithm>
+[[gnu::noinline]] void run_elements(const Algorithm& algorithm, int64_t n, const char* name, auto r,
+                                    auto... a) {
+  for (int64_t i = 0; i < n; ++i) store_and_report(algorithm.element(a.get(i)...), i, name, r, a...);
+}
+
+// The first pass over a group, with the mask of the lanes that need more.
+inline auto first_pass(const auto& algorithm, auto... x) {
+  const auto results = algorithm.lanes(x...);
+  if constexpr (requires { algorithm.large(x...); }) {
+    return Marked{results, algorithm.large(x...)};
+  } else if constexpr (requires { algorithm.special(x...); }) {
+    return Marked{results, algorithm.special(x...)};
+  } else if constexpr (requires { results.special; }) {
+    return results;
+  } else {
+    return Marked{results, I32x4{}};
+  }
+}
+
+// All that SIMD arithmetic can do for a group, with the mask of the lanes that are left.
+inline auto vector_passes(const auto& algorithm, const Call& call, auto... x) {
+  auto group = first_pass(algorithm, x...);
+  if constexpr (requires { algorithm.large(x...); }) {
+    if (any(group.special)) {
+      group.results = select(group.special, algorithm.large_lanes(x...), group.results);
+      group.special = algorithm.special(x...);
+    }
+  }
+  if constexpr (requires { algorithm.without_reports(group, x...); }) {
+    if (call.reports_nothing) group = algorithm.without_reports(group, x...);
+  }
+  return group;
+}
+
+[[gnu::noinline]] auto recompute(const auto& algorithm, [[maybe_unused]] auto vector_result, auto... x) {
+  if constexpr (requires { algorithm.amend(x..., vector_result); }) {
+    return as_outcome(algorithm.amend(x..., vector_result));
+  } else {
+    return as_outcome(algorithm.rare(x...));
+  }
+}
+
+// The `count` elements from i on. Spare lanes hold a harmless filler, or repeat the first element.
+template <class T>
+inline auto load_partial_group(Strided<T> a, int64_t i, int count, bool fill) {
+  if (count == a.kGroup) return a.load_group(i);
+  constexpr typename Strided<T>::Part kFiller = 0.75;
+  auto spare = a.get(i);
+  if constexpr (std::is_class_v<T>) {
+    if (fill) spare = {kFiller, kFiller};
+  } else {
+    if (fill) spare = kFiller;
+  }
+  return group_of([&](int k) { return k < count ? a.get(i + k) : spare; });
+}
+
+// The careful path, for blocks with special lanes and for tails. One copy serves both layouts.
+template <class Algorithm, class Results, class... Arguments>
+[[gnu::noinline, gnu::flatten]] void run_groups(const Algorithm& algorithm, const Call& call, int64_t begin,
+                                                int64_t end, Results r, Arguments... a) {
+  constexpr int kGroup = std::max({Arguments::kGroup...});
+  for (int64_t i = begin; i < end; i += kGroup) {
+    const int count = static_cast<int>(std::min<int64_t>(kGroup, end - i));
+    const auto finish = [&](auto... x) {
+      const auto [results, special] = vector_passes(algorithm, call, x...);
+      const unsigned special_lanes = lane_bits(special);
+      if (special_lanes == 0 && count == kGroup) return r.store_group(i, results);
+      for (int k = 0; k < count; ++k) {
+        auto outcome = as_outcome(in_lane(results, k));
+        if constexpr (MarksLanes<Algorithm, decltype(x)...>) {
+          if ((special_lanes >> k & 1) != 0) outcome = recompute(algorithm, outcome.value, in_lane(x, k)...);
+        }
+        store_and_report(outcome, i + k, call.name, r, a...);
+      }
+    };
+    finish(load_partial_group(a, i, count, call.fills_tail)...);
+  }
+}
+
+// Finishes whole blocks from `begin` on and returns where it stopped: at the tail, or at a block that needs
+// the careful path, of which it has stored nothing. With no call inside, the constants stay in registers.
+template <class Algorithm, class Results, class... Arguments>
+[[gnu::flatten]] inline int64_t run_ordinary_blocks(const Algorithm algorithm, int64_t begin, int64_t n,
+                                                    Results r, Arguments... a) {
+  constexpr int kGroup = std::max({Arguments::kGroup...});
+  const auto block = [&]<int... g>(int64_t i, std::integer_sequence<int, g...>) {
+    const auto group = [&](int64_t first) { return first_pass(algorithm, a.load_group(first)...); };
+    const std::array groups = {group(i + g * kGroup)...};
+    if (any((groups[g].special | ...))) [[unlikely]]
+      return false;
+    (r.store_group(i + g * kGroup, groups[g].results), ...);
+    return true;
+  };
+  constexpr int kGroups = groups_per_block<Algorithm>();
+  int64_t i = begin;
+  while (i <= n - kGroups * kGroup && block(i, std::make_integer_sequence<int, kGroups>{}))
+    i += kGroups * kGroup;
+  return i;
+}
+
+template <class Algorithm, class Results, class... Arguments>
+inline void run(Algorithm algorithm, int64_t n, Names names, bool contiguous, Results r, Arguments... a) {
+  if constexpr (requires { algorithm.takes_over(n, as_strided(r), as_strided(a)...); }) {
+    if (algorithm.takes_over(static_cast<int>(n), as_strided(r), as_strided(a)...)) return;
+  }
+
+  const VyxFpEnv<environment_of<Algorithm>()> environment;
+  if constexpr (requires { algorithm.flush_denormals; })
+    algorithm.flush_denormals = environment.flushes_denormals();
+  const Call call = {.name = !contiguous && requires {Algorithm::kNameEndsInI;
+}
+? names.strided : names.contiguous, .fills_tail = contiguous && !requires { Algorithm::kRepeatsInTail; }
+, .reports_nothing = environment.reports_nothing(),
+};  // namespace driver
+
+if constexpr (requires { algorithm.element(a.get(0)...); }) {
+  run_elements(algorithm, n, call.name, as_strided(r), as_strided(a)...);
+} else {
+  constexpr int kBlock = groups_per_block<Algorithm>() * std::max({Arguments::kGroup...});
+  for (int64_t i = 0; (i = run_ordinary_blocks(algorithm, i, n, r, a...)) < n; i += kBlock) {
+    run_groups(algorithm, call, i, std::min(i + kBlock, n), as_strided(r), as_strided(a)...);
+  }
+}
+}  // namespace qox::vm
+
+}  // namespace driver
+}  // namespace qox::vm
