@@ -20,6 +20,18 @@ constexpr V horner(V x, const Coefficients& c) {
   return sum;
 }
 
+// The same as (c[0] + c[1] x) + x^2 ((c[2] + c[3] x) + ...), which halves the chain of dependent operations.
+template <Real V, class Coefficients>
+constexpr V horner_in_pairs(V x, const Coefficients& c) {
+  constexpr int kTerms = sizeof c / sizeof c[0];
+  static_assert(kTerms % 2 == 0);
+  const V square = x * x;
+  V sum = c[kTerms - 1] * x + c[kTerms - 2];
+#pragma GCC unroll 32
+  for (int i = kTerms - 4; i >= 0; i -= 2) sum = sum * square + (c[i + 1] * x + c[i]);
+  return sum;
+}
+
 template <class V>
 struct Rounded {
   V value;

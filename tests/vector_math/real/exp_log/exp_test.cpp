@@ -1,18 +1,28 @@
+#include <cfenv>
+
 #include "vector_math/support/harness.hpp"
 
 namespace qox::test {
 namespace {
 
 ACCURACY_ROWS(Exp,
-              {FUNCTION(sExp),
-               mpfr_exp,
-               {uniform(-104, 89), around(0, -30, 2)},
-               {ulps(4), ulps(0.6), bits(11)},
-               {.in_double = exp}},
-              {FUNCTION(dExp),
-               mpfr_exp,
-               {uniform(-746, 710), uniform(-746, -708), around(0, -60, 2)},
-               {ulps(4), ulps(0.55), bits(26)}});
+    {FUNCTION(sExp), mpfr_exp, {uniform(-104, 89), around(0, -30, 2)}, {ulps(4), ulps(0.6), bits(11)},
+     {.in_double = exp}},
+    {FUNCTION(dExp), mpfr_exp, {uniform(-746, 710), uniform(-746, -708), around(0, -60, 2)},
+     {ulps(4), ulps(0.55), bits(26)}},
+    {FUNCTION(sExp2), mpfr_exp2, {uniform(-151, 129), around(0, -30, 2)}, in_every_slot(ulps(0.65)),
+     {.in_double = exp2}},
+    {FUNCTION(dExp2), mpfr_exp2, {uniform(-1076, 1025), uniform(-1076, -1021), around(0, -60, 2)},
+     in_every_slot(ulps(0.55))},
+    {FUNCTION(sExp10), mpfr_exp10, {uniform(-46, 39), around(0, -30, 2)}, in_every_slot(ulps(0.6)),
+     {.in_double = exp10}},
+    {FUNCTION(dExp10), mpfr_exp10, {uniform(-324, 309), uniform(-324, -307), around(0, -60, 2)},
+     in_every_slot(ulps(0.55))},
+    {FUNCTION(sExpm1), mpfr_expm1, {uniform(-100, 89), around(0, -149, 0), around(0, -11, -5)},
+     in_every_slot(ulps(0.51)), {.in_double = expm1, .strided = in_every_slot(ulps(0.6))}},
+    {FUNCTION(dExpm1), mpfr_expm1,
+     {uniform(-750, 710), uniform(-45, 45), either_sign(uniform(36, 44)), around(0, -70, 0), around(0, -11, -5)},
+     in_every_slot(ulps(0.55)), {.strided = in_every_slot(ulps(0.65))}});
 
 // Both sides of the three arguments at which an exponential leaves the range of T.
 template <class T>
@@ -36,9 +46,45 @@ std::vector<SpecialCase> exponential_cases(double base, T first_nonzero, T first
   };
 }
 
-SPECIAL_ROWS(Exp, {FUNCTION(sExp), exponential_cases(M_E, -103.972076f, -87.3365402f, 88.7228317f)},
-             {FUNCTION(dExp),
-              exponential_cases(M_E, -745.13321910194111, -708.39641853226408, 709.78271289338397)});
+template <class T>
+std::vector<SpecialCase> expm1_cases(T last_finite) {
+  constexpr T kSubnormal = std::numeric_limits<T>::denorm_min();
+  return {
+      {0.0, 0.0},
+      {-0.0, -0.0},
+      {kNan, kNan},
+      {kInf, kInf},
+      {-kInf, -1},
+      {-1e30, -1},
+      {last_finite, std::exp(double{last_finite}), 0, kRoughly},
+      {above(last_finite), kInf, VYX_ERR_OVERFLOW},
+      {kSubnormal, kSubnormal, 0, kContiguous},  // this layout ignores the mode
+      {kSubnormal, 0.0, 0, kStrided | kFlushing},
+  };
+}
+
+SPECIAL_ROWS(Exp,
+    {FUNCTION(sExp), exponential_cases(M_E, -103.972076f, -87.3365402f, 88.7228317f)},
+    {FUNCTION(dExp), exponential_cases(M_E, -745.13321910194111, -708.39641853226408, 709.78271289338397)},
+    {FUNCTION(sExp2), exponential_cases(2, above(-150.0f), -126.0f, below(128.0f))},
+    {FUNCTION(dExp2), exponential_cases(2, above(-1075.0), -1022.0, below(1024.0))},
+    {FUNCTION(sExp2), {{10, 1024}, {127, 0x1p127}, {-149, 0x1p-149, VYX_ERR_UNDERFLOW, kNotFlushing}}},
+    {FUNCTION(dExp2), {{-3, 0.125}, {1023, 0x1p1023}, {-1074, 0x1p-1074, VYX_ERR_UNDERFLOW, kNotFlushing}}},
+    {FUNCTION(sExp10), exponential_cases(10, -45.1544991f, -37.9297791f, below(38.5318413f))},
+    {FUNCTION(dExp10), exponential_cases(10, -323.60724533877976, -307.6526555685887, 308.2547155599167)},
+    {FUNCTION(sExpm1), expm1_cases(88.7228317f), /*strided_name_ends_in_i=*/true},
+    {FUNCTION(dExpm1), expm1_cases(709.782712893384), /*strided_name_ends_in_i=*/true});
+
+TEST(Expm1, OnlyTheContiguousKernelFollowsTheCallersRounding) {
+  const std::vector<Values> arguments = {-100, 0.001};
+  std::fesetround(FE_TOWARDZERO);
+  const auto contiguous = FUNCTION(dExpm1)(VYX_SLOT_HA, 1, arguments);
+  const auto strided = FUNCTION(dExpm1)(VYX_SLOT_HA, 2, arguments);
+  std::fesetround(FE_TONEAREST);
+  EXPECT_EQ(contiguous[0][0], above(-1.0));
+  EXPECT_NEAR(contiguous[1][0], std::expm1(0.001), 0x1p-61);
+  EXPECT_EQ(strided[0][0], -1);
+}
 
 }  // namespace
 }  // namespace qox::test

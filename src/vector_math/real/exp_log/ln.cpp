@@ -1,0 +1,86 @@
+#include <qox/vector_math/exp_log.h>
+
+#include "vector_math/frame/records.hpp"
+#include "vector_math/real/exp_log/log_common.hpp"
+
+namespace qox::vm {
+namespace {
+
+// ---- Double precision, by a multiplier from 512 to 1024 ----
+
+constexpr double kLn2 = 0.69314718055994529;
+
+using DoubleLn = Logarithm<double, ln_of_positive>;
+
+// Worst error found: 0.75 ulp.
+struct DoubleLnHigh : DoubleLn {
+  static F64x2 lanes(F64x2 x) {
+    const auto [exponent, multiplier, r] = reduce_by_multiplier<10>(x, 1);
+    const auto [hi, lo] = log_of_scale(exponent, kLnOf2, kLnOfMultiplier, multiplier.row);
+    const auto [sum, error] = fast_two_sum(hi, r);
+    return ((error + lo) + horner_in_pairs(r, kLnTail) * (r * r)) + sum;
+  }
+};
+
+// Worst error found: 1.6 ulp.
+struct DoubleLnLow : DoubleLn {
+  static F64x2 lanes(F64x2 x) {
+    const auto [exponent, multiplier, r] = reduce_by_multiplier<10>(x, 1);
+    const F64x2 series = horner_in_pairs(r, kLnTail) * (r * r) + r;
+    return (series + gather(kLnCentred, multiplier.row)) +
+           centred_exponent(exponent, multiplier.value) * kLn2;
+  }
+};
+
+// The product m r is rounded, and the series stops at the cube. Worst relative error found: 2^-32.
+struct DoubleLnFast : DoubleLn {
+  static F64x2 lanes(F64x2 x) {
+    const F64x2 m = significand<-10>(x);
+    const auto [multiplier, row] = multiplier_for<10>(m, 1);
+    const F64x2 r = m * multiplier - 1;
+    const F64x2 series = (r * r) * (kLnTail[1] * r + kLnTail[0]) + r;
+    return (series + gather(kLnCentred, row)) + centred_exponent(exponent_field(x), multiplier) * kLn2;
+  }
+};
+
+// ---- Single precision, by a polynomial on [2/3, 4/3) ----
+
+float float_ln_of_positive(float x) { return static_cast<float>(ln_of_positive(x)); }
+
+struct FloatLn : Logarithm<float, float_ln_of_positive> {
+  static constexpr int kGroupsPerBlock = 4;
+  static Mask<float> special(F32x4 x) { return not_positive_normal(x); }
+};
+
+// Worst error found: 0.98 ulp, so the order of the operations has no slack.
+struct FloatLnHigh : FloatLn {
+  static F32x4 lanes(F32x4 x) {
+    constexpr float kTail[] = {-0.5f,        0.333332151f,  -0.249997973f, 0.200104058f, -0.16680488f,
+                               0.140058696f, -0.121842608f, 0.139844373f,  -0.12891686f};
+    const auto [exponent, f] = split_at_two_thirds(x);
+    const F32x4 e = to_float(exponent);
+    return e * kFloatLn2Parts.hi + (e * kFloatLn2Parts.lo + (horner(f, kTail) * f * f + f));
+  }
+};
+
+constexpr float kLowLnTail[] = {-0.5f,         0.333365649f, -0.250046641f, 0.198225036f,
+                                -0.164624572f, 0.169648811f, -0.151772052f};
+
+// Worst errors found: 3.97 ulp with the longer tail, a relative 2^-13 with the shorter.
+template <const auto& tail>
+struct FloatLnWith : FloatLn {
+  static F32x4 lanes(F32x4 x) {
+    const auto [exponent, f] = split_at_two_thirds(x);
+    return to_float(exponent) * kFloatLn2 + (horner(f, tail) * f * f + f);
+  }
+};
+
+}  // namespace
+}  // namespace qox::vm
+
+using namespace qox::vm;
+
+QOX_VYX_FUNCTION(s, Ln, UNARY, (H8, LA, 4.862, FloatLnWith<kLowLnTail>), (EX, HA, 6.135, FloatLnHigh),
+                 (H8, EP, 3.528, FloatLnWith<kFastLnTail>))
+QOX_VYX_FUNCTION(d, Ln, UNARY, (H8, LA, 14.248, DoubleLnLow), (EX, HA, 16.719, DoubleLnHigh),
+                 (H8, EP, 11.504, DoubleLnFast))

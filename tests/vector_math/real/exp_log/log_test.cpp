@@ -1,0 +1,89 @@
+#include "vector_math/support/harness.hpp"
+
+namespace qox::test {
+namespace {
+
+// The worst cases lie next to 1 and at the split at 2/3.
+template <class T>
+std::vector<Sampler> log_ranges() {
+  return {any_positive<T>(), uniform(0.5, 2), around(1, -std::numeric_limits<T>::digits, -5),
+          around(2.0 / 3, -20, -5)};
+}
+
+template <class T>
+std::vector<Sampler> log1p_ranges() {
+  const Sampler near_minus_one =
+      mapped(binades(-std::numeric_limits<T>::digits, 0), [](double d) { return d - 1; });
+  return {any_positive<T>(), uniform(-1, 2), around(0, -60, -3), around(0, -14, -3), near_minus_one};
+}
+
+Exact exact_logb(const Values& x) { return {std::logb(x[0])}; }
+
+ACCURACY_ROWS(Log,
+    {FUNCTION(sLn), mpfr_log, log_ranges<float>(), {ulps(4), ulps(1), bits(11)}, {.in_double = log}},
+    {FUNCTION(dLn), mpfr_log, log_ranges<double>(), {ulps(2), ulps(0.8), bits(26)}},
+    {FUNCTION(sLog2), mpfr_log2, log_ranges<float>(), in_every_slot(ulps(0.8)), {.in_double = log2}},
+    {FUNCTION(dLog2), mpfr_log2, log_ranges<double>(), in_every_slot(ulps(0.55))},
+    {FUNCTION(sLog10), mpfr_log10, log_ranges<float>(), {ulps(2.5), ulps(0.9), bits(11)}, {.in_double = log10}},
+    {FUNCTION(dLog10), mpfr_log10, log_ranges<double>(), {ulps(2.5), ulps(0.55), ulps(2.5)}},
+    {FUNCTION(sLog1p), mpfr_log1p, log1p_ranges<float>(), {ulps(2.5), ulps(0.8), bits(11)}, {.in_double = log1p}},
+    {FUNCTION(dLog1p), mpfr_log1p, log1p_ranges<double>(), in_every_slot(ulps(0.55)),
+     {.strided = in_every_slot(ulps(0.8))}},
+    {FUNCTION(sLogb), exact_logb, {either_sign(any_positive<float>())}, in_every_slot(ulps(0)), {.in_double = logb}},
+    {FUNCTION(dLogb), exact_logb, {either_sign(any_positive<double>())}, in_every_slot(ulps(0))});
+
+constexpr double kFloatSubnormal = 0x1p-140, kDoubleSubnormal = 0x1p-1060;
+
+std::vector<SpecialCase> log_cases(double subnormal) {
+  return {
+      {1, 0.0},
+      {kInf, kInf},
+      {kNan, kNan},
+      {-kNan, kNan},
+      {0.0, -kInf, VYX_ERR_SINGULARITY},
+      {-0.0, -kInf, VYX_ERR_SINGULARITY},
+      {-1, kNan, VYX_ERR_DOMAIN},
+      {-kInf, kNan, VYX_ERR_DOMAIN},
+      {-subnormal, kNan, VYX_ERR_DOMAIN, kNotFlushing},
+      {-subnormal, -kInf, VYX_ERR_SINGULARITY, kFlushing},
+      {subnormal, -kInf, VYX_ERR_SINGULARITY, kFlushing},
+  };
+}
+
+template <class T>
+std::vector<SpecialCase> log1p_cases() {
+  return {
+      {0.0, 0.0},
+      {-0.0, -0.0},
+      {kInf, kInf},
+      {kNan, kNan},
+      {-1, -kInf, VYX_ERR_SINGULARITY},
+      {above(T{-1}), -std::numeric_limits<T>::digits * M_LN2, 0, kRoughly},
+      {below(T{-1}), kNan, VYX_ERR_DOMAIN},
+      {-kInf, kNan, VYX_ERR_DOMAIN},
+  };
+}
+
+std::vector<SpecialCase> logb_cases(double subnormal) {
+  return {{-kInf, kInf},
+          {kNan, kNan},
+          {-0.0, -kInf, VYX_ERR_DOMAIN},
+          {subnormal, -kInf, VYX_ERR_DOMAIN, kFlushing}};
+}
+
+SPECIAL_ROWS(Log,
+    {FUNCTION(sLn), log_cases(kFloatSubnormal)},
+    {FUNCTION(dLn), log_cases(kDoubleSubnormal)},
+    {FUNCTION(sLog2), log_cases(kFloatSubnormal)},
+    {FUNCTION(dLog2), log_cases(kDoubleSubnormal)},
+    {FUNCTION(sLog2), {{0x1p100, 100}, {0.5, -1}, {kFloatSubnormal, -140, 0, kNotFlushing}}},
+    {FUNCTION(dLog2), {{0x1p1000, 1000}, {0.5, -1}, {kDoubleSubnormal, -1060, 0, kNotFlushing}}},
+    {FUNCTION(sLog10), log_cases(kFloatSubnormal)},
+    {FUNCTION(dLog10), log_cases(kDoubleSubnormal)},
+    {FUNCTION(sLog1p), log1p_cases<float>()},
+    {FUNCTION(dLog1p), log1p_cases<double>(), /*strided_name_ends_in_i=*/true},
+    {FUNCTION(sLogb), logb_cases(kFloatSubnormal)},
+    {FUNCTION(dLogb), logb_cases(kDoubleSubnormal)});
+
+}  // namespace
+}  // namespace qox::test
