@@ -12,6 +12,8 @@ namespace {
 
 template <class T, auto vector_path, auto scalar_routine = scalar_pow<T>>
 struct Power {
+  static constexpr int kGroupsPerBlock = 4;
+
   static auto lanes(Vec<T> x, Vec<T> y) { return vector_path(x, y); }
   static Outcome<T> rare(T x, T y) { return scalar_routine(x, y); }
 };

@@ -13,6 +13,8 @@ namespace {
 
 template <class T, int slot, auto vector_path>
 struct Powx {
+  static constexpr int kGroupsPerBlock = 4;
+
   T b;
 
   bool takes_over(int n, Strided<T> r, Strided<const T> a) const {
