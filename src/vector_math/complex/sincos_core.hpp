@@ -17,7 +17,8 @@ namespace detail {
 inline F32x4 cis_sine(const GridAngle<F32x4>& angle) { return table_sine_of_pair(angle); }
 inline F64x2 cis_sine(const GridAngle<F64x2>& angle) {
   const auto t = sine_terms(angle);
-  return (t.sine_drop + (t.head_error + (t.tail_error + (t.linear + t.cos_node * t.sin_minus_r)))) + t.leading;
+  return (t.sine_drop + (t.head_error + (t.tail_error + (t.linear + t.cos_node * t.sin_minus_r)))) +
+         t.leading;
 }
 
 // `angle` stands for |x|.
