@@ -31,6 +31,9 @@
 //   flush_denormals      A bool that is set to what the mode asks for.
 //   takes_over(n, r, a...)  Does the whole call in another way and returns true, or declines. It gets
 //                        `Strided` views, before the environment is set.
+//   choose(loop, a...)   Calls `loop(variant, some of a...)` with the algorithm that suits the scalar
+//   parameters
+//                        and the arrays that it reads. The environment is set by then.
 //
 // A function's scalar parameters initialise the algorithm, in order; members that use them are not static.
 #pragma once
@@ -264,6 +267,19 @@ inline bool starts_large(const auto& algorithm, int64_t i, int64_t n, Arguments.
 }
 
 template <class Algorithm, class Results, class... Arguments>
+inline void run_loop(const Algorithm& algorithm, const Call& call, int64_t n, Results r, Arguments... a) {
+  if constexpr (requires { algorithm.element(a.get(0)...); }) {
+    run_elements(algorithm, n, call.name, as_strided(r), as_strided(a)...);
+  } else {
+    constexpr int kBlock = groups_per_block<Algorithm>() * std::max({Arguments::kGroup...});
+    for (int64_t i = 0; i < n; i += kBlock) {
+      if (!starts_large(algorithm, i, n, a...)) i = run_ordinary_blocks(algorithm, i, n, r, a...);
+      if (i < n) run_groups(algorithm, call, i, std::min(i + kBlock, n), as_strided(r), as_strided(a)...);
+    }
+  }
+}
+
+template <class Algorithm, class Results, class... Arguments>
 inline void run(Algorithm algorithm, int64_t n, Names names, bool contiguous, Results r, Arguments... a) {
   if constexpr (requires { algorithm.takes_over(n, as_strided(r), as_strided(a)...); }) {
     if (algorithm.takes_over(static_cast<int>(n), as_strided(r), as_strided(a)...)) return;
@@ -276,14 +292,11 @@ inline void run(Algorithm algorithm, int64_t n, Names names, bool contiguous, Re
                      .fills_tail = contiguous && !RepeatsInTail<Algorithm>,
                      .reports_nothing = environment.reports_nothing()};
 
-  if constexpr (requires { algorithm.element(a.get(0)...); }) {
-    run_elements(algorithm, n, call.name, as_strided(r), as_strided(a)...);
+  const auto loop = [&](const auto& variant, auto... arrays) { run_loop(variant, call, n, r, arrays...); };
+  if constexpr (requires { algorithm.choose(loop, a...); }) {
+    algorithm.choose(loop, a...);
   } else {
-    constexpr int kBlock = groups_per_block<Algorithm>() * std::max({Arguments::kGroup...});
-    for (int64_t i = 0; i < n; i += kBlock) {
-      if (!starts_large(algorithm, i, n, a...)) i = run_ordinary_blocks(algorithm, i, n, r, a...);
-      if (i < n) run_groups(algorithm, call, i, std::min(i + kBlock, n), as_strided(r), as_strided(a)...);
-    }
+    loop(algorithm, a...);
   }
 }
 
