@@ -10,10 +10,9 @@ namespace {
 
 constexpr uint32_t kDownward = 0x2000, kUpward = 0x4000, kTowardZero = 0x6000;
 
-// The contiguous high-accuracy result with these bits set in MXCSR, and the x87 unit at a float's precision.
-Values result_under(uint32_t sse_bits, const Function& function, const Values& arguments) {
-  const std::vector<Values> copies(19, arguments);
-  const PreparedCall call = function.prepare(VYX_SLOT_HA, 1, copies);
+// The contiguous high-accuracy results with these bits set in MXCSR, and the x87 unit at a float's precision.
+std::vector<Values> results_under(uint32_t sse_bits, const Function& function, std::span<const Values> arguments) {
+  const PreparedCall call = function.prepare(VYX_SLOT_HA, 1, arguments);
   const uint16_t x87_word = x87::control_word(), short_x87_word = x87_word & ~x87::kPrecisionAndRounding;
   const uint32_t sse_word = mxcsr::read() & mxcsr::kControlBits;
   x87::load_control_word(short_x87_word);
@@ -24,7 +23,12 @@ Values result_under(uint32_t sse_bits, const Function& function, const Values& a
   mxcsr::load(sse_word);
 
   EXPECT_EQ(after, std::pair(short_x87_word, sse_word | sse_bits));
-  const auto results = call.take_results();
+  return call.take_results();
+}
+
+// The same for one element, in a block and in the tail.
+Values result_under(uint32_t sse_bits, const Function& function, const Values& arguments) {
+  const auto results = results_under(sse_bits, function, std::vector(19, arguments));
   EXPECT_TRUE(identical(results.front(), results.back()));
   return results.front();
 }
@@ -54,6 +58,20 @@ TEST(ComplexEnvironment, ContiguousKernelsKeepTheCallersRoundingAndFlushing) {
     const Values results = result_under(c.sse_bits, c.function, c.arguments);
     EXPECT_TRUE(identical(results, c.results)) << c.function.name << " gives " << to_string(results);
     EXPECT_TRUE(reports.seen.empty()) << c.function.name;
+  }
+}
+
+// Under a directed rounding every element is worked in extended precision, which still rounds to nearest. About
+// one result in 4000 is then not the nearest double, and the usual, shorter path has to give that one too.
+TEST(ComplexEnvironment, ExtendedPrecisionKernelsGiveTheSameBitsUnderAnyRounding) {
+  Random random;
+  const Sampler part = around(0, -6, 6);
+  for (const Function& function : {FUNCTION(zMul), FUNCTION(zMulByConj), FUNCTION(zDiv), FUNCTION(zAbs)}) {
+    const auto arguments = function.draw(jointly(std::vector(function.argument_parts, part)), random, 100'000);
+    const auto usual = function(VYX_SLOT_HA, 1, arguments), extended = results_under(kUpward, function, arguments);
+    for (size_t i = 0; i < arguments.size(); ++i) {
+      ASSERT_TRUE(identical(usual[i], extended[i])) << function.name << " at " << to_string(arguments[i]);
+    }
   }
 }
 
