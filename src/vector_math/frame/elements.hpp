@@ -101,12 +101,6 @@ struct Contiguous : Strided<T> {
 
   explicit Contiguous(T* data) : Strided<T>{data, 1} {}
 
-  // The same memory as an array of reals.
-  auto parts() const {
-    using Reals = std::conditional_t<std::is_const_v<T>, const Part, Part>;
-    return Contiguous<Reals>(reinterpret_cast<Reals*>(this->data));
-  }
-
   auto load_group(int64_t i) const {
     const auto* parts = reinterpret_cast<const Part*>(this->data + i);
     if constexpr (std::is_class_v<T>) {
@@ -125,6 +119,25 @@ struct Contiguous : Strided<T> {
     } else {
       store(parts, group);
     }
+  }
+};
+
+// Contiguous complex elements, whose groups stay as they lie in memory: two vectors of alternating parts.
+template <class T>
+struct Unparted {
+  using Part = typename Strided<T>::Part;
+  static constexpr int kGroup = kLanes<Part>;
+
+  T* data;
+
+  Both<Vec<Part>> load_group(int64_t i) const {
+    const auto* parts = reinterpret_cast<const Part*>(data + i);
+    return {load(parts), load(parts + kGroup)};
+  }
+  void store_group(int64_t i, Both<Vec<Part>> group) const {
+    auto* parts = reinterpret_cast<Part*>(data + i);
+    store(parts, group.first);
+    store(parts + kGroup, group.second);
   }
 };
 

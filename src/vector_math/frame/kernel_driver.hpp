@@ -14,9 +14,8 @@
 //   large_lanes(x...)    which is this. Special lanes must then be large too.
 //   look_up(x...)        Optional: `lanes` in two stages, of which a block takes the first for all its groups
 //   lanes_from(found, x...)  at once. That hides the wait for table rows ahead of a long chain of operations.
-//   Interleaved          Optional: a struct whose `lanes` does the same to contiguous complex elements as
-//   they
-//                        lie in memory, real and imaginary parts alternating. That saves parting them.
+//   kTakesUnpartedGroups Optional: `lanes` also takes the groups of `Unparted` arrays, which saves shuffling
+//                        complex elements. Of their mask it only counts whether any lane is marked.
 //   without_reports(marked, x...)
 //                        Optional: settles special lanes cheaply when the error mode reports nothing.
 //
@@ -245,16 +244,11 @@ template <class Algorithm, class Results, class... Arguments>
 }
 
 template <class Algorithm>
-struct OnInterleavedParts {
-  static constexpr int kGroupsPerBlock = 2 * groups_per_block<Algorithm>();
-  static auto lanes(auto... parts) { return Algorithm::Interleaved::lanes(parts...); }
-};
+concept TakesUnpartedGroups = Algorithm::kTakesUnpartedGroups;
 
-// The same blocks, with each complex array taken for a real one of twice the length.
-template <class Algorithm, class R, class... A, class = typename Algorithm::Interleaved>
-inline int64_t run_ordinary_blocks(const Algorithm, int64_t begin, int64_t n, Contiguous<R> r,
-                                   Contiguous<A>... a) {
-  return run_ordinary_blocks(OnInterleavedParts<Algorithm>{}, 2 * begin, 2 * n, r.parts(), a.parts()...) / 2;
+template <TakesUnpartedGroups Algorithm, class R, class... A>
+inline int64_t run_ordinary_blocks(const Algorithm algorithm, int64_t begin, int64_t n, Contiguous<R> r, Contiguous<A>... a) {
+  return run_ordinary_blocks(algorithm, begin, n, Unparted<R>{r.data}, Unparted<A>{a.data}...);
 }
 
 // Large arguments tend to come in runs, on which an attempt at an ordinary block would be wasted.

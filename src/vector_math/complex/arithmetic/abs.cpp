@@ -53,7 +53,7 @@ Pair<F64x2> paired_modulus(Complex<F64x2> z) {
 }
 
 struct DoubleAbsHigh : ExtendedWithShortcut<4> {
-  static constexpr int kGroupsPerBlock = 2;
+  static constexpr int kGroupsPerBlock = 4;
 
   auto lanes(Complex<F64x2> z) const { return shortcut(paired_modulus, z); }
 

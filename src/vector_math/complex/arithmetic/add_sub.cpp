@@ -11,34 +11,42 @@ namespace {
 
 template <class Operation>
 struct Partwise {
-  static constexpr int kGroupsPerBlock = 2;
+  static constexpr bool kTakesUnpartedGroups = true;
 
-  template <class V>
-  static Complex<V> lanes(Complex<V> a, Complex<V> b) {
-    return {Operation{}(a.re, b.re), Operation{}(a.im, b.im)};
+  // Any two vectors of parts.
+  template <class Group>
+  static Group lanes(Group a, Group b) {
+    const auto [a0, a1] = a;
+    const auto [b0, b1] = b;
+    return {Operation{}(a0, b0), Operation{}(a1, b1)};
   }
-
-  struct Interleaved {
-    static auto lanes(Simd auto a, Simd auto b) { return Operation{}(a, b); }
-  };
 };
 
+template <Simd V>
+Mask<V> infinite_lanes(V x) {
+  return magnitude(x) == kInfinity<V>;
+}
+
+template <Simd V>
+Mask<V> infinite_parts(Complex<V> z) {
+  return infinite_lanes(z.re) | infinite_lanes(z.im);
+}
+I32x4 infinite_parts(Both<F32x4> parts) { return infinite_lanes(parts.first) | infinite_lanes(parts.second); }
+
+// One test serves the high words of four doubles. It may take a NaN for an infinity, which only costs time.
+I32x4 infinite_parts(Both<F64x2> parts) {
+  const U32x4 words = deinterleave(std::bit_cast<U32x4>(parts.first), std::bit_cast<U32x4>(parts.second))[1];
+  return (words & ~kSignMask<float>) == high_word(kInfinity<double>);
+}
+
 template <class Operation>
-struct PartwiseReporting {
+struct PartwiseReporting : Partwise<Operation> {
   static constexpr int kGroupsPerBlock = 4;
 
-  struct Interleaved {
-    template <Simd V>
-    static auto lanes(V a, V b) {
-      const V result = Operation{}(a, b);
-      return Marked{result, magnitude(result) == kInfinity<V>};
-    }
-  };
-
-  template <Simd V>
-  static auto lanes(Complex<V> a, Complex<V> b) {
-    const auto re = Interleaved::lanes(a.re, b.re), im = Interleaved::lanes(a.im, b.im);
-    return Marked{Complex{re.results, im.results}, re.special | im.special};
+  template <class Group>
+  static auto lanes(Group a, Group b) {
+    const Group result = Partwise<Operation>::lanes(a, b);
+    return Marked{result, infinite_parts(result)};
   }
 
   template <class T>
