@@ -39,9 +39,9 @@ I32x4 infinite_parts(Both<F64x2> parts) {
   return (words & ~kSignMask<float>) == high_word(kInfinity<double>);
 }
 
-template <class Operation>
+template <class T, class Operation>
 struct PartwiseReporting : Partwise<Operation> {
-  static constexpr int kGroupsPerBlock = 4;
+  static constexpr int kGroupsPerBlock = by_precision<T>(2, 4);
 
   template <class Group>
   static auto lanes(Group a, Group b) {
@@ -49,15 +49,16 @@ struct PartwiseReporting : Partwise<Operation> {
     return Marked{result, infinite_parts(result)};
   }
 
-  template <class T>
   static Outcome<Complex<T>> amend(Complex<T> a, Complex<T> b, Complex<T> infinite_result) {
     return {infinite_result, has_infinite_part(a) || has_infinite_part(b) ? kNoError : kOverflow};
   }
 };
 
-using AddHigh = PartwiseReporting<std::plus<>>;
+template <class T>
+using AddHigh = PartwiseReporting<T, std::plus<>>;
 using AddFast = Partwise<std::plus<>>;
-using SubHigh = PartwiseReporting<std::minus<>>;
+template <class T>
+using SubHigh = PartwiseReporting<T, std::minus<>>;
 using SubFast = Partwise<std::minus<>>;
 
 }  // namespace
@@ -65,7 +66,7 @@ using SubFast = Partwise<std::minus<>>;
 
 using namespace qox::vm;
 
-QOX_VYX_FUNCTION(c, Add, BINARY, (EX, HA, 3.019, AddHigh), (EX, EP, 1.244, AddFast))
-QOX_VYX_FUNCTION(z, Add, BINARY, (H8, HA, 6.4, AddHigh), (H8, EP, 4.38, AddFast))
-QOX_VYX_FUNCTION(c, Sub, BINARY, (H8, HA, 3.02, SubHigh), (EX, EP, 1.235, SubFast))
-QOX_VYX_FUNCTION(z, Sub, BINARY, (H8, HA, 6.4, SubHigh), (H8, EP, 4.38, SubFast))
+QOX_VYX_FUNCTION(c, Add, BINARY, (EX, HA, 3.019, AddHigh<float>), (EX, EP, 1.244, AddFast))
+QOX_VYX_FUNCTION(z, Add, BINARY, (H8, HA, 6.4, AddHigh<double>), (H8, EP, 4.38, AddFast))
+QOX_VYX_FUNCTION(c, Sub, BINARY, (H8, HA, 3.02, SubHigh<float>), (EX, EP, 1.235, SubFast))
+QOX_VYX_FUNCTION(z, Sub, BINARY, (H8, HA, 6.4, SubHigh<double>), (H8, EP, 4.38, SubFast))
