@@ -11,7 +11,7 @@ expect_none() {
 
 expect_none "Unexpected libraries" "$(readelf -d "$library" | awk '/NEEDED/ && !/\[(libc|libgcc_s|libstdc\+\+|ld-linux-x86-64)\.so/')"
 
-runtime='mem(chr|cmp|cpy|move|set)|strlen|f(open|read|write|close|seek|tell|ileno|stat)|__errno_location|__tls_get_addr'
+runtime='mem(chr|cmp|cpy|move|set)|strlen|f(open|read|write|close|seek|tell)|rewind|__errno_location|__tls_get_addr'
 compiler='__(extendhfdf2|truncdfhf2|u?(div|mod)ti3|popcountdi2|stack_chk_fail)'
 expect_none "Unexpected imports" "$(nm -D --undefined-only --without-symbol-versions "$library" |
   awk -v allowed="^(qox_(serv|blas|lapack)_.*|$runtime|$compiler)\$" '$1 == "U" && $2 !~ allowed { print $2 }')"
