@@ -29,7 +29,7 @@ inline Marked<F32x4, I32x4> power_fast(F32x4 x, F32x4 y) {
 
   const U32x4 offset = to_bits(x) - kLeastReduced;
   const F32x4 exponent = to_float(to_signed_bits(offset) >> kFractionBits<float>);
-  const F32x4 f = from_bits((offset & kFractionMask<float>)+kLeastReduced) - 1.0f;
+  const F32x4 f = from_bits(kLeastReduced + (offset & kFractionMask<float>)) - 1.0f;
   const F32x4 t = (exponent * kLn2.hi + (exponent * kLn2.lo + ((horner(f, log_fit) * f) * f + f))) * y;
 
   const auto [k, k_bits] = round_with_shifter(t * std::numbers::log2e_v<float>);

@@ -67,11 +67,11 @@ const Bounds kDoubleClasses = {ulps(4), ulps(1), bits(26)};
 ACCURACY_ROWS(
     Roots, {FUNCTION(sInv), exact_inv, any_sign<float>(), kInvClasses, {.strided = kInvClasses}},
     {FUNCTION(dInv), exact_inv, any_sign<double>(), in_every_slot(ulps(0.5))},
-    {FUNCTION(sSqrt), mpfr_sqrt, positive<float>(), kFloatClasses, {.in_double = sqrt}},
+    {FUNCTION(sSqrt), mpfr_sqrt, positive<float>(), kFloatClasses},
     {FUNCTION(dSqrt), mpfr_sqrt, positive<double>(), kDoubleClasses},
     {FUNCTION(sInvSqrt), mpfr_rec_sqrt, positive<float>(), kFloatClasses},
     {FUNCTION(dInvSqrt), mpfr_rec_sqrt, positive<double>(), in_every_slot(ulps(0.6))},
-    {FUNCTION(sCbrt), mpfr_cbrt, any_sign<float>(), in_every_slot(ulps(0.6)), {.in_double = cbrt}},
+    {FUNCTION(sCbrt), mpfr_cbrt, any_sign<float>(), in_every_slot(ulps(0.6))},
     {FUNCTION(dCbrt), mpfr_cbrt, any_sign<double>(), in_every_slot(ulps(0.55))},
     {FUNCTION(sInvCbrt), exact_inv_cbrt, any_sign<float>(), in_every_slot(ulps(0.55))},
     {FUNCTION(dInvCbrt), exact_inv_cbrt, any_sign<double>(), in_every_slot(ulps(0.56))},
@@ -310,6 +310,7 @@ TEST(Roots, HighAccuracyHypotFlagsOnlyARealOverflow) {
   };
   EXPECT_EQ(flags(1e308, 1e308), 0);
   EXPECT_EQ(flags(kInf, kNan), 0);
+  EXPECT_EQ(flags(kNan, 1e308), 0);
   EXPECT_EQ(flags(kMax<double>, kMax<double>), FE_OVERFLOW);
 }
 
