@@ -133,7 +133,7 @@ struct Normalised {
     const int lift = biased_exponent(x) == 0 ? 60 : 0;
     x *= power_of_two<T>(lift);
     exponent = biased_exponent(x) - kExponentBias<T> - lift;
-    significand = vm::significand<0>(x);
+    significand = qox::significand<0>(x);
   }
 
   // The row of a coarse table: 64 (significand - 1), rounded.
