@@ -5,7 +5,8 @@
 #include <numbers>
 
 #include "vector_math/frame/kernel_driver.hpp"
-#include "vector_math/real/power/generated/estimate_tables.hpp"
+#include "vector_math/real/exp_log/generated/log_tables.hpp"
+#include "vector_math/real/power/generated/lowered_exp2_table.hpp"
 #include "vector_math/real/power/reduction.hpp"
 
 namespace qox::vm::estimate_path {
@@ -32,7 +33,7 @@ struct Quotient {
 // ln x from the first two lanes of the quotient. `fit` is that of (ln(1 + r) - r) / r^2, for |r| < 0.0014.
 inline F64x2 natural_log(F64x2 m, Quotient quotient, const auto& fit) {
   const F64x2 r = m * to_double(quotient.value) - 1.0;
-  const F64x2 table = gather(kLnOfQuotients, quotient.value - kLeastQuotient);
+  const F64x2 table = gather(kLnCentred, quotient.value - kLeastQuotient);
   return (((r * r) * horner(r, fit) + r) + table) + to_double(quotient.exponent) * std::numbers::ln2;
 }
 
