@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include <qox/vector_math/kernels.h>
 
@@ -88,9 +89,10 @@ struct Strided {
   auto load_group(int64_t i) const {
     return group_of([&](int k) { return get(i + k); });
   }
+  // A loop over the lanes, even an unrolled one, would send the group through memory.
   void store_group(int64_t i, auto group) const {
-#pragma GCC unroll 4
-    for (int k = 0; k < kGroup; ++k) set(i + k, in_lane(group, k));
+    [&]<int... k>(std::integer_sequence<int, k...>) { (set(i + k, in_lane(group, k)), ...); }
+    (std::make_integer_sequence<int, kGroup>{});
   }
 };
 

@@ -247,7 +247,8 @@ template <class Algorithm>
 concept TakesUnpartedGroups = Algorithm::kTakesUnpartedGroups;
 
 template <TakesUnpartedGroups Algorithm, class R, class... A>
-inline int64_t run_ordinary_blocks(const Algorithm algorithm, int64_t begin, int64_t n, Contiguous<R> r, Contiguous<A>... a) {
+inline int64_t run_ordinary_blocks(const Algorithm algorithm, int64_t begin, int64_t n, Contiguous<R> r,
+                                   Contiguous<A>... a) {
   return run_ordinary_blocks(algorithm, begin, n, Unparted<R>{r.data}, Unparted<A>{a.data}...);
 }
 
