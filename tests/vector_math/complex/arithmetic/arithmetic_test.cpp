@@ -60,7 +60,9 @@ std::vector<Sampler> operands() {
 // Flushing may cost a few terms that lie below the normal range.
 template <class T>
 AccuracyOptions strided_too(Bounds bounds) {
-  const auto flushed_terms = [](const Sample& s) { return s.flushing ? 4.0L * std::numeric_limits<T>::min() : 0; };
+  const auto flushed_terms = [](const Sample& s) {
+    return s.flushing ? 4.0L * std::numeric_limits<T>::min() : 0;
+  };
   return {.strided = bounds, .allowance = flushed_terms, .samples_per_range = 2000};
 }
 
@@ -82,9 +84,8 @@ ACCURACY_ROWS(ComplexArithmetic,
 template <class T>
 void expect_exact(const Function& function, std::function<Values(T, T, T, T)> expected) {
   const Reports quiet(VYX_ERRMODE_IGNORE);
-  const Sampler part = either_sign([](Random& random) {
-    return random() % 16 == 0 ? Values{kMax<T>} : uniform(0, 4)(random);
-  });
+  const Sampler part = either_sign(
+      [](Random& random) { return random() % 16 == 0 ? Values{kMax<T>} : uniform(0, 4)(random); });
   Random random;
   for (int n = 1; n < 70; ++n) {
     const auto arguments = function.draw(jointly(std::vector(function.argument_parts, part)), random, n);

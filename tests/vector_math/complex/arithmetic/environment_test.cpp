@@ -11,7 +11,8 @@ namespace {
 constexpr uint32_t kDownward = 0x2000, kUpward = 0x4000, kTowardZero = 0x6000;
 
 // The contiguous high-accuracy results with these bits set in MXCSR, and the x87 unit at a float's precision.
-std::vector<Values> results_under(uint32_t sse_bits, const Function& function, std::span<const Values> arguments) {
+std::vector<Values> results_under(uint32_t sse_bits, const Function& function,
+                                  std::span<const Values> arguments) {
   const PreparedCall call = function.prepare(VYX_SLOT_HA, 1, arguments);
   const uint16_t x87_word = x87::control_word(), short_x87_word = x87_word & ~x87::kPrecisionAndRounding;
   const uint32_t sse_word = mxcsr::read() & mxcsr::kControlBits;
@@ -61,14 +62,17 @@ TEST(ComplexEnvironment, ContiguousKernelsKeepTheCallersRoundingAndFlushing) {
   }
 }
 
-// Under a directed rounding every element is worked in extended precision, which still rounds to nearest. About
-// one result in 4000 is then not the nearest double, and the usual, shorter path has to give that one too.
+// Under a directed rounding every element is worked in extended precision, which still rounds to nearest.
+// About one result in 4000 is then not the nearest double, and the usual, shorter path has to give that one
+// too.
 TEST(ComplexEnvironment, ExtendedPrecisionKernelsGiveTheSameBitsUnderAnyRounding) {
   Random random;
   const Sampler part = around(0, -6, 6);
   for (const Function& function : {FUNCTION(zMul), FUNCTION(zMulByConj), FUNCTION(zDiv), FUNCTION(zAbs)}) {
-    const auto arguments = function.draw(jointly(std::vector(function.argument_parts, part)), random, 100'000);
-    const auto usual = function(VYX_SLOT_HA, 1, arguments), extended = results_under(kUpward, function, arguments);
+    const auto arguments =
+        function.draw(jointly(std::vector(function.argument_parts, part)), random, 100'000);
+    const auto usual = function(VYX_SLOT_HA, 1, arguments),
+               extended = results_under(kUpward, function, arguments);
     for (size_t i = 0; i < arguments.size(); ++i) {
       ASSERT_TRUE(identical(usual[i], extended[i])) << function.name << " at " << to_string(arguments[i]);
     }

@@ -95,8 +95,11 @@ std::vector<SpecialCase> arguments() {
 template <class T>
 std::vector<SpecialCase> turns() {
   constexpr double s = std::numeric_limits<T>::denorm_min();
-  return {{0.0, {1, 0.0}},       {-0.0, {1, -0.0}},    {-s, {1, -s}, 0, kNotFlushing},
-          {-kInf, {kNan, kNan}}, {kNan, {kNan, kNan}}};
+  return {{0.0, {1, 0.0}},
+          {-0.0, {1, -0.0}},
+          {-s, {1, -s}, 0, kNotFlushing},
+          {-kInf, {kNan, kNan}},
+          {kNan, {kNan, kNan}}};
 }
 
 SPECIAL_ROWS(ComplexPolar,
@@ -130,7 +133,8 @@ void expect_reduced(double x) {
 TEST(ComplexPolar, TheReductionByHalfPiKeepsSeventyBits) {
   expect_reduced(std::ldexp(6381956970095103.0, 797));  // the double closest to a multiple of pi/2
   Random random;
-  for (const Sampler& sampler : {either_sign(binades(0, 32)), either_sign(binades(30, 1024)), near_right_angles(50)}) {
+  for (const Sampler& sampler :
+       {either_sign(binades(0, 32)), either_sign(binades(30, 1024)), near_right_angles(50)}) {
     for (int i = 0; i < 3000 && !HasFailure(); ++i) expect_reduced(sampler(random)[0]);
   }
 }
