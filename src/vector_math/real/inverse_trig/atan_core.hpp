@@ -185,10 +185,6 @@ inline F32x4 fast_reciprocal(F32x4 d) {
   return (2 - d * estimate) * estimate;
 }
 
-inline F64x2 fast_reciprocal(F64x2 d) {
-  const F64x2 estimate = high_word_reciprocal(d);
-  const F64x2 e = d * estimate - 1;
-  return (e * e - e) * estimate + estimate;
-}
+inline F64x2 fast_reciprocal(F64x2 d) { return refined_reciprocal(d); }
 
 }  // namespace qox::vm
