@@ -12,15 +12,20 @@ inline F32x4 ln_tail(F32x4 u) {
 }
 inline F64x2 ln_tail(F64x2 u) { return horner_in_pairs(u, kLnTail) * (u * u); }
 
-// ln(sum + excess), for a sum as `one_plus` gives it, with this exponent field, and an excess below its last
-// bit.
+// The reduction of ln(sum + excess), for a sum as `one_plus` gives it, with this exponent field, and an
+// excess below its last bit.
 template <Simd V>
-inline V ln_of_parts(Pair<V> sum, V excess, V exponent) {
+inline Log1pReduction<V> reduce_with_excess(Pair<V> sum, V excess, V exponent) {
   const ScaledSum<V> scaled(sum);
-  const Pair<V> scale = scaled.log_of_inverse_factor(exponent);
-  const auto [head, error] = fast_two_sum(scale.hi, scaled.reduced.hi);
-  const V tail = ln_tail(scaled.reduced.hi) + (scaled.factor * excess + scaled.reduced.lo);
-  return ((error + scale.lo) + tail) + head;
+  return {scaled.log_of_inverse_factor(exponent),
+          {scaled.reduced.hi, scaled.factor * excess + scaled.reduced.lo}};
+}
+
+template <Simd V>
+inline V ln_from_reduction(const Log1pReduction<V>& reduction) {
+  const auto [scale, u] = reduction;
+  const auto [head, error] = fast_two_sum(scale.hi, u.hi);
+  return ((error + scale.lo) + (ln_tail(u.hi) + u.lo)) + head;
 }
 
 }  // namespace qox::vm

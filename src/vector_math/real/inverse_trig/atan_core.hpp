@@ -12,6 +12,12 @@
 
 namespace qox::vm {
 
+// The angle base + atan t.
+template <class V>
+struct ReducedAngle {
+  Pair<V> base, t;
+};
+
 // ---- Single precision: c is 0, 1/2, 1, 2 or infinity, and |t| < 0.375 ----
 
 struct FloatAtanReduction {

@@ -147,20 +147,23 @@ std::vector<Sampler> quotients() {
   constexpr int kLowest = std::numeric_limits<T>::min_exponent,
                 kHighest = std::numeric_limits<T>::max_exponent;
   const Sampler whole = mapped(uniform(1, 99), [](double x) { return std::floor(x); });
-  return {near_multiples<T>(whole), near_multiples<T>(binades(-9, 9)),
+  return {any_pair<T>(),
+          edge_pair<T>(),
+          near_multiples<T>(whole),
+          near_multiples<T>(binades(-9, 9)),
           near_multiples<T>(binades(kLowest - 20, kLowest + 60)),
           near_multiples<T>(binades(kHighest - 30, kHighest)),
           jointly({binades(kHighest - 1, kHighest), binades(kHighest - 30, kHighest)})};
 }
 
-const auto kRemainder = [](auto a, auto b) { return std::remainder(a, b); };
-const auto kFmod = [](auto a, auto b) { return std::fmod(a, b); };
+constexpr Bounds kExact = in_every_slot(ulps(0));
 
+// MPFR, since the C library's `remainder` can settle a tie the wrong way, as at (24843970567.5, 49).
 ACCURACY_ROWS(Remainders,
-    exact<float>(FUNCTION(sRemainder), kRemainder, quotients<float>()),
-    exact<double>(FUNCTION(dRemainder), kRemainder, quotients<double>()),
-    exact<float>(FUNCTION(sFmod), kFmod, quotients<float>()),
-    exact<double>(FUNCTION(dFmod), kFmod, quotients<double>()));
+    {FUNCTION(sRemainder), mpfr_remainder, quotients<float>(), kExact},
+    {FUNCTION(dRemainder), mpfr_remainder, quotients<double>(), kExact},
+    {FUNCTION(sFmod), mpfr_fmod, quotients<float>(), kExact},
+    {FUNCTION(dFmod), mpfr_fmod, quotients<double>(), kExact});
 
 template <class T>
 std::vector<SpecialCase> remainder_cases() {
