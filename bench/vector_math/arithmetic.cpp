@@ -32,14 +32,16 @@ const Family arithmetic([] {
   plain(FUNCTION(sAdd), FUNCTION(dAdd), std::plus());
   plain(FUNCTION(sSub), FUNCTION(dSub), std::minus());
   plain(FUNCTION(sMul), FUNCTION(dMul), std::multiplies());
-  plain(FUNCTION(sDiv), FUNCTION(dDiv), std::divides());
   plain(FUNCTION(sFmax), FUNCTION(dFmax), [](auto a, auto b) { return max(a, b); });
   plain(FUNCTION(sFmin), FUNCTION(dFmin), [](auto a, auto b) { return min(a, b); });
   plain(FUNCTION(sCopySign), FUNCTION(dCopySign), [](auto a, auto b) { return with_sign_of(a, b); });
 
+  // These have no goal: where division is fast, a refined estimate is slower than what it replaces.
+  add(FUNCTION(sDiv), pairs, {.peers = against_plain_loop<float>(std::divides()).peers, .goal = 0});
+  add(FUNCTION(dDiv), pairs, {.peers = against_plain_loop<double>(std::divides()).peers, .goal = 0});
   const Sampler with_coefficients = jointly({pairs, always(2), always(3), always(5), always(1)});
-  add(FUNCTION(sLinearFrac), with_coefficients, {{dividing_loop<float>()}});
-  add(FUNCTION(dLinearFrac), with_coefficients, {{dividing_loop<double>()}});
+  add(FUNCTION(sLinearFrac), with_coefficients, {.peers = {dividing_loop<float>()}, .goal = 0});
+  add(FUNCTION(dLinearFrac), with_coefficients, {.peers = {dividing_loop<double>()}, .goal = 0});
   add(FUNCTION(sFdim), pairs, {{libc(fdimf)}});
   add(FUNCTION(dFdim), pairs, {{libc<double>(fdim)}});
   add(FUNCTION(sMaxMag), pairs, {{libc(fmaxmagf)}});

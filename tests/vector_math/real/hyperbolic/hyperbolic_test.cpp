@@ -135,6 +135,23 @@ TEST(Hyperbolic, SymmetryHoldsBitForBit) {
   }
 }
 
+// The float kernel's short cut must not show, whichever way the caller rounds.
+TEST(Acosh, FloatResultIsTheDoubleOneRounded) {
+  Random random;
+  for (const Sampler& range : from_one<float>()) {
+    const auto arguments = FUNCTION(sAcosh).draw(range, random, 20000);
+    for (const int direction : {FE_TONEAREST, FE_UPWARD}) {
+      std::fesetround(direction);
+      const auto narrow = FUNCTION(sAcosh)(VYX_SLOT_HA, 1, arguments),
+                 wide = FUNCTION(dAcosh)(VYX_SLOT_HA, 1, arguments);
+      const bool same = std::ranges::equal(
+          narrow, wide, [](Values a, Values b) { return a[0] == static_cast<float>(b[0]); });
+      EXPECT_TRUE(same) << direction;
+      std::fesetround(FE_TONEAREST);
+    }
+  }
+}
+
 TEST(Acosh, OnlyTheContiguousKernelFollowsTheCallersRounding) {
   Random random;
   const Function function = FUNCTION(dAcosh);
