@@ -11,5 +11,6 @@
 #include <qox/vector_math/elementary.h>
 #include <qox/vector_math/exp_log.h>
 #include <qox/vector_math/service.h>
+#include <qox/vector_math/trigonometric.h>
 
 #endif
