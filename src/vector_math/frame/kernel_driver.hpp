@@ -12,6 +12,8 @@
 //   amend(x..., result)  the same, given what `lanes` made of it.
 //   large(x...)          Optional: the mask of the lanes that take their results from a second vector pass,
 //   large_lanes(x...)    which is this. Special lanes must then be large too.
+//   look_up(x...)        Optional: `lanes` in two stages, of which a block takes the first for all its groups
+//   lanes_from(found, x...)  at once. That hides the wait for table rows ahead of a long chain of operations.
 //   without_reports(marked, x...)
 //                        Optional: settles special lanes cheaply when the error mode reports nothing.
 //
@@ -25,8 +27,7 @@
 //   kRepeatsInTail       Spare lanes repeat an element instead of holding 0.75, which may raise a flag.
 //   flush_denormals      A bool that is set to what the mode asks for.
 //   takes_over(n, r, a...)  Does the whole call in another way and returns true, or declines. It gets
-//   `Strided`
-//                        views, before the environment is set.
+//                        `Strided` views, before the environment is set.
 //
 // A function's scalar parameters initialise the algorithm, in order; members that use them are not static.
 #pragma once
@@ -63,11 +64,16 @@ constexpr int groups_per_block() {
   return 2;
 }
 
+// clang-format off
 template <class Algorithm, class... Groups>
-concept MarksLanes = requires(const Algorithm algorithm, Groups... x) {
-  algorithm.special(x...);
-}
-|| requires(const Algorithm algorithm, Groups... x) { algorithm.lanes(x...).special; };
+concept MarksLanes = requires(const Algorithm algorithm, Groups... x) { algorithm.special(x...); } ||
+                     requires(const Algorithm algorithm, Groups... x) { algorithm.lanes(x...).special; };
+// clang-format on
+
+template <class Algorithm>
+concept NameEndsInI = Algorithm::kNameEndsInI;
+template <class Algorithm>
+concept RepeatsInTail = Algorithm::kRepeatsInTail;
 
 // The name that a function reports under, for each layout.
 struct Names {
@@ -132,6 +138,17 @@ inline auto first_pass(const auto& algorithm, auto... x) {
     return results;
   } else {
     return Marked{results, I32x4{}};
+  }
+}
+
+// Takes the early stage of the first pass, if it has one, and returns a function that does the rest.
+inline auto begin_group(const auto& algorithm, auto... x) {
+  if constexpr (requires { algorithm.look_up(x...); }) {
+    return [&algorithm, x..., found = algorithm.look_up(x...)] {
+      return Marked{algorithm.lanes_from(found, x...), algorithm.special(x...)};
+    };
+  } else {
+    return [group = first_pass(algorithm, x...)] { return group; };
   }
 }
 
@@ -206,8 +223,9 @@ template <class Algorithm, class Results, class... Arguments>
                                                     Results r, Arguments... a) {
   constexpr int kGroup = std::max({Arguments::kGroup...});
   const auto block = [&]<int... g>(int64_t i, std::integer_sequence<int, g...>) {
-    const auto group = [&](int64_t first) { return first_pass(algorithm, a.load_group(first)...); };
-    const std::array groups = {group(i + g * kGroup)...};
+    const auto begun = [&](int64_t first) { return begin_group(algorithm, a.load_group(first)...); };
+    const std::array completions = {begun(i + g * kGroup)...};
+    const std::array groups = {completions[g]()...};
     if (any((groups[g].special | ...))) [[unlikely]]
       return false;
     (r.store_group(i + g * kGroup, groups[g].results), ...);
@@ -238,22 +256,20 @@ inline void run(Algorithm algorithm, int64_t n, Names names, bool contiguous, Re
   const VyxFpEnv<environment_of<Algorithm>()> environment;
   if constexpr (requires { algorithm.flush_denormals; })
     algorithm.flush_denormals = environment.flushes_denormals();
-  const Call call = {.name = !contiguous && requires {Algorithm::kNameEndsInI;
-}
-? names.strided : names.contiguous, .fills_tail = contiguous && !requires { Algorithm::kRepeatsInTail; }
-, .reports_nothing = environment.reports_nothing(),
-};  // namespace driver
+  const Call call = {.name = !contiguous && NameEndsInI<Algorithm> ? names.strided : names.contiguous,
+                     .fills_tail = contiguous && !RepeatsInTail<Algorithm>,
+                     .reports_nothing = environment.reports_nothing()};
 
-if constexpr (requires { algorithm.element(a.get(0)...); }) {
-  run_elements(algorithm, n, call.name, as_strided(r), as_strided(a)...);
-} else {
-  constexpr int kBlock = groups_per_block<Algorithm>() * std::max({Arguments::kGroup...});
-  for (int64_t i = 0; i < n; i += kBlock) {
-    if (!starts_large(algorithm, i, n, a...)) i = run_ordinary_blocks(algorithm, i, n, r, a...);
-    if (i < n) run_groups(algorithm, call, i, std::min(i + kBlock, n), as_strided(r), as_strided(a)...);
+  if constexpr (requires { algorithm.element(a.get(0)...); }) {
+    run_elements(algorithm, n, call.name, as_strided(r), as_strided(a)...);
+  } else {
+    constexpr int kBlock = groups_per_block<Algorithm>() * std::max({Arguments::kGroup...});
+    for (int64_t i = 0; i < n; i += kBlock) {
+      if (!starts_large(algorithm, i, n, a...)) i = run_ordinary_blocks(algorithm, i, n, r, a...);
+      if (i < n) run_groups(algorithm, call, i, std::min(i + kBlock, n), as_strided(r), as_strided(a)...);
+    }
   }
 }
-}  // namespace qox::vm
 
 }  // namespace driver
 }  // namespace qox::vm
