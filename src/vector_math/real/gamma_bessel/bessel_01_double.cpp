@@ -1,5 +1,5 @@
-// J0, J1, Y0 and Y1 in double precision. Below Hankel's form the worst error found is 4.9 ulp. Within it the
-// error is absolute, up to 2 * 2^-52 of the amplitude.
+// J0, J1, Y0 and Y1 in double precision. Below Hankel's form the worst error found is 4.2 ulp. Within it the
+// error is absolute, below 4 * 2^-52 of the amplitude.
 #include <qox/vector_math/gamma_bessel.h>
 
 #include "vector_math/frame/records.hpp"

@@ -8,10 +8,10 @@ namespace {
 
 // I0 and I1 at a >= 0. Away from 0 each is e^a times a function close to 1/sqrt(2 pi a).
 template <int order>
-long double modified_bessel(double a) {
+[[gnu::flatten]] long double modified_bessel(double a) {
   if (a >= kPiecesStart) return extended_exp({a}) * piecewise(order == 0 ? kScaledI0 : kScaledI1, a);
   const long double square = static_cast<long double>(a) * a;
-  return order == 0 ? kSmallI0(square) : a * kSmallI1(square);
+  return order == 0 ? evaluate(kSmallI0, square) : a * evaluate(kSmallI1, square);
 }
 
 // Worst error found: 0.51 ulp.
@@ -27,7 +27,7 @@ struct BesselI : InExtendedPrecision {
     constexpr T kOverflows = 714;
     if (a == 0) return order == 0 ? 1 : 0;
     if (a > kOverflows) return a * kLargestFinite<T>;
-    return rounded_to<T>(modified_bessel<order>(a)).value;
+    return with_range_status(static_cast<T>(modified_bessel<order>(a))).value;
   }
 };
 

@@ -77,9 +77,10 @@ float hankel_y(int64_t m, float x) {
   return (((first.lo + second.lo) + error) + sum) * hankel_amplitude(x);
 }
 
+// Halving changes no bit, and keeps a product from overflowing while the result is still finite.
 template <class T>
 T forward_y(int64_t m, T x) {
-  return forward_recurrence(m, bessel_y0(x), bessel_y1(x), [x](T k) { return 2 * k / x; });
+  return 2 * forward_recurrence(m, bessel_y0(x) / 2, bessel_y1(x) / 2, [x](T k) { return 2 * k / x; });
 }
 
 // For m >= 2 and a positive finite x.

@@ -7,8 +7,8 @@ namespace qox::vm {
 namespace {
 
 // E1 is -ln x plus an entire function, and away from 0 it is e^-x times a function close to 1/x.
-long double exp_int(double x) {
-  if (x < kPiecesStart) return kExpIntRegularPart(x) - extended_log(x);
+[[gnu::flatten]] long double exp_int(double x) {
+  if (x < kPiecesStart) return evaluate(kExpIntRegularPart, x) - extended_log(x);
   return extended_exp({-x}) * piecewise(kScaledExpInt, x);
 }
 
@@ -21,7 +21,7 @@ struct ExpInt1 : InExtendedPrecision {
     if (x == 0) return pole_at(T{0});
     if (x < 0) return outside_domain<T>();
     if (x > kVanishes) return is_infinite(x) ? Outcome<T>{0} : underflow<T>();
-    return rounded_to<T>(exp_int(x));
+    return with_range_status(static_cast<T>(exp_int(x)));
   }
 };
 

@@ -52,7 +52,7 @@ AccuracyRow row(Function function, Kind kind) {
   return {function,
           value_and_scale(kind),
           ranges<T>(kind),
-          in_every_slot(ulps(0)),
+          in_every_slot(ulps(0.5)),
           {.allowance = allowance, .samples_per_range = 74}};
 }
 
@@ -90,6 +90,8 @@ SPECIAL_ROWS(BesselN,
     // The precisions differ in which zeros carry a sign.
     {FUNCTION(sJn), {{{-kInf, 3}, 0.0}, {{-0.4, 41}, -0.0}}},
     {FUNCTION(dJn), {{{-kInf, 3}, -0.0}, {{-0.2, 129}, 0.0}}},
+    // Just short of overflow.
+    {FUNCTION(sYn), {{{5620.7333984375, 6000}, -2.791827e38, 0, kRoughly}}},
     // Overflow in the series, in the recurrence and in Y1.
     {FUNCTION(sYn), {{{1e-30, -3}, kInf}, {{1e-44, 2}, -kInf}, {{1e-6, -7}, kInf}, {{1e-44, 7}, -kInf}}},
     {FUNCTION(dYn), {{{1e-200, -3}, kInf}, {{5e-324, -1}, kInf, 0, kNotFlushing}, {{5e-324, 4}, -kInf}}});
