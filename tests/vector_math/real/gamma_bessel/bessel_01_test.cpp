@@ -9,12 +9,12 @@ namespace qox::test {
 namespace {
 
 // From `start` on the error is absolute: this much of the amplitude.
-AccuracyOptions absolute_from(double start, double fraction) {
+AccuracyOptions absolute_from(double start, double fraction, double (*in_double)(double) = nullptr) {
   const auto allowance = [=](const Sample& sample) {
     const long double a = std::abs(sample.arguments[0]);
     return a < start ? 0 : fraction * std::sqrt(M_2_PI / a);
   };
-  return {.allowance = allowance, .samples_per_range = 2000};
+  return {.in_double = in_double, .allowance = allowance, .samples_per_range = 2000};
 }
 
 Sampler near_zeros(double (*zero)(double order, int rank), int order) {
@@ -45,10 +45,10 @@ AccuracyRow hankel_row(Function function, Oracle oracle) {
 }
 
 ACCURACY_ROWS(Bessel01,
-    {FUNCTION(sJ0), mpfr_j0, j_ranges<float>(0), kFloat, absolute_from(16.47, kFloatFit)},
-    {FUNCTION(sJ1), mpfr_j1, j_ranges<float>(1), kFloat, absolute_from(18.07, kFloatFit)},
-    {FUNCTION(sY0), mpfr_y0, y_ranges<float>(0), kFloat, absolute_from(18.04, kFloatFit)},
-    {FUNCTION(sY1), mpfr_y1, y_ranges<float>(1), kFloat, absolute_from(19.64, kFloatFit)},
+    {FUNCTION(sJ0), mpfr_j0, j_ranges<float>(0), kFloat, absolute_from(16.47, kFloatFit, j0)},
+    {FUNCTION(sJ1), mpfr_j1, j_ranges<float>(1), kFloat, absolute_from(18.07, kFloatFit, j1)},
+    {FUNCTION(sY0), mpfr_y0, y_ranges<float>(0), kFloat, absolute_from(18.04, kFloatFit, y0)},
+    {FUNCTION(sY1), mpfr_y1, y_ranges<float>(1), kFloat, absolute_from(19.64, kFloatFit, y1)},
     {FUNCTION(dJ0), mpfr_j0, j_ranges<double>(0), kDouble, absolute_from(38.47, 0x1p-50)},
     {FUNCTION(dJ1), mpfr_j1, j_ranges<double>(1), kDouble, absolute_from(36.91, 0x1p-50)},
     {FUNCTION(dY0), mpfr_y0, y_ranges<double>(0), kDouble, absolute_from(36.90, 0x1p-50)},

@@ -11,12 +11,20 @@ constexpr policies::policy<policies::overflow_error<policies::ignore_error>> kOv
 
 enum Kind { kJ, kY };
 
+// MPFR is slow at high orders, but Boost's backward recurrence loses its accuracy beside a zero of J0.
+long double bessel_j(int n, long double x) {
+  if (std::abs(x) >= std::abs(n) || std::abs(n * j0l(x)) > 0.1) return boost::math::cyl_bessel_j(n, x);
+  BigReal result;
+  mpfr_jn(result, n, BigReal(x), MPFR_RNDN);
+  return result.rounded();
+}
+
 // The value, and what its error is measured against: itself until the function oscillates, then the envelope.
 Oracle value_and_scale(Kind kind) {
   return [=](const Values& arguments) {
     const long double x = arguments[0], a = std::abs(x);
     const int n = static_cast<int>(arguments[1]);
-    const auto j = [&] { return boost::math::cyl_bessel_j(n, x, kOverflowToInfinity); };
+    const auto j = [&] { return bessel_j(n, x); };
     const auto y = [&] { return boost::math::cyl_neumann(n, a, kOverflowToInfinity); };
     long double value = kind == kJ ? j() : y();
     // Boost's recurrence for Y goes on past an overflow.

@@ -1,5 +1,6 @@
 // The functions that are computed in extended precision: LGamma, TGamma, ExpInt1, I0 and I1.
 #include <boost/math/special_functions/bessel.hpp>
+#include <boost/math/special_functions/expint.hpp>
 
 #include "common/fp_environment.hpp"
 #include "vector_math/support/harness.hpp"
@@ -22,6 +23,16 @@ Oracle bessel_i(int order) {
   return [=](const Values& x) {
     return Exact{boost::math::cyl_bessel_i(order, static_cast<long double>(x[0]))};
   };
+}
+
+// References for the sweep over all floats. Beyond 120 the results are out of a float's range.
+double exp_int_in_double(double x) {
+  if (x <= 0) return x == 0 ? kInf : kNan;
+  return boost::math::expint(1, std::min(x, 120.0));
+}
+template <int order>
+double bessel_i_in_double(double x) {
+  return boost::math::cyl_bessel_i(order, std::clamp(x, -120.0, 120.0));
 }
 
 // ln |gamma| has a zero about 1/n! from either side of -n.
@@ -54,11 +65,14 @@ ACCURACY_ROWS(Gamma,
     {FUNCTION(dTGamma), mpfr_gamma,
      {uniform(-190, 172), uniform(-10, 10), around(0, -1074, 0), around(0, -10, 0), around(-180, -45, -1)}, kBounds,
      kFewer},
-    {FUNCTION(sExpInt1), exp_int, {binades(-149, 0), binades(-3, 7)}, kBounds, kFewer},
+    {FUNCTION(sExpInt1), exp_int, {binades(-149, 0), binades(-3, 7)}, kBounds,
+     {.in_double = exp_int_in_double, .samples_per_range = 1000}},
     {FUNCTION(dExpInt1), exp_int, {binades(-1074, 0), binades(-3, 10), uniform(700, 750)}, kBounds, kFewer},
-    {FUNCTION(sI0), bessel_i(0), {around(0, -149, 0), around(0, -3, 7)}, kBounds},
+    {FUNCTION(sI0), bessel_i(0), {around(0, -149, 0), around(0, -3, 7)}, kBounds,
+     {.in_double = bessel_i_in_double<0>}},
     {FUNCTION(dI0), bessel_i(0), {around(0, -60, 0), around(0, -3, 10)}, kBounds},
-    {FUNCTION(sI1), bessel_i(1), {around(0, -149, 0), around(0, -3, 7)}, kBounds},
+    {FUNCTION(sI1), bessel_i(1), {around(0, -149, 0), around(0, -3, 7)}, kBounds,
+     {.in_double = bessel_i_in_double<1>}},
     {FUNCTION(dI1), bessel_i(1), {around(0, -1074, 0), around(0, -3, 10)}, kBounds});
 
 template <class T>
