@@ -76,8 +76,9 @@ inline HeadAndTail<W> log_of_normal(std::floating_point auto x) {
 // ln x for any positive double.
 template <class W = long double>
 inline W extended_log(double x) {
-  const int lift = x < kSmallestNormal<double> ? 64 : 0;
-  return log_of_normal<W>(x * power_of_two<double>(lift)).sum() - lift * std::numbers::ln2_v<W>;
+  if (x >= kSmallestNormal<double>) [[likely]]
+    return log_of_normal<W>(x).sum();
+  return log_of_normal<W>(x * 0x1p64).sum() - 64 * std::numbers::ln2_v<W>;
 }
 
 // e^x = 2^(k/64) e^r for |x| < 1400, within a relative 2^-62.
