@@ -11,6 +11,8 @@ void* qox_serv_load_thread_fun(const char* name) {
     std::string_view name;
     void* address;
   } routines[] = {
+      QOX_NAMED(qox_rud_serv_threader_for),
+      QOX_NAMED(qox_rud_serv_threader_get_num_threads_limit),
       QOX_NAMED(qox_blas_strmm),
       QOX_NAMED(qox_blas_dtrmm),
   };
