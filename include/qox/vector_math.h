@@ -12,5 +12,6 @@
 #include <qox/vector_math/exp_log.h>
 #include <qox/vector_math/roots.h>
 #include <qox/vector_math/service.h>
+#include <qox/vector_math/trigonometric.h>
 
 #endif

@@ -137,12 +137,16 @@ inline auto first_pass(const auto& algorithm, auto... x) {
 
 // All that SIMD arithmetic can do for a group, with the mask of the lanes that are left.
 inline auto vector_passes(const auto& algorithm, const Call& call, auto... x) {
-  auto group = first_pass(algorithm, x...);
+  decltype(first_pass(algorithm, x...)) group{};
   if constexpr (requires { algorithm.large(x...); }) {
-    if (any(group.special)) {
-      group.results = select(group.special, algorithm.large_lanes(x...), group.results);
+    const auto large = algorithm.large(x...);
+    if (!all(large)) group.results = algorithm.lanes(x...);
+    if (any(large)) {
+      group.results = select(large, algorithm.large_lanes(x...), group.results);
       group.special = algorithm.special(x...);
     }
+  } else {
+    group = first_pass(algorithm, x...);
   }
   if constexpr (requires { algorithm.without_reports(group, x...); }) {
     if (call.reports_nothing) group = algorithm.without_reports(group, x...);
@@ -216,6 +220,15 @@ template <class Algorithm, class Results, class... Arguments>
   return i;
 }
 
+// Large arguments tend to come in runs, on which an attempt at an ordinary block would be wasted.
+template <class... Arguments>
+inline bool starts_large(const auto& algorithm, int64_t i, int64_t n, Arguments... a) {
+  if constexpr (requires { algorithm.large(a.load_group(i)...); }) {
+    return i + std::max({Arguments::kGroup...}) <= n && any(algorithm.large(a.load_group(i)...));
+  }
+  return false;
+}
+
 template <class Algorithm, class Results, class... Arguments>
 inline void run(Algorithm algorithm, int64_t n, Names names, bool contiguous, Results r, Arguments... a) {
   if constexpr (requires { algorithm.takes_over(n, as_strided(r), as_strided(a)...); }) {
@@ -235,8 +248,9 @@ if constexpr (requires { algorithm.element(a.get(0)...); }) {
   run_elements(algorithm, n, call.name, as_strided(r), as_strided(a)...);
 } else {
   constexpr int kBlock = groups_per_block<Algorithm>() * std::max({Arguments::kGroup...});
-  for (int64_t i = 0; (i = run_ordinary_blocks(algorithm, i, n, r, a...)) < n; i += kBlock) {
-    run_groups(algorithm, call, i, std::min(i + kBlock, n), as_strided(r), as_strided(a)...);
+  for (int64_t i = 0; i < n; i += kBlock) {
+    if (!starts_large(algorithm, i, n, a...)) i = run_ordinary_blocks(algorithm, i, n, r, a...);
+    if (i < n) run_groups(algorithm, call, i, std::min(i + kBlock, n), as_strided(r), as_strided(a)...);
   }
 }
 }  // namespace qox::vm
