@@ -12,6 +12,8 @@
 //   amend(x..., result)  the same, given what `lanes` made of it.
 //   large(x...)          Optional: the mask of the lanes that take their results from a second vector pass,
 //   large_lanes(x...)    which is this. Special lanes must then be large too.
+//   look_up(x...)        Optional: `lanes` in two stages, of which a block takes the first for all its groups
+//   lanes_from(found, x...)  at once. That hides the wait for table rows ahead of a long chain of operations.
 //   without_reports(marked, x...)
 //                        Optional: settles special lanes cheaply when the error mode reports nothing.
 //
@@ -135,6 +137,17 @@ inline auto first_pass(const auto& algorithm, auto... x) {
   }
 }
 
+// Takes the early stage of the first pass, if it has one, and returns a function that does the rest.
+inline auto begin_group(const auto& algorithm, auto... x) {
+  if constexpr (requires { algorithm.look_up(x...); }) {
+    return [&algorithm, x..., found = algorithm.look_up(x...)] {
+      return Marked{algorithm.lanes_from(found, x...), algorithm.special(x...)};
+    };
+  } else {
+    return [group = first_pass(algorithm, x...)] { return group; };
+  }
+}
+
 // All that SIMD arithmetic can do for a group, with the mask of the lanes that are left.
 inline auto vector_passes(const auto& algorithm, const Call& call, auto... x) {
   decltype(first_pass(algorithm, x...)) group{};
@@ -206,8 +219,9 @@ template <class Algorithm, class Results, class... Arguments>
                                                     Results r, Arguments... a) {
   constexpr int kGroup = std::max({Arguments::kGroup...});
   const auto block = [&]<int... g>(int64_t i, std::integer_sequence<int, g...>) {
-    const auto group = [&](int64_t first) { return first_pass(algorithm, a.load_group(first)...); };
-    const std::array groups = {group(i + g * kGroup)...};
+    const auto begun = [&](int64_t first) { return begin_group(algorithm, a.load_group(first)...); };
+    const std::array completions = {begun(i + g * kGroup)...};
+    const std::array groups = {completions[g]()...};
     if (any((groups[g].special | ...))) [[unlikely]]
       return false;
     (r.store_group(i + g * kGroup, groups[g].results), ...);
