@@ -5,7 +5,7 @@
 
 #include <qox/random.h>
 
-enum { WORKERS = 4, BATCH = 1000, BATCHES = 100 };
+enum { WORKERS = 4, BATCH = 1000, BATCHES = 1000 };
 
 static void check(int status) {
   if (status < 0) {
@@ -52,5 +52,5 @@ int main(void) {
 
   const double estimate = 4.0 * hits / (WORKERS * BATCHES * BATCH);
   printf("pi is about %.4f\n", estimate);
-  return fabs(estimate - 3.14159) < 0.01 ? EXIT_SUCCESS : EXIT_FAILURE;
+  return fabs(estimate - 3.14159) < 0.005 ? EXIT_SUCCESS : EXIT_FAILURE;
 }
