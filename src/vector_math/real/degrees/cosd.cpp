@@ -21,6 +21,11 @@ V complement(V x, Lane<V> inverse_of_180 = Lane<V>{1} / 180) {
   return bit_xor(magnitude(x) - half_turns * 180, parity);
 }
 
+template <Simd V>
+V clamped(V cosine) {
+  return max(min(cosine, broadcast<V>(1)), broadcast<V>(-1));
+}
+
 using FloatCosd = DegreesUpTo<float, kFloatHalfTurnBound, cosine_of_whole_degrees>;
 using DoubleCosd = DegreesUpTo<double, 0x1p52, cosine_of_whole_degrees>;
 
@@ -44,8 +49,7 @@ struct FloatCosdEnhanced : FloatCosd {
   static constexpr float kSine[] = {-0.165961236f, 0.00757427746f};
 
   static F32x4 lanes(F32x4 x) {
-    const F32x4 cosine = sine_by_radians(complement(x, kInverseOf180RoundedDown), kSine);
-    return max(min(cosine, splat(1.0f)), splat(-1.0f));
+    return clamped(sine_by_radians(complement(x, kInverseOf180RoundedDown), kSine));
   }
 };
 
@@ -65,9 +69,9 @@ struct DoubleCosdLow : DoubleCosd {
   }
 };
 
-// A relative 6.9e-9.
+// The polynomial passes 1 just beyond 90 degrees, which the remainder of a large x can reach. A relative 6.9e-9.
 struct DoubleCosdEnhanced : DoubleCosd {
-  static F64x2 lanes(F64x2 x) { return sine_by_radians(complement(x), kDoubleEnhancedSine); }
+  static F64x2 lanes(F64x2 x) { return clamped(sine_by_radians(complement(x), kDoubleEnhancedSine)); }
 };
 
 }  // namespace
