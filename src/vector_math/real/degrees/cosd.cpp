@@ -43,7 +43,7 @@ struct FloatCosdLow : FloatCosd {
   static F32x4 lanes(F32x4 x) { return sine_by_radians(complement(x), kFloatLowSine); }
 };
 
-// The polynomial passes 1 just before its peak and is clamped, which makes cos 0 exact. A relative 2.1e-4.
+// The polynomial passes 1 just before its peak and is clamped, which makes cos 0 exact. A relative 2.2e-4.
 struct FloatCosdEnhanced : FloatCosd {
   static constexpr float kInverseOf180RoundedDown = 0.00555555522f;
   static constexpr float kSine[] = {-0.165961236f, 0.00757427746f};
@@ -54,9 +54,10 @@ struct FloatCosdEnhanced : FloatCosd {
 };
 
 // 0.51 ulp.
-struct DoubleCosdHigh : VectorPassBeyond<double, kFoldBound<double>> {
-  static F64x2 lanes(F64x2 x) { return table_sine(plus_quarter_turn(degrees_on_grid(magnitude(x)))); }
-  static F64x2 large_lanes(F64x2 x) { return lanes(fold_exponent(x)); }
+struct DoubleCosdHigh : VectorPassBeyond<double, kFewTurns<double>> {
+  static F64x2 cosine(F64x2 reduced) { return table_sine(plus_quarter_turn(degrees_on_grid(reduced))); }
+  static F64x2 lanes(F64x2 x) { return cosine(magnitude(x)); }
+  static F64x2 large_lanes(F64x2 x) { return cosine(without_most_turns(magnitude(x))); }
 };
 
 // cos(180 n + d) = (-1)^n sin(90 - |d|). Worst error found: 2.9 ulp.

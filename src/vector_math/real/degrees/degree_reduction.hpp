@@ -10,7 +10,11 @@ inline constexpr Unit<Lane<V>> kDegree =
     by_precision<V>(Unit<float>{0.0174532924f, 0.0174560547f, -2.76216747e-06f},
                     Unit<double>{0.017453292519943295, 0.01745329238474369, 1.3519960527851425e-10});
 
-// Up to here the product in `without_most_turns` is exact.
+// Below this bound `without_most_turns` has nothing to take off.
+template <class V>
+inline constexpr Lane<V> kFewTurns = by_precision<V>(0x1p18f, 0x1p19);
+
+// Up to here a multiple of 360 near x can be formed exactly.
 template <class V>
 inline constexpr Lane<V> kFoldBound = by_precision<V>(0x1p38f, 0x1p67);
 
@@ -28,20 +32,20 @@ inline V fold_exponent(V x) {
   return select(not_within(x, kFoldBound<V>), add_to_exponent(x, -(12 * dozens)), x);
 }
 
-// x less a multiple of 2048 (float) or 4096 (double) turns, which leaves it below 2^20.
-template <Real V>
+// Any finite x less a multiple of 2048 (float) or 4096 (double) turns, which leaves it below 2^20.
+template <Simd V>
 inline V without_most_turns(V x) {
   constexpr Lane<V> kTurn = 360;
-  return x - round_with_shifter<by_precision<V>(-11, -12)>(x * (1 / kTurn)).value * kTurn;
+  const V folded = fold_exponent(x);
+  return folded - round_with_shifter<by_precision<V>(-11, -12)>(folded * (1 / kTurn)).value * kTurn;
 }
 
-// For |x| <= kFoldBound.
+// For an x below kFewTurns, or one that `without_most_turns` has left.
 template <Simd V>
 inline ExactAngle<V> nearest_degree_node(V x) {
   constexpr Lane<V> kStep = Lane<V>{360} / kNodesPerTurn<V>;
-  const V reduced = without_most_turns(x);
-  const auto [steps, node] = round_with_shifter(reduced * (1 / kStep));
-  return {node, reduced - steps * kStep};
+  const auto [steps, node] = round_with_shifter(x * (1 / kStep));
+  return {node, x - steps * kStep};
 }
 
 // The angle 180 n + rest, where |rest| is at most 90 or, if the quotient rounds badly, 91.

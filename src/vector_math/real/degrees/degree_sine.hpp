@@ -32,7 +32,7 @@ inline F64x2 sine_by_degrees(F64x2 degrees, Mask<double> below_peak) {
   return horner(z, kOdd) * z * degrees + from_bits(to_bits(degrees * kDegree<double>.rounded) & kept);
 }
 
-// For the table of double high accuracy; |x| <= kFoldBound.
+// For the table of double high accuracy, given a reduced angle.
 inline GridAngle<F64x2> degrees_on_grid(F64x2 x) { return to_radians(nearest_degree_node(x), kDegree<double>); }
 
 // Up to here a float's nearest multiple of 180, and of 90, is a float.

@@ -9,7 +9,7 @@ namespace qox::vm {
 namespace {
 
 // A number below 2^20 in magnitude that is |x| modulo 360.
-double small_residue(double x) { return without_most_turns(fold_exponent(splat(magnitude(x))))[0]; }
+double small_residue(double x) { return without_most_turns(splat(magnitude(x)))[0]; }
 
 // The sine of |x| + offset degrees, for an integer x. Its zeros are positive.
 double whole_degree_sine(double x, int offset) {

@@ -32,7 +32,7 @@ struct FloatSindLow : FloatSind {
   }
 };
 
-// A relative 2.1e-4.
+// A relative 2.2e-4.
 struct FloatSindEnhanced : FloatSind {
   static constexpr float kSine[] = {-0.165962219f, 0.00757427746f};
   static F32x4 lanes(F32x4 x) {
@@ -41,10 +41,11 @@ struct FloatSindEnhanced : FloatSind {
 };
 
 // 0.51 ulp.
-struct DoubleSindHigh : VectorPassOutside<double, kTinyDegrees<double>, kFoldBound<double>> {
+struct DoubleSindHigh : VectorPassOutside<double, kTinyDegrees<double>, kFewTurns<double>> {
   static constexpr int kGroupsPerBlock = 4;
-  static F64x2 lanes(F64x2 x) { return bit_xor(table_sine(degrees_on_grid(magnitude(x))), sign_of(x)); }
-  static F64x2 large_lanes(F64x2 x) { return lanes(fold_exponent(x)); }
+  static F64x2 sine(F64x2 reduced, F64x2 x) { return bit_xor(table_sine(degrees_on_grid(reduced)), sign_of(x)); }
+  static F64x2 lanes(F64x2 x) { return sine(magnitude(x), x); }
+  static F64x2 large_lanes(F64x2 x) { return sine(without_most_turns(magnitude(x)), x); }
   static Outcome<double> rare(double x) {
     return is_finite(x) ? Outcome<double>{sine_of_tiny_degrees(x)} : non_finite_angle(x);
   }

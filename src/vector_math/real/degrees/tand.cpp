@@ -17,7 +17,7 @@ V high(const TangentNode<V>& node, const ExactAngle<V>& angle) {
   return compensated_tangent<Remainder::kTwoWords, kRefinement>(node, to_radians(angle, kDegree<V>));
 }
 
-// 1.5 ulp.
+// 1.6 ulp.
 F32x4 float_low(const TangentNode<F32x4>& node, const ExactAngle<F32x4>& angle) {
   const GridAngle<F32x4> radians = {angle.node, angle.rest * kDegree<float>.rounded, {}};
   return compensated_tangent<Remainder::kOneWord, Refinement::kSum>(node, radians);
@@ -42,7 +42,7 @@ F64x2 double_low(const TangentNode<F64x2>& node, const ExactAngle<F64x2>& angle)
   return small_terms(node, r) * r + (divided_pole_term(node, r) + (node.slope_head * r + node.constant_hi));
 }
 
-// The series is cut after the cube. A relative 4.6e-9.
+// The series is cut after the cube. A relative 4.8e-9.
 F64x2 double_enhanced(const TangentNode<F64x2>& node, const ExactAngle<F64x2>& angle) {
   const F64x2 r = angle.rest * kDegree<double>.rounded;
   const F64x2 linear = (node.slope_head + node.slope_tail) * r + node.constant_hi;
@@ -52,14 +52,16 @@ F64x2 double_enhanced(const TangentNode<F64x2>& node, const ExactAngle<F64x2>& a
 // ---- The kernel ----
 
 template <class T, auto about_node>
-struct Tand : VectorPassOutside<T, kTinyDegrees<T>, kFoldBound<T>> {
+struct Tand : VectorPassOutside<T, kTinyDegrees<T>, kFewTurns<T>> {
   using V = Vec<T>;
 
-  static V lanes(V x) {
-    const ExactAngle<V> angle = nearest_degree_node(x);
+  static V tangent(V reduced, V x) {
+    const ExactAngle<V> angle = nearest_degree_node(reduced);
     return with_zeros_and_poles(about_node(fitted_tangent_node<V>(angle.node), angle), angle, x);
   }
-  static V large_lanes(V x) { return lanes(fold_exponent(x)); }
+
+  static V lanes(V x) { return tangent(x, x); }
+  static V large_lanes(V x) { return tangent(without_most_turns(x), x); }
   static Outcome<T> rare(T x) {
     return is_finite(x) ? Outcome<T>{static_cast<T>(x * kDegree<double>.rounded)} : non_finite_angle(x);
   }

@@ -2,7 +2,8 @@
 //
 //   asin(s) / pi = s (head + tail(s^2)),
 //
-// where the head of 1/pi is short, so that the largest term is an exact product.
+// where the head of 1/pi is short, so that the largest term is an exact product. Worst errors found: 0.79 ulp in
+// float, 0.97 in double.
 #include <qox/vector_math/pi_scaled.h>
 
 #include "vector_math/frame/records.hpp"

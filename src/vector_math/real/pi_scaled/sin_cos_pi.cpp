@@ -57,6 +57,7 @@ struct Polynomial {
   static V cosine(V r) { return sine(T{0.5} - magnitude(r)); }
 };
 
+// Worst error found: 0.62 ulp.
 struct FloatInDouble {
   using V = F32x4;
 
@@ -65,7 +66,7 @@ struct FloatInDouble {
 };
 
 // The two leading terms and the last product are carried in two words. Everything is scaled up, so that no
-// rounding error underflows.
+// rounding error underflows. Worst error found: 0.91 ulp.
 struct DoubleInPairs {
   using V = F64x2;
   static constexpr double kScale = 0x1p256;

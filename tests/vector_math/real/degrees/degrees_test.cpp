@@ -22,10 +22,10 @@ Sampler next_to_axes(int bits, int lowest_exponent) {
 // The second range mixes lanes beyond each bound with ordinary ones.
 const std::vector<Sampler> kFloats = {
     uniform(-360, 360), either_sign(binades(0, 42)), either_sign(any_positive<float>()), next_to_axes(3, -20),
-    next_to_axes(19, -8), either_sign(beside<float>({0x1p-97f, 0x1p24f + 90, 0x1p38f}))};
+    next_to_axes(19, -8), either_sign(beside<float>({0x1p-97f, 0x1p18f, 0x1p24f + 90, 0x1p38f}))};
 const std::vector<Sampler> kDoubles = {
     uniform(-360, 360), either_sign(binades(0, 72)), either_sign(any_positive<double>()), next_to_axes(3, -48),
-    next_to_axes(47, -28), either_sign(beside<double>({0x1p-964, 0x1p26, 0x1p52, 0x1p67}))};
+    next_to_axes(47, -28), either_sign(beside<double>({0x1p-964, 0x1p19, 0x1p26, 0x1p52, 0x1p67}))};
 
 // The tangent of a tiny double is one product with the rounded pi/180.
 long double tiny_tangent(const Sample& sample) {
