@@ -7,7 +7,8 @@ namespace qox::bench {
 namespace {
 
 // Each kernel beside our kernel for radians in the same slot. An argument in radians is `scale` times ours.
-void against_radians(const Function& function, const Function& in_radians, const Sampler& sampler, double scale) {
+void against_radians(const Function& function, const Function& in_radians, const Sampler& sampler,
+                     double scale) {
   constexpr int kLength = 2048;
   Random random;
   const auto arguments = function.draw(sampler, random, kLength);
@@ -22,7 +23,7 @@ void against_radians(const Function& function, const Function& in_radians, const
   }
 }
 
-#define BOTH_AGAINST_RADIANS(Func, InRadians, ...)                             \
+#define BOTH_AGAINST_RADIANS(Func, InRadians, ...)                         \
   against_radians(FUNCTION(s##Func), FUNCTION(s##InRadians), __VA_ARGS__); \
   against_radians(FUNCTION(d##Func), FUNCTION(d##InRadians), __VA_ARGS__)
 

@@ -1,6 +1,6 @@
 /* Trigonometric functions of an angle in half turns, that is in multiples of pi, and their inverses. Every
- * finite argument is reduced exactly. A NaN is passed on without a report. See kernels.h for the names that each
- * line declares. */
+ * finite argument is reduced exactly. A NaN is passed on without a report. See kernels.h for the names that
+ * each line declares. */
 #ifndef QOX_VECTOR_MATH_PI_SCALED_H
 #define QOX_VECTOR_MATH_PI_SCALED_H
 

@@ -70,7 +70,8 @@ struct DoubleCosdLow : DoubleCosd {
   }
 };
 
-// The polynomial passes 1 just beyond 90 degrees, which the remainder of a large x can reach. A relative 6.9e-9.
+// The polynomial passes 1 just beyond 90 degrees, which the remainder of a large x can reach. A
+// relative 6.9e-9.
 struct DoubleCosdEnhanced : DoubleCosd {
   static F64x2 lanes(F64x2 x) { return clamped(sine_by_radians(complement(x), kDoubleEnhancedSine)); }
 };

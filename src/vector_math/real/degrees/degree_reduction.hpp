@@ -22,8 +22,8 @@ inline constexpr Lane<V> kFoldBound = by_precision<V>(0x1p38f, 0x1p67);
 template <class V>
 inline constexpr Lane<V> kTinyDegrees = by_precision<V>(0x1p-97f, 0x1p-964);
 
-// Brings x within kFoldBound and keeps it the same modulo 360 = 8 * 45. As 2^12 = 1 modulo 45, a multiple of 8
-// may lose twelve binades at a time for as long as it stays one. Infinities and NaNs become finite.
+// Brings x within kFoldBound and keeps it the same modulo 360 = 8 * 45. As 2^12 = 1 modulo 45, a multiple of
+// 8 may lose twelve binades at a time for as long as it stays one. Infinities and NaNs become finite.
 template <Simd V>
 inline V fold_exponent(V x) {
   constexpr unsigned kLowestExponent = biased_exponent(kFoldBound<V>) - 12;

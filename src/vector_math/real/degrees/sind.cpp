@@ -1,5 +1,5 @@
-// The sine of degrees: sin(180 n + r) = (-1)^n sin r. Every path works on |x| and puts the sign back last, so a
-// zero has the sign of x.
+// The sine of degrees: sin(180 n + r) = (-1)^n sin r. Every path works on |x| and puts the sign back last, so
+// a zero has the sign of x.
 #include <qox/vector_math/degrees.h>
 
 #include "vector_math/frame/records.hpp"
@@ -43,7 +43,9 @@ struct FloatSindEnhanced : FloatSind {
 // 0.51 ulp.
 struct DoubleSindHigh : VectorPassOutside<double, kTinyDegrees<double>, kFewTurns<double>> {
   static constexpr int kGroupsPerBlock = 4;
-  static F64x2 sine(F64x2 reduced, F64x2 x) { return bit_xor(table_sine(degrees_on_grid(reduced)), sign_of(x)); }
+  static F64x2 sine(F64x2 reduced, F64x2 x) {
+    return bit_xor(table_sine(degrees_on_grid(reduced)), sign_of(x));
+  }
   static F64x2 lanes(F64x2 x) { return sine(magnitude(x), x); }
   static F64x2 large_lanes(F64x2 x) { return sine(without_most_turns(magnitude(x)), x); }
   static Outcome<double> rare(double x) {

@@ -2,8 +2,8 @@
 //
 //   asin(s) / pi = s (head + tail(s^2)),
 //
-// where the head of 1/pi is short, so that the largest term is an exact product. Worst errors found: 0.79 ulp in
-// float, 0.97 in double.
+// where the head of 1/pi is short, so that the largest term is an exact product. Worst errors found: 0.79 ulp
+// in float, 0.97 in double.
 #include <qox/vector_math/pi_scaled.h>
 
 #include "vector_math/frame/records.hpp"
@@ -87,7 +87,8 @@ struct FloatAsinpi {
 
   static F32x4 lanes(F32x4 x) {
     const auto reduction = reduce_for_asin(x);
-    return scaled_asinpi<kScale>(reduction) * bit_or(select(reduction.big, splat(1.0f), splat(1 / kScale)), sign_of(x));
+    return scaled_asinpi<kScale>(reduction) *
+           bit_or(select(reduction.big, splat(1.0f), splat(1 / kScale)), sign_of(x));
   }
 };
 

@@ -29,7 +29,8 @@ double of_flat_ratio(double y, double x) {
 double of_steep_ratio(double y, double x) {
   constexpr Pair<double> kHalfPi = kRightAngle<double>;
   const double low = kHalfPi.lo - x / y;
-  return (low * kInversePi.hi + (low * kInversePi.lo + kHalfPi.hi * kInversePi.lo)) + kHalfPi.hi * kInversePi.hi;
+  return (low * kInversePi.hi + (low * kInversePi.lo + kHalfPi.hi * kInversePi.lo)) +
+         kHalfPi.hi * kInversePi.hi;
 }
 
 // A common factor that keeps the larger operand well away from both ends of the range.
@@ -79,7 +80,8 @@ struct FloatAtan2pi {
   static Outcome<float> rare(float y, float x) { return atan2pi_of_special(y, x); }
 
   static F32x4 lanes(F32x4 y, F32x4 x) {
-    return unfold_quadrant(acute_half_turns(reduce_for_atan(magnitude(y), magnitude(x)), narrow_to_pair), y, x, 1);
+    return unfold_quadrant(acute_half_turns(reduce_for_atan(magnitude(y), magnitude(x)), narrow_to_pair), y,
+                           x, 1);
   }
 };
 

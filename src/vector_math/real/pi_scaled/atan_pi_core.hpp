@@ -26,7 +26,8 @@ inline F32x4 acute_half_turns(const FloatAtanReduction& reduction, auto to_pair)
   const Pair<F32x4> scaled = to_pair({low * std::numbers::inv_pi, high * std::numbers::inv_pi});
   const F32x4 base_hi = reduction.pick(F32x4{0.147583619f, 0.25f, 0.352416396f, 0.5f});
   const F32x4 base_lo = reduction.pick(F32x4{-1.10967568e-9f, 0, -1.37914853e-8f, 0});
-  const F32x4 small_terms = atan_excess(narrow(low, high), kFloatAtanTail) * scaled.hi + (base_lo + scaled.lo);
+  const F32x4 small_terms =
+      atan_excess(narrow(low, high), kFloatAtanTail) * scaled.hi + (base_lo + scaled.lo);
   const auto [sum, error] = fast_two_sum(base_hi, scaled.hi);
   return (error + small_terms) + sum;
 }

@@ -39,8 +39,8 @@ struct HalfTurns {
 // ---- Polynomials: sin(pi t) / t in powers of t^2, for |t| <= 1/2 ----
 
 constexpr float kFloatLow[] = {3.14159274f, -5.1677103f, 2.55007768f, -0.598292172f, 0.07763671875f};
-constexpr double kFloatHigh[] = {3.141592640183998, -5.167710090332258, 2.5500776597387538, -0.598292159532467,
-                                 0.07765940835440001};
+constexpr double kFloatHigh[] = {3.141592640183998, -5.167710090332258, 2.5500776597387538,
+                                 -0.598292159532467, 0.07765940835440001};
 constexpr double kDoubleLow[] = {std::numbers::pi,       -5.167712780049969,      2.5501640398773002,
                                  -0.5992645293189474,    0.0821458865731442,      -0.007370430506269416,
                                  0.00046629981785601993, -2.1903501175879917e-05, 7.697867779764488e-07};
@@ -135,7 +135,8 @@ template <class Scheme, class V = typename Scheme::V>
 struct SinCospi {
   static Both<V> lanes(V x) {
     const HalfTurns<V> angle(x);
-    return {bit_xor(Scheme::sine(angle.r), angle.sine_sign), bit_xor(Scheme::cosine(angle.r), angle.cosine_sign)};
+    return {bit_xor(Scheme::sine(angle.r), angle.sine_sign),
+            bit_xor(Scheme::cosine(angle.r), angle.cosine_sign)};
   }
 };
 

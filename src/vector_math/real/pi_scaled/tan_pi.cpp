@@ -80,7 +80,7 @@ struct TanpiRational : VectorPassBeyond<T, kDirectBound<T>> {
 
 using namespace qox::vm;
 
-QOX_VYX_FUNCTION(s, Tanpi, UNARY, (EX, LA, 6.502, TanpiRational<FloatLow>), (EX, HA, 28.469, TanpiHigh<float>),
-                 (EX, EP, 6.175, TanpiRational<FloatEnhanced>))
-QOX_VYX_FUNCTION(d, Tanpi, UNARY, (EX, LA, 17.498, TanpiRational<DoubleLow>), (EX, HA, 52.745, TanpiHigh<double>),
-                 (EX, EP, 14.838, TanpiRational<DoubleEnhanced>))
+QOX_VYX_FUNCTION(s, Tanpi, UNARY, (EX, LA, 6.502, TanpiRational<FloatLow>),
+                 (EX, HA, 28.469, TanpiHigh<float>), (EX, EP, 6.175, TanpiRational<FloatEnhanced>))
+QOX_VYX_FUNCTION(d, Tanpi, UNARY, (EX, LA, 17.498, TanpiRational<DoubleLow>),
+                 (EX, HA, 52.745, TanpiHigh<double>), (EX, EP, 14.838, TanpiRational<DoubleEnhanced>))

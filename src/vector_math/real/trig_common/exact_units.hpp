@@ -32,8 +32,8 @@ inline TangentNode<V> fitted_tangent_node(Bits<V> node) {
   return tangent_node<V>(by_precision<V>(kFittedTangentTableFloat, kTangentTableDouble), node);
 }
 
-// Puts the zeros and the poles of tan x in. Their signs are those of sin x / cos x, where a zero of the sine has
-// the sign of x and a zero of the cosine is positive.
+// Puts the zeros and the poles of tan x in. Their signs are those of sin x / cos x, where a zero of the sine
+// has the sign of x and a zero of the cosine is positive.
 template <Simd V>
 inline V with_zeros_and_poles(V tangent, const ExactAngle<V>& angle, V x) {
   constexpr int kUnusedBits = 8 * sizeof(Lane<V>) - std::countr_zero(unsigned{kNodesPerTurn<V>});
@@ -44,8 +44,8 @@ inline V with_zeros_and_poles(V tangent, const ExactAngle<V>& angle, V x) {
   return select(on_axis, bit_xor(in_first_half, sign_of(from_bits(turn))), tangent);
 }
 
-// A base for algorithms whose first pass takes tiny <= |x| < bound, both powers of two. Larger arguments take a
-// second vector pass, `large_lanes`; tiny and non-finite ones go to `rare`.
+// A base for algorithms whose first pass takes tiny <= |x| < bound, both powers of two. Larger arguments take
+// a second vector pass, `large_lanes`; tiny and non-finite ones go to `rare`.
 template <class T, T tiny, T bound>
 struct VectorPassOutside {
   static Mask<T> large(Vec<T> x) { return any_magnitude_outside(tiny, bound, x); }

@@ -16,16 +16,25 @@ Sampler multiples(int angle, int bits, int digits) {
 }
 
 Sampler next_to_axes(int bits, int lowest_exponent) {
-  return [=](Random& random) { return around(multiples(90, bits, bits)(random)[0], lowest_exponent, 1)(random); };
+  return [=](Random& random) {
+    return around(multiples(90, bits, bits)(random)[0], lowest_exponent, 1)(random);
+  };
 }
 
 // The second range mixes lanes beyond each bound with ordinary ones.
-const std::vector<Sampler> kFloats = {
-    uniform(-360, 360), either_sign(binades(0, 42)), either_sign(any_positive<float>()), next_to_axes(3, -20),
-    next_to_axes(19, -8), either_sign(beside<float>({0x1p-97f, 0x1p18f, 0x1p24f + 90, 0x1p38f}))};
+const std::vector<Sampler> kFloats = {uniform(-360, 360),
+                                      either_sign(binades(0, 42)),
+                                      either_sign(any_positive<float>()),
+                                      next_to_axes(3, -20),
+                                      next_to_axes(19, -8),
+                                      either_sign(beside<float>({0x1p-97f, 0x1p18f, 0x1p24f + 90, 0x1p38f}))};
 const std::vector<Sampler> kDoubles = {
-    uniform(-360, 360), either_sign(binades(0, 72)), either_sign(any_positive<double>()), next_to_axes(3, -48),
-    next_to_axes(47, -28), either_sign(beside<double>({0x1p-964, 0x1p19, 0x1p26, 0x1p52, 0x1p67}))};
+    uniform(-360, 360),
+    either_sign(binades(0, 72)),
+    either_sign(any_positive<double>()),
+    next_to_axes(3, -48),
+    next_to_axes(47, -28),
+    either_sign(beside<double>({0x1p-964, 0x1p19, 0x1p26, 0x1p52, 0x1p67}))};
 
 // The tangent of a tiny double is one product with the rounded pi/180.
 long double tiny_tangent(const Sample& sample) {
@@ -50,7 +59,8 @@ ACCURACY_ROWS(DegreesLarge, {FUNCTION(sSind), sind, {either_sign(binades(25, 128
               {FUNCTION(dSind), sind, {either_sign(binades(27, 70))}, in_every_slot(ulps(0.55))},
               {FUNCTION(dCosd), cosd, {either_sign(binades(53, 1024))}, in_every_slot(ulps(0.55))});
 
-// On the axes every class is exact, down to the signs of zeros and poles; but for the peaks of the fastest sine.
+// On the axes every class is exact, down to the signs of zeros and poles; but for the peaks of the fastest
+// sine.
 std::vector<Sampler> float_axes(int angle) { return {multiples(angle, 30, 18), multiples(angle, 120, 18)}; }
 std::vector<Sampler> double_axes(int angle) { return {multiples(angle, 64, 47), multiples(angle, 1016, 47)}; }
 constexpr Bounds kExact = in_every_slot(ulps(0));

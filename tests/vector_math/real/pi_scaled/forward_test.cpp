@@ -55,8 +55,13 @@ ACCURACY_ROWS(PiScaledAxes, {FUNCTION(sSinpi), mpfr_sinpi, kFloatAxes, kExact},
               {FUNCTION(dSinCospi), sin_cos_pi, kDoubleAxes, kExact},
               {FUNCTION(dTanpi), mpfr_tanpi, kDoubleAxes, kExact});
 
-const std::vector<SpecialCase> kTangentCases = {{kInf, kNan, VYX_ERR_DOMAIN}, {-kInf, kNan, VYX_ERR_DOMAIN},
-                                                {kNan, kNan}, {-0.0, -0.0}, {0.5, kInf}, {1.5, -kInf}, {1, -0.0}};
+const std::vector<SpecialCase> kTangentCases = {{kInf, kNan, VYX_ERR_DOMAIN},
+                                                {-kInf, kNan, VYX_ERR_DOMAIN},
+                                                {kNan, kNan},
+                                                {-0.0, -0.0},
+                                                {0.5, kInf},
+                                                {1.5, -kInf},
+                                                {1, -0.0}};
 
 SPECIAL_ROWS(
     PiScaled,

@@ -10,7 +10,8 @@ constexpr int kLowestExponent = std::numeric_limits<T>::min_exponent - std::nume
 
 template <class T>
 std::vector<Sampler> unit_interval() {
-  const Sampler below_one = mapped(binades(-std::numeric_limits<T>::digits, -1), [](double d) { return 1 - d; });
+  const Sampler below_one =
+      mapped(binades(-std::numeric_limits<T>::digits, -1), [](double d) { return 1 - d; });
   return {uniform(-1, 1), either_sign(around(0.5, -25, -4)), either_sign(below_one),
           either_sign(binades(kLowestExponent<T>, 0))};
 }
@@ -18,7 +19,8 @@ std::vector<Sampler> unit_interval() {
 template <class T>
 std::vector<Sampler> whole_line() {
   // Where the reference point changes, in either precision, and the points themselves.
-  const Sampler edges = beside<T>({0.375, 0.4375, 0.5, 0.6875, 0.72, 1, 1.1875, 1.5, 1.75, 2, 2.4375, 2.6875});
+  const Sampler edges =
+      beside<T>({0.375, 0.4375, 0.5, 0.6875, 0.72, 1, 1.1875, 1.5, 1.75, 2, 2.4375, 2.6875});
   return {uniform(-4, 4), either_sign(binades(-30, 60)), either_sign(any_positive<T>()), either_sign(edges)};
 }
 
@@ -44,7 +46,8 @@ long double lost_low_word(const Sample& sample) {
   using Limits = std::numeric_limits<T>;
   const long double size = std::abs(sample.exact[0]);
   if (size < Limits::min()) return 0;
-  return sample.flushing ? std::min<long double>(Limits::min(), size * Limits::epsilon()) : Limits::denorm_min();
+  return sample.flushing ? std::min<long double>(Limits::min(), size * Limits::epsilon())
+                         : Limits::denorm_min();
 }
 const AccuracyOptions kFloatLowWord = {.allowance = lost_low_word<float>};
 const AccuracyOptions kDoubleLowWord = {.allowance = lost_low_word<double>};
@@ -76,25 +79,49 @@ std::vector<SpecialCase> acospi_cases() {
 
 template <class T>
 std::vector<SpecialCase> asinpi_cases() {
-  return with_domain_errors<T>({{1, 0.5}, {-1, -0.5}, {-0.0, -0.0}, {-kLeast<T>, -0.0},
+  return with_domain_errors<T>({{1, 0.5},
+                                {-1, -0.5},
+                                {-0.0, -0.0},
+                                {-kLeast<T>, -0.0},
                                 {512 * kLeast<T>, 163 * kLeast<T>, 0, kNotFlushing},
                                 {-512 * kLeast<T>, -0.0, 0, kFlushing}});
 }
 
 template <class T>
 std::vector<SpecialCase> atanpi_cases() {
-  return {{1, 0.25}, {-0.0, -0.0}, {kInf, 0.5}, {-kInf, -0.5}, {kNan, kNan}, {-kLeast<T>, -0.0},
-          {2 * kLeast<T>, kLeast<T>, 0, kNotFlushing}, {-512 * kLeast<T>, -0.0, 0, kFlushing}};
+  return {{1, 0.25},
+          {-0.0, -0.0},
+          {kInf, 0.5},
+          {-kInf, -0.5},
+          {kNan, kNan},
+          {-kLeast<T>, -0.0},
+          {2 * kLeast<T>, kLeast<T>, 0, kNotFlushing},
+          {-512 * kLeast<T>, -0.0, 0, kFlushing}};
 }
 
 template <class T>
 std::vector<SpecialCase> atan2pi_cases() {
-  return {{{0.0, 0.0}, 0.0, VYX_ERR_DOMAIN}, {{-0.0, 0.0}, -0.0, VYX_ERR_DOMAIN}, {{0.0, -0.0}, 1, VYX_ERR_DOMAIN},
-          {{-0.0, -0.0}, -1, VYX_ERR_DOMAIN}, {{0.0, 5}, 0.0}, {{-0.0, -5}, -1}, {{3, 0.0}, 0.5}, {{-3, -0.0}, -0.5},
-          {{kInf, kInf}, 0.25}, {{-kInf, -kInf}, -0.75}, {{kInf, -7}, 0.5}, {{-7, kInf}, -0.0}, {{7, -kInf}, 1},
-          {{kNan, 0.0}, kNan}, {{kInf, kNan}, kNan}, {{1, 1}, 0.25}, {{-1, -1}, -0.75}, {{-kLeast<T>, 1}, -0.0},
+  return {{{0.0, 0.0}, 0.0, VYX_ERR_DOMAIN},
+          {{-0.0, 0.0}, -0.0, VYX_ERR_DOMAIN},
+          {{0.0, -0.0}, 1, VYX_ERR_DOMAIN},
+          {{-0.0, -0.0}, -1, VYX_ERR_DOMAIN},
+          {{0.0, 5}, 0.0},
+          {{-0.0, -5}, -1},
+          {{3, 0.0}, 0.5},
+          {{-3, -0.0}, -0.5},
+          {{kInf, kInf}, 0.25},
+          {{-kInf, -kInf}, -0.75},
+          {{kInf, -7}, 0.5},
+          {{-7, kInf}, -0.0},
+          {{7, -kInf}, 1},
+          {{kNan, 0.0}, kNan},
+          {{kInf, kNan}, kNan},
+          {{1, 1}, 0.25},
+          {{-1, -1}, -0.75},
+          {{-kLeast<T>, 1}, -0.0},
           // With denormals flushed, two subnormal operands are two zeros.
-          {{kLeast<T>, -kLeast<T>}, 0.75, 0, kNotFlushing}, {{kLeast<T>, -kLeast<T>}, 1, VYX_ERR_DOMAIN, kFlushing},
+          {{kLeast<T>, -kLeast<T>}, 0.75, 0, kNotFlushing},
+          {{kLeast<T>, -kLeast<T>}, 1, VYX_ERR_DOMAIN, kFlushing},
           {{-kLeast<T>, kLeast<T>}, -0.0, VYX_ERR_DOMAIN, kFlushing}};
 }
 
