@@ -14,6 +14,7 @@
 #include <qox/vector_math/exp_log.h>
 #include <qox/vector_math/inverse_trig.h>
 #include <qox/vector_math/pi_scaled.h>
+#include <qox/vector_math/gamma_bessel.h>
 #include <qox/vector_math/power.h>
 #include <qox/vector_math/roots.h>
 #include <qox/vector_math/service.h>
