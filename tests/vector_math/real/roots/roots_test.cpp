@@ -248,13 +248,17 @@ SPECIAL_ROWS(InvHigh,
               .cases = inv_poles(kHA) + Cases{{kTiny<float>, kInf, kPole, kHA | kStrided | kFlushing}},
               .strided_name_ends_in_i = true});
 
-// The high-accuracy result while the caller rounds in a given direction.
-double rounding(int direction, const Function& function, int stride, Values arguments) {
-  const PreparedCall call = function.prepare(VYX_SLOT_HA, stride, std::span(&arguments, 1));
+// High-accuracy results while the caller rounds in a given direction.
+std::vector<Values> rounding(int direction, const Function& function, int stride,
+                             std::span<const Values> arguments) {
+  const PreparedCall call = function.prepare(VYX_SLOT_HA, stride, arguments);
   std::fesetround(direction);
   call.run();
   std::fesetround(FE_TONEAREST);
-  return call.take_results()[0][0];
+  return call.take_results();
+}
+double rounding(int direction, const Function& function, int stride, const Values& arguments) {
+  return rounding(direction, function, stride, std::span(&arguments, 1))[0][0];
 }
 
 TEST(Roots, OnlyContiguousHighAccuracyKernelsFollowTheCallersRounding) {
@@ -273,8 +277,25 @@ TEST(Roots, HypotWithAZeroIsExactInEveryRounding) {
   for (const Function& hypot : {FUNCTION(sHypot), FUNCTION(dHypot)}) {
     for (const double x : {hypot.is_single ? kMax<float> : kMax<double>, 3.0, double{0.1f}, double{1e-20f}}) {
       for (const int direction : {FE_UPWARD, FE_DOWNWARD}) {
-        EXPECT_EQ(rounding(direction, hypot, 1, {-x, 0}), x) << hypot.name;
-        EXPECT_EQ(rounding(direction, hypot, 1, {0, x}), x) << hypot.name;
+        EXPECT_EQ(rounding(direction, hypot, 1, Values{-x, 0}), x) << hypot.name;
+        EXPECT_EQ(rounding(direction, hypot, 1, Values{0, x}), x) << hypot.name;
+      }
+    }
+  }
+}
+
+// Moderate arguments take a shorter way than huge ones, and must come to the same bits.
+TEST(Roots, HighAccuracyHypotCommutesWithScalingInEveryRounding) {
+  for (const auto& [hypot, scale] : {std::pair(FUNCTION(sHypot), 0x1p80), {FUNCTION(dHypot), 0x1p800}}) {
+    Random random;
+    auto moderate = hypot.draw(legs(binades(-10, 10), 14), random, 100000);
+    for (int i = 1; i < 100; ++i) moderate.push_back({2.0 * i + 1, 2.0 * i * (i + 1)});  // exact results
+    auto huge = moderate;
+    for (Values& x : huge) x = {x[0] * scale, x[1] * scale};
+    for (const int direction : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD}) {
+      const auto small = rounding(direction, hypot, 1, moderate), large = rounding(direction, hypot, 1, huge);
+      for (size_t i = 0; i < moderate.size(); ++i) {
+        ASSERT_EQ(small[i][0] * scale, large[i][0]) << hypot.name << " at " << to_string(moderate[i]);
       }
     }
   }
