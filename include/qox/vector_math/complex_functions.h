@@ -7,6 +7,79 @@
 
 QOX_BEGIN_API
 
+/* ---- Vector functions ----
+ *
+ * All take the principal branch, and on a cut the side that the sign of the zero part indicates. The only
+ * status is overflow, and it is reported only if every part of the arguments is finite and not zero. */
+
+/* e^a. Reports overflow. */
+QOX_VYX_DECLARE(c, Exp, UNARY, EXLAynn, EXHAynn, EXLAynn)
+QOX_VYX_DECLARE(z, Exp, UNARY, H8LAynn, H8HAynn, H8LAynn)
+
+/* The logarithms to the bases e and 10, and the square root. They report nothing. */
+QOX_VYX_DECLARE(c, Ln, UNARY, EXLAynn, EXHAynn, EXEPnnn)
+QOX_VYX_DECLARE_HA(z, Ln, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(c, Log10, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(z, Log10, UNARY, EXHAynn)
+QOX_VYX_DECLARE(c, Sqrt, UNARY, H8LAynn, EXHAynn, H8LAynn)
+QOX_VYX_DECLARE_HA(z, Sqrt, UNARY, EXHAynn)
+
+/* e^(b ln a), for an array of exponents or for one. They have no special cases, and report overflow. */
+QOX_VYX_DECLARE_HA(c, Pow, BINARY, EXHAynn)
+QOX_VYX_DECLARE_HA(z, Pow, BINARY, EXHAynn)
+QOX_VYX_DECLARE_HA(c, Powx, WITH_SCALAR, EXHAynn)
+QOX_VYX_DECLARE_HA(z, Powx, WITH_SCALAR, EXHAynn)
+
+/* Cosines and sines, circular and hyperbolic. They report overflow. */
+QOX_VYX_DECLARE_HA(c, Cos, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(z, Cos, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(c, Sin, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(z, Sin, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(c, Cosh, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(z, Cosh, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(c, Sinh, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(z, Sinh, UNARY, EXHAynn)
+
+/* Tangents and inverse functions. They report nothing. */
+QOX_VYX_DECLARE_HA(c, Tan, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(z, Tan, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(c, Tanh, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(z, Tanh, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(c, Acos, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(z, Acos, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(c, Asin, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(z, Asin, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(c, Atan, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(z, Atan, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(c, Acosh, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(z, Acosh, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(c, Asinh, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(z, Asinh, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(c, Atanh, UNARY, EXHAynn)
+QOX_VYX_DECLARE_HA(z, Atanh, UNARY, EXHAynn)
+
+/* ---- The same functions of one number x + iy ----
+ *
+ * They work in long double, under the conditions below, and round each part once. They report nothing. */
+
+VyxComplexDouble qox_vyx_kernel_cexp_scalar(double x, double y);
+VyxComplexDouble qox_vyx_kernel_clog_scalar(double x, double y);
+VyxComplexDouble qox_vyx_kernel_clog10_scalar(double x, double y);
+VyxComplexDouble qox_vyx_kernel_csqrt_scalar(double x, double y);
+VyxComplexDouble qox_vyx_kernel_ccos_scalar(double x, double y);
+VyxComplexDouble qox_vyx_kernel_csin_scalar(double x, double y);
+VyxComplexDouble qox_vyx_kernel_ctan_scalar(double x, double y);
+VyxComplexDouble qox_vyx_kernel_ccosh_scalar(double x, double y);
+VyxComplexDouble qox_vyx_kernel_csinh_scalar(double x, double y);
+VyxComplexDouble qox_vyx_kernel_ctanh_scalar(double x, double y);
+VyxComplexDouble qox_vyx_kernel_cacos_scalar(double x, double y);
+VyxComplexDouble qox_vyx_kernel_casin_scalar(double x, double y);
+VyxComplexDouble qox_vyx_kernel_catan_scalar(double x, double y);
+VyxComplexDouble qox_vyx_kernel_cacosh_scalar(double x, double y);
+VyxComplexDouble qox_vyx_kernel_casinh_scalar(double x, double y);
+VyxComplexDouble qox_vyx_kernel_catanh_scalar(double x, double y);
+VyxComplexDouble qox_vyx_kernel_cpow_scalar(double a_re, double a_im, double b_re, double b_im);
+
 /* ---- Real functions in long double ----
  *
  * They are accurate to about one unit of the 64th bit and report nothing. They need the x87 unit as a program

@@ -5,7 +5,7 @@
 
 namespace qox::vm::extended {
 
-// c[first] + c[first + 2] w + c[first + 4] w^2 + ...
+// c[first] + c[first + 2] w + c[first + 4] w^2 + ..., which may be a single term.
 template <int first, size_t N>
 inline Extended every_other_term(Extended w, const Extended (&c)[N]) {
   constexpr int kLast = first + (N - 1 - first) / 2 * 2;

@@ -37,7 +37,9 @@ const std::vector<Extended>& arguments() {
     Random random;
     for (int exponent = -80; exponent <= 80; ++exponent) {
       const Extended power = std::ldexp(1.0L, exponent);
-      for (const Extended x : {power, 1 + power, 1 - power, std::round(in_binade(random, exponent)) * kPi / 4}) around(x);
+      for (const Extended x :
+           {power, 1 + power, 1 - power, std::round(in_binade(random, exponent)) * kPi / 4})
+        around(x);
       for (int i = 0; i < (std::abs(exponent) < 8 ? 300 : 20); ++i) {
         xs.push_back(in_binade(random, exponent));
         if (exponent < 0 && i % 4 == 0) xs.insert(xs.end(), {1 + xs.back(), 1 - xs.back()});
@@ -64,10 +66,25 @@ struct RealFunction {
   int (*exact)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
 };
 
-#define ROW(name) RealFunction{#name, qox_vyx_kernel_##name##l_scalar, mpfr_##name}
+#define ROW(name) \
+  RealFunction { #name, qox_vyx_kernel_##name##l_scalar, mpfr_##name }
 const RealFunction kFunctions[] = {
-    ROW(exp), ROW(log), ROW(log1p), ROW(sqrt), ROW(sin), ROW(cos), ROW(tan), ROW(sinh), ROW(cosh), ROW(tanh),
-    ROW(asin), ROW(acos), ROW(atan), ROW(asinh), ROW(acosh), ROW(atanh),
+    ROW(exp),
+    ROW(log),
+    ROW(log1p),
+    ROW(sqrt),
+    ROW(sin),
+    ROW(cos),
+    ROW(tan),
+    ROW(sinh),
+    ROW(cosh),
+    ROW(tanh),
+    ROW(asin),
+    ROW(acos),
+    ROW(atan),
+    ROW(asinh),
+    ROW(acosh),
+    ROW(atanh),
     {"fabs", qox_vyx_kernel_fabsl_scalar, mpfr_abs},
     {"sincos_sine", one_of<qox_vyx_kernel_sincosl_scalar, 0>, mpfr_sin},
     {"sincos_cosine", one_of<qox_vyx_kernel_sincosl_scalar, 1>, mpfr_cos},
@@ -86,7 +103,8 @@ TEST_P(LongDouble, IsWithinOneUnit) {
   if (std::getenv("QOX_SAMPLES") != nullptr) std::printf("%.3f at %La\n", worst.first, worst.second);
   EXPECT_LE(worst.first, 1) << "at " << std::hexfloat << worst.second;
 }
-INSTANTIATE_TEST_SUITE_P(, LongDouble, testing::ValuesIn(kFunctions), [](const auto& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(, LongDouble, testing::ValuesIn(kFunctions),
+                         [](const auto& row) { return row.param.name; });
 
 TEST(LongDoubleAtan2, IsWithinOneUnitInEveryOctantAndAtEveryScale) {
   const auto check = [](Extended y, Extended x) {
@@ -94,7 +112,8 @@ TEST(LongDoubleAtan2, IsWithinOneUnitInEveryOctantAndAtEveryScale) {
       const Extended signed_y = signs & 1 ? -y : y, signed_x = signs & 2 ? -x : x;
       BigReal exact(signed_y), other(signed_x);
       mpfr_atan2(exact, exact, other, MPFR_RNDN);
-      ASSERT_LE(error_of(qox_vyx_kernel_atan2l_scalar(signed_y, signed_x), exact), 1) << std::hexfloat << signed_y << ", " << signed_x;
+      ASSERT_LE(error_of(qox_vyx_kernel_atan2l_scalar(signed_y, signed_x), exact), 1)
+          << std::hexfloat << signed_y << ", " << signed_x;
     }
   };
   const Extended specials[] = {0, LDBL_TRUE_MIN, 1, LDBL_MAX, kInf, kNan};
@@ -104,7 +123,8 @@ TEST(LongDoubleAtan2, IsWithinOneUnitInEveryOctantAndAtEveryScale) {
   Random random;
   for (const int scale : {-16360, -8192, 0, 8192, 16300}) {
     for (int gap = -80; gap <= 80; ++gap) {
-      for (int i = 0; i < (std::abs(gap) < 8 ? 40 : 2); ++i) check(in_binade(random, scale + gap), in_binade(random, scale));
+      for (int i = 0; i < (std::abs(gap) < 8 ? 40 : 2); ++i)
+        check(in_binade(random, scale + gap), in_binade(random, scale));
     }
   }
 }
