@@ -77,11 +77,8 @@ def extended_log_table():
         log2(C / r), less 1 from j = 512 on.""")
 
 
-def estimate_tables():
-    out = Output(FOLDER + "estimate_tables.hpp", "qox::vm")
-    out.table("double", "kLnOfQuotients", [ln(mpf(1024 if c > 724 else 512) / c) for c in range(512, 1025)], f64,
-              "Entry c - 512 is ln(512 / c) up to c = 724, and ln(1024 / c) beyond.")
-
+def lowered_exp2_table():
+    out = Output(FOLDER + "lowered_exp2_table.hpp", "qox::vm")
     # 2^(1242/2048) lies within 0.0004 ulp of a tie, and the kernels' results rest on the upper neighbour.
     powers = [to_double(exp2(j, 2048), UP) if j == 1242 else to_double(exp2(j, 2048)) for j in range(2048)]
     out.table("double", "kLoweredExp2", [mpf(0.9999999928394805) * power for power in powers], f64,
@@ -101,4 +98,4 @@ def float_log_table():
 
 
 def outputs():
-    return [scalar_tables(), extended_log_table(), estimate_tables(), float_log_table()]
+    return [scalar_tables(), extended_log_table(), lowered_exp2_table(), float_log_table()]

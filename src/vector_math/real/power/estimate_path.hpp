@@ -5,21 +5,17 @@
 #include <numbers>
 
 #include "vector_math/frame/kernel_driver.hpp"
-#include "vector_math/real/power/generated/estimate_tables.hpp"
+#include "vector_math/real/exp_log/generated/log_tables.hpp"
+#include "vector_math/real/power/generated/lowered_exp2_table.hpp"
 #include "vector_math/real/power/reduction.hpp"
 
 namespace qox::vm::estimate_path {
 
+inline constexpr int kScaleBits = 10;  // the mantissa is taken over 1024
 inline constexpr int kLeastQuotient = 512;
 inline constexpr int kQuotientAtRootTwo = 724;  // a mantissa above sqrt(2) counts toward the next binade
 
-// The mantissa over 1024.
-template <Real V>
-inline V small_mantissa(V x) {
-  return bit_or(keep_bits(x, kFractionMask<V>), broadcast<V>(0x1p-10));
-}
-
-// An integer from 512 to 1024 close to the reciprocal of that, and the exponent that goes with it.
+// An integer from 512 to 1024 close to 1/m for the scaled mantissa m, and the exponent that goes with it.
 struct Quotient {
   I32x4 value, exponent;
 
@@ -37,7 +33,7 @@ struct Quotient {
 // ln x from the first two lanes of the quotient. `fit` is that of (ln(1 + r) - r) / r^2, for |r| < 0.0014.
 inline F64x2 natural_log(F64x2 m, Quotient quotient, const auto& fit) {
   const F64x2 r = m * to_double(quotient.value) - 1.0;
-  const F64x2 table = gather(kLnOfQuotients, quotient.value - kLeastQuotient);
+  const F64x2 table = gather(kLnCentred, quotient.value - kLeastQuotient);
   return (((r * r) * horner(r, fit) + r) + table) + to_double(quotient.exponent) * std::numbers::ln2;
 }
 
@@ -61,7 +57,7 @@ inline Marked<F64x2, I64x2> power_double(F64x2 x, F64x2 y) {
   static constexpr double kFit[] = {-0.49999999999988803, 0.33333333333308374, -0.2500003054940248};
   constexpr double kLimit = 708.39599609375;  // just below 1022 ln 2
 
-  const F64x2 m = small_mantissa(x);
+  const F64x2 m = significand<-kScaleBits>(x);
   const I32x4 exponent = to_signed_bits(high_words(x) >> 20) - kExponentBias<double>;
   const F64x2 t = natural_log(m, Quotient::of(narrow(m, m), exponent), kFit) * y;
   return {exponential<true>(t), not_positive_normal(x) | magnitude_reaches(t, kLimit)};
@@ -72,7 +68,7 @@ inline Marked<F32x4, I32x4> power_float(F32x4 x, F32x4 y) {
   static constexpr double kFit[] = {-0.49999999999988803, 0.33333333333308374};
   constexpr double kLimit = 103.97210693359375;  // just above 150 ln 2; its low word is zero
 
-  const F32x4 m = small_mantissa(x);
+  const F32x4 m = significand<-kScaleBits>(x);
   const Quotient quotient =
       Quotient::of(m, to_signed_bits(to_bits(x) >> kFractionBits<float>) - kExponentBias<float>);
   const F64x2 t_low = natural_log(widen_low(m), quotient, kFit) * widen_low(y);

@@ -4,13 +4,11 @@
 #include <numbers>
 
 #include "vector_math/frame/kernel_driver.hpp"
+#include "vector_math/real/exp_log/log_common.hpp"
 #include "vector_math/real/power/generated/float_log_table.hpp"
 #include "vector_math/real/power/reduction.hpp"
 
 namespace qox::vm::float_paths {
-
-// Its high part times any exponent is exact.
-inline constexpr Pair<float> kLn2 = {0.693145752f, 1.42860677e-06f};
 
 // ---- Enhanced performance: no table and no pairs ----
 
@@ -24,16 +22,16 @@ inline constexpr float kShortLogFit[] = {-0.5f,        0.333351225f, -0.24908088
 template <const auto& log_fit>
 inline Marked<F32x4, I32x4> power_fast(F32x4 x, F32x4 y) {
   static constexpr float kExpFit[] = {1.0f, 1.00011802f, 0.503705382f, 0.165419281f};
-  constexpr uint32_t kLeastReduced = to_bits(2.0f / 3);
   constexpr float kLimit = 87.3007889f;  // just below 126 ln 2
 
-  const U32x4 offset = to_bits(x) - kLeastReduced;
-  const F32x4 exponent = to_float(to_signed_bits(offset) >> kFractionBits<float>);
-  const F32x4 f = from_bits((offset & kFractionMask<float>)+kLeastReduced) - 1.0f;
-  const F32x4 t = (exponent * kLn2.hi + (exponent * kLn2.lo + ((horner(f, log_fit) * f) * f + f))) * y;
+  const auto [binade, f] = split_at_two_thirds(x);
+  const F32x4 exponent = to_float(binade);
+  const F32x4 t =
+      (exponent * kFloatLn2Parts.hi + (exponent * kFloatLn2Parts.lo + ((horner(f, log_fit) * f) * f + f))) *
+      y;
 
   const auto [k, k_bits] = round_with_shifter(t * std::numbers::log2e_v<float>);
-  return {add_to_exponent(horner(t - k * std::numbers::ln2_v<float>, kExpFit), k_bits),
+  return {add_to_exponent(horner(t - k * kFloatLn2, kExpFit), k_bits),
           special_base(x) | magnitude_reaches(t, kLimit)};
 }
 
@@ -77,7 +75,7 @@ inline Marked<F32x4, I32x4> exponential(Pair<F32x4> t, F32x4 x) {
   constexpr float kLimit = 64.810546875f;  // about 93.5 ln 2
 
   const auto [k, k_bits] = round_with_shifter(t.hi * std::numbers::log2e_v<float>);
-  const F32x4 reduced = ((t.hi - k * kLn2.hi) - k * kLn2.lo) + t.lo;
+  const F32x4 reduced = ((t.hi - k * kFloatLn2Parts.hi) - k * kFloatLn2Parts.lo) + t.lo;
   return {add_to_exponent(horner(reduced, kFit), k_bits), special_base(x) | magnitude_exceeds(t.hi, kLimit)};
 }
 

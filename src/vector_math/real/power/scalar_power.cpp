@@ -74,7 +74,7 @@ Outcome<T> scalar_powx(T x, T y) {
 
 template <class T>
 Outcome<T> scalar_powr(T x, T y) {
-  const bool indeterminate = ((is_zero(x) || x == kInfinity<T>)&&is_zero(y)) || (x == 1 && !is_finite(y));
+  const bool indeterminate = (is_zero(y) && (is_zero(x) || x == kInfinity<T>)) || (x == 1 && !is_finite(y));
   if (is_nan(x) || indeterminate) return {invalid<T>()};
   if (is_zero(x) && !is_nan(y)) return {sign_bit(y) ? pole<T>() : 0};
   if (sign_bit(x)) return {invalid<T>(), kDomain};

@@ -268,6 +268,9 @@ TEST(Powx, MultipliesSmallIntegersOut) {
   check_products<double>(FUNCTION(dPowx), FUNCTION(dInv));
 }
 
+SPECIAL_ROWS(PowxCopy, {FUNCTION(sPowx), {{{kTiny<float>, 1}, kTiny<float>}}},
+             {FUNCTION(dPowx), {{{kTiny<double>, 1}, kTiny<double>}}});
+
 TEST(Powx, HighAccuracyTakesTheGeneralPathBeyondTheSquare) {
   std::vector<Values> arguments;
   for (const double b : {-2, 3, 9}) {

@@ -18,6 +18,12 @@ int exact_pow2o3(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
   return mpfr_sqr(r, r, rounding);
 }
 
+double wide_inv(double x) { return 1 / x; }
+double wide_inv_sqrt(double x) { return 1 / std::sqrt(x); }
+double wide_inv_cbrt(double x) { return 1 / std::cbrt(x); }
+double wide_pow3o2(double x) { return x * std::sqrt(x); }
+double wide_pow2o3(double x) { return std::cbrt(x * x); }
+
 template <class T>
 using Limits = std::numeric_limits<T>;
 template <class T>
@@ -65,17 +71,17 @@ const Bounds kInvClasses = {ulps(4), ulps(0.5), bits(11)};
 const Bounds kDoubleClasses = {ulps(4), ulps(1), bits(26)};
 
 ACCURACY_ROWS(
-    Roots, {FUNCTION(sInv), exact_inv, any_sign<float>(), kInvClasses, {.strided = kInvClasses}},
+    Roots, {FUNCTION(sInv), exact_inv, any_sign<float>(), kInvClasses, {.in_double = wide_inv, .strided = kInvClasses}},
     {FUNCTION(dInv), exact_inv, any_sign<double>(), in_every_slot(ulps(0.5))},
-    {FUNCTION(sSqrt), mpfr_sqrt, positive<float>(), kFloatClasses, {.in_double = sqrt}},
+    {FUNCTION(sSqrt), mpfr_sqrt, positive<float>(), kFloatClasses, {sqrt}},
     {FUNCTION(dSqrt), mpfr_sqrt, positive<double>(), kDoubleClasses},
-    {FUNCTION(sInvSqrt), mpfr_rec_sqrt, positive<float>(), kFloatClasses},
+    {FUNCTION(sInvSqrt), mpfr_rec_sqrt, positive<float>(), kFloatClasses, {wide_inv_sqrt}},
     {FUNCTION(dInvSqrt), mpfr_rec_sqrt, positive<double>(), in_every_slot(ulps(0.6))},
-    {FUNCTION(sCbrt), mpfr_cbrt, any_sign<float>(), in_every_slot(ulps(0.6)), {.in_double = cbrt}},
+    {FUNCTION(sCbrt), mpfr_cbrt, any_sign<float>(), in_every_slot(ulps(0.6)), {cbrt}},
     {FUNCTION(dCbrt), mpfr_cbrt, any_sign<double>(), in_every_slot(ulps(0.55))},
-    {FUNCTION(sInvCbrt), exact_inv_cbrt, any_sign<float>(), in_every_slot(ulps(0.55))},
+    {FUNCTION(sInvCbrt), exact_inv_cbrt, any_sign<float>(), in_every_slot(ulps(0.55)), {wide_inv_cbrt}},
     {FUNCTION(dInvCbrt), exact_inv_cbrt, any_sign<double>(), in_every_slot(ulps(0.56))},
-    {FUNCTION(sPow3o2), exact_pow3o2, {binades(-104, 87), binades(-72, -56), binades(83, 86)}, kFloatClasses},
+    {FUNCTION(sPow3o2), exact_pow3o2, {binades(-104, 87), binades(-72, -56), binades(83, 86)}, kFloatClasses, {wide_pow3o2}},
     {FUNCTION(dPow3o2),
      exact_pow3o2,
      {binades(-720, 684), binades(-720, -646), binades(-647, -636), binades(680, 683)},
@@ -84,7 +90,7 @@ ACCURACY_ROWS(
      exact_pow2o3,
      any_sign<float>(),
      {ulps(2.5), ulps(0.501), ulps(2.5)},
-     {.strided = Bounds{ulps(2.5), ulps(0.6), ulps(2.5)}}},
+     {.in_double = wide_pow2o3, .strided = Bounds{ulps(2.5), ulps(0.6), ulps(2.5)}}},
     {FUNCTION(dPow2o3),
      exact_pow2o3,
      any_sign<double>(),
@@ -310,6 +316,7 @@ TEST(Roots, HighAccuracyHypotFlagsOnlyARealOverflow) {
   };
   EXPECT_EQ(flags(1e308, 1e308), 0);
   EXPECT_EQ(flags(kInf, kNan), 0);
+  EXPECT_EQ(flags(kNan, 1e308), 0);
   EXPECT_EQ(flags(kMax<double>, kMax<double>), FE_OVERFLOW);
 }
 
