@@ -13,8 +13,8 @@
 #include <qox/vector_math/elementary.h>
 #include <qox/vector_math/error_function.h>
 #include <qox/vector_math/exp_log.h>
-#include <qox/vector_math/power.h>
 #include <qox/vector_math/inverse_trig.h>
+#include <qox/vector_math/power.h>
 #include <qox/vector_math/roots.h>
 #include <qox/vector_math/service.h>
 #include <qox/vector_math/trigonometric.h>
