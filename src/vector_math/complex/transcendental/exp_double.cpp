@@ -12,7 +12,7 @@ namespace {
 Outcome<ComplexDouble> exp_in_long_double(ComplexDouble z) { return outcome_of(complex_exp(z), z); }
 
 // Each factor comes as a head of 26 bits and a tail, so that each part is in effect rounded once. The caller
-// may round in any direction, which is why multiples are not found with a shifter. Worst error found: 0.6
+// may round in any direction, which is why multiples are not found with a shifter. Worst error found: 0.72
 // ulp.
 struct ExpFromSplitFactors {
   static constexpr Environment kEnvironment = kExtendedAsCaller;
