@@ -86,6 +86,8 @@ Mask<float> rounding_in_doubt(F64x2 low, F64x2 high) {
 }
 
 struct FloatAcosh {
+  static constexpr int kGroupsPerBlock = 4;
+
   static Marked<F32x4, Mask<float>> lanes(F32x4 x) {
     const Mask<float> special = outside_acosh_range(x);
     x = harmless_where(special, x);
@@ -124,6 +126,8 @@ double asinh_of_magnitude(float a) {
 }
 
 struct FloatAsinh {
+  static constexpr int kGroupsPerBlock = 4;
+
   static Marked<F32x4, Mask<float>> lanes(F32x4 x) {
     const Mask<float> special = any_magnitude_outside(kAsinhTiny, kInfinity<float>, x);
     x = harmless_where(special, x);
