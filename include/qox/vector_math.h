@@ -10,6 +10,7 @@
 
 #include <qox/vector_math/elementary.h>
 #include <qox/vector_math/exp_log.h>
+#include <qox/vector_math/roots.h>
 #include <qox/vector_math/service.h>
 
 #endif

@@ -111,6 +111,18 @@ inline F64x2 max(F64x2 a, F64x2 b) { return _mm_max_pd(a, b); }
 inline I32x4 min(I32x4 a, I32x4 b) { return a < b ? a : b; }
 inline I32x4 max(I32x4 a, I32x4 b) { return a > b ? a : b; }
 
+// n / 3 for integers below 2^15, in lanes of any width.
+template <class N>
+inline N third_of_small(N n) {
+  if constexpr (Simd<N>) {
+    constexpr short kThirdOf65536RoundedUp = 21846;
+    return std::bit_cast<N>(
+        _mm_mulhi_epu16(std::bit_cast<__m128i>(n), _mm_set1_epi16(kThirdOf65536RoundedUp)));
+  } else {
+    return n / 3;
+  }
+}
+
 // The processor's correctly rounded square root.
 inline F32x4 square_root(F32x4 x) { return _mm_sqrt_ps(x); }
 inline F64x2 square_root(F64x2 x) { return _mm_sqrt_pd(x); }

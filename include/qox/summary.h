@@ -1,0 +1,352 @@
+/* Summary statistics of multivariate data.
+ *
+ * A task holds pointers to the caller's data, parameters and result arrays, never copies. Create
+ * one, point it at arrays with the editors, call compute routines, and delete it. The arrays must
+ * outlive their use and may change between calls. One task serves one call at a time.
+ *
+ * Routines with an `s` work on floats and those with a `d` on doubles; use the precision that
+ * created the task. Integers are passed as `const void*`: they are int64_t in a task created with
+ * a non-zero `int64_flag` and int32_t otherwise. Every routine returns SS_OK or a status below.
+ */
+#ifndef QOX_SUMMARY_H
+#define QOX_SUMMARY_H
+
+#include <stdint.h>
+
+#include <qox/core.h>
+
+QOX_BEGIN_API
+
+typedef struct SSTask SSTask;
+
+/* Statuses. */
+enum {
+  SS_OK = 0,
+  SS_ERROR_PARAMETER_ID = -3,       /* the id does not belong to this editor */
+  SS_ERROR_MEMORY = -4000,          /* an allocation failed; the results mean nothing */
+  SS_ERROR_OBS_STORAGE = -4003,     /* not an SS_STORAGE_ code */
+  SS_ERROR_METHOD = -4029,          /* the method is unknown or cannot give the estimates */
+  SS_ERROR_TASK = -4031,            /* no task */
+  SS_ERROR_NO_STORAGE_CODE = -4044, /* an array needs a storage code and has none */
+
+  /* The task parameter of that name is missing or has a bad value. */
+  SS_ERROR_DIM = -4001,
+  SS_ERROR_NOBS = -4002,
+  SS_ERROR_INDICES = -4004,
+  SS_ERROR_WEIGHTS = -4005,
+  SS_ERROR_MEAN = -4006,
+  SS_ERROR_RAW_MOM2 = -4007,
+  SS_ERROR_RAW_MOM3 = -4008,
+  SS_ERROR_RAW_MOM4 = -4009,
+  SS_ERROR_CENTRAL_MOM2 = -4010,
+  SS_ERROR_CENTRAL_MOM3 = -4011,
+  SS_ERROR_CENTRAL_MOM4 = -4012,
+  SS_ERROR_KURTOSIS = -4013,
+  SS_ERROR_SKEWNESS = -4014,
+  SS_ERROR_MIN = -4015,
+  SS_ERROR_MAX = -4016,
+  SS_ERROR_VARIATION = -4017,
+  SS_ERROR_COV = -4018,
+  SS_ERROR_COR = -4019,
+  SS_ERROR_ACCUM_WEIGHTS = -4020,
+  SS_ERROR_QUANT_ORDERS = -4021,
+  SS_ERROR_QUANT_ORDER_COUNT = -4022,
+  SS_ERROR_QUANTILES = -4023,
+  SS_ERROR_ORDER_STATS = -4024,
+  SS_ERROR_ROBUST_COV = -4027,
+  SS_ERROR_ROBUST_MEAN = -4028,
+  SS_ERROR_OBS = -4032,
+  SS_ERROR_POOLED_COV = -4034,
+  SS_ERROR_POOLED_MEAN = -4035,
+  SS_ERROR_GROUP_COVS = -4036,
+  SS_ERROR_GROUP_MEANS = -4037,
+  SS_ERROR_GROUP_INDICES = -4038,
+  SS_ERROR_OUTLIER_PARAMS = -4039,
+  SS_ERROR_OUTLIER_PARAM_COUNT = -4040,
+  SS_ERROR_OUTLIER_WEIGHTS = -4041,
+  SS_ERROR_ROBUST_PARAMS = -4042,
+  SS_ERROR_ROBUST_PARAM_COUNT = -4043,
+  SS_ERROR_PARTIAL_COV_ROLES = -4045,
+  SS_ERROR_PARTIAL_COV = -4046,
+  SS_ERROR_PARTIAL_COR = -4047,
+  SS_ERROR_MI_PARAMS = -4048,
+  SS_ERROR_MI_PARAM_COUNT = -4049,
+  SS_ERROR_MI_INIT_EST_COUNT = -4052,
+  SS_ERROR_MI_INIT_EST = -4053,
+  SS_ERROR_MI_SIM_VALS = -4054,
+  SS_ERROR_MI_SIM_COUNT = -4055,
+  SS_ERROR_MI_EST_COUNT = -4056,
+  SS_ERROR_MI_EST = -4057,
+  SS_ERROR_MI_PRIOR_COUNT = -4061,
+  SS_ERROR_MI_PRIOR = -4062,
+  SS_ERROR_STREAM_QUANT_PARAMS = -4065,
+  SS_ERROR_STREAM_QUANT_PARAM_COUNT = -4066,
+  SS_ERROR_STREAM_QUANT_ORDERS = -4068,
+  SS_ERROR_STREAM_QUANT_ORDER_COUNT = -4069,
+  SS_ERROR_STREAM_QUANTILES = -4070,
+  SS_ERROR_PARAM_COR = -4071,
+  SS_ERROR_SUM = -4074,
+  SS_ERROR_RAW_SUM2 = -4075,
+  SS_ERROR_RAW_SUM3 = -4076,
+  SS_ERROR_RAW_SUM4 = -4077,
+  SS_ERROR_CENTRAL_SUM2 = -4078,
+  SS_ERROR_CENTRAL_SUM3 = -4079,
+  SS_ERROR_CENTRAL_SUM4 = -4080,
+  SS_ERROR_CROSS_PROD = -4081,
+  SS_ERROR_MEDIAN_ABS_DEV = -4082,
+  SS_ERROR_MEAN_ABS_DEV = -4083,
+  SS_ERROR_SORTED_OBS = -4084
+};
+
+/* Layouts of the observations, for variable j of p and observation i of n. */
+enum {
+  SS_STORAGE_ROWS = 0x10000, /* a row per variable: obs[j * n + i] */
+  SS_STORAGE_COLS = 0x20000  /* a column per variable: obs[i * p + j] */
+};
+
+/* Storage of a symmetric matrix of order p. */
+enum {
+  SS_MATRIX_FULL = 0,     /* p * p values */
+  SS_MATRIX_L_PACKED = 1, /* p * (p + 1) / 2 values: the lower triangle, row by row */
+  SS_MATRIX_U_PACKED = 2  /* p * (p + 1) / 2 values: the upper triangle, row by row */
+};
+
+/* Estimates, to be combined with `|`. */
+#define SS_EST_MEAN (UINT64_C(1) << 0)
+#define SS_EST_RAW2 (UINT64_C(1) << 1)
+#define SS_EST_RAW3 (UINT64_C(1) << 2)
+#define SS_EST_RAW4 (UINT64_C(1) << 3)
+#define SS_EST_CENTRAL2 (UINT64_C(1) << 4)
+#define SS_EST_CENTRAL3 (UINT64_C(1) << 5)
+#define SS_EST_CENTRAL4 (UINT64_C(1) << 6)
+#define SS_EST_KURTOSIS (UINT64_C(1) << 7)
+#define SS_EST_SKEWNESS (UINT64_C(1) << 8)
+#define SS_EST_VARIATION (UINT64_C(1) << 9)
+#define SS_EST_MIN (UINT64_C(1) << 10)
+#define SS_EST_MAX (UINT64_C(1) << 11)
+#define SS_EST_COV (UINT64_C(1) << 12)
+#define SS_EST_COR (UINT64_C(1) << 13)
+#define SS_EST_SUM (UINT64_C(1) << 25)
+#define SS_EST_RAW_SUM2 (UINT64_C(1) << 26)
+#define SS_EST_RAW_SUM3 (UINT64_C(1) << 27)
+#define SS_EST_RAW_SUM4 (UINT64_C(1) << 28)
+#define SS_EST_CENTRAL_SUM2 (UINT64_C(1) << 29)
+#define SS_EST_CENTRAL_SUM3 (UINT64_C(1) << 30)
+#define SS_EST_CENTRAL_SUM4 (UINT64_C(1) << 31)
+#define SS_EST_CROSS_PROD (UINT64_C(1) << 32)
+
+/* Methods. */
+enum {
+  SS_METHOD_FAST = 0x1,           /* power sums about zero; loses accuracy when the mean dwarfs the spread */
+  SS_METHOD_1PASS = 0x2,          /* running means and central sums; stable */
+  SS_METHOD_GIVEN_MEAN = 0x100,   /* central sums about the values in the task's mean array */
+  SS_METHOD_CP_TO_COVCOR = 0x200, /* covariance and correlation from stored cross-products */
+  SS_METHOD_SUM_TO_MOM = 0x400    /* moments from stored sums */
+};
+
+/* Parameter ids. Integer parameters are set by __rudiSSEditTask, real ones by __rudsSSEditTask or
+ * __ruddSSEditTask. */
+enum {
+  SS_PARAM_DIM = 1,                  /* integer: p, the number of variables */
+  SS_PARAM_NOBS = 2,                 /* integer: n, the number of observations */
+  SS_PARAM_OBS = 3,                  /* real: the p * n observed values */
+  SS_PARAM_OBS_STORAGE = 4,          /* integer: their layout, an SS_STORAGE_ code */
+  SS_PARAM_INDICES = 5,              /* integer: p flags; results are written where the flag is non-zero */
+  SS_PARAM_WEIGHTS = 6,              /* real: n weights */
+  SS_PARAM_MEAN = 7,                 /* real */
+  SS_PARAM_RAW_MOM2 = 8,             /* real */
+  SS_PARAM_RAW_MOM3 = 9,             /* real */
+  SS_PARAM_RAW_MOM4 = 10,            /* real */
+  SS_PARAM_CENTRAL_MOM2 = 11,        /* real */
+  SS_PARAM_CENTRAL_MOM3 = 12,        /* real */
+  SS_PARAM_CENTRAL_MOM4 = 13,        /* real */
+  SS_PARAM_KURTOSIS = 14,            /* real */
+  SS_PARAM_SKEWNESS = 15,            /* real */
+  SS_PARAM_MIN = 16,                 /* real */
+  SS_PARAM_MAX = 17,                 /* real */
+  SS_PARAM_VARIATION = 18,           /* real */
+  SS_PARAM_COV = 19,                 /* real */
+  SS_PARAM_COV_STORAGE = 20,         /* integer */
+  SS_PARAM_COR = 21,                 /* real */
+  SS_PARAM_COR_STORAGE = 22,         /* integer */
+  SS_PARAM_ACCUM_WEIGHTS = 23,       /* real: the running sums of the weights and of their squares */
+  SS_PARAM_QUANT_ORDER_COUNT = 24,   /* integer */
+  SS_PARAM_QUANT_ORDERS = 25,        /* real */
+  SS_PARAM_QUANTILES = 26,           /* real */
+  SS_PARAM_ORDER_STATS = 27,         /* real */
+  SS_PARAM_GROUP_INDICES = 28,       /* integer: the group number of each observation */
+  SS_PARAM_POOLED_COV_STORAGE = 29,  /* integer */
+  SS_PARAM_POOLED_MEAN = 30,         /* real */
+  SS_PARAM_POOLED_COV = 31,          /* real */
+  SS_PARAM_GROUP_COV_INDICES = 32,   /* integer: one flag per group whose own results are wanted */
+  SS_PARAM_GROUP_MEANS = 33,         /* real */
+  SS_PARAM_GROUP_COV_STORAGE = 34,   /* integer */
+  SS_PARAM_GROUP_COVS = 35,          /* real */
+  SS_PARAM_ROBUST_COV_STORAGE = 36,  /* integer */
+  SS_PARAM_ROBUST_PARAM_COUNT = 37,  /* integer */
+  SS_PARAM_ROBUST_PARAMS = 38,       /* real */
+  SS_PARAM_ROBUST_MEAN = 39,         /* real */
+  SS_PARAM_ROBUST_COV = 40,          /* real */
+  SS_PARAM_OUTLIER_PARAM_COUNT = 41, /* integer */
+  SS_PARAM_OUTLIER_PARAMS = 42,      /* real */
+  SS_PARAM_OUTLIER_WEIGHTS = 43,     /* real: n weights that mark the outliers */
+  SS_PARAM_ORDER_STATS_STORAGE = 44, /* integer */
+  SS_PARAM_PARTIAL_COV_ROLES = 45,   /* integer: the role of each variable */
+  SS_PARAM_PARTIAL_COV = 46,         /* real */
+  SS_PARAM_PARTIAL_COV_STORAGE = 47, /* integer */
+  SS_PARAM_PARTIAL_COR = 48,         /* real */
+  SS_PARAM_PARTIAL_COR_STORAGE = 49, /* integer */
+  SS_PARAM_MI_PARAM_COUNT = 50,      /* integer */
+  SS_PARAM_MI_PARAMS = 51,           /* real */
+  SS_PARAM_MI_INIT_EST_COUNT = 52,   /* integer */
+  SS_PARAM_MI_INIT_EST = 53,         /* real */
+  SS_PARAM_MI_SIM_COUNT = 54,        /* integer */
+  SS_PARAM_MI_SIM_VALS = 55,         /* real */
+  SS_PARAM_MI_EST_COUNT = 56,        /* integer */
+  SS_PARAM_MI_EST = 57,              /* real */
+  SS_PARAM_MI_PRIOR_COUNT = 58,      /* integer */
+  SS_PARAM_MI_PRIOR = 59,            /* real */
+  SS_PARAM_PARAM_COR = 60,           /* real: the repaired correlation matrix */
+  SS_PARAM_PARAM_COR_STORAGE = 61,   /* integer */
+  SS_PARAM_STREAM_QUANT_PARAM_COUNT = 62, /* integer */
+  SS_PARAM_STREAM_QUANT_PARAMS = 63,      /* real */
+  SS_PARAM_STREAM_QUANT_ORDER_COUNT = 64, /* integer */
+  SS_PARAM_STREAM_QUANT_ORDERS = 65,      /* real */
+  SS_PARAM_STREAM_QUANTILES = 66,         /* real */
+  SS_PARAM_SUM = 67,                      /* real */
+  SS_PARAM_RAW_SUM2 = 68,                 /* real */
+  SS_PARAM_RAW_SUM3 = 69,                 /* real */
+  SS_PARAM_RAW_SUM4 = 70,                 /* real */
+  SS_PARAM_CENTRAL_SUM2 = 71,             /* real */
+  SS_PARAM_CENTRAL_SUM3 = 72,             /* real */
+  SS_PARAM_CENTRAL_SUM4 = 73,             /* real */
+  SS_PARAM_CROSS_PROD = 74,               /* real */
+  SS_PARAM_CROSS_PROD_STORAGE = 75,       /* integer */
+  SS_PARAM_MEDIAN_ABS_DEV = 76,           /* real */
+  SS_PARAM_MEAN_ABS_DEV = 77,             /* real */
+  SS_PARAM_SORTED_OBS = 78,               /* real */
+  SS_PARAM_SORTED_OBS_STORAGE = 79        /* integer */
+};
+
+/* ---- Tasks ---- */
+
+/* Creates a task for `*dim` variables and `*nobs` observations. `weights` and `indices` may be
+ * null. So may `obs`, and `nobs` and `obs_storage` with it, to be set later or never. */
+int __rudsSSNewTask(SSTask** handle, const void* dim, const void* nobs, const void* obs_storage,
+                    const float* obs, const float* weights, const void* indices, uint32_t int64_flag);
+int __ruddSSNewTask(SSTask** handle, const void* dim, const void* nobs, const void* obs_storage,
+                    const double* obs, const double* weights, const void* indices, uint32_t int64_flag);
+
+/* Deletes a task of either precision and stores null in the handle. */
+int __rudSSDeleteTask(SSTask** handle);
+
+/* ---- Editors ---- */
+
+/* Points one parameter at `value`. A null value is refused with the parameter's status. Compute
+ * routines write their results through the pointers given for result arrays. */
+int __rudsSSEditTask(SSTask* task, int64_t parameter, const float* value);
+int __ruddSSEditTask(SSTask* task, int64_t parameter, const double* value);
+int __rudiSSEditTask(SSTask* task, int64_t parameter, const void* value);
+
+/* The editors below set a group of parameters; a null argument leaves its parameter as it is. */
+
+/* Means, and raw and central moments of orders 2 to 4. */
+int __rudsSSEditMoments(SSTask* task, float* mean, float* raw_mom2, float* raw_mom3, float* raw_mom4,
+                        float* central_mom2, float* central_mom3, float* central_mom4);
+int __ruddSSEditMoments(SSTask* task, double* mean, double* raw_mom2, double* raw_mom3, double* raw_mom4,
+                        double* central_mom2, double* central_mom3, double* central_mom4);
+
+/* Sums, and raw and central power sums of orders 2 to 4. */
+int __rudsSSEditSums(SSTask* task, float* sum, float* raw_sum2, float* raw_sum3, float* raw_sum4,
+                     float* central_sum2, float* central_sum3, float* central_sum4);
+int __ruddSSEditSums(SSTask* task, double* sum, double* raw_sum2, double* raw_sum3, double* raw_sum4,
+                     double* central_sum2, double* central_sum3, double* central_sum4);
+
+/* Covariance and correlation matrices. */
+int __rudsSSEditCovCor(SSTask* task, float* mean, float* cov, const void* cov_storage, float* cor,
+                       const void* cor_storage);
+int __ruddSSEditCovCor(SSTask* task, double* mean, double* cov, const void* cov_storage, double* cor,
+                       const void* cor_storage);
+
+/* The matrix of central cross-products. */
+int __rudsSSEditCP(SSTask* task, float* mean, float* sum, float* cross_prod, const void* cross_prod_storage);
+int __ruddSSEditCP(SSTask* task, double* mean, double* sum, double* cross_prod,
+                   const void* cross_prod_storage);
+
+/* Partial covariance and correlation, and the full matrices that they come from. */
+int __rudsSSEditPartialCovCor(SSTask* task, const void* partial_cov_roles, float* cov,
+                              const void* cov_storage, float* cor, const void* cor_storage,
+                              float* partial_cov, const void* partial_cov_storage, float* partial_cor,
+                              const void* partial_cor_storage);
+int __ruddSSEditPartialCovCor(SSTask* task, const void* partial_cov_roles, double* cov,
+                              const void* cov_storage, double* cor, const void* cor_storage,
+                              double* partial_cov, const void* partial_cov_storage, double* partial_cor,
+                              const void* partial_cor_storage);
+
+/* Quantiles and order statistics. */
+int __rudsSSEditQuantiles(SSTask* task, const void* quant_order_count, const float* quant_orders,
+                          float* quantiles, float* order_stats, const void* order_stats_storage);
+int __ruddSSEditQuantiles(SSTask* task, const void* quant_order_count, const double* quant_orders,
+                          double* quantiles, double* order_stats, const void* order_stats_storage);
+
+/* Quantiles of a stream of observations. */
+int __rudsSSEditStreamQuantiles(SSTask* task, const void* stream_quant_order_count,
+                                const float* stream_quant_orders, float* stream_quantiles,
+                                const void* stream_quant_param_count, const float* stream_quant_params);
+int __ruddSSEditStreamQuantiles(SSTask* task, const void* stream_quant_order_count,
+                                const double* stream_quant_orders, double* stream_quantiles,
+                                const void* stream_quant_param_count, const double* stream_quant_params);
+
+/* Pooled and group means and covariances. Their storage codes are set by id. */
+int __rudsSSEditPooledCovariance(SSTask* task, const void* group_indices, float* pooled_mean,
+                                 float* pooled_cov, const void* group_cov_indices, float* group_means,
+                                 float* group_covs);
+int __ruddSSEditPooledCovariance(SSTask* task, const void* group_indices, double* pooled_mean,
+                                 double* pooled_cov, const void* group_cov_indices, double* group_means,
+                                 double* group_covs);
+
+/* Robust mean and covariance. */
+int __rudsSSEditRCov(SSTask* task, const void* robust_cov_storage, const void* robust_param_count,
+                     const float* robust_params, float* robust_mean, float* robust_cov);
+int __ruddSSEditRCov(SSTask* task, const void* robust_cov_storage, const void* robust_param_count,
+                     const double* robust_params, double* robust_mean, double* robust_cov);
+
+/* Outlier detection. */
+int __rudsSSEditOutDetect(SSTask* task, const void* outlier_param_count, const float* outlier_params,
+                          float* outlier_weights);
+int __ruddSSEditOutDetect(SSTask* task, const void* outlier_param_count, const double* outlier_params,
+                          double* outlier_weights);
+
+/* Multiple imputation of missing values. */
+int __rudsSSEditMissingVals(SSTask* task, const void* mi_param_count, const float* mi_params,
+                            const void* mi_init_est_count, const float* mi_init_est,
+                            const void* mi_prior_count, const float* mi_prior, const void* mi_sim_count,
+                            float* mi_sim_vals, const void* mi_est_count, float* mi_est);
+int __ruddSSEditMissingVals(SSTask* task, const void* mi_param_count, const double* mi_params,
+                            const void* mi_init_est_count, const double* mi_init_est,
+                            const void* mi_prior_count, const double* mi_prior, const void* mi_sim_count,
+                            double* mi_sim_vals, const void* mi_est_count, double* mi_est);
+
+/* Repair of a correlation matrix that is not positive semidefinite. */
+int __rudsSSEditMtxParametrz(SSTask* task, float* cor, const void* cor_storage, float* param_cor,
+                             const void* param_cor_storage);
+int __ruddSSEditMtxParametrz(SSTask* task, double* cor, const void* cor_storage, double* param_cor,
+                             const void* param_cor_storage);
+
+/* ---- Compute routines ---- */
+
+/* Moments, sums, skewness, excess kurtosis, variation, covariance, correlation and cross-products.
+ *
+ * `method` is one of SS_METHOD_FAST, SS_METHOD_1PASS and SS_METHOD_GIVEN_MEAN, or asks for a
+ * conversion that reads no observations. Most estimates need further arrays beside their own (a
+ * variance needs the mean and the raw moment of order 2); a missing one is reported by its status.
+ * With SS_PARAM_ACCUM_WEIGHTS set, and zeroed before the first call, each call continues from the
+ * results of the one before, so that data can be fed in blocks.
+ *
+ * The diagonal of the correlation matrix holds the variances. */
+int _rudsSSBasic(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
+int _ruddSSBasic(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
+
+QOX_END_API
+
+#endif

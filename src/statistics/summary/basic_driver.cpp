@@ -1,0 +1,219 @@
+// A request for basic statistics: checking it, planning the pass over the observations, and seeing it through
+// from the restored state of earlier calls to the estimates.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "statistics/summary/basic.hpp"
+#include "statistics/summary/basic_finish.hpp"
+#include "statistics/summary/basic_memory.hpp"
+#include "statistics/summary/basic_merge.hpp"
+#include "statistics/summary/basic_restore.hpp"
+#include "statistics/summary/basic_worker.hpp"
+
+namespace qox::summary {
+namespace {
+
+template <class T>
+int check_observations(const Task<T>& task) {
+  if (task.count(task.nobs) < 1) return SS_ERROR_NOBS;
+  if (!task.obs) return SS_ERROR_OBS;
+  if (!task.obs_storage) return SS_ERROR_NO_STORAGE_CODE;
+  return layout_of(task.integer(task.obs_storage)) ? SS_OK : SS_ERROR_OBS_STORAGE;
+}
+
+// Without accumulated weights a conversion takes n in their place, which only unweighted data allow.
+template <class T>
+int check_weight_sums(const Task<T>& task) {
+  return task.accum_weights || (task.nobs && !task.weights) ? SS_OK : SS_ERROR_ACCUM_WEIGHTS;
+}
+
+// The checks that all methods share, in the order in which faults are reported.
+template <class T>
+int prepare(Results<T>& results, uint64_t estimates, Road road) {
+  const Task<T>& task = results.task;
+  int status = find_required_arrays(task, estimates, road, results.arrays);
+  if (status != SS_OK) return status;
+  status = road == Road::kConversion ? check_weight_sums(task) : check_observations(task);
+  if (status != SS_OK) return status;
+  results.p = task.count(task.dim);
+  if (results.p < 1) return SS_ERROR_DIM;
+  return read_matrix_shapes(task, results.p, results.arrays);
+}
+
+template <class T>
+WeightSums<T> stored_weight_sums(const Task<T>& task, T otherwise) {
+  if (!task.accum_weights) return {otherwise, otherwise};
+  return {task.accum_weights[0], task.accum_weights[1]};
+}
+
+// The cheapest level that keeps every required slot. The fast method derives the central ones afterwards.
+template <class T>
+Level choose_level(Family family, const RequiredArrays<T>& arrays) {
+  const int needed_slots = family == Family::kFast ? kCentral2 : kSlotCount;
+  for (int index = 0;; ++index) {
+    const Level level = level_of(family, index);
+    bool serves = true;
+    for (int slot = 0; slot < needed_slots; ++slot) serves &= level.uses(slot) || !arrays.has_slot(slot);
+    if (serves) return level;
+  }
+}
+
+// As many threads as have enough to do.
+int64_t choose_thread_count(int64_t available, int64_t p, int64_t n, bool with_matrix) {
+  constexpr int64_t kLeastWork = 8192;
+  constexpr int64_t kLeastObservations = 16;
+  int64_t work;
+  if (__builtin_mul_overflow(p, n, &work) || __builtin_mul_overflow(work, with_matrix ? p : 1, &work)) {
+    work = INT64_MAX;
+  }
+  return std::max<int64_t>(std::min({available, work / kLeastWork, n / kLeastObservations}), 1);
+}
+
+template <class T>
+Pass<T> plan_pass(const Results<T>& results, Family family, Threading threading) {
+  const Task<T>& task = results.task;
+  const int64_t p = results.p;
+  const int64_t n = task.integer(task.nobs);
+  const bool with_matrix = results.arrays.has_matrix();
+  const Layout layout = p == 1 ? Layout::kRows : *layout_of(task.integer(task.obs_storage));
+
+  Pass<T> pass{};
+  pass.all = {{task.obs, p, n, layout}, task.weights, 0, n};
+  pass.level = choose_level(family, results.arrays);
+  pass.threads = choose_thread_count(threading.max_threads(), p, n, with_matrix);
+  if (family == Family::kGivenMean && task.internal_buffer_length == p) {
+    pass.saved_centre = task.internal_buffer;
+  }
+
+  // With more variables than a block has observations, a matrix for each thread costs more than it saves.
+  pass.defer_cross_products = with_matrix && pass.threads > 1 && family != Family::kOnePass &&
+                              !task.weights && std::min(block_length(pass.all), n / pass.threads) < p;
+  return pass;
+}
+
+// The first thread works in the caller's matrix unless it is packed or has elements that must be kept.
+template <class T>
+bool provide_memory(PassMemory<T>& memory, Pass<T>& pass, const Results<T>& results) {
+  const bool given_mean = pass.level.family == Family::kGivenMean;
+  if (!memory.provide_slots(pass, given_mean ? results.task.mean : nullptr)) return false;
+  if (!results.arrays.has_matrix()) return true;
+  const SymmetricMatrix<T>& carrier = carrier_matrix(results.arrays);
+  const bool in_place = carrier.storage == MatrixStorage::kFull && !results.task.indices;
+  return memory.provide_matrices(pass, in_place ? carrier.data : nullptr);
+}
+
+template <class T>
+void restore(const Results<T>& results, Level level, const Accumulator<T>& state) {
+  // A total that is negative or NaN has no moments to continue from; only a task that selects all its
+  // variables carries on from its arrays as they stand.
+  const T total = state.weights.total;
+  if (total > 0 || (total != 0 && !results.task.indices)) {
+    restore_slots(results.arrays, level, results.p, state);
+  }
+  if (state.cross_products) restore_cross_products(results.arrays, level.family, state);
+}
+
+// Leaves everything in the first accumulator. Merging in thread order makes the result repeatable.
+template <class T>
+void run(const Pass<T>& pass, Threading threading) {
+  using enum linear_algebra::Caller;
+  const int64_t p = pass.all.obs.p;
+  Accumulator<T>& whole = pass.accumulators[0];
+
+  if (pass.defer_cross_products) move_to_origin<kSerial>(pass, whole);
+  threading.parallel_region(pass.threads, [&](int64_t thread, int64_t) { accumulate_share(pass, thread); });
+  for (int64_t t = 1; t < pass.threads; ++t) merge(whole, pass.accumulators[t], pass.level, p);
+  if (pass.defer_cross_products) {
+    add_products<kSerial>(pass.all, whole.cross_products);
+    move_to_centre<kSerial>(pass, whole);
+  }
+}
+
+// The next call needs this centre to move the matrix back to the origin.
+template <class T>
+int save_centre(Task<T>& task, int64_t p) {
+  if (task.internal_buffer_length != p) {
+    Scratch<T> buffer(p);
+    if (!buffer) return SS_ERROR_MEMORY;
+    if (task.internal_buffer) deallocate(task.internal_buffer);
+    task.internal_buffer = buffer.release();
+    task.internal_buffer_length = p;
+  }
+  std::copy_n(task.mean, p, task.internal_buffer);
+  return SS_OK;
+}
+
+template <class T>
+int finish(Task<T>& task, const Results<T>& results, Family family, const Accumulator<T>& state) {
+  if (state.cross_products) {
+    const int status = write_matrices(results, {state.cross_products, results.p}, state.weights);
+    if (status != SS_OK) return status;
+  }
+  write_slots(results, state, family);
+  write_shape_statistics(results);
+  if (task.accum_weights) {
+    task.accum_weights[0] = state.weights.total;
+    task.accum_weights[1] = state.weights.squares;
+  }
+  return family == Family::kGivenMean ? save_centre(task, results.p) : SS_OK;
+}
+
+template <class T>
+int from_observations(Task<T>& task, uint64_t estimates, Family family, Threading threading) {
+  Results<T> results{task, {}, 0};
+  int status = prepare(results, estimates, family == Family::kFast ? Road::kFast : Road::kCentralSums);
+  if (status != SS_OK) return status;
+  if (family == Family::kGivenMean && !task.mean) return SS_ERROR_MEAN;
+  const WeightSums<T> earlier = stored_weight_sums(task, T{0});
+  if (family == Family::kOnePass && earlier.total > 0) status = check_rebuildable(results.arrays);
+  if (status != SS_OK) return status;
+
+  Pass<T> pass = plan_pass(results, family, threading);
+  PassMemory<T> memory;
+  if (!provide_memory(memory, pass, results)) return SS_ERROR_MEMORY;
+
+  Accumulator<T>& state = pass.accumulators[0];
+  state.weights = earlier;
+  restore(results, pass.level, state);
+  run(pass, threading);
+  return finish(task, results, family, state);
+}
+
+template <class T>
+int from_stored_sums(const Task<T>& task, uint64_t estimates) {
+  Results<T> results{task, {}, 0};
+  if (const int status = prepare(results, estimates, Road::kConversion); status != SS_OK) return status;
+  return convert_sums(results, stored_weight_sums(task, static_cast<T>(task.count(task.nobs))));
+}
+
+}  // namespace
+
+template <class T>
+int compute_basic(Task<T>& task, uint64_t estimates, uint32_t method, Threading threading) {
+  constexpr uint32_t kConversions = SS_METHOD_CP_TO_COVCOR | SS_METHOD_SUM_TO_MOM;
+  switch (method & (SS_METHOD_FAST | SS_METHOD_1PASS | SS_METHOD_GIVEN_MEAN | kConversions)) {
+    case SS_METHOD_FAST: return from_observations(task, estimates, Family::kFast, threading);
+    case SS_METHOD_1PASS: return from_observations(task, estimates, Family::kOnePass, threading);
+    case SS_METHOD_GIVEN_MEAN: return from_observations(task, estimates, Family::kGivenMean, threading);
+    case SS_METHOD_CP_TO_COVCOR:
+    case SS_METHOD_SUM_TO_MOM:
+    case kConversions: return from_stored_sums(task, estimates);
+    default: return SS_ERROR_METHOD;
+  }
+}
+
+template int compute_basic(Task<float>&, uint64_t, uint32_t, Threading);
+template int compute_basic(Task<double>&, uint64_t, uint32_t, Threading);
+
+}  // namespace qox::summary
+
+using namespace qox::summary;
+
+int _rudsSSBasic(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading) {
+  return compute_basic(task_of<float>(task), estimates, method, qox::Threading(threading));
+}
+
+int _ruddSSBasic(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading) {
+  return compute_basic(task_of<double>(task), estimates, method, qox::Threading(threading));
+}

@@ -1,0 +1,137 @@
+// From accumulated or stored sums to the estimates, for the variables that the caller selected.
+#pragma once
+
+#include <cstdint>
+
+#include "common/scratch.hpp"
+#include "statistics/distributions/scalar_math.hpp"
+#include "statistics/summary/basic_state.hpp"
+#include "statistics/summary/inverse_sqrt.hpp"
+#include "statistics/summary/required_arrays.hpp"
+
+namespace qox::summary {
+
+// The results that one call owes.
+template <class T>
+struct Results {
+  const Task<T>& task;
+  RequiredArrays<T> arrays;
+  int64_t p;
+
+  // Stores `value(j)` for each selected variable j, if the array is required.
+  template <class Value>
+  void write(T* array, const Value& value) const {
+    if (!array) return;
+    for (int64_t j = 0; j < p; ++j) {
+      if (task.selects(j)) array[j] = static_cast<T>(value(j));
+    }
+  }
+
+  template <class Element>
+  void write(const SymmetricMatrix<T>& matrix, const Element& element) const {
+    if (matrix.data) matrix.assign(element, [&](int64_t j) { return task.selects(j); });
+  }
+};
+
+// `sums` may be one of the results. It is then the least processed one, which is written last.
+template <class T>
+int write_matrices(const Results<T>& results, const SymmetricMatrix<T>& sums, WeightSums<T> w) {
+  const RequiredArrays<T>& arrays = results.arrays;
+  const T scale = w.total > 0 ? 1 / w.degrees_of_freedom() : 1;
+
+  if (arrays.cor.data) {
+    Scratch<T> inverse_roots(results.p);
+    if (!inverse_roots) return SS_ERROR_MEMORY;
+    for (int64_t i = 0; i < results.p; ++i) inverse_roots[i] = sums(i, i);
+    inverse_sqrt_in_place(inverse_roots.data(), results.p);
+    results.write(arrays.cor, [&](int64_t i, int64_t j) {
+      return i == j ? sums(i, i) * scale : sums(i, j) * inverse_roots[i] * inverse_roots[j];
+    });
+  }
+  results.write(arrays.cov, [&](int64_t i, int64_t j) { return sums(i, j) * scale; });
+  results.write(arrays.cross_prod, sums);
+  return SS_OK;
+}
+
+// Order 2 is unbiased; orders 3 and 4 are divided by the total weight.
+template <class T>
+T central_moment_from_sum(int slot, T sum, WeightSums<T> w) {
+  return slot == kCentral2 ? sum * w.total / (w.total * w.total - w.squares) : sum / w.total;
+}
+
+template <class T>
+void write_central_from_raw(const Results<T>& results, const Accumulator<T>& state, int slot) {
+  const WeightSums<T> w = state.weights;
+  results.write(results.arrays.sums[slot],
+                [&](int64_t j) { return central_from_raw(state, slot, j) * w.total; });
+  results.write(results.arrays.moments[slot], [&](int64_t j) {
+    const T moment = central_from_raw(state, slot, j);
+    const T total_squared = w.total * w.total;
+    return slot == kCentral2 ? moment * total_squared / (total_squared - w.squares) : moment;
+  });
+}
+
+// The moments and sums of a pass over the observations.
+template <class T>
+void write_slots(const Results<T>& results, const Accumulator<T>& state, Family family) {
+  const WeightSums<T> w = state.weights;
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    T* const moments = results.arrays.moments[slot];
+    T* const sums = results.arrays.sums[slot];
+    const T* values = state.slots[slot];
+    if (!is_central(slot)) {
+      if (moments != values) results.write(moments, [&](int64_t j) { return values[j]; });
+      results.write(sums, [&](int64_t j) { return values[j] * w.total; });
+    } else if (family == Family::kFast) {
+      write_central_from_raw(results, state, slot);
+    } else {
+      results.write(sums, [&](int64_t j) { return values[j]; });
+      results.write(moments, [&](int64_t j) { return central_moment_from_sum(slot, values[j], w); });
+    }
+  }
+}
+
+// Kurtosis, skewness and variation, from the moments as the caller will see them. The cube of a
+// float variance needs the range of a double.
+template <class T>
+void write_shape_statistics(const Results<T>& results) {
+  const RequiredArrays<T>& arrays = results.arrays;
+  const T* mean = arrays.moments[kMean];
+  const T* variance = arrays.moments[kCentral2];
+  results.write(arrays.kurtosis,
+                [&](int64_t j) { return arrays.moments[kCentral4][j] / (variance[j] * variance[j]) - 3; });
+  results.write(arrays.skewness, [&](int64_t j) {
+    const double wide = variance[j];
+    return arrays.moments[kCentral3][j] / scalar::sqrt(wide * wide * wide);
+  });
+  results.write(arrays.variation, [&](int64_t j) { return scalar::sqrt(variance[j]) / mean[j]; });
+}
+
+// Estimates from the sums and cross-products that the task holds, without reading observations.
+template <class T>
+int convert_sums(const Results<T>& results, WeightSums<T> w) {
+  const RequiredArrays<T>& arrays = results.arrays;
+
+  // Central moments also come with the shape statistics, which do not list their sums.
+  const Task<T>& task = results.task;
+  const T* const central_sums[] = {task.central_sum2, task.central_sum3, task.central_sum4};
+  constexpr int kMissing[] = {SS_ERROR_CENTRAL_SUM2, SS_ERROR_CENTRAL_SUM3, SS_ERROR_CENTRAL_SUM4};
+  for (int k = 0; k < 3; ++k) {
+    if (arrays.moments[kCentral2 + k] && !central_sums[k]) return kMissing[k];
+  }
+
+  const T reciprocal = 1 / w.total;
+  for (int slot = kMean; slot <= kRaw4; ++slot) {
+    if (const T* sums = arrays.sums[slot]) {
+      results.write(arrays.moments[slot], [&](int64_t j) { return sums[j] * reciprocal; });
+    }
+  }
+  for (int slot = kCentral2; slot <= kCentral4; ++slot) {
+    const T* sums = central_sums[slot - kCentral2];
+    results.write(arrays.moments[slot], [&](int64_t j) { return central_moment_from_sum(slot, sums[j], w); });
+  }
+  write_shape_statistics(results);
+  return write_matrices(results, arrays.cross_prod, w);
+}
+
+}  // namespace qox::summary

@@ -1,0 +1,37 @@
+// The kernels of the basic statistics: each adds a range of observations to an accumulator.
+#pragma once
+
+#include <cstdint>
+
+#include "statistics/summary/basic_state.hpp"
+#include "statistics/summary/observations.hpp"
+
+namespace qox::summary {
+
+// The observations [first, end) of a data set.
+template <class T>
+struct Block {
+  Observations<const T> obs;
+  const T* weights;  // Null, or one for each observation of the whole data set.
+  int64_t first;
+  int64_t end;
+
+  int64_t size() const { return end - first; }
+  Block part(int64_t from, int64_t to) const { return {obs, weights, from, to}; }
+};
+
+// The number of observations that a kernel takes through all variables before it moves on.
+inline constexpr int64_t kTileLength = 64;
+
+// The fast and given-mean methods. Cross-products are left to the caller.
+template <class T>
+void add_power_sums(const Block<T>& block, Level level, Accumulator<T>& state);
+
+// The one-pass method, with cross-products if the state has a matrix; it then needs a workspace of
+// kOnePassWorkspace values per variable.
+template <class T>
+void add_one_pass(const Block<T>& block, Level level, Accumulator<T>& state);
+
+inline constexpr int64_t kOnePassWorkspace = 2 * kTileLength;
+
+}  // namespace qox::summary

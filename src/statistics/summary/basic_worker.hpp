@@ -1,0 +1,124 @@
+// One thread's share of a pass over the observations.
+//
+// The fast and given-mean methods leave the cross-products to BLAS: they move the matrix to the
+// origin by adding W c c', add sum(w x x'), and move it to the new centre by subtracting W c c'.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "common/linear_algebra.hpp"
+#include "statistics/summary/basic_kernels.hpp"
+
+namespace qox::summary {
+
+// What the workers of one call share.
+template <class T>
+struct Pass {
+  Block<T> all;
+  Level level;
+  int64_t threads;
+  Accumulator<T>* accumulators;  // One for each thread; the first carries the earlier calls.
+  const T* saved_centre;         // The given mean of the previous call, or null.
+  bool defer_cross_products;     // The driver forms them, and the workers do not.
+};
+
+// How many observations go through the kernel and then through BLAS while they are in the cache.
+template <class T>
+int64_t block_length(const Block<T>& all) {
+  constexpr int64_t kCacheBytes = 262144;
+  constexpr int64_t kShortest = 64;
+  const int64_t copies = all.weights ? 2 : 1;
+  return std::max(kCacheBytes / (copies * int64_t{sizeof(T)}) / all.obs.p, kShortest);
+}
+
+// The values of `Accumulator::workspace` for each variable, when cross-products are wanted.
+template <class T>
+int64_t workspace_per_variable(const Block<T>& all, Family family) {
+  if (family == Family::kOnePass) return kOnePassWorkspace;
+  return all.weights ? std::min(block_length(all), all.size()) : 0;
+}
+
+// The matrix is about the centre that it was last left at.
+template <linear_algebra::Caller kCaller, class T>
+void move_to_origin(const Pass<T>& pass, const Accumulator<T>& state) {
+  const int64_t p = pass.all.obs.p;
+  const T* centre = pass.saved_centre ? pass.saved_centre : state.slots[kMean];
+  linear_algebra::syr<kCaller>('u', p, state.weights.total, centre, 1, state.cross_products, p);
+}
+
+template <linear_algebra::Caller kCaller, class T>
+void move_to_centre(const Pass<T>& pass, const Accumulator<T>& state) {
+  const int64_t p = pass.all.obs.p;
+  const T* centre = state.slots[kMean];
+  linear_algebra::syr<kCaller>('u', p, -state.weights.total, centre, 1, state.cross_products, p);
+}
+
+// Adds sum(x x') over the block.
+template <linear_algebra::Caller kCaller, class T>
+void add_products(const Block<T>& block, T* matrix) {
+  const Observations<const T>& x = block.obs;
+  linear_algebra::syrk<kCaller>('u', x.layout == Layout::kRows ? 't' : 'n', x.p, block.size(), T{1},
+                                &x(0, block.first), x.leading_dimension(), T{1}, matrix, x.p);
+}
+
+// Adds sum(w x x') over the block, as the product of a weighted copy with the original.
+template <class T>
+void add_weighted_products(const Block<T>& block, T* workspace, T* matrix) {
+  const Observations<const T>& x = block.obs;
+  const Observations<T> copy{workspace, x.p, block.size(), x.layout};
+  const auto weigh = [&](int64_t j, int64_t i) {
+    copy(j, i) = block.weights[block.first + i] * x(j, block.first + i);
+  };
+  const bool rows = x.layout == Layout::kRows;
+  if (rows) {
+    for (int64_t j = 0; j < copy.p; ++j) {
+      for (int64_t i = 0; i < copy.n; ++i) weigh(j, i);
+    }
+  } else {
+    for (int64_t i = 0; i < copy.n; ++i) {
+      for (int64_t j = 0; j < copy.p; ++j) weigh(j, i);
+    }
+  }
+  linear_algebra::gemm<linear_algebra::Caller::kWorker>(
+      rows ? 't' : 'n', rows ? 'n' : 't', x.p, x.p, copy.n, T{1}, workspace, copy.leading_dimension(),
+      &x(0, block.first), x.leading_dimension(), T{1}, matrix, x.p);
+}
+
+template <class T>
+void add_with_cross_products(const Pass<T>& pass, const Block<T>& share, Accumulator<T>& state) {
+  using enum linear_algebra::Caller;
+  const int64_t length = block_length(share);
+  move_to_origin<kWorker>(pass, state);
+  for (int64_t first = share.first; first < share.end; first += length) {
+    const Block<T> block = share.part(first, std::min(first + length, share.end));
+    add_power_sums(block, pass.level, state);
+    if (block.weights) {
+      add_weighted_products(block, state.workspace, state.cross_products);
+    } else {
+      add_products<kWorker>(block, state.cross_products);
+    }
+  }
+  move_to_centre<kWorker>(pass, state);
+}
+
+// The body of the parallel region. The last thread also takes what does not divide evenly.
+template <class T>
+void accumulate_share(const Pass<T>& pass, int64_t thread) {
+  const int64_t length = pass.all.size() / pass.threads;
+  const Block<T> share =
+      pass.all.part(thread * length, thread + 1 < pass.threads ? (thread + 1) * length : pass.all.end);
+
+  // A private copy keeps the threads' weight sums off one another's cache lines.
+  Accumulator<T> state = pass.accumulators[thread];
+  if (pass.level.family == Family::kOnePass) {
+    add_one_pass(share, pass.level, state);
+  } else if (state.cross_products && !pass.defer_cross_products) {
+    add_with_cross_products(pass, share, state);
+  } else {
+    add_power_sums(share, pass.level, state);
+  }
+  pass.accumulators[thread].weights = state.weights;
+}
+
+}  // namespace qox::summary

@@ -1,0 +1,168 @@
+// The kernel of the one-pass method. With W the weight so far, W' = W + w, and d the deviation of
+// an observation from the mean before it, the central sums grow by
+//
+//   M2 += d^2 w W / W'
+//   M3 += d^3 w W (W - w) / W'^2 - 3 d M2 w / W'
+//   M4 += d^4 w W (W^2 - W w + w^2) / W'^3 + 6 d^2 M2 (w / W')^2 - 4 d M3 w / W'
+//
+// where the right sides use the old sums. The brackets below fix the rounding: callers get the same
+// bits in both layouts and however they cut their data into blocks.
+
+#include "statistics/summary/basic_kernels.hpp"
+#include "statistics/summary/basic_sweep.hpp"
+
+namespace qox::summary {
+namespace {
+
+// The factors of one observation, which all variables share.
+template <class T>
+struct Factors {
+  T reciprocal;  // 1 / W'
+  T old_share;   // W / W'
+  T d2;          // The others are named after the term that they multiply.
+  T d3;
+  T d_m2;
+  T d4;
+  T d2_m2;
+  T d_m3;
+};
+
+// The factors of the next observation; advances the weight sums past it.
+template <Level kLevel, class T>
+Factors<T> advance(WeightSums<T>& sums, UnitWeight) {
+  const T old = sums.total;
+  sums = {old + 1, sums.squares + 1};
+  const T r = 1 / sums.total;
+  const T q = r * old;
+  if (!kLevel.uses(kCentral4)) return {r, q, q, 0, 0, 0, 0, 0};
+  return {.reciprocal = r,
+          .old_share = q,
+          .d2 = q,
+          .d3 = ((old - 1) * old) * (r * r),
+          .d_m2 = r * -3,
+          .d4 = ((old * old + (1 - old)) * q) * (r * r),
+          .d2_m2 = (r * r) * 6,
+          .d_m3 = r * -4};
+}
+
+template <Level kLevel, class T>
+Factors<T> advance(WeightSums<T>& sums, T w) {
+  const T old = sums.total;
+  sums = {old + w, sums.squares + w * w};
+  const T r = 1 / sums.total;
+  const T q = r * old;
+  if (!kLevel.uses(kCentral4)) return {r, q, q * w, 0, 0, 0, 0, 0};
+  const T new_share = r * w;
+  return {.reciprocal = r,
+          .old_share = q,
+          .d2 = new_share * old,
+          .d3 = (q * (old - w)) * new_share,
+          .d_m2 = new_share * -3,
+          .d4 = ((((old - w) * old + w * w) * old) * (r * r)) * new_share,
+          .d2_m2 = (new_share * new_share) * 6,
+          .d_m3 = new_share * -4};
+}
+
+// Updates the moments by one observation and returns its deviation from the old mean.
+template <Level kLevel, class V, class Weight, class T>
+V absorb(std::array<V, kSlotCount>& m, V x, Weight w, const Factors<T>& f) {
+  const V d = x - m[kMean];
+  const V d2 = d * d;
+  if constexpr (kLevel.uses(kCentral4)) {
+    m[kCentral4] =
+        ((m[kCentral4] + (d2 * d2) * f.d4) + (d2 * m[kCentral2]) * f.d2_m2) + (d * m[kCentral3]) * f.d_m3;
+    m[kCentral3] = (m[kCentral3] + (d * d2) * f.d3) + (d * m[kCentral2]) * f.d_m2;
+  }
+  if constexpr (kLevel.uses(kCentral2)) m[kCentral2] += d2 * f.d2;
+
+  V power = w * x;
+  unrolled<kLevel.raw>([&](int slot) {
+    m[slot] = power * f.reciprocal + m[slot] * f.old_share;
+    power *= x;
+  });
+  return d;
+}
+
+// The deviations of a tile, p to an observation, as they are and times w W / W'.
+template <class T>
+struct Deviations {
+  T* plain;
+  T* scaled;
+  int64_t p;
+  int64_t count;
+};
+
+// Adds scaled[u] * plain[v] of every observation in turn to the elements (v, u) of kRows rows. The
+// few elements above the diagonal that this covers are never read.
+template <int kRows, class T>
+void add_to_rows(T* matrix, int64_t first_row, const Deviations<T>& d) {
+  for_each_strip<T, 2>(first_row + kRows, [&]<class S>(S strip) {
+    typename S::Value sums[kRows][S::kValues];
+    const auto for_each_sum = [&](const auto& body) {
+      unrolled<kRows>(
+          [&](int r) { unrolled<S::kValues>([&](int k) { body(sums[r][k], first_row + r, k); }); });
+    };
+
+    for_each_sum([&](auto& sum, int64_t v, int k) { sum = strip.load(matrix + v * d.p, k); });
+    for (int64_t i = 0; i < d.count; ++i) {
+      for_each_sum([&](auto& sum, int64_t v, int k) {
+        sum += strip.load(d.scaled + i * d.p, k) * d.plain[i * d.p + v];
+      });
+    }
+    for_each_sum([&](auto& sum, int64_t v, int k) { strip.store(matrix + v * d.p, k, sum); });
+  });
+}
+
+template <class T>
+[[gnu::flatten, gnu::noinline]] void add_cross_products(T* matrix, Deviations<T> d) {
+  constexpr int kRowsAtOnce = 4;
+  int64_t row = 0;
+  for (; row + kRowsAtOnce <= d.p; row += kRowsAtOnce) add_to_rows<kRowsAtOnce>(matrix, row, d);
+  for (; row < d.p; ++row) add_to_rows<1>(matrix, row, d);
+}
+
+template <Level kLevel, Layout kLayout, bool kWeighted, bool kCrossProducts, class T>
+[[gnu::flatten, gnu::noinline]] void add_tile(Block<T> tile, Accumulator<T>& state) {
+  Factors<T> factors[kTileLength];
+  WeightSums<T> sums = state.weights;
+  for (int64_t i = tile.first; i < tile.end; ++i) {
+    factors[i - tile.first] = advance<kLevel>(sums, weight_of<kWeighted>(tile, i));
+  }
+  state.weights = sums;
+
+  const int64_t p = tile.obs.p;
+  T* const plain = state.workspace;
+  T* const scaled = kCrossProducts ? plain + kTileLength * p : nullptr;
+  sweep<kLevel, kLayout>(tile, state, [&](auto& moments, auto x, int64_t i, auto strip, int k) {
+    const int64_t row = i - tile.first;
+    const auto d = absorb<kLevel>(moments, x, weight_of<kWeighted>(tile, i), factors[row]);
+    if constexpr (kCrossProducts) {
+      strip.store(plain + row * p, k, d);
+      strip.store(scaled + row * p, k, d * factors[row].d2);
+    }
+  });
+  if constexpr (kCrossProducts) {
+    add_cross_products<T>(state.cross_products, {plain, scaled, p, tile.size()});
+  }
+}
+
+}  // namespace
+
+template <class T>
+void add_one_pass(const Block<T>& block, Level level, Accumulator<T>& state) {
+  const auto kernel = [&]<Level kLevel, Layout kLayout, bool kWeighted>() {
+    for_each_tile(skip_zero_weights(block), [&](const Block<T>& tile) {
+      if (state.cross_products) {
+        add_tile<kLevel, kLayout, kWeighted, true>(tile, state);
+      } else {
+        add_tile<kLevel, kLayout, kWeighted, false>(tile, state);
+      }
+    });
+  };
+  specialise<Family::kOnePass>(block, level, kernel);
+}
+
+template void add_one_pass(const Block<float>&, Level, Accumulator<float>&);
+template void add_one_pass(const Block<double>&, Level, Accumulator<double>&);
+
+}  // namespace qox::summary

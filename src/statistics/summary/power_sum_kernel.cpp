@@ -1,0 +1,83 @@
+// The kernel of the fast and given-mean methods: plain sums of w x^k and of w (x - mean)^k.
+
+#include "statistics/summary/basic_kernels.hpp"
+#include "statistics/summary/basic_sweep.hpp"
+
+namespace qox::summary {
+namespace {
+
+// Each power is the one before times the base, starting from the weighted base.
+template <Level kLevel, class V, class Weight>
+void add_powers(std::array<V, kSlotCount>& sums, V x, Weight w) {
+  V power = w * x;
+  unrolled<kLevel.raw>([&](int slot) {
+    if (kLevel.updates(slot)) sums[slot] += power;
+    power *= x;
+  });
+  if constexpr (kLevel.central > 0) {
+    const V deviation = x - sums[kMean];
+    power = w * deviation;
+    unrolled<kLevel.central>([&](int k) {
+      power *= deviation;
+      sums[kCentral2 + k] += power;
+    });
+  }
+}
+
+template <Level kLevel, Layout kLayout, bool kWeighted, class T>
+[[gnu::flatten, gnu::noinline]] void add_block(Block<T> block, const Accumulator<T>& state) {
+  for_each_tile(block, [&](const Block<T>& tile) {
+    sweep<kLevel, kLayout>(tile, state, [&](auto& sums, auto x, int64_t i, auto, int) {
+      add_powers<kLevel>(sums, x, weight_of<kWeighted>(tile, i));
+    });
+  });
+}
+
+template <class T>
+WeightSums<T> add_weights(WeightSums<T> sums, const Block<T>& block) {
+  if (!block.weights) {
+    const T count = static_cast<T>(block.size());
+    return {sums.total + count, sums.squares + count};
+  }
+  for (int64_t i = block.first; i < block.end; ++i) {
+    sums.total += block.weights[i];
+    sums.squares += block.weights[i] * block.weights[i];
+  }
+  return sums;
+}
+
+template <class T>
+void scale_raw_slots(const Accumulator<T>& state, Level level, int64_t p, T factor) {
+  for (int slot = kMean; slot <= kRaw4; ++slot) {
+    if (!level.updates(slot)) continue;
+    for (int64_t j = 0; j < p; ++j) state.slots[slot][j] *= factor;
+  }
+}
+
+}  // namespace
+
+// The raw slots are means between calls and sums within one. While the total weight is not
+// positive they stay sums.
+template <class T>
+void add_power_sums(const Block<T>& block, Level level, Accumulator<T>& state) {
+  const int64_t p = block.obs.p;
+  if (state.weights.total > 0) scale_raw_slots(state, level, p, state.weights.total);
+
+  const Block<T> rest = skip_zero_weights(block);
+  const auto kernel = [&]<Level kLevel, Layout kLayout, bool kWeighted>() {
+    add_block<kLevel, kLayout, kWeighted>(rest, state);
+  };
+  if (level.family == Family::kFast) {
+    specialise<Family::kFast>(rest, level, kernel);
+  } else {
+    specialise<Family::kGivenMean>(rest, level, kernel);
+  }
+  state.weights = add_weights(state.weights, rest);
+
+  if (state.weights.total > 0) scale_raw_slots(state, level, p, 1 / state.weights.total);
+}
+
+template void add_power_sums(const Block<float>&, Level, Accumulator<float>&);
+template void add_power_sums(const Block<double>&, Level, Accumulator<double>&);
+
+}  // namespace qox::summary

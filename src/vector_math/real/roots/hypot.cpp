@@ -1,0 +1,151 @@
+// sqrt(a^2 + b^2). In high accuracy the two layouts have different algorithms and environments.
+#include <qox/vector_math/roots.h>
+
+#include "vector_math/frame/records.hpp"
+#include "vector_math/real/roots/hypot_core.hpp"
+
+namespace qox::vm {
+namespace {
+
+// The contiguous high-accuracy kernels, which take the table square root in double precision. Special lanes
+// are zeroed on the way, so that overflow and invalid flags belong to real results.
+template <class T>
+struct HypotByTable {
+  static constexpr Environment kEnvironment = {Style::kCaller, X87::k53Bit};
+
+  static auto lanes(F32x4 a, F32x4 b) {
+    const I32x4 special = not_normal(a) | not_normal(b);
+    const F32x4 x = zero_unless(~special, a), y = zero_unless(~special, b);
+    return Marked{
+        narrow(widened_hypot(widen_low(x), widen_low(y)), widened_hypot(widen_high(x), widen_high(y))),
+        special};
+  }
+
+  // Within these bounds no product leaves the normal range, so scaling would not change a bit.
+  static auto lanes(F64x2 a, F64x2 b) {
+    const auto immoderate = [](F64x2 x) { return outside(magnitude(x), 0x1p-200, 0x1p200); };
+    const I64x2 special = immoderate(a) | immoderate(b);
+    const F64x2 x = zero_unless(~special, magnitude(a)), y = zero_unless(~special, magnitude(b));
+    const F64x2 large = max(x, y), small = min(x, y);
+    const auto sum = sum_of_squares(large, veltkamp_split(large).hi, small, veltkamp_split(small).hi);
+    return Marked{table_square_root(sum), special};
+  }
+
+  static T rare(T a, T b) {
+    if (const auto special = special_hypot(a, b)) return *special;
+    // Under a directed rounding the root of a square would miss its argument.
+    if (a == 0 || b == 0) return magnitude(a == 0 ? b : a);
+    if constexpr (std::is_same_v<T, float>) {
+      return static_cast<float>(widened_hypot<double>(a, b));
+    } else {
+      return scaled_hypot<SplitSmaller::kAlways>(a, b);
+    }
+  }
+};
+
+// The other kernels form the sum of squares without scaling, and mark the lanes where it is out of range.
+template <class T>
+struct HypotByEstimate {
+  using V = Vec<T>;
+  static constexpr int kGroupsPerBlock = 4;
+
+  // The sum itself, or a harmless value in the marked lanes.
+  static Marked<V, Mask<V>> screened(V sum) {
+    const Mask<V> special = outside(sum, by_precision<T>(11 * 0x1p-70f, 0x1p-67),
+                                    by_precision<T>(5 * 0x1p64f, just_below(0x1.00001p66)));
+    return {select(special, splat<T>(1), sum), special};
+  }
+
+  // The sum of squares with an exact head, from arguments cut to a few bits. The smaller one has no head if
+  // it lies more than `binades` below the other.
+  template <int head_bits, int binades>
+  static Pair<V> split_sum_of_squares(V a, V b) {
+    // With the operands in this order, a NaN on either side reaches the sum.
+    const V large = max(magnitude(a), magnitude(b)), small = min(magnitude(b), magnitude(a));
+    const auto upper_word = [](V x) { return to_signed_bits(by_precision<T>(x, leading_bits<21>(x))); };
+    const auto distant = upper_word(large) - upper_word(small) > SignedBits<T>{binades} << kFractionBits<T>;
+    return sum_of_squares(large, leading_bits<head_bits>(large), small,
+                          zero_unless(~distant, leading_bits<head_bits>(small)));
+  }
+
+  static T rare(T a, T b) {
+    if (const auto special = special_hypot(a, b)) return *special;
+    return static_cast<T>(scaled_hypot(a, b));
+  }
+};
+
+// Where denormals are flushed, a small sum may have lost the smaller square.
+struct HypotFloatFast : HypotByEstimate<float> {
+  bool flush_denormals = false;
+
+  auto lanes(F32x4 a, F32x4 b) const {
+    const F32x4 sum = b * b + a * a;
+    const I32x4 special =
+        outside(sum, flush_denormals ? 0x1p-100f : kSmallestNormal<float>, kLargestFinite<float>);
+    return Marked{sum * bit_or(reciprocal_root_estimate(sum), from_bits(special)), special};
+  }
+};
+
+struct HypotFloatLow : HypotByEstimate<float> {
+  static auto lanes(F32x4 a, F32x4 b) {
+    const auto [sum, special] = screened(b * b + a * a);
+    const auto [root, half_inverse] = CoupledRoot<F32x4>::start(sum, reciprocal_root_estimate(sum)).refined();
+    return Marked{root - (root * root - sum) * half_inverse, special};
+  }
+};
+
+struct HypotFloatStrided : HypotByEstimate<float> {
+  static constexpr int kGroupsPerBlock = 2;
+
+  static auto lanes(F32x4 a, F32x4 b) {
+    const auto parts = split_sum_of_squares<5, 4>(a, b);
+    const auto [sum, special] = screened(parts.hi + parts.lo);
+    const auto [root, half_inverse] = CoupledRoot<F32x4>::start(sum, reciprocal_root_estimate(sum)).refined();
+    const auto [head, tail] = truncating_split<11>(root);
+    const F32x4 excess = (((head * head - parts.hi) + tail * head) + root * tail) - parts.lo;
+    return Marked{root - excess * half_inverse, special};
+  }
+};
+
+// In double precision, sqrt(s) = s y (1 + t)^(-1/2) for the estimate y, with t = s y^2 - 1.
+F64x2 narrowed_estimate(F64x2 sum) { return widen_low(reciprocal_root_estimate(narrow(sum))); }
+
+// (1 + t)^(-1/2) - 1, from the first terms of the binomial series.
+template <int degree>
+F64x2 binomial_correction(F64x2 t) {
+  constexpr double kSeries[] = {-1.0 / 2, 3.0 / 8, -5.0 / 16, 35.0 / 128, -63.0 / 256};
+  std::array<double, degree> leading;
+  std::copy_n(kSeries, degree, leading.begin());
+  return horner(t, leading) * t;
+}
+
+template <int degree>
+struct HypotDouble : HypotByEstimate<double> {
+  static auto lanes(F64x2 a, F64x2 b) {
+    const auto [sum, special] = screened(a * a + b * b);
+    const F64x2 y = narrowed_estimate(sum);
+    return Marked{sum * y + (binomial_correction<degree>((y * y) * sum - 1.0) * y) * sum, special};
+  }
+};
+
+struct HypotDoubleStrided : HypotByEstimate<double> {
+  static constexpr int kGroupsPerBlock = 2;
+
+  static auto lanes(F64x2 a, F64x2 b) {
+    const auto [head, tail] = split_sum_of_squares<7, 6>(a, b);
+    const auto [sum, special] = screened(head + tail);
+    const F64x2 y = narrowed_estimate(sum);
+    const F64x2 t = (y * y) * tail + ((y * y) * head - 1.0);
+    return Marked{head * y + (tail * y + (binomial_correction<5>(t) * y) * sum), special};
+  }
+};
+
+}  // namespace
+}  // namespace qox::vm
+
+using namespace qox::vm;
+
+QOX_VYX_FUNCTION(s, Hypot, BINARY, (H8, LA, 3.872, HypotFloatLow),
+                 (EX, HA, 153.69, HypotByTable<float>, HypotFloatStrided), (H8, EP, 1.965, HypotFloatFast))
+QOX_VYX_FUNCTION(d, Hypot, BINARY, (H8, LA, 11.108, HypotDouble<4>),
+                 (EX, HA, 168.17, HypotByTable<double>, HypotDoubleStrided), (H8, EP, 9.026, HypotDouble<2>))

@@ -1,0 +1,89 @@
+// The square root, from the processor's estimate y of 1/sqrt(x). No accuracy is correctly rounded.
+#include <qox/vector_math/roots.h>
+
+#include "vector_math/frame/records.hpp"
+#include "vector_math/real/roots/sqrt_core.hpp"
+
+namespace qox::vm {
+namespace {
+
+template <class T>
+Outcome<T> scalar_sqrt(T x) {
+  if (is_nan(x) || (is_infinite(x) && !sign_bit(x))) return {x + x};
+  if (x == 0) return {sign_of(x)};
+  if (sign_bit(x)) return {kQuietNan<T>, kDomain};
+  return {static_cast<T>(full_range_square_root(x))};
+}
+
+// x y, after the steps that the accuracy needs. Where denormals are flushed, those steps would lose their
+// residuals on small arguments.
+template <int slot>
+struct SqrtFloat {
+  static constexpr int kGroupsPerBlock = 4;
+  static constexpr float kLargest = 0x1.ffep127f;  // the square of the estimated root cannot overflow
+
+  bool flush_denormals = false;
+
+  auto lanes(F32x4 x) const {
+    const float least = flush_denormals && slot != VYX_SLOT_EP ? 0x1p-100f : kSmallestNormal<float>;
+    const I32x4 special = outside(x, least, kLargest);
+
+    // The mask is a quiet NaN, which special lanes then carry along without raising a flag.
+    auto estimate = CoupledRoot<F32x4>::start(x, bit_or(reciprocal_root_estimate(x), from_bits(special)));
+    if constexpr (slot == VYX_SLOT_HA) estimate = estimate.refined();
+    const auto [root, half_inverse] = estimate;
+    return Marked{slot == VYX_SLOT_EP ? root : (x - root * root) * half_inverse + root, special};
+  }
+
+  static Outcome<float> rare(float x) { return scalar_sqrt(x); }
+};
+
+// sqrt(x) = x y (1 - t)^(-1/2) with t = 1 - x y^2. The square of y must not be flushed, nor in high accuracy
+// the tail of x.
+template <double least_if_flushing = kSmallestNormal<double>>
+struct SqrtDouble {
+  static constexpr int kGroupsPerBlock = 4;
+
+  bool flush_denormals = false;
+
+  auto special(F64x2 x) const {
+    return outside(x, flush_denormals ? least_if_flushing : kSmallestNormal<double>,
+                   just_below(flush_denormals ? 0x1p1021 : 0x1p1022));
+  }
+  static Outcome<double> rare(double x) { return scalar_sqrt(x); }
+};
+
+struct SqrtDoubleFast : SqrtDouble<> {
+  static constexpr double kInverseRootFit[] = {0.9999999999999803, 0.5000001256825531, 0.37500018328707924};
+
+  static F64x2 lanes(F64x2 x) {
+    const F64x2 y = inverse_root_estimate(x);
+    return (horner(1.0 - (y * y) * x, kInverseRootFit) * x) * y;
+  }
+};
+
+struct SqrtDoubleLow : SqrtDouble<> {
+  static F64x2 lanes(F64x2 x) {
+    const F64x2 y = inverse_root_estimate(x);
+    return ((inverse_root_correction(1.0 - (y * y) * x) + 1.0) * x) * y;
+  }
+};
+
+// The head of x times y is exact, so only the last sum rounds at full weight.
+struct SqrtDoubleHigh : SqrtDouble<kLeastSplittable> {
+  static F64x2 lanes(F64x2 x) {
+    const F64x2 y = inverse_root_estimate(x);
+    const auto parts = truncating_split<26>(x);
+    return parts.hi * y + (parts.lo * y + (inverse_root_correction(parts, y) * y) * x);
+  }
+};
+
+}  // namespace
+}  // namespace qox::vm
+
+using namespace qox::vm;
+
+QOX_VYX_FUNCTION(s, Sqrt, UNARY, (H8, LA, 1.942, SqrtFloat<VYX_SLOT_LA>),
+                 (H8, HA, 3.319, SqrtFloat<VYX_SLOT_HA>), (H8, EP, 1.156, SqrtFloat<VYX_SLOT_EP>))
+QOX_VYX_FUNCTION(d, Sqrt, UNARY, (H8, LA, 10.389, SqrtDoubleLow), (H8, HA, 13.113, SqrtDoubleHigh),
+                 (H8, EP, 8.721, SqrtDoubleFast))

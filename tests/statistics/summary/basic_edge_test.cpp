@@ -1,0 +1,245 @@
+// The basic statistics to the last bit, on awkward data, and when the request is bad.
+
+#include <functional>
+
+#include <qox/vector_math.h>
+
+#include "statistics/summary/basic_oracle.hpp"
+
+namespace qox::test {
+namespace {
+
+constexpr uint64_t kSumsToOrder4 =
+    SS_EST_RAW2 | SS_EST_RAW3 | SS_EST_RAW4 | SS_EST_CENTRAL_SUM2 | SS_EST_CENTRAL_SUM3 | SS_EST_CENTRAL_SUM4;
+
+template <class T>
+void expect_bits(const Sample& sample, uint32_t method, uint64_t estimates,
+                 const std::map<int, T>& expected) {
+  Job<T> job(1);
+  add_all_arrays(job);
+  ASSERT_EQ(feed(job, sample, 1, estimates, method), SS_OK);
+  for (const auto& [id, value] : expected) EXPECT_EQ(job[id][0], value) << "parameter " << id;
+}
+
+// Another grouping of the operations, or a fused multiply-add, changes these values.
+TEST(BasicRounding, FollowsTheRecurrences) {
+  expect_bits<double>({1, {1, 2, 3}}, SS_METHOD_FAST, kSumsToOrder4,
+                      {{SS_PARAM_RAW_MOM2, 4.666666666666666}, {SS_PARAM_RAW_MOM4, 32.666666666666664}});
+  expect_bits<float>({1, {2, 4, 4, 4, 5, 5, 7, 9}}, SS_METHOD_1PASS, kSumsToOrder4 | SS_EST_CROSS_PROD,
+                     {{SS_PARAM_RAW_MOM2, 29.000002f},
+                      {SS_PARAM_CENTRAL_SUM2, 32},
+                      {SS_PARAM_CENTRAL_SUM3, 41.99999f},
+                      {SS_PARAM_CENTRAL_SUM4, 355.99997f},
+                      {SS_PARAM_CROSS_PROD, 31.999998f}});
+  expect_bits<float>({1, {0, 0, 1}}, SS_METHOD_1PASS, kSumsToOrder4, {{SS_PARAM_CENTRAL_SUM4, 0.22222224f}});
+  expect_bits<float>({1, {0, 0, 1}, {1, 1, 1}}, SS_METHOD_1PASS, kSumsToOrder4,
+                     {{SS_PARAM_CENTRAL_SUM4, 0.22222225f}});
+  expect_bits<float>({1, {1, 2}, {41, 0}}, SS_METHOD_1PASS, SS_EST_MEAN, {{SS_PARAM_MEAN, 0.9999999f}});
+
+  const Sample weighted{1, {0, 1}, {3, 7}};
+  expect_bits<double>(weighted, SS_METHOD_1PASS, SS_EST_CENTRAL_SUM2,
+                      {{SS_PARAM_CENTRAL_SUM2, 2.1000000000000005}});
+  expect_bits<double>(weighted, SS_METHOD_1PASS, kSumsToOrder4, {{SS_PARAM_CENTRAL_SUM2, 2.1}});
+
+  Job<double> pair(2);
+  add_all_arrays(pair);
+  ASSERT_EQ(feed(pair, {2, {0, 0, 0, 0.1, 0.1, 1}}, 1, SS_EST_CROSS_PROD, SS_METHOD_1PASS), SS_OK);
+  EXPECT_EQ(pair[SS_PARAM_CROSS_PROD], (std::vector{0.006666666666666667, 0.06333333333333332,
+                                                    0.06333333333333332, 0.6066666666666666}));
+}
+
+TEST(BasicRounding, OnePassBitsDependOnNeitherLayoutNorBlocks) {
+  const Sample sample = random_sample(23, 300, false);
+  Job<float> rows(23, SS_STORAGE_ROWS), columns(23, SS_STORAGE_COLS);
+  add_all_arrays(rows);
+  add_all_arrays(columns);
+  ASSERT_EQ(feed(rows, sample, 1, kSumsToOrder4 | SS_EST_CROSS_PROD, SS_METHOD_1PASS), SS_OK);
+  ASSERT_EQ(feed(columns, sample, 7, kSumsToOrder4 | SS_EST_CROSS_PROD, SS_METHOD_1PASS), SS_OK);
+  for (const auto [bit, id] : kEstimates) EXPECT_EQ(rows[id], columns[id]) << "parameter " << id;
+}
+
+TEST(BasicData, OnePassSurvivesAMeanFarAboveTheSpread) {
+  Sample sample = random_sample(3, 1000, true);
+  const Expected centred = by_definition(sample);
+  for (double& x : sample.values) x += 1e6;
+  Job<double> job(3);
+  add_all_arrays(job);
+  ASSERT_EQ(feed(job, sample, 2, kAllEstimates, SS_METHOD_1PASS), SS_OK);
+  for (const int id : {SS_PARAM_CENTRAL_MOM2, SS_PARAM_KURTOSIS, SS_PARAM_COR}) {
+    EXPECT_TRUE(agrees(job[id], centred.at(id), 1e-8)) << "parameter " << id;
+  }
+}
+
+TEST(BasicData, FloatSkewnessAndCorrelationDoNotDependOnTheScale) {
+  const Sample unit = random_sample(2, 200, false);
+  const Expected expected = by_definition(unit);
+  for (const double scale : {0x1p-30, 0x1p33}) {
+    Sample sample = unit;
+    for (double& x : sample.values) x *= scale;
+    Job<float> job(2);
+    add_all_arrays(job);
+    ASSERT_EQ(feed(job, sample, 2, SS_EST_SKEWNESS | SS_EST_COR, SS_METHOD_FAST), SS_OK);
+    expect_estimates(job, SS_EST_SKEWNESS, expected);
+    EXPECT_NEAR(job[SS_PARAM_COR][1], expected.at(SS_PARAM_COR)[1], 3e-4);
+  }
+}
+
+TEST(BasicData, CorrelationKeepsSubnormalVariancesAndTheVectorMathMode) {
+  Job<float> job(3);
+  add_all_arrays(job);
+  const VyxMode before = qox_vyx_kernel_SetMode(VYX_FLUSH_DENORMALS_ON);
+  qox_vyx_kernel_ClearErrStatus();
+  EXPECT_EQ(feed(job, {3, {0x1p-70, 1, 5, -0x1p-70, 3, 5}}, 1, SS_EST_COR, SS_METHOD_1PASS), SS_OK);
+  EXPECT_NEAR(job[SS_PARAM_COR][1], -1, 1e-6);
+  EXPECT_TRUE(std::isnan(job[SS_PARAM_COR][2]));
+  EXPECT_EQ(qox_vyx_kernel_GetErrStatus(), VYX_ERR_SINGULARITY);
+  EXPECT_EQ(qox_vyx_kernel_SetMode(VYX_FLUSH_DENORMALS_OFF),
+            (before & ~VYX_FLUSH_DENORMALS_MASK) | VYX_FLUSH_DENORMALS_ON);
+}
+
+TEST(BasicData, ZeroWeightsHideValuesOnlyUntilTheFirstOtherWeight) {
+  for (const uint32_t method : kDataMethods) {
+    Job<double> job(2);
+    add_all_arrays(job);
+    job.set_reals(SS_PARAM_MEAN, {6, 6});
+    ASSERT_EQ(feed(job, {2, {NAN, NAN, 5, 5, 1, NAN, 7, 7}, {0, 2, 0, 2}}, 1, SS_EST_CENTRAL_SUM2, method),
+              SS_OK);
+    EXPECT_EQ(job[SS_PARAM_CENTRAL_SUM2][0], 4);
+    EXPECT_TRUE(std::isnan(job[SS_PARAM_CENTRAL_SUM2][1]));
+  }
+}
+
+TEST(BasicData, ThreadsThatMeetOnlyZeroWeightsAddNothing) {
+  Sample sample = random_sample(6, 2000, true);
+  std::fill_n(sample.weights.begin(), 500, 0);
+  std::fill_n(sample.weights.begin() + 1000, 500, 0);
+  for (const uint32_t method : {SS_METHOD_FAST, SS_METHOD_1PASS}) {
+    Job<double> job(6);
+    add_all_arrays(job);
+    ASSERT_EQ(feed(job, sample, 1, kAllEstimates, method, 4), SS_OK);
+    expect_estimates(job, kAllEstimates, by_definition(sample));
+  }
+}
+
+TEST(BasicGivenMean, TheCentreMayMoveBetweenCallsAndTheDimensionMayGrow) {
+  Job<double> job(3);
+  for (const int p : {3, 40}) {
+    const Sample sample = random_sample(p, 128, false);
+    job.set_integers(SS_PARAM_DIM, {p});
+    add_all_arrays(job);
+    for (const int end : {64, 128}) {
+      const Expected so_far = by_definition(sample.part(0, end));
+      give_mean(job, so_far);
+      ASSERT_EQ(feed(job, sample.part(end - 64, end), 1, SS_EST_COV, SS_METHOD_GIVEN_MEAN, 4), SS_OK);
+      expect_estimates(job, SS_EST_COV, so_far);
+    }
+  }
+}
+
+int64_t planned_threads;
+
+// Runs the workers last to first. Its limit has noise in the upper half, as a 32-bit result may.
+constexpr ThreadingOps kBackwards = {nullptr, nullptr,
+                                     [](int64_t count, void* context, auto worker) {
+                                       planned_threads = count;
+                                       for (int64_t t = count - 1; t >= 0; --t) worker(t, t, count, context);
+                                     },
+                                     nullptr, []() -> int64_t { return (int64_t{5} << 32) + 8; }};
+
+TEST(BasicThreads, FollowTheWorkAndGiveTheSameBitsInAnyOrder) {
+  const struct {
+    int p, n;
+    uint64_t estimates;
+    int threads;
+  } plans[] = {{1, 16383, SS_EST_MEAN, 1}, {1, 16384, SS_EST_MEAN, 2}, {10, 1000, SS_EST_MEAN, 1},
+               {10, 1000, SS_EST_COV, 8},  {10, 500, SS_EST_COV, 6},   {60, 31, SS_EST_COV, 1},
+               {60, 50, SS_EST_COV, 3}};
+  for (const auto& plan : plans) {
+    Job<double> job(plan.p);
+    add_all_arrays(job);
+    job.observe(random_sample(plan.p, plan.n, false));
+    ASSERT_EQ(job.basic(plan.estimates, SS_METHOD_FAST, &kBackwards), SS_OK);
+    EXPECT_EQ(planned_threads, plan.threads) << plan.p << " by " << plan.n;
+
+    const std::vector<double> mean = job[SS_PARAM_MEAN], cov = job[SS_PARAM_COV];
+    job.set_reals(SS_PARAM_ACCUM_WEIGHTS, {0, 0});
+    ASSERT_EQ(job.basic(plan.estimates, SS_METHOD_FAST, threads(8)), SS_OK);
+    EXPECT_EQ(job[SS_PARAM_MEAN], mean);
+    EXPECT_EQ(job[SS_PARAM_COV], cov);
+  }
+}
+
+TEST(BasicRequest, IsRefusedBeforeAnythingIsWritten) {
+  using J = Job<double>;
+  const auto vectors = [](std::vector<int> ids) {
+    return [ids](J& job) {
+      for (const int id : ids) job.add_vector(id);
+    };
+  };
+  const auto integer = [](int id, int value) { return [=](J& job) { job.set_integers(id, {value}); }; };
+  const auto nothing = vectors({});
+  const struct {
+    uint64_t estimates;
+    uint32_t method;
+    std::function<void(J&)> change;
+    int status;
+  } cases[] = {
+      {SS_EST_COV, 0, nothing, -4029},
+      {SS_EST_COV, SS_METHOD_FAST | SS_METHOD_1PASS, nothing, -4029},
+      {SS_EST_MEAN, SS_METHOD_GIVEN_MEAN | SS_METHOD_SUM_TO_MOM, nothing, -4029},
+      {SS_EST_SUM, SS_METHOD_SUM_TO_MOM, nothing, -4029},
+      {SS_EST_COV | SS_EST_KURTOSIS, SS_METHOD_FAST,
+       vectors({SS_PARAM_RAW_MOM2, SS_PARAM_RAW_MOM3, SS_PARAM_RAW_MOM4, SS_PARAM_CENTRAL_MOM2,
+                SS_PARAM_CENTRAL_MOM4}),
+       -4018},
+      {SS_EST_MEAN, SS_METHOD_FAST, integer(SS_PARAM_NOBS, 0), -4002},
+      {SS_EST_MEAN, SS_METHOD_FAST, integer(SS_PARAM_OBS_STORAGE, 0x40000), -4003},
+      {SS_EST_MEAN, SS_METHOD_FAST, integer(SS_PARAM_DIM, 0), -4001},
+      {SS_EST_MEAN, SS_METHOD_SUM_TO_MOM, integer(SS_PARAM_DIM, -1), -4001},
+      {SS_EST_COV, SS_METHOD_1PASS, vectors({SS_PARAM_COV}), -4044},
+      {SS_EST_MEAN, SS_METHOD_SUM_TO_MOM, vectors({SS_PARAM_WEIGHTS}), -4020},
+      {SS_EST_COR, SS_METHOD_CP_TO_COVCOR, vectors({SS_PARAM_COR}), -4081},
+      {SS_EST_MEAN | SS_EST_SKEWNESS, SS_METHOD_SUM_TO_MOM,
+       vectors({SS_PARAM_CENTRAL_MOM2, SS_PARAM_CENTRAL_MOM3, SS_PARAM_SKEWNESS, SS_PARAM_CENTRAL_SUM2}),
+       -4079},
+      {SS_EST_CENTRAL_SUM2 | SS_EST_CENTRAL_SUM4, SS_METHOD_1PASS,
+       [&](J& job) {
+         vectors({SS_PARAM_CENTRAL_SUM2, SS_PARAM_CENTRAL_SUM4})(job);
+         job.set_reals(SS_PARAM_ACCUM_WEIGHTS, {3, 3});
+       },
+       -4079},
+      {SS_EST_MIN | SS_EST_MAX, SS_METHOD_FAST | 0x1000, nothing, SS_OK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << &c - cases);
+    J job(2);
+    job.observe({2, {1, 2, 3, 4}});
+    job.add_vector(SS_PARAM_MEAN);
+    job.set_reals(SS_PARAM_SUM, {4, 6});
+    c.change(job);
+    EXPECT_EQ(job.basic(c.estimates, c.method), c.status);
+    EXPECT_EQ(job[SS_PARAM_MEAN], std::vector(2, kUntouched));
+  }
+}
+
+TEST(BasicRequest, NeedsTheObservationsThatCreationLeftOut) {
+  const int32_t two = 2, layout = SS_STORAGE_ROWS | SS_STORAGE_COLS;
+  const float x[] = {1, 3, 10, 30};
+  float mean[2];
+  SSTask* task;
+  ASSERT_EQ(__rudsSSNewTask(&task, &two, nullptr, nullptr, nullptr, nullptr, nullptr, 0), SS_OK);
+  const auto compute = [&] { return _rudsSSBasic(task, SS_EST_MEAN, SS_METHOD_FAST, threads(1)); };
+  __rudsSSEditTask(task, SS_PARAM_MEAN, mean);
+  EXPECT_EQ(compute(), -4002);
+  __rudiSSEditTask(task, SS_PARAM_NOBS, &two);
+  EXPECT_EQ(compute(), -4032);
+  __rudsSSEditTask(task, SS_PARAM_OBS, x);
+  EXPECT_EQ(compute(), -4044);
+  __rudiSSEditTask(task, SS_PARAM_OBS_STORAGE, &layout);
+  EXPECT_EQ(compute(), SS_OK);
+  EXPECT_EQ(mean[1], 20);
+  __rudSSDeleteTask(&task);
+}
+
+}  // namespace
+}  // namespace qox::test

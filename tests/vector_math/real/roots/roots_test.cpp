@@ -1,0 +1,296 @@
+#include <cfenv>
+
+#include "vector_math/support/harness.hpp"
+
+namespace qox::test {
+namespace {
+
+int exact_inv(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) { return mpfr_ui_div(r, 1, x, rounding); }
+int exact_inv_cbrt(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
+  return mpfr_rootn_si(r, x, -3, rounding);
+}
+int exact_pow3o2(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
+  mpfr_sqrt(r, x, rounding);
+  return mpfr_pow_ui(r, r, 3, rounding);
+}
+int exact_pow2o3(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
+  mpfr_cbrt(r, x, rounding);
+  return mpfr_sqr(r, r, rounding);
+}
+
+template <class T>
+using Limits = std::numeric_limits<T>;
+template <class T>
+constexpr bool kIsFloat = std::is_same_v<T, float>;
+
+// Everywhere, and more densely at the ends, where the scalar routines work and intermediates can be flushed.
+template <class T>
+std::vector<Sampler> positive() {
+  constexpr int kLeast = Limits<T>::min_exponent - 1, kEnd = Limits<T>::max_exponent;
+  return {any_positive<T>(),
+          binades(kLeast - Limits<T>::digits + 1, kLeast),
+          binades(kLeast, kLeast + 60),
+          binades(kEnd - 4, kEnd),
+          around(std::ldexp(1, kEnd - 2), kEnd - 18, kEnd - 10),
+          around(1, -Limits<T>::digits, -4)};
+}
+
+template <class T>
+std::vector<Sampler> any_sign() {
+  auto ranges = positive<T>();
+  std::ranges::transform(ranges, ranges.begin(), either_sign);
+  return ranges;
+}
+
+// Two arguments of either sign: the first from `sizes`, the second within so many binades of it.
+Sampler legs(Sampler sizes, int distance) {
+  return either_sign([=](Random& random) {
+    const double size = sizes(random)[0], other = size * binades(-distance, 0)(random)[0];
+    return random() & 1 ? Values{size, other} : Values{other, size};
+  });
+}
+
+template <class T>
+std::vector<Sampler> leg_ranges() {
+  constexpr int kRootOfLeast = Limits<T>::min_exponent / 2;
+  return {legs(binades(-40, 40), 2), legs(binades(-40, 40), 30), legs(any_positive<T>(), 10),
+          legs(binades(kRootOfLeast - 3, kRootOfLeast + 14), 4),
+          jointly({any_positive<T>(), any_positive<T>()})};
+}
+
+// Kernels that start from a table are held close to what they achieve. Those that start from the processor's
+// estimate get the bound of their class.
+const Bounds kFloatClasses = {ulps(4), ulps(1), bits(11)};
+const Bounds kInvClasses = {ulps(4), ulps(0.5), bits(11)};
+const Bounds kDoubleClasses = {ulps(4), ulps(1), bits(26)};
+
+ACCURACY_ROWS(
+    Roots, {FUNCTION(sInv), exact_inv, any_sign<float>(), kInvClasses, {.strided = kInvClasses}},
+    {FUNCTION(dInv), exact_inv, any_sign<double>(), in_every_slot(ulps(0.5))},
+    {FUNCTION(sSqrt), mpfr_sqrt, positive<float>(), kFloatClasses, {.in_double = sqrt}},
+    {FUNCTION(dSqrt), mpfr_sqrt, positive<double>(), kDoubleClasses},
+    {FUNCTION(sInvSqrt), mpfr_rec_sqrt, positive<float>(), kFloatClasses},
+    {FUNCTION(dInvSqrt), mpfr_rec_sqrt, positive<double>(), in_every_slot(ulps(0.6))},
+    {FUNCTION(sCbrt), mpfr_cbrt, any_sign<float>(), in_every_slot(ulps(0.6)), {.in_double = cbrt}},
+    {FUNCTION(dCbrt), mpfr_cbrt, any_sign<double>(), in_every_slot(ulps(0.55))},
+    {FUNCTION(sInvCbrt), exact_inv_cbrt, any_sign<float>(), in_every_slot(ulps(0.55))},
+    {FUNCTION(dInvCbrt), exact_inv_cbrt, any_sign<double>(), in_every_slot(ulps(0.56))},
+    {FUNCTION(sPow3o2), exact_pow3o2, {binades(-104, 87), binades(-72, -56), binades(83, 86)}, kFloatClasses},
+    {FUNCTION(dPow3o2),
+     exact_pow3o2,
+     {binades(-720, 684), binades(-720, -646), binades(-647, -636), binades(680, 683)},
+     kDoubleClasses},
+    {FUNCTION(sPow2o3),
+     exact_pow2o3,
+     any_sign<float>(),
+     {ulps(2.5), ulps(0.501), ulps(2.5)},
+     {.strided = Bounds{ulps(2.5), ulps(0.6), ulps(2.5)}}},
+    {FUNCTION(dPow2o3),
+     exact_pow2o3,
+     any_sign<double>(),
+     in_every_slot(ulps(0.55)),
+     {.strided = in_every_slot(ulps(0.6))}},
+    {FUNCTION(sHypot),
+     mpfr_hypot,
+     leg_ranges<float>(),
+     {ulps(4), ulps(0.501), bits(11)},
+     {.strided = kFloatClasses}},
+    {FUNCTION(dHypot), mpfr_hypot, leg_ranges<double>(), kDoubleClasses, {.strided = kDoubleClasses}});
+
+using Cases = std::vector<SpecialCase>;
+constexpr int kDomain = VYX_ERR_DOMAIN, kPole = VYX_ERR_SINGULARITY;
+
+// A subnormal power of 64, and its sixth root.
+template <class T>
+constexpr double kTiny = kIsFloat<T> ? 0x1p-144 : 0x1p-1074;
+template <class T>
+constexpr double kTinyRoot = kIsFloat<T> ? 0x1p-24 : 0x1p-179;
+template <class T>
+double tiny_power(int sixths) {
+  return std::pow(kTinyRoot<T>, sixths);
+}
+template <class T>
+constexpr double kMax = Limits<T>::max();
+
+// Poles are left to the rows below, since the name in their reports differs between kernels.
+template <class T>
+Cases inv_cases() {
+  return {{kInf, 0}, {-kInf, -0.0}, {kNan, kNan}, {-kTiny<T>, -kInf, 0, kNotFlushing}, {-4, -0.25, 0, kHA}};
+}
+Cases inv_poles(unsigned when) { return {{0, kInf, kPole, when}, {-0.0, -kInf, kPole, when}}; }
+Cases operator+(Cases some, const Cases& more) {
+  some.insert(some.end(), more.begin(), more.end());
+  return some;
+}
+
+template <class T>
+Cases sqrt_cases() {
+  return {{0, 0},
+          {-0.0, -0.0},
+          {kInf, kInf},
+          {kNan, kNan},
+          {-kNan, kNan},
+          {-1, kNan, kDomain},
+          {-kInf, kNan, kDomain},
+          {9, 3, 0, kHA},
+          {kTiny<T>, tiny_power<T>(3), 0, kNotFlushing},
+          {-kTiny<T>, kNan, kDomain, kNotFlushing},
+          {kTiny<T>, 0, 0, kFlushing},
+          {-kTiny<T>, -0.0, 0, kFlushing},
+          {kMax<T>, std::sqrt(kMax<T>)}};
+}
+
+template <class T>
+Cases inv_sqrt_cases() {
+  return {{0, kInf, kPole},
+          {-0.0, -kInf, kPole},
+          {kInf, 0},
+          {-kNan, kNan},
+          {-1, kNan, kDomain},
+          {-kInf, kNan, kDomain},
+          {4, 0.5, 0, kHA},
+          {kTiny<T>, tiny_power<T>(-3), 0, kNotFlushing},
+          {-kTiny<T>, kNan, kDomain, kNotFlushing},
+          {-kTiny<T>, -kInf, kPole, kFlushing}};
+}
+
+template <class T>
+Cases cbrt_cases() {
+  return {{0, 0},
+          {-0.0, -0.0},
+          {kInf, kInf},
+          {-kInf, -kInf},
+          {kNan, kNan},
+          {1, 1},
+          {-27, -3},
+          {-kTiny<T>, -tiny_power<T>(2), 0, kNotFlushing},
+          {-kTiny<T>, -0.0, 0, kFlushing}};
+}
+
+template <class T>
+Cases inv_cbrt_cases() {
+  return {{0, kInf, kPole},
+          {-0.0, -kInf, kPole},
+          {kInf, 0},
+          {-kInf, -0.0},
+          {kNan, kNan},
+          {-8, -0.5},
+          {-kTiny<T>, -tiny_power<T>(-2), 0, kNotFlushing},
+          {-kTiny<T>, -kInf, kPole, kFlushing}};
+}
+
+template <class T>
+Cases pow3o2_cases(T least_overflowing) {
+  return {{0, 0},
+          {-0.0, 0},
+          {kInf, kInf},
+          {-kNan, kNan},
+          {-1, kNan, kDomain},
+          {-kInf, kNan, kDomain},
+          {-kTiny<T>, kNan, kDomain},
+          {kTiny<T>, 0},
+          {9, 27, 0, kHA},
+          {least_overflowing, kInf},
+          {below(least_overflowing), kMax<T>, 0, kRoughly},
+          {tiny_power<T>(4), kTiny<T>, 0, kNotFlushing},
+          {tiny_power<T>(4), 0, 0, kFlushing}};
+}
+
+template <class T>
+Cases pow2o3_cases() {
+  return {{-0.0, 0},
+          {-kInf, kInf},
+          {kNan, kNan},
+          {-8, 4},
+          {27, 9, 0, kHA},
+          {-kTiny<T>, tiny_power<T>(4), 0, kNotFlushing},
+          {kTiny<T>, 0, 0, kFlushing | kStrided},
+          {kTiny<T>, tiny_power<T>(4), 0, kFlushing | kContiguous | kHA}};
+}
+
+template <class T>
+Cases hypot_cases() {
+  const Values tiny_legs = {3 * kTiny<T>, -4 * kTiny<T>};
+  return {{{-0.0, -0.0}, 0},
+          {{kInf, kNan}, kInf},
+          {{kNan, -kInf}, kInf},
+          {{5, -kInf}, kInf},
+          {{kNan, 1}, kNan},
+          {{1, kNan}, kNan},
+          {{kNan, kNan}, kNan},
+          {{-5, 12}, 13, 0, kHA},
+          {{-0.0, -5}, 5, 0, kHA},
+          {{kMax<T>, 0}, kMax<T>},
+          {{kMax<T>, kMax<T>}, kInf},
+          {tiny_legs, 5 * kTiny<T>, 0, kNotFlushing},
+          {tiny_legs, 0, 0, kFlushing | kStrided},
+          {tiny_legs, 5 * kTiny<T>, 0, kFlushing | kContiguous | kHA}};
+}
+
+SPECIAL_ROWS(Roots,
+             {FUNCTION(sInv), inv_cases<float>() + inv_poles(kLA | kEP) +
+                                  Cases{{kTiny<float>, kInf, kPole, kLA | kEP | kFlushing},
+                                        {kTiny<float>, kInf, 0, kHA | kContiguous}}},
+             {FUNCTION(dInv),
+              inv_cases<double>() + inv_poles(0) + Cases{{kTiny<double>, kInf, kPole, kFlushing}}},
+             {FUNCTION(sSqrt), sqrt_cases<float>()}, {FUNCTION(dSqrt), sqrt_cases<double>()},
+             {FUNCTION(sInvSqrt), inv_sqrt_cases<float>()}, {FUNCTION(dInvSqrt), inv_sqrt_cases<double>()},
+             {FUNCTION(sCbrt), cbrt_cases<float>()}, {FUNCTION(dCbrt), cbrt_cases<double>()},
+             {FUNCTION(sInvCbrt), inv_cbrt_cases<float>()}, {FUNCTION(dInvCbrt), inv_cbrt_cases<double>()},
+             {FUNCTION(sPow3o2), pow3o2_cases(4.87408357e25f)},
+             {FUNCTION(dPow3o2), pow3o2_cases(3.185251336522515e205)},
+             {FUNCTION(sPow2o3), pow2o3_cases<float>() + Cases{{27, below(9.0f), 0, kLA | kEP}}},
+             {FUNCTION(dPow2o3), pow2o3_cases<double>()}, {FUNCTION(sHypot), hypot_cases<float>()},
+             {FUNCTION(dHypot), hypot_cases<double>()});
+
+SPECIAL_ROWS(InvHigh,
+             {.function = FUNCTION(sInv),
+              .cases = inv_poles(kHA) + Cases{{kTiny<float>, kInf, kPole, kHA | kStrided | kFlushing}},
+              .strided_name_ends_in_i = true});
+
+// The high-accuracy result while the caller rounds in a given direction.
+double rounding(int direction, const Function& function, int stride, Values arguments) {
+  const PreparedCall call = function.prepare(VYX_SLOT_HA, stride, std::span(&arguments, 1));
+  std::fesetround(direction);
+  call.run();
+  std::fesetround(FE_TONEAREST);
+  return call.take_results()[0][0];
+}
+
+TEST(Roots, OnlyContiguousHighAccuracyKernelsFollowTheCallersRounding) {
+  const std::pair<Function, Values> cases[] = {{FUNCTION(sInv), 3},
+                                               {FUNCTION(sPow2o3), 3},
+                                               {FUNCTION(dPow2o3), 3},
+                                               {FUNCTION(sHypot), {2, 3}},
+                                               {FUNCTION(dHypot), {2, 3}}};
+  for (const auto& [function, x] : cases) {
+    EXPECT_LT(rounding(FE_DOWNWARD, function, 1, x), rounding(FE_UPWARD, function, 1, x)) << function.name;
+    EXPECT_EQ(rounding(FE_DOWNWARD, function, 2, x), rounding(FE_UPWARD, function, 2, x)) << function.name;
+  }
+}
+
+TEST(Roots, HypotWithAZeroIsExactInEveryRounding) {
+  for (const Function& hypot : {FUNCTION(sHypot), FUNCTION(dHypot)}) {
+    for (const double x : {hypot.is_single ? kMax<float> : kMax<double>, 3.0, double{0.1f}, double{1e-20f}}) {
+      for (const int direction : {FE_UPWARD, FE_DOWNWARD}) {
+        EXPECT_EQ(rounding(direction, hypot, 1, {-x, 0}), x) << hypot.name;
+        EXPECT_EQ(rounding(direction, hypot, 1, {0, x}), x) << hypot.name;
+      }
+    }
+  }
+}
+
+TEST(Roots, HighAccuracyHypotFlagsOnlyARealOverflow) {
+  const auto flags = [](double a, double b) {
+    double result;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    _vyxdHypot(1, &a, &b, &result);
+    return std::fetestexcept(FE_OVERFLOW | FE_INVALID);
+  };
+  EXPECT_EQ(flags(1e308, 1e308), 0);
+  EXPECT_EQ(flags(kInf, kNan), 0);
+  EXPECT_EQ(flags(kMax<double>, kMax<double>), FE_OVERFLOW);
+}
+
+}  // namespace
+}  // namespace qox::test
