@@ -106,6 +106,24 @@ QOX_DECLARE_LINEAR_ALGEBRA(d, double)
 #undef QOX_DECLARE_LINEAR_ALGEBRA
 #undef QOX_DECLARE_BLAS
 
+/* ---- Tridiagonal systems, without pivoting ----
+ * dl, d and du are the sub-, main and super-diagonal. dttrfb factors in place, dttrsb solves with the factors
+ * (trans is "N") and only reads them, dtsvb does both. info becomes 0, the position from 1 of a pivot that is
+ * exactly zero, or minus the position of a refused argument. The kernel library finds these by name. */
+
+#define QOX_DECLARE_TRIDIAGONAL(t, T)                                                                  \
+  void qox_lapack_ps_##t##dttrfb(const int64_t* n, T* dl, T* d, const T* du, int64_t* info);           \
+  void qox_lapack_##t##dttrsb(const char* trans, const int64_t* n, const int64_t* nrhs, const T* dl,   \
+                              const T* d, const T* du, T* b, const int64_t* ldb, int64_t* info,        \
+                              size_t trans_len);                                                       \
+  void qox_lapack_ps_##t##dtsvb(const int64_t* n, const int64_t* nrhs, T* dl, T* d, const T* du, T* b, \
+                                const int64_t* ldb, int64_t* info);
+
+QOX_DECLARE_TRIDIAGONAL(s, float)
+QOX_DECLARE_TRIDIAGONAL(d, double)
+
+#undef QOX_DECLARE_TRIDIAGONAL
+
 QOX_END_API
 
 #endif

@@ -9,8 +9,10 @@
 #define QOX_VECTOR_MATH_H
 
 #include <qox/vector_math/elementary.h>
+#include <qox/vector_math/error_function.h>
 #include <qox/vector_math/exp_log.h>
 #include <qox/vector_math/roots.h>
 #include <qox/vector_math/service.h>
+#include <qox/vector_math/trigonometric.h>
 
 #endif

@@ -26,6 +26,7 @@ namespace mxcsr {
 inline constexpr uint32_t kFlags = 0x3F;
 inline constexpr uint32_t kControlBits = 0xFFC0;
 inline constexpr uint32_t kExceptionMasks = 0x1F80;
+inline constexpr uint32_t kRounding = 0x6000;        // zero for rounding to nearest
 inline constexpr uint32_t kFlushDenormals = 0x8040;  // flush-to-zero and denormals-are-zero
 
 inline uint32_t read() {

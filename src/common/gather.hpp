@@ -17,9 +17,10 @@ inline uint32_t index_in(Index index) {
 }
 
 // Two adjacent values from each of two places.
-inline F32x4 load_two_and_two(const float* low, const float* high) {
+template <class T>
+inline Vec<T> load_two_and_two(const T* low, const T* high) {
   const __m128 first = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(low)));
-  return _mm_loadh_pi(first, reinterpret_cast<const __m64*>(high));
+  return std::bit_cast<Vec<T>>(_mm_loadh_pi(first, reinterpret_cast<const __m64*>(high)));
 }
 
 // Values `column` and `column + 1` of each lane's row.

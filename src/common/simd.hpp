@@ -110,6 +110,9 @@ inline F32x4 max(F32x4 a, F32x4 b) { return _mm_max_ps(a, b); }
 inline F64x2 max(F64x2 a, F64x2 b) { return _mm_max_pd(a, b); }
 inline I32x4 min(I32x4 a, I32x4 b) { return a < b ? a : b; }
 inline I32x4 max(I32x4 a, I32x4 b) { return a > b ? a : b; }
+inline U32x4 min(U32x4 a, U32x4 b) {
+  return std::bit_cast<U32x4>(_mm_min_epu32(std::bit_cast<__m128i>(a), std::bit_cast<__m128i>(b)));
+}
 
 // n / 3 for integers below 2^15, in lanes of any width.
 template <class N>

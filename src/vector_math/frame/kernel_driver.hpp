@@ -12,6 +12,8 @@
 //   amend(x..., result)  the same, given what `lanes` made of it.
 //   large(x...)          Optional: the mask of the lanes that take their results from a second vector pass,
 //   large_lanes(x...)    which is this. Special lanes must then be large too.
+//   look_up(x...)        Optional: `lanes` in two stages, of which a block takes the first for all its groups
+//   lanes_from(found, x...)  at once. That hides the wait for table rows ahead of a long chain of operations.
 //   without_reports(marked, x...)
 //                        Optional: settles special lanes cheaply when the error mode reports nothing.
 //
@@ -135,14 +137,29 @@ inline auto first_pass(const auto& algorithm, auto... x) {
   }
 }
 
+// Takes the early stage of the first pass, if it has one, and returns a function that does the rest.
+inline auto begin_group(const auto& algorithm, auto... x) {
+  if constexpr (requires { algorithm.look_up(x...); }) {
+    return [&algorithm, x..., found = algorithm.look_up(x...)] {
+      return Marked{algorithm.lanes_from(found, x...), algorithm.special(x...)};
+    };
+  } else {
+    return [group = first_pass(algorithm, x...)] { return group; };
+  }
+}
+
 // All that SIMD arithmetic can do for a group, with the mask of the lanes that are left.
 inline auto vector_passes(const auto& algorithm, const Call& call, auto... x) {
-  auto group = first_pass(algorithm, x...);
+  decltype(first_pass(algorithm, x...)) group{};
   if constexpr (requires { algorithm.large(x...); }) {
-    if (any(group.special)) {
-      group.results = select(group.special, algorithm.large_lanes(x...), group.results);
+    const auto large = algorithm.large(x...);
+    if (!all(large)) group.results = algorithm.lanes(x...);
+    if (any(large)) {
+      group.results = select(large, algorithm.large_lanes(x...), group.results);
       group.special = algorithm.special(x...);
     }
+  } else {
+    group = first_pass(algorithm, x...);
   }
   if constexpr (requires { algorithm.without_reports(group, x...); }) {
     if (call.reports_nothing) group = algorithm.without_reports(group, x...);
@@ -202,8 +219,9 @@ template <class Algorithm, class Results, class... Arguments>
                                                     Results r, Arguments... a) {
   constexpr int kGroup = std::max({Arguments::kGroup...});
   const auto block = [&]<int... g>(int64_t i, std::integer_sequence<int, g...>) {
-    const auto group = [&](int64_t first) { return first_pass(algorithm, a.load_group(first)...); };
-    const std::array groups = {group(i + g * kGroup)...};
+    const auto begun = [&](int64_t first) { return begin_group(algorithm, a.load_group(first)...); };
+    const std::array completions = {begun(i + g * kGroup)...};
+    const std::array groups = {completions[g]()...};
     if (any((groups[g].special | ...))) [[unlikely]]
       return false;
     (r.store_group(i + g * kGroup, groups[g].results), ...);
@@ -214,6 +232,15 @@ template <class Algorithm, class Results, class... Arguments>
   while (i <= n - kGroups * kGroup && block(i, std::make_integer_sequence<int, kGroups>{}))
     i += kGroups * kGroup;
   return i;
+}
+
+// Large arguments tend to come in runs, on which an attempt at an ordinary block would be wasted.
+template <class... Arguments>
+inline bool starts_large(const auto& algorithm, int64_t i, int64_t n, Arguments... a) {
+  if constexpr (requires { algorithm.large(a.load_group(i)...); }) {
+    return i + std::max({Arguments::kGroup...}) <= n && any(algorithm.large(a.load_group(i)...));
+  }
+  return false;
 }
 
 template <class Algorithm, class Results, class... Arguments>
@@ -235,8 +262,9 @@ if constexpr (requires { algorithm.element(a.get(0)...); }) {
   run_elements(algorithm, n, call.name, as_strided(r), as_strided(a)...);
 } else {
   constexpr int kBlock = groups_per_block<Algorithm>() * std::max({Arguments::kGroup...});
-  for (int64_t i = 0; (i = run_ordinary_blocks(algorithm, i, n, r, a...)) < n; i += kBlock) {
-    run_groups(algorithm, call, i, std::min(i + kBlock, n), as_strided(r), as_strided(a)...);
+  for (int64_t i = 0; i < n; i += kBlock) {
+    if (!starts_large(algorithm, i, n, a...)) i = run_ordinary_blocks(algorithm, i, n, r, a...);
+    if (i < n) run_groups(algorithm, call, i, std::min(i + kBlock, n), as_strided(r), as_strided(a)...);
   }
 }
 }  // namespace qox::vm

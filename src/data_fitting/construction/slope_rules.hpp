@@ -1,0 +1,124 @@
+// The rules by which the local cubic splines choose their slopes. A rule gives
+//   kFewestBreakpoints, kTakesNoCondition, kGivenSlopes   for the entry checks;
+//   kReach       how many cells on each side of a breakpoint its slope may depend on;
+//   interior()   the slope at interior breakpoint k; secant(0) is that of the cell to its right;
+//   periodic()   the slope at either end under the periodic condition.
+#pragma once
+
+#include "data_fitting/construction/boundary.hpp"
+#include "data_fitting/construction/grid.hpp"
+
+namespace qox::fitting {
+
+// One function on its partition.
+template <class T, class Grid>
+struct Curve {
+  const DFTask1D& task;
+  Grid grid;
+  FunctionValues<T> y;
+
+  auto secant(auto k) const { return grid.per_width(at(y, k + 1) - at(y, k), k); }
+};
+
+// The slope of the parabola through a breakpoint and its two neighbours.
+struct Bessel {
+  static constexpr int64_t kFewestBreakpoints = 4;
+  static constexpr bool kTakesNoCondition = false;
+  static constexpr bool kGivenSlopes = false;
+  static constexpr int64_t kReach = 1;
+
+  template <class T, class Grid>
+  static auto interior(const Curve<T, Grid>& curve, auto k, [[maybe_unused]] auto secant) {
+    const Grid& grid = curve.grid;
+    if constexpr (Grid::kUniform) {
+      return (at(curve.y, k + 1) - at(curve.y, k - 1)) * (T(0.5) * grid.inverse_step);
+    } else {
+      return (grid.width(k) * secant(-1) + grid.width(k - 1) * secant(0)) / grid.span(k - 1);
+    }
+  }
+
+  template <class T, class Grid>
+  static T periodic(const Curve<T, Grid>& curve, const End<T>& end) {
+    const FunctionValues<T> y = curve.y;
+    const int64_t last = curve.task.nx - 1;
+    if constexpr (Grid::kUniform) {
+      return (T(0.5) * curve.grid.inverse_step) * ((y[1] + y[last]) - (y[0] + y[last - 1]));
+    } else {
+      const int64_t across = end.is_left() ? last - 1 : 0;  // the cell beyond the seam
+      const T near = curve.grid.width(end.cell(0));
+      const T far = curve.grid.width(across);
+      const T far_rise = y[across + 1] - y[across];
+      return (far * curve.secant(end.cell(0)) + (far_rise * near) / far) / (near + far);
+    }
+  }
+};
+
+// Bessel's slope, cut to 0 where the data turn and to three times the smaller secant elsewhere,
+// which is enough to keep the cubics on both sides monotone.
+struct Hyman : Bessel {
+  template <class T, class Grid>
+  static auto interior(const Curve<T, Grid>& curve, auto k, auto secant) {
+    const auto left = secant(-1);
+    const auto right = secant(0);
+    const auto estimate = Bessel::interior(curve, k, secant);
+    const auto limit = 3 * select(magnitude(right) < magnitude(left), magnitude(right), magnitude(left));
+    const auto limited = select(limit < magnitude(estimate), with_sign_of(limit, estimate), estimate);
+    return select(left * right <= 0, decltype(left){}, limited);
+  }
+};
+
+// A mean of the two secants that meet at a breakpoint, each weighted by how much the data bend on
+// the other side. A straight run thus keeps its slope right up to a corner.
+struct Akima {
+  static constexpr int64_t kFewestBreakpoints = 5;
+  static constexpr bool kTakesNoCondition = true;
+  static constexpr bool kGivenSlopes = false;
+  static constexpr int64_t kReach = 2;
+
+  // Weights that add up to less say nothing, and the plain mean is taken. The float bound is the
+  // first float above 1e-6.
+  template <class V>
+  static constexpr auto kLeastWeight = by_precision<V>(0x1.0c6f7cp-20f, 1e-10);
+
+  template <class V>
+  static V weighted_mean(V far_left, V left, V right, V far_right) {
+    const V left_weight = magnitude(far_right - right);
+    const V right_weight = magnitude(left - far_left);
+    const V total = left_weight + right_weight;
+    // Choosing before dividing keeps 0 / 0 out of the lanes that take the plain mean.
+    const auto tie = total < kLeastWeight<V>;
+    return select(tie, left + right, left_weight * left + right_weight * right) /
+           select(tie, broadcast<V>(2), total);
+  }
+
+  template <class T, class Grid>
+  static auto interior(const Curve<T, Grid>&, auto, auto secant) {
+    return weighted_mean(secant(-2), secant(-1), secant(0), secant(1));
+  }
+
+  template <class T, class Grid>
+  static T periodic(const Curve<T, Grid>& curve, const End<T>&) {
+    const int64_t last = curve.task.nx - 2;
+    return weighted_mean(curve.secant(last - 1), curve.secant(last), curve.secant(0), curve.secant(1));
+  }
+};
+
+// The caller's slopes.
+struct Hermite {
+  static constexpr int64_t kFewestBreakpoints = 3;
+  static constexpr bool kTakesNoCondition = false;
+  static constexpr bool kGivenSlopes = true;
+  static constexpr int64_t kReach = 1;
+
+  template <class T, class Grid>
+  static auto interior(const Curve<T, Grid>& curve, auto k, auto) {
+    return at(internal_conditions<T>(curve.task), k - 1);
+  }
+
+  template <class T, class Grid>
+  static T periodic(const Curve<T, Grid>& curve, const End<T>&) {
+    return boundary_values<T>(curve.task)[0];
+  }
+};
+
+}  // namespace qox::fitting

@@ -1,0 +1,55 @@
+// The integration kernels: one block of limit pairs, with their cells already found.
+#pragma once
+
+#include <cstdint>
+
+#include "data_fitting/evaluation/arguments.hpp"
+#include "data_fitting/integration/span.hpp"
+
+namespace qox::fitting::integration {
+
+template <class T>
+struct Limits {
+  const T* values;
+  const int64_t* cells;
+};
+
+template <class T>
+struct Pairs {
+  int64_t count;
+  Limits<T> left;
+  Limits<T> right;
+};
+
+template <class T>
+using DFIntegrCallback = int (*)(const int64_t* n, const int64_t* lower_cell, const T* lower,
+                                 const int64_t* upper_cell, const T* upper, T* integrals, void* params,
+                                 const void* reserved);
+
+template <class T>
+struct Routine {
+  DFIntegrCallback<T> call;
+  void* params;
+};
+
+// The caller's routines for what lies left of the partition, right of it and inside it.
+template <class T>
+struct Routines {
+  Routine<T> left, right, interior;
+
+  bool any() const { return left.call || right.call || interior.call; }
+  bool all() const { return left.call && right.call && interior.call; }
+};
+
+// Stores the integral of one function over pair i in result[i]. The span may be null.
+template <class T>
+void integrate_function(const Spline<T>& spline, const Pairs<T>& pairs, int64_t function, const Span<T>* span,
+                        T* result);
+
+// Integrates all functions into pairs.count + 1 rows of ny values: row 0 is the routines' output, row
+// i + 1 belongs to pair i. Returns the status of the last routine called; a negative one ends the work.
+template <class T>
+int integrate_with_routines(const Spline<T>& spline, const Pairs<T>& pairs, const Routines<T>& routines,
+                            T* rows);
+
+}  // namespace qox::fitting::integration

@@ -1,0 +1,131 @@
+// What the two integration frames and the models of the spline kinds share.
+//
+// A piece model, `Pieces(spline, function)`, sees one function as a row of pieces, the outer two of which
+// reach to infinity. It offers:
+//
+//   piece_of(limit, cell), last_piece()
+//   add_within(sum, k, a, b)       from a to b, both in piece k
+//   add_head(sum, k, a)            from a to the end of piece k
+//   add_run(sum, run, leg)         whole pieces
+//   add_tail(sum, k, b)            from the start of piece k to b
+//
+// and, if it can use a span:
+//
+//   piece_of_cell(cell)
+//   from_start(k, b)               the integral from the start of piece k to b
+//   take_back(sum, beyond, k, b)   the sum less `beyond` and less the integral from b to the end of piece k
+//
+// The models take the running sum because the order in which terms join it is theirs to fix.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "data_fitting/evaluation/piece_rules.hpp"
+#include "data_fitting/integration/kernels.hpp"
+#include "data_fitting/integration/run_sums.hpp"
+
+namespace qox::fitting::integration {
+
+// The setting in which a model works. Some kinds round differently in each.
+enum class Mode { kPlain, kWithSpan, kWithRoutines };
+
+// Where a run of whole pieces lies in the integral of a pair.
+enum class Leg {
+  kForward,      // all the way between the limits
+  kBackward,     // the same, in a pair whose left limit is the upper one
+  kBelowSpan,    // from the lower limit up to the span
+  kAboveSpan,    // from the span up to the upper limit
+  kLowerExcess,  // from the start of the span to a lower limit inside it
+  kUpperExcess,  // from an upper limit inside the span to its end
+};
+
+constexpr bool is_direct(Leg leg) { return leg == Leg::kForward || leg == Leg::kBackward; }
+constexpr bool is_excess(Leg leg) { return leg == Leg::kLowerExcess || leg == Leg::kUpperExcess; }
+
+constexpr Direction down_if(bool condition) { return condition ? Direction::kDown : Direction::kUp; }
+
+// Where sums start: adding to -0 changes no value, not even the sign of a zero, so it costs nothing.
+template <class T>
+inline constexpr T kEmptySum = T(-0.0);
+
+// A partition whose kind is fixed at compile time, which takes its test out of the loops.
+template <class T, bool uniform>
+struct Grid {
+  using Value = T;
+  static constexpr bool kUniform = uniform;
+
+  explicit Grid(const Partition<T>& partition) : nx(partition.nx), x(partition.x), step(partition.step) {}
+
+  T operator[](int64_t k) const { return uniform ? steps(k) + x[0] : x[k]; }
+  T steps(int64_t k) const { return static_cast<T>(k) * step; }
+
+  // The width of interval k as a whole piece, or of the intervals from k on in the lanes of V.
+  template <class V = T>
+  V width(int64_t k) const {
+    if constexpr (uniform) return gather<V>(k, [&](int64_t) { return step; });
+    const auto at = [&](int64_t i) { return x[i]; };
+    return gather<V>(k + 1, at) - gather<V>(k, at);
+  }
+
+  // The width of an interval that holds a limit, rounded like the breakpoints it is measured from.
+  T end_width(int64_t k) const { return uniform ? steps(k + 1) - steps(k) : width(k); }
+
+  int64_t nx;
+  const T* x;
+  T step;
+};
+
+template <class T>
+struct Limit {
+  T value;
+  int64_t cell;
+};
+
+template <class T>
+struct OrderedPair {
+  Limit<T> lower, upper;
+  bool reversed;
+
+  bool has_nan() const { return std::isunordered(lower.value, upper.value); }
+  T with_sign(T integral) const { return reversed ? -integral : integral; }
+};
+
+// Cells may come from a caller's search routine, so they are forced into 0..nx before they index anything.
+template <class T>
+OrderedPair<T> ordered_pair(const Pairs<T>& pairs, int64_t i, int64_t nx) {
+  const bool reversed = pairs.right.values[i] < pairs.left.values[i];
+  const auto limit_of = [&](const Limits<T>& side) {
+    return Limit<T>{side.values[i], std::clamp<int64_t>(side.cells[i], 0, nx)};
+  };
+  return {limit_of(reversed ? pairs.right : pairs.left), limit_of(reversed ? pairs.left : pairs.right),
+          reversed};
+}
+
+// An integration range with the pieces that hold its ends.
+template <class T>
+struct Range {
+  T lower, upper;
+  int64_t first, last;
+
+  // Limits at or within rounding of a breakpoint can be placed with the lower one in the higher piece.
+  bool in_one_piece() const { return first >= last; }
+};
+
+template <class Pieces, class T>
+Range<T> range_of(const Pieces& pieces, const OrderedPair<T>& pair) {
+  return {pair.lower.value, pair.upper.value, pieces.piece_of(pair.lower.value, pair.lower.cell),
+          pieces.piece_of(pair.upper.value, pair.upper.cell)};
+}
+
+// Adds the integral over the range, piece by piece.
+template <class Pieces, class T>
+T add_range(T sum, const Pieces& pieces, const Range<T>& range, Leg leg) {
+  if (range.in_one_piece()) return pieces.add_within(sum, range.last, range.lower, range.upper);
+  sum = pieces.add_head(sum, range.first, range.lower);
+  sum = pieces.add_run(sum, {range.first + 1, range.last}, leg);
+  return pieces.add_tail(sum, range.last, range.upper);
+}
+
+}  // namespace qox::fitting::integration

@@ -1,0 +1,102 @@
+// Integration of one function without the caller's routines.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "data_fitting/integration/pieces.hpp"
+
+namespace qox::fitting::integration {
+
+// Orders each pair, and gives integral(range, reversed) the pair's sign.
+template <class Pieces, class T, class Integral>
+void integrate_pairs(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, T* result, Integral integral) {
+  for (int64_t i = 0; i < pairs.count; ++i) {
+    const OrderedPair<T> pair = ordered_pair(pairs, i, nx);
+    result[i] =
+        pair.has_nan() ? kQuietNan<T> : pair.with_sign(integral(range_of(pieces, pair), pair.reversed));
+  }
+}
+
+template <class Pieces, class T>
+void integrate_directly(const Spline<T>& spline, int64_t function, const Pairs<T>& pairs, T* result) {
+  const Pieces pieces(spline, function);
+  integrate_pairs(pieces, spline.partition.nx, pairs, result, [&](const Range<T>& range, bool reversed) {
+    return add_range(kEmptySum<T>, pieces, range, reversed ? Leg::kBackward : Leg::kForward);
+  });
+}
+
+// Integrals that take the pieces of a span from its precomputed sums.
+template <class Pieces, class T>
+class SpanIntegrator {
+ public:
+  SpanIntegrator(const Pieces& pieces, const Span<T>& span, int64_t function)
+      : pieces_(pieces),
+        outer_{pieces.piece_of_cell(span.cells.outer_first), pieces.piece_of_cell(span.cells.outer_end)},
+        inner_{pieces.piece_of_cell(span.cells.inner_first), pieces.piece_of_cell(span.cells.inner_end)},
+        outer_sum_(span.outer_sum(function)),
+        inner_sum_(span.inner_sum(function)) {}
+
+  T operator()(const Range<T>& range, bool /*reversed*/) const {
+    if (!range.in_one_piece()) {
+      if (covers(range, outer_)) return across_outer(range);
+      if (covers(range, inner_) || is_near_inner(range)) return across_inner(range);
+    }
+    return add_range(kEmptySum<T>, pieces_, range, Leg::kForward);
+  }
+
+ private:
+  static bool covers(const Range<T>& range, Run span) {
+    return range.first < span.first && range.last >= span.end;
+  }
+
+  // Correcting the ends must take no more pieces than the span has, nor than the range has: a short range
+  // formed as the span less all the rest would lose its digits.
+  bool is_near_inner(const Range<T>& range) const {
+    const int64_t corrections = std::abs(range.first - inner_.first) + std::abs(range.last - inner_.end);
+    return corrections <= inner_.size() && corrections <= range.last - range.first;
+  }
+
+  T across_outer(const Range<T>& range) const {
+    T sum = up_to(outer_.first, range) + outer_sum_;
+    sum = pieces_.add_run(sum, {outer_.end, range.last}, Leg::kAboveSpan);
+    return pieces_.add_tail(sum, range.last, range.upper);
+  }
+
+  T across_inner(const Range<T>& range) const {
+    const T sum =
+        (range.first < inner_.first ? up_to(inner_.first, range) : -lower_excess(range)) + inner_sum_;
+    if (range.last >= inner_.end) {
+      return pieces_.add_run(sum, {inner_.end, range.last}, Leg::kAboveSpan) +
+             pieces_.from_start(range.last, range.upper);
+    }
+    const T beyond = pieces_.add_run(T(0), {range.last + 1, inner_.end}, Leg::kUpperExcess);
+    return pieces_.take_back(sum, beyond, range.last, range.upper);
+  }
+
+  // From the lower limit to the start of a later piece.
+  T up_to(int64_t piece, const Range<T>& range) const {
+    const T head = pieces_.add_head(kEmptySum<T>, range.first, range.lower);
+    return pieces_.add_run(head, {range.first + 1, piece}, Leg::kBelowSpan);
+  }
+
+  // From the start of the inner span to a lower limit inside it.
+  T lower_excess(const Range<T>& range) const {
+    const T part = pieces_.from_start(range.first, range.lower);
+    return pieces_.add_run(part, {inner_.first, range.first}, Leg::kLowerExcess);
+  }
+
+  const Pieces& pieces_;
+  Run outer_, inner_;
+  T outer_sum_, inner_sum_;
+};
+
+template <class Pieces, class T>
+void integrate_over_span(const Spline<T>& spline, int64_t function, const Pairs<T>& pairs,
+                         const Span<T>& span, T* result) {
+  const Pieces pieces(spline, function);
+  integrate_pairs(pieces, spline.partition.nx, pairs, result,
+                  SpanIntegrator<Pieces, T>(pieces, span, function));
+}
+
+}  // namespace qox::fitting::integration

@@ -1,0 +1,90 @@
+// An interpolation as the caller states it, and as the block loops read it.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "data_fitting/evaluation/arguments.hpp"
+#include "data_fitting/interpolation/result_layout.hpp"
+#include "data_fitting/search/method_choice.hpp"
+
+namespace qox::fitting {
+
+template <class T>
+struct UserRoutines {
+  UserEvaluation<T> left, interior, right;
+
+  bool any() const { return left || interior || right; }
+  bool all() const { return left && interior && right; }
+};
+
+template <class T>
+struct InterpolationCall {
+  const DFTask1D& task;
+  int64_t compute_type;
+  int64_t n_sites;
+  const T* sites;
+  int64_t site_hint;
+  int64_t n_derivs;
+  const void* deriv_flags;
+  const T* data_hint;
+  T* result;
+  int64_t result_hint;
+  void* cells;
+  UserRoutines<T> routines;
+  UserSearch<T> user_search;
+
+  bool wide_integers() const { return task.int64_flag != 0; }
+  bool returns_cells() const { return (compute_type & QOX_DF_COMPUTE_CELLS) != 0; }
+  bool gives_cells() const { return compute_type == QOX_DF_CELLS_GIVEN; }
+  bool exchanges_cells() const { return returns_cells() || gives_cells(); }
+  bool generates_sites() const { return (site_hint & QOX_DF_SITES_UNIFORM) != 0; }
+
+  int64_t given_cell(int64_t site) const { return CallerIntegers{cells, wide_integers()}[site]; }
+  void return_cell(int64_t site, int64_t cell) const {
+    if (wide_integers())
+      static_cast<int64_t*>(cells)[site] = cell;
+    else
+      static_cast<int32_t*>(cells)[site] = static_cast<int32_t>(cell);
+  }
+};
+
+// The orders whose flags pass `is_set`, or else the value alone.
+template <class T>
+Derivatives requested_derivatives(const InterpolationCall<T>& call, auto is_set) {
+  const CallerIntegers flags{call.deriv_flags, call.wide_integers()};
+  int64_t count = 0;
+  unsigned low = 0;
+  for (int64_t order = 0; order < call.n_derivs; ++order) {
+    if (!is_set(flags[order])) continue;
+    ++count;
+    if (order < Derivatives::kLowOrders) low |= 1u << order;
+  }
+  if (count == 0) return {1, 1, flags, 0};
+  return {count, low, flags, call.n_derivs};
+}
+
+// Read-only once made, so threads share it.
+template <class T>
+struct Request {
+  const InterpolationCall<T>& call;
+  Spline<T> spline;
+  Derivatives derivatives;
+  std::optional<CellSearch<T>> search;  // none if the cells are given
+  Results<T> results;
+
+  // The n sites from `first` on: the caller's own, or generated into `buffer`.
+  const T* sites(int64_t first, int64_t n, T* buffer) const {
+    if (!call.generates_sites() || n == 0) return call.sites + first;
+    const T start = call.sites[0];
+    const T end = call.n_sites > 1 ? call.sites[1] : start;
+    const T step = call.n_sites > 1 ? (end - start) / static_cast<T>(call.n_sites - 1) : T(0);
+    for (int64_t i = 0; i < n; ++i) buffer[i] = (static_cast<T>(i) + static_cast<T>(first)) * step + start;
+    // Rounding must not carry the last site out of a partition that ends there.
+    if (first + n == call.n_sites) buffer[n - 1] = end;
+    return buffer;
+  }
+};
+
+}  // namespace qox::fitting

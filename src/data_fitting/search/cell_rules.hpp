@@ -1,0 +1,142 @@
+// The cell of one site, by each search method.
+//
+// Cell 0 lies left of x[0], cell i is [x[i-1], x[i]), and cell nx lies right of x[nx-1], which itself
+// belongs to cell nx - 1. Every rule answers in 0..nx and stays inside x whatever the site; they differ
+// in speed and in what they make of a NaN.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "data_fitting/task/bin_table.hpp"
+
+namespace qox::fitting {
+
+// The integer part of `value`, held within 0..limit. The conversion never sees a value out of its
+// range; a NaN gives the limit.
+template <class T>
+int64_t truncate_within(T value, int64_t limit) {
+  constexpr T kBeyondIntegers = 0x1p63;
+  if (!(value < kBeyondIntegers)) return limit;
+  return std::min(static_cast<int64_t>(value > 0 ? value : 0), limit);
+}
+
+// Steps from cell `start` to the cell of t, a breakpoint at a time. A NaN stays where it starts.
+template <class T>
+int64_t walk_from(int64_t start, int64_t nx, const T* x, T t) {
+  if (t == x[nx - 1]) return nx - 1;
+  int64_t cell = start;
+  while (cell < nx && x[cell] <= t) ++cell;
+  while (cell > 0 && x[cell - 1] > t) --cell;
+  return cell;
+}
+
+// The cell of a site with x[low] <= t < x[low + width]. The number of steps depends on the width
+// alone and each is a conditional move, so random sites cost no mispredicted branch.
+template <class T>
+int64_t bisect(const T* x, int64_t low, int64_t width, T t) {
+  while (width > 1) {
+    const int64_t half = width >> 1;
+    low = x[low + half] <= t ? low + half : low;
+    width -= half;
+  }
+  return low + 1;
+}
+
+// By formula, so within rounding of a breakpoint the cell may be a neighbour. A NaN gets cell 0.
+template <class T>
+struct UniformRule {
+  int64_t nx;
+  T first, last;
+  T cells_per_unit;
+
+  int64_t operator()(T t) const {
+    if (t == last) return nx - 1;
+    if (!(first <= t)) return 0;
+    return truncate_within((t - first) * cells_per_unit, nx - 1) + 1;
+  }
+};
+
+// Exact on any partition: the uniform formula only says where the walk begins. A NaN gets cell nx.
+template <class T>
+struct QuasiUniformRule {
+  int64_t nx;
+  const T* x;
+  T cells_per_unit;
+
+  int64_t operator()(T t) const {
+    if (t < x[0]) return 0;
+    if (!(t <= x[nx - 1])) return nx;
+    return walk_from(truncate_within((t - x[0]) * cells_per_unit, nx - 1) + 1, nx, x, t);
+  }
+};
+
+// For sites that cluster round one cell, which a NaN gets.
+template <class T>
+struct PeakRule {
+  int64_t nx;
+  const T* x;
+  int64_t likely_cell;
+
+  int64_t operator()(T t) const { return walk_from(likely_cell, nx, x, t); }
+};
+
+// The bin table brackets the site and bisection does the rest. A NaN gets cell nx.
+template <class T>
+class HybridRule {
+ public:
+  // Without a table the bracket is the whole partition.
+  HybridRule(int64_t nx, const T* x, const DFSearchBinTable* table, T bins_per_unit)
+      : nx_(nx),
+        x_(x),
+        first_(x[0]),
+        last_(x[nx - 1]),
+        table_(nx - 1 > kLeastWidth ? table : nullptr),
+        bins_per_unit_(bins_per_unit),
+        bin_count_(bin_count_for(nx)) {}
+
+  int64_t operator()(T t) const {
+    if (t < first_) return 0;
+    if (!(t < last_)) return t == last_ ? nx_ - 1 : nx_;
+    if (table_ == nullptr) return bisect(x_, 0, nx_ - 1, t);
+    const auto [low, high] = table_[bin_of(t, first_, bins_per_unit_, bin_count_)];
+    if (high - low > kLeastWidth) return bisect(x_, low, high - low, t);
+    return bisect(x_, std::min(low, nx_ - 1 - kLeastWidth), kLeastWidth, t);
+  }
+
+ private:
+  // A bin holds 16 breakpoints on average. Widening the usual brackets to one size gives them all the
+  // same five steps, which is cheaper than mispredicting how many each needs.
+  static constexpr int64_t kLeastWidth = 32;
+
+  int64_t nx_;
+  const T* x_;
+  T first_, last_;
+  const DFSearchBinTable* table_;
+  T bins_per_unit_;
+  int64_t bin_count_;
+};
+
+// For ascending sites: each walk goes on from the cell before and never turns left. A NaN therefore
+// sends the rest of its run to cell nx.
+template <class T>
+struct SortedRule {
+  int64_t nx;
+  const T* x;
+  int64_t cell;
+
+  // Bisects towards the first site of a run, which may lie anywhere to the right.
+  void skip_ahead_to(T t) {
+    if (cell < nx && x[cell] <= t && t < x[nx - 1]) cell = bisect(x, cell, nx - 1 - cell, t);
+  }
+
+  int64_t operator()(T t) {
+    if (cell < nx && t < x[cell]) [[likely]]
+      return cell;
+    if (t == x[nx - 1]) return nx - 1;
+    while (cell < nx && !(t < x[cell])) ++cell;
+    return cell;
+  }
+};
+
+}  // namespace qox::fitting

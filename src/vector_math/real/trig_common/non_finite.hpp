@@ -1,0 +1,48 @@
+// How the trigonometric kernels route the lanes that their first pass cannot finish. The structs are bases
+// for an algorithm of the kernel driver.
+#pragma once
+
+#include "common/approximation.hpp"
+#include "vector_math/frame/errors.hpp"
+
+namespace qox::vm {
+
+// An infinite angle is a domain error, and a NaN is passed on quietly.
+template <std::floating_point T>
+inline Outcome<T> non_finite_angle(T x) {
+  if (is_infinite(x)) return {x * opaque(T{0}), kDomain};
+  return {x * x};
+}
+
+// The same outcome for the sine and the cosine.
+template <class T>
+inline Outcome<Both<T>> twice(Outcome<T> outcome) {
+  return {{outcome.value, outcome.value}, outcome.status};
+}
+
+// The comparison signals, so even a quiet NaN raises invalid.
+template <Simd V>
+inline Mask<V> not_within(V x, Lane<V> bound) {
+  return ~(magnitude(x) <= bound);
+}
+
+// Arguments beyond the bound take a second vector pass, `large_lanes`.
+template <class T, T bound>
+struct VectorPassBeyond {
+  static constexpr int kGroupsPerBlock = 4;
+  static Mask<T> large(Vec<T> x) { return not_within(x, bound); }
+  static Mask<T> special(Vec<T> x) { return not_finite(x); }
+  static Outcome<T> rare(T x) { return non_finite_angle(x); }
+};
+
+// Arguments beyond the bound go one by one to a scalar function.
+template <double bound, double scalar_function(double)>
+struct ScalarBeyond {
+  static constexpr int kGroupsPerBlock = 4;
+  static Mask<double> special(F64x2 x) { return not_within(x, bound); }
+  static Outcome<double> rare(double x) {
+    return is_finite(x) ? Outcome<double>{scalar_function(x)} : non_finite_angle(x);
+  }
+};
+
+}  // namespace qox::vm

@@ -1,0 +1,182 @@
+// Refused tasks and failed constructions: the status, and what has been written by then.
+#include <functional>
+
+#include "problem.hpp"
+#include "support/core_faults.hpp"
+
+namespace qox::test {
+namespace {
+
+using P = Problem<double>;
+
+constexpr Kind kCubicKinds[] = {kNatural, kAkima, kBessel, kHyman, kHermite, kDefaultCubic};
+constexpr Kind kAllKinds[] = {kLinear, kQuadratic, kSubbotin, kNatural,     kAkima,
+                              kBessel, kHyman,     kHermite,  kDefaultCubic};
+
+P valid(Kind kind, int64_t nx = 6, int64_t ny = 3) {
+  return P(kind, kind == kQuadratic ? int64_t{QOX_DF_BC_FIRST_MIDPOINT} : kSlopes, nx, ny);
+}
+
+// The status after a change to the problem; a failure must have written nothing.
+int status_of(
+    P problem, const std::function<void(P&)>& change = [](P&) {}) {
+  change(problem);
+  const AllocationWatch watch;
+  const int status = problem.construct();
+  for (int64_t j = 0; j < problem.ny(); ++j) EXPECT_EQ(problem.untouched(j), status != QOX_DF_OK);
+  return status;
+}
+
+TEST(Failure, MissingTaskValuesOrCoefficients) {
+  for (const Kind& kind : kAllKinds) {
+    SCOPED_TRACE(kind.name);
+    EXPECT_EQ(kind.in_float(nullptr, 0, 1, nullptr), QOX_DF_NULL_TASK);
+    EXPECT_EQ(kind.in_double(nullptr, 0, 1, nullptr), QOX_DF_NULL_TASK);
+    P problem = valid(kind);
+    problem.without_coefficients = 2;
+    EXPECT_EQ(status_of(problem), QOX_DF_NO_COEFFICIENTS);
+    problem.storage = QOX_DF_STORAGE_SEPARATE;
+    problem.without_values = 1;
+    EXPECT_EQ(status_of(problem), QOX_DF_NO_VALUES);
+    EXPECT_EQ(status_of(valid(kind, 6, 0)), kind.order == 4 ? QOX_DF_NO_VALUES : QOX_DF_OK);
+    EXPECT_EQ(status_of(valid(kind), [](P& p) { p.method = 1; }),
+              kind == kLinear || kind == kNatural ? QOX_DF_BAD_METHOD : QOX_DF_OK);
+  }
+}
+
+TEST(Failure, CubicConditions) {
+  for (const Kind& kind : kCubicKinds) {
+    SCOPED_TRACE(kind.name);
+    const bool given = kind == kHermite || kind == kDefaultCubic;
+    EXPECT_EQ(status_of(P(kind, QOX_DF_BC_NOT_A_KNOT, std::max<int64_t>(kind.fewest_breakpoints - 1, 2))),
+              QOX_DF_BAD_NX);
+    for (const int64_t bc_type : {3, 4, 20, 65, 128})
+      EXPECT_EQ(status_of(P(kind, bc_type, 6)), QOX_DF_BAD_BC_TYPE);
+    EXPECT_EQ(status_of(P(kind, QOX_DF_BC_NONE, 6)), kind == kAkima ? QOX_DF_OK : QOX_DF_BAD_BC_TYPE);
+    EXPECT_EQ(status_of(valid(kind), [](P& p) { p.ic = {}; }), given ? QOX_DF_BAD_IC : QOX_DF_OK);
+    EXPECT_EQ(status_of(valid(kind), [](P& p) { p.bc = p.ic = {}; }), QOX_DF_NO_BC);
+    EXPECT_EQ(status_of(P(kind, QOX_DF_BC_FREE_END, 6), [](P& p) { p.bc = {}; }), QOX_DF_OK);
+    for (const int64_t type : {QOX_DF_TYPE_DEFAULT, QOX_DF_TYPE_NATURAL, QOX_DF_TYPE_HERMITE}) {
+      P periodic(kind, QOX_DF_BC_PERIODIC, 6);
+      periodic.kind.type = type;
+      periodic.bc = {};
+      EXPECT_EQ(status_of(periodic), given || type != QOX_DF_TYPE_NATURAL ? QOX_DF_NO_BC : QOX_DF_OK);
+    }
+  }
+}
+
+TEST(Failure, QuadraticConditions) {
+  EXPECT_EQ(status_of(valid(kQuadratic), [](P& p) { p.kind.type = 2; }), QOX_DF_BAD_METHOD);
+  EXPECT_EQ(status_of(P(kQuadratic, QOX_DF_BC_FREE_END, 6)), QOX_DF_BAD_BC_TYPE);
+  EXPECT_EQ(status_of(valid(kQuadratic), [](P& p) { p.bc = {}; }), QOX_DF_NO_BC);
+  EXPECT_EQ(status_of(valid(kSubbotin), [](P& p) { p.ic_type = 0; }), QOX_DF_BAD_IC_TYPE);
+  EXPECT_EQ(status_of(valid(kSubbotin), [](P& p) { p.bc = {}; }), QOX_DF_NO_BC);
+  for (const int64_t bc_type : {0, 1, 64, 128})
+    EXPECT_EQ(status_of(P(kSubbotin, bc_type, 6)), QOX_DF_BAD_BC_TYPE);
+}
+
+TEST(Failure, SubbotinKnots) {
+  const struct {
+    std::vector<double> ic;  // for the breakpoints 0, 1, 2, 3
+    bool fits_given, fits_uniform;
+  } cases[] = {
+      {{0, 0.5, 1.5, 2.5, 3}, true, true},
+      {{0x1p-40, 0.5, 1.5, 2.5, 3}, false, true},
+      {{0, 0.5, 1.5, 2.5, 3 - 0x1p-40}, false, true},
+      {{0x1p-39, 0.5, 1.5, 2.5, 3}, false, false},
+      {{0, 0.5, 1.5, 2.5, 3 + 0x1p-39}, false, false},
+      {{0, 0.5, 1, 2.5, 3}, false, false},
+      {{0, 0.5, 1.5, 3, 3}, false, false},
+      {{0, 0.5, NAN, 2.5, 3}, true, true},
+      {{0.25, 2.75}, true, true},
+      {{0, 2.75}, false, false},
+      {{0.25, 3}, false, false},
+      {{0.5, 1.9}, false, false},
+  };
+  for (const auto& [ic, fits_given, fits_uniform] : cases) {
+    for (const bool uniform : {false, true}) {
+      P problem(kSubbotin, QOX_DF_BC_FREE_END, 4, 1, uniform);
+      problem.x = {0, 1, 2, 3};
+      problem.ic = ic;
+      if (ic.size() == 2) problem.ic_type |= QOX_DF_IC_EVENLY_SPACED;
+      EXPECT_EQ(status_of(problem), (uniform ? fits_uniform : fits_given) ? QOX_DF_OK : QOX_DF_BAD_IC)
+          << testing::PrintToString(ic) << uniform;
+    }
+  }
+}
+
+TEST(Failure, SubbotinTakesTheStoredRightEndAsWellAsTheGeneratedOne) {
+  for (const double right : {30000.0, 29999.999999999996}) {
+    P problem(kSubbotin, QOX_DF_BC_FREE_END, 8, 1, true);
+    problem.x = {0, 30000};
+    problem.ic = {0, 2000, 6000, 10000, 15000, 19000, 23000, 28000, right};
+    EXPECT_EQ(status_of(problem), QOX_DF_OK);
+  }
+}
+
+TEST(Failure, ThreadsAndKindsDifferInWhatAnOpenPeriodLeaves) {
+  const struct {
+    Kind kind;
+    int64_t nx;
+    std::vector<bool> written;  // the middle function is the open one
+  } cases[] = {{kLinear, 6, {0, 0, 0}},    {kAkima, 600, {0, 0, 0}},     {kHermite, 6, {0, 0, 0}},
+               {kNatural, 2, {1, 0, 0}},   {kNatural, 3, {1, 0, 0}},     {kNatural, 6, {0, 0, 0}},
+               {kNatural, 600, {1, 0, 1}}, {kDefaultCubic, 6, {1, 1, 0}}};
+  for (const auto& [kind, nx, written] : cases) {
+    for (const float end : {2.0f, NAN}) {
+      SCOPED_TRACE(testing::Message() << kind.name << " " << nx);
+      Problem<float> problem(kind, QOX_DF_BC_PERIODIC, nx, 3);
+      problem.y[0].front() = 0.0f;
+      problem.y[0].back() = -0.0f;
+      problem.y[1].back() = end;
+      EXPECT_EQ(problem.construct(threads(2)), QOX_DF_NOT_PERIODIC);
+      for (int j = 0; j < 3; ++j) EXPECT_NE(problem.untouched(j), written[j]) << j;
+    }
+  }
+}
+
+TEST(Failure, CountsBeyondTheSolver) {
+  const double ends[] = {0, 1};
+  DFTask1D* task = nullptr;
+  qox_df_kernel_dNewTask1D(&task, int64_t{1} << 31, ends, QOX_DF_X_UNIFORM, 0, nullptr, 0, 0);
+  qox_df_kernel_dEditPPSpline1D(task, 3, QOX_DF_TYPE_SUBBOTIN, QOX_DF_BC_FREE_END, nullptr, QOX_DF_IC_KNOTS,
+                                ends, nullptr, 0);
+  EXPECT_EQ(kSubbotin.in_double(task, 0, 0, threads(1)), QOX_DF_BAD_NX);
+  EXPECT_EQ(kNatural.in_double(task, 0, 0, threads(1)), QOX_DF_BAD_NX);
+  qox_df_kernel_iEditVal(task, QOX_DF_ATTR_NX, 4);
+  qox_df_kernel_iEditVal(task, QOX_DF_ATTR_NY, INT32_MAX);
+  EXPECT_EQ(kNatural.in_double(task, 0, 0, threads(1)), QOX_DF_BAD_NY);
+  qox_df_kernel_DeleteTask(&task);
+}
+
+TEST(Failure, OutOfMemory) {
+  for (P problem : {valid(kSubbotin), valid(kNatural), P(kNatural, QOX_DF_BC_PERIODIC, 600, 2)}) {
+    fail_each_allocation(QOX_DF_NO_MEMORY, [&] { return problem.construct(threads(2)); });
+  }
+}
+
+TEST(Failure, ZeroPivot) {
+  for (const int64_t ny : {1, 2}) {
+    EXPECT_EQ(status_of(valid(kNatural, 6, ny), [](P& p) { p.x = {0, 1, 1, 1, 2, 3}; }),
+              QOX_DF_SOLVER_FAILED);
+  }
+}
+
+// The routine is looked up again, and found, once the core library has it.
+void construct_without(const char* routine, P problem) {
+  const int missing = (HiddenRoutine(routine), status_of(problem));
+  std::exit(missing != QOX_DF_SOLVER_FAILED || status_of(problem) != QOX_DF_OK ||
+            testing::Test::HasFailure());
+}
+
+TEST(FailureDeathTest, MissingSolverIsNoSuccess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(construct_without("qox_lapack_ps_ddtsvb", valid(kSubbotin)), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(construct_without("qox_lapack_ps_ddtsvb", valid(kNatural, 6, 1)), testing::ExitedWithCode(0),
+              "");
+  EXPECT_EXIT(construct_without("qox_lapack_ps_ddttrfb", valid(kNatural)), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(construct_without("qox_lapack_ddttrsb", valid(kNatural)), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace qox::test

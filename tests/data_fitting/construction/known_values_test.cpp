@@ -1,0 +1,106 @@
+// Splines whose coefficients are known: from GSL, or by hand where the definition leaves a choice.
+#include <gsl/gsl_spline.h>
+
+#include <limits>
+
+#include "problem.hpp"
+
+namespace qox::test {
+namespace {
+
+template <class T>
+Problem<T> on_integers(Kind kind, int64_t bc_type, const std::vector<T>& y, bool uniform = false) {
+  Problem<T> problem(kind, bc_type, std::ssize(y), 1, uniform);
+  for (int64_t i = 0; i < problem.nx; ++i) problem.x[i] = i;
+  problem.y = {y};
+  return problem;
+}
+
+template <class T>
+std::vector<T> coefficients(Problem<T> problem) {
+  EXPECT_EQ(problem.construct(), QOX_DF_OK);
+  return problem.c[0];
+}
+
+TEST(KnownValues, AgreeWithGsl) {
+  const struct {
+    Kind kind;
+    int64_t bc_type;
+    const gsl_interp_type* peer;
+  } cases[] = {{kLinear, QOX_DF_BC_NONE, gsl_interp_linear},
+               {kNatural, QOX_DF_BC_FREE_END, gsl_interp_cspline},
+               {kNatural, QOX_DF_BC_PERIODIC, gsl_interp_cspline_periodic},
+               {kAkima, QOX_DF_BC_NONE, gsl_interp_akima}};
+  for (const auto& [kind, bc_type, peer] : cases) {
+    SCOPED_TRACE(peer->name);
+    const Problem<double> problem(kind, bc_type, 200);
+    const std::vector<double> c = coefficients(problem);
+    const double tolerance = 64 * std::numeric_limits<double>::epsilon() * std::ranges::max(c);
+    gsl_spline* spline = gsl_spline_alloc(peer, problem.nx);
+    gsl_spline_init(spline, problem.x.data(), problem.y[0].data(), problem.nx);
+    for (int64_t k = 0; k < problem.pieces(); ++k) {
+      const double* piece = &c[k * kind.order];
+      EXPECT_NEAR(piece[1], gsl_spline_eval_deriv(spline, problem.x[k], nullptr), tolerance);
+      if (kind.order < 4) continue;
+      EXPECT_NEAR(piece[2], gsl_spline_eval_deriv2(spline, problem.x[k], nullptr) / 2, tolerance);
+    }
+    gsl_spline_free(spline);
+  }
+}
+
+TEST(KnownValues, ThreePointNotAKnotIsFlatInTheMiddle) {
+  for (const bool uniform : {false, true}) {
+    EXPECT_EQ(coefficients(on_integers<double>(kNatural, QOX_DF_BC_NOT_A_KNOT, {0, 1, 2}, uniform)),
+              (std::vector<double>{0, 3, -3, 1, 1, 0, 0, 1}));
+  }
+  // Rounded twice, the first slope would be 2.5 + 2^-22.
+  const auto problem =
+      on_integers<float>(kNatural, QOX_DF_BC_NOT_A_KNOT, {0, 1 + 0x1p-23f, 1 + 0x1p-22f}, true);
+  EXPECT_EQ(coefficients(problem)[1], 2.5f + 0x1p-21f);
+}
+
+TEST(KnownValues, ThreePointNotAKnotDefaultCubicIsTwoParabolas) {
+  auto problem = on_integers<double>(kDefaultCubic, QOX_DF_BC_NOT_A_KNOT, {0, 1, 4});
+  problem.ic = {2};
+  EXPECT_EQ(coefficients(problem), (std::vector<double>{0, 0, 1, 0, 1, 2, 1, 0}));
+}
+
+TEST(KnownValues, LinearDividesOnlyInSmallProblems) {
+  for (const int64_t nx : {127, 128}) {
+    const Problem<double> p(kLinear, QOX_DF_BC_NONE, nx);
+    const std::vector<double> c = coefficients(p);
+    for (int64_t k = 0; k < p.pieces(); ++k) {
+      const double rise = p.y[0][k + 1] - p.y[0][k], width = p.x[k + 1] - p.x[k];
+      EXPECT_EQ(c[2 * k + 1], nx == 127 ? rise / width : rise * (1 / width));
+    }
+  }
+}
+
+// The secants are 0, w, 1, 1, so the weights at breakpoint 2 add up to exactly w.
+template <class T>
+T akima_slope_with_weight(T w) {
+  return coefficients(on_integers<T>(kAkima, QOX_DF_BC_NONE, {-w, -w, 0, 1, 2}))[4 * 2 + 1];
+}
+
+TEST(KnownValues, AkimaTakesThePlainMeanBelowItsThreshold) {
+  EXPECT_EQ(akima_slope_with_weight(0.0), 0.5);
+  EXPECT_NEAR(akima_slope_with_weight(std::nextafter(1e-10, 0)), 0.5, 1e-9);
+  EXPECT_EQ(akima_slope_with_weight(1e-10), 1);
+  EXPECT_NEAR(akima_slope_with_weight(1e-6f), 0.5, 1e-5);  // this float lies just below 1e-6
+  EXPECT_EQ(akima_slope_with_weight(std::nextafter(1e-6f, 1.0f)), 1);
+}
+
+// Between two straight runs the weights are rounding noise, and any change of formula shows in the slope.
+TEST(KnownValues, AkimaSlopeIsContinuousAtACornerWhereBlocksMeet) {
+  for (const int64_t corner : {2, 128, 2050, 2058}) {
+    Problem<float> p(kAkima, QOX_DF_BC_FREE_END, 2062);
+    for (int64_t i = 0; i < p.nx; ++i) p.y[0][i] = (i < corner ? 17 : 53) * (p.x[i] - p.x[corner]);
+    const std::vector<float> c = coefficients(p);
+    const float* left = &c[4 * (corner - 1)];
+    const double h = p.x[corner] - p.x[corner - 1];
+    EXPECT_NEAR(left[1] + h * (2 * left[2] + 3 * h * left[3]), c[4 * corner + 1], 1e-3) << corner;
+  }
+}
+
+}  // namespace
+}  // namespace qox::test

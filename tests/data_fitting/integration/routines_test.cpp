@@ -1,0 +1,183 @@
+// What the caller's integration and search routines are given, and what becomes of their answers.
+#include "fixture.hpp"
+
+namespace qox::test::integration {
+namespace {
+
+template <class T>
+class Routines : public testing::Test {};
+TYPED_TEST_SUITE(Routines, Precisions);
+
+struct Part {
+  char routine;
+  int64_t lower_cell;
+  double lower;
+  int64_t upper_cell;
+  double upper;
+
+  bool operator==(const Part&) const = default;
+};
+
+// Three routines that note their calls. They write 1, 10 and 100 for function 0, and nothing for the others.
+template <class T>
+struct Log {
+  std::vector<Part> parts;
+  std::vector<int> statuses;  // of the first calls; later ones return 0
+
+  explicit Log(Call<T>& call) {
+    call.left_routine = note<'L', 1>;
+    call.right_routine = note<'R', 10>;
+    call.interior_routine = note<'I', 100>;
+    call.left_params = call.right_params = call.interior_params = this;
+  }
+
+  template <char name, int value>
+  static int note(const int64_t* n, const int64_t* lower_cell, const T* lower, const int64_t* upper_cell,
+                  const T* upper, T* integrals, void* params, const void* reserved) {
+    EXPECT_EQ(*n, 1);
+    EXPECT_EQ(reserved, nullptr);
+    Log& log = *static_cast<Log*>(params);
+    log.parts.push_back({name, *lower_cell, *lower, *upper_cell, *upper});
+    integrals[0] = value;
+    return log.parts.size() <= log.statuses.size() ? log.statuses[log.parts.size() - 1] : 0;
+  }
+};
+
+TYPED_TEST(Routines, GetEachPartInTheOrderLeftRightInterior) {
+  using T = TypeParam;
+  struct Case {
+    T left, right, integral;
+    std::vector<Part> parts;
+  };
+  // The breakpoints are -3, -2.5, ..., -1.
+  const Case cases[] = {
+      {-2.75, -1.75, 100, {{'I', 1, -2.75, 3, -1.75}}},
+      {-3, -1, 100, {{'I', 1, -3, 4, -1}}},
+      {-5, -5, 1, {{'L', 0, -5, 0, -5}}},
+      {2, 0, -10, {{'R', 5, 0, 5, 2}}},
+      {-4, -3, 101, {{'L', 0, -4, 0, -3}, {'I', 0, -3, 1, -3}}},
+      {-1, 0, 110, {{'R', 5, -1, 5, 0}, {'I', 4, -1, 5, -1}}},
+      {1, -4, -111, {{'L', 0, -4, 0, -3}, {'R', 5, -1, 5, 1}, {'I', 0, -3, 5, -1}}},
+  };
+  constexpr Kind kRoutinesAlone{"order 0", 0, QOX_DF_TYPE_DEFAULT};
+  for (const Kind& kind : {kCubic, kSubbotin, kStepLeft, kStepRight, kRoutinesAlone}) {
+    const TestSpline<T> spline(kind, QOX_DF_X_UNIFORM, 5, 2);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << kind.name << " from " << c.left << " to " << c.right);
+      Call<T> call;
+      Log<T> log(call);
+      call.add(c.left, c.right);
+      ASSERT_EQ(call.run(spline), 0);
+      EXPECT_EQ(log.parts, c.parts);
+      EXPECT_EQ(call.result, (std::vector<T>{c.integral, 0}));
+    }
+  }
+}
+
+// The last breakpoint of a uniform partition is computed, and can lie on either side of the stored end.
+TYPED_TEST(Routines, NeverGetAReversedPart) {
+  using T = TypeParam;
+  const T ends[] = {0, T(0.9)};
+  for (int64_t nx = 2; nx < 60; ++nx) {
+    DFTask1D* task = nullptr;
+    ASSERT_EQ(pick<T>(qox_df_kernel_sNewTask1D, qox_df_kernel_dNewTask1D)(&task, nx, ends, QOX_DF_X_UNIFORM,
+                                                                          1, ends, 0, 1),
+              0);
+    Call<T> call;
+    Log<T> log(call);
+    const T near_end[] = {std::nextafter(ends[1], T(0)), ends[1], std::nextafter(ends[1], T(1))};
+    for (const T left : near_end) {
+      for (const T right : near_end) call.add(left, right);
+    }
+    EXPECT_EQ(call.run(task, 1), 0);
+    for (const Part& part : log.parts) EXPECT_LE(part.lower, part.upper) << nx;
+    qox_df_kernel_DeleteTask(&task);
+  }
+}
+
+TYPED_TEST(Routines, LastStatusIsReturnedAndANegativeOneEndsTheCall) {
+  using T = TypeParam;
+  const TestSpline<T> spline(kLinear, QOX_DF_X_IRREGULAR, 5);
+  const auto status_when = [&](size_t call_number, int status, size_t expected_calls) {
+    Call<T> call;
+    Log<T> log(call);
+    for (int i = 0; i < 130; ++i) call.add(-2, -2);
+    log.statuses.resize(call_number);
+    log.statuses.back() = status;
+    const int returned = call.run(spline);
+    EXPECT_EQ(log.parts.size(), expected_calls);
+    return returned;
+  };
+  EXPECT_EQ(status_when(130, 5, 130), 5);
+  EXPECT_EQ(status_when(128, 5, 130), 0);
+  EXPECT_EQ(status_when(3, -7, 3), -7);
+}
+
+// Answers every limit of a side with one cell, or leaves all to the library.
+template <class T>
+struct FixedSearch {
+  int64_t cells[2] = {};
+  int status = QOX_DF_ALL_CELLS_FOUND;
+
+  void serve(Call<T>& call) {
+    call.search_params = this;
+    call.search = [](const int64_t* n, const T*, int64_t* cells, int32_t* found, void* params,
+                     const int32_t* side) {
+      const auto& self = *static_cast<const FixedSearch*>(params);
+      for (int64_t i = 0; i < *n; ++i) {
+        EXPECT_TRUE(cells[i] == 0 && found[i] == 0);
+        cells[i] = self.cells[*side];
+      }
+      return self.status;
+    };
+  }
+};
+
+TYPED_TEST(Routines, SearchMayLeaveCellsOpenOrFail) {
+  using T = TypeParam;
+  for (const int64_t xhint : {QOX_DF_X_UNIFORM, QOX_DF_X_IRREGULAR}) {
+    const TestSpline<T> spline(kCubic, xhint, 17);
+    Call<T> call;
+    call.add_random(spline, 300);
+    FixedSearch<T> search{{3, 9}, 7};
+    search.serve(call);
+    call.expect_exact(spline);
+    search.status = -9;
+    EXPECT_EQ(call.run(spline), -9);
+  }
+}
+
+TYPED_TEST(Routines, SearchCellsAreForcedIntoThePartition) {
+  using T = TypeParam;
+  constexpr int64_t kFar = std::numeric_limits<int64_t>::max();
+  for_each_spline<T>(5, 1, [&](const TestSpline<T>& spline) {
+    for (const bool with_routine : {false, true}) {
+      Call<T> call;
+      if (with_routine) call.hand_over(spline, true);
+      call.add(-4, 1);
+      FixedSearch<T> search{{-kFar - 1, kFar}};
+      search.serve(call);
+      call.expect_exact(spline);
+      std::swap(search.cells[0], search.cells[1]);
+      EXPECT_EQ(call.run(spline), 0);
+    }
+  });
+}
+
+TYPED_TEST(Routines, EqualLimitsInTheTwoCellsOfABreakpointGiveZero) {
+  using T = TypeParam;
+  for_each_spline<T>(5, 1, [](const TestSpline<T>& spline) {
+    for (const bool with_routine : {false, true}) {
+      Call<T> call;
+      if (with_routine) call.hand_over(spline, true);
+      call.add(spline.breakpoints[2], spline.breakpoints[2]);
+      FixedSearch<T> search{{3, 2}};
+      search.serve(call);
+      EXPECT_EQ(call.run(spline), 0);
+      EXPECT_EQ(call.result[0], 0);
+    }
+  });
+}
+
+}  // namespace
+}  // namespace qox::test::integration

@@ -1,0 +1,208 @@
+#include "data_fitting/interpolation/interpolation_call.hpp"
+
+namespace qox::test {
+namespace {
+
+using Cells = std::vector<int64_t>;
+
+// A routine that answers a request for three orders with the site, its piece and its own tag.
+template <class T>
+struct Echo {
+  T tag;
+  int64_t functions = 1;
+  int status = 0;
+
+  Routine<T> routine() { return {answer, this}; }
+
+  static int answer(const int64_t* n, const int64_t* pieces, const T* sites, T* results, void* params,
+                    const void*) {
+    const Echo& echo = *static_cast<Echo*>(params);
+    EXPECT_GT(*n, 0);
+    for (int64_t function = 0; function < echo.functions; ++function) {
+      for (int64_t i = 0; i < *n; ++i) {
+        for (const T number : {sites[i], T(pieces[i]), echo.tag + function}) *results++ = number;
+      }
+    }
+    return echo.status;
+  }
+};
+
+template <class T>
+struct Echoes {
+  Echo<T> left{100}, interior{200}, right{300};
+
+  Interpolation<T> call(std::vector<T> sites, int64_t functions = 1) {
+    left.functions = interior.functions = right.functions = functions;
+    return {.sites = sites,
+            .flags = {1, 1, 1},
+            .left = left.routine(),
+            .interior = interior.routine(),
+            .right = right.routine()};
+  }
+};
+
+template <class T>
+std::vector<T> column(const std::vector<T>& rows, size_t k) {
+  std::vector<T> numbers;
+  for (; k < rows.size(); k += 3) numbers.push_back(rows[k]);
+  return numbers;
+}
+
+template <class T>
+class RoutinesTest : public testing::Test {};
+TYPED_TEST_SUITE(RoutinesTest, Precisions);
+
+TYPED_TEST(RoutinesTest, EachSiteGoesToItsGroupWithItsPieceOnAnyThread) {
+  using T = TypeParam;
+  for (const Kind kind : kKinds) {
+    for (const int64_t n : {1, 31, 705}) {
+      const int64_t functions = n == 1 ? 1 : 9;
+      const SampleSpline<T> spline(kind, {.xhint = n == 31 ? QOX_DF_X_UNIFORM : 0, .nx = 9, .ny = functions});
+      Echoes<T> echoes;
+      Interpolation<T> call = echoes.call(spline.sites(n), functions);
+      call.threading = threads(2);
+      ASSERT_EQ(call.run(spline), QOX_DF_OK);
+      std::vector<T> expected;
+      for (int64_t function = 0; function < functions; ++function) {
+        for (const T t : call.sites) {
+          const T tag = t < spline.x.front() ? 100 : t > spline.x.back() ? 300 : 200;
+          expected.insert(expected.end(),
+                          {t, T(kind == kLookUp ? spline.cell(t) : spline.piece(t)), tag + function});
+        }
+      }
+      ASSERT_EQ(call.result, expected) << kind.name << ", n " << n;
+    }
+  }
+}
+
+TYPED_TEST(RoutinesTest, GroupsWithoutARoutineGoToTheSpline) {
+  using T = TypeParam;
+  for (const Kind kind : kKinds) {
+    for (const int64_t xhint : {QOX_DF_X_IRREGULAR, QOX_DF_X_UNIFORM}) {
+      const SampleSpline<T> spline(kind, {.xhint = xhint, .nx = 9, .ny = 2});
+      Interpolation<T> call{
+          .sites = spline.sites(200), .flags = {1, kind != kLookUp}, .right = kIdleRoutine<T>};
+      for (T& t : call.sites) t = std::min(t, spline.x.back());
+      ASSERT_EQ(call.run(spline), QOX_DF_OK);
+      EXPECT_TRUE(spline.all_match(call.result, call.sites, call.flags));
+    }
+  }
+}
+
+TYPED_TEST(RoutinesTest, SortedHintSplitsIntoRunsAndCellsFollowTheGroups) {
+  using T = TypeParam;
+  const SampleSpline<T> spline(kLinear, {.nx = 9});
+  const std::vector<T>& x = spline.x;
+  Echoes<T> echoes;
+  Interpolation<T> call = echoes.call({-9, x[2], -9, kNaN<T>, x[4]});
+  call.compute_type = QOX_DF_COMPUTE_CELLS;
+  call.run(spline);
+  EXPECT_EQ(column(call.result, 2), (std::vector<T>{100, 200, 100, 200, 200}));
+  EXPECT_EQ(column(call.result, 1), (std::vector<T>{0, 2, 0, 7, 4}));
+  EXPECT_EQ(call.cells, (Cells{0, 3, 0, 9, 5}));
+
+  call.site_hint = QOX_DF_SITES_SORTED;
+  call.run(spline);
+  EXPECT_EQ(column(call.result, 2), (std::vector<T>{100, 200, 200, 300, 300}));
+  EXPECT_EQ(call.cells, (Cells{0, 3, 3, 9, 9}));
+}
+
+TYPED_TEST(RoutinesTest, OnlyTheLastPositiveStatusCountsAndAFailureEndsTheCall) {
+  using T = TypeParam;
+  const SampleSpline<T> spline(kCubic);
+  constexpr T kUnwritten = Interpolation<T>::kUnwritten;
+  Echoes<T> echoes;
+  echoes.left.status = 5;
+  EXPECT_EQ(echoes.call({-9}).run(spline), 5);
+  EXPECT_EQ(echoes.call({-9, -8}).run(spline), 5);
+  EXPECT_EQ(echoes.call({0, -9}).run(spline), 0);
+
+  echoes.interior.status = -7;
+  Interpolation<T> call = echoes.call({99, 0, -9});
+  EXPECT_EQ(call.run(spline), -7);
+  EXPECT_EQ(column(call.result, 2), (std::vector<T>{0, 200, 100}));
+  call.layout = QOX_DF_FUNCTION_DERIVATIVE_SITE;
+  EXPECT_EQ(call.run(spline), -7);
+  EXPECT_EQ(call.result, std::vector<T>(9, kUnwritten));
+}
+
+TYPED_TEST(RoutinesTest, ThreadsReportFailuresAlone) {
+  using T = TypeParam;
+  const SampleSpline<T> spline(kCubic);
+  Echoes<T> echoes;
+  echoes.left.status = 5;
+  echoes.interior.status = -7;
+  for (const auto& [n, status] : {std::pair{640, 0}, {641, 5}}) {
+    Interpolation<T> call = echoes.call(std::vector<T>(n, -9));
+    call.threading = threads(2);
+    EXPECT_EQ(call.run(spline), status);
+  }
+  for (const int failing_site : {400, 650}) {
+    Interpolation<T> call = echoes.call(std::vector<T>(705, -9));
+    call.sites[failing_site] = 0;
+    call.threading = threads(2);
+    EXPECT_EQ(call.run(spline), -7);
+    EXPECT_EQ(call.result.back(), call.kUnwritten);
+  }
+}
+
+TYPED_TEST(RoutinesTest, UserSearchIsCompletedAndOnlyItsFailureIsReturned) {
+  using T = TypeParam;
+  for (const Kind kind : {kStepRight, kLookUp}) {
+    for (const int64_t xhint : {QOX_DF_X_IRREGULAR, QOX_DF_X_UNIFORM}) {
+      for (const int64_t n : {20, 200}) {
+        const SampleSpline<T> spline(kind, {.xhint = xhint, .nx = 9});
+        int status = 3;
+        Interpolation<T> call{.sites = spline.sites(n), .search_params = &status};
+        call.search = [](const int64_t* count, const T*, int64_t* cells, int32_t* found, void* params,
+                         const int32_t*) {
+          for (int64_t i = 0; i < *count; ++i) EXPECT_EQ(cells[i] | found[i], 0);
+          for (int64_t i = 2; i < *count; ++i) cells[i] = i % 9;
+          return *static_cast<int*>(params);
+        };
+        EXPECT_EQ(call.run(spline), QOX_DF_OK);
+        EXPECT_TRUE(spline.all_match(call.result, call.sites, {}));
+        status = -5;
+        EXPECT_EQ(call.run(spline), -5);
+        EXPECT_EQ(call.result[0], call.kUnwritten);
+      }
+    }
+  }
+}
+
+TYPED_TEST(RoutinesTest, NoSitesMeansNoCalls) {
+  using T = TypeParam;
+  for (const bool wide : {false, true}) {
+    const SampleSpline<T> spline(kCubic, {.wide = wide});
+    for (const int64_t n : {0, -70}) {
+      for (Interpolation<T> call :
+           {Interpolation<T>(), Interpolation<T>{.sites = {},
+                                .right = {[](const int64_t*, const int64_t*, const T*, T*, void*,
+                                             const void*) { return -7; }}}}) {
+        call.n = n;
+        call.site_hint = QOX_DF_SITES_UNIFORM;
+        call.search = [](const int64_t*, const T*, int64_t*, int32_t*, void*, const int32_t*) { return -5; };
+        EXPECT_EQ(call.run(spline), QOX_DF_OK);
+      }
+    }
+  }
+}
+
+TEST(WidePartition, ReachesRoutinesWithWidePieces) {
+  constexpr int64_t kIntervals = int64_t{1} << 33;
+  const double x[] = {0, kIntervals};
+  for (const bool wide : {false, true}) {
+    const OwnedTask task = new_task(kIntervals + 1, x, QOX_DF_X_UNIFORM, wide);
+    Echoes<double> echoes;
+    Interpolation<double> call = echoes.call({-1, kIntervals - 4.5, 1e12});
+    EXPECT_EQ(call.run(task, 1, wide), QOX_DF_OK);
+    EXPECT_EQ(column(call.result, 1), (std::vector<double>{0, kIntervals - 5, kIntervals - 1}));
+
+    call.compute_type = QOX_DF_COMPUTE_CELLS;
+    EXPECT_EQ(call.run(task, 1, wide), wide ? QOX_DF_OK : QOX_DF_BAD_NX);
+    EXPECT_EQ(call.cells, wide ? (Cells{0, kIntervals - 4, kIntervals + 1}) : Cells(3, -1));
+  }
+}
+
+}  // namespace
+}  // namespace qox::test

@@ -1,0 +1,265 @@
+#include <gsl/gsl_spline.h>
+
+#include <numeric>
+
+#include "data_fitting/interpolation/interpolation_call.hpp"
+
+namespace qox::test {
+namespace {
+
+using Flags = std::vector<int64_t>;
+
+template <class T>
+class ValuesTest : public testing::Test {};
+TYPED_TEST_SUITE(ValuesTest, Precisions);
+
+TYPED_TEST(ValuesTest, EveryKindMatchesTheOracleOnEveryPathAndThread) {
+  using T = TypeParam;
+  const Flags requests[] = {{}, {1, 1}, {0, 1, 1, 1}, {0, 0, 1}, Flags(13, 1), {1, -1, 1, 0, 0, 2}};
+  for (const Kind kind : kKinds) {
+    for (const int64_t xhint : {QOX_DF_X_IRREGULAR, QOX_DF_X_NEARLY_UNIFORM, QOX_DF_X_UNIFORM}) {
+      for (const int64_t n : {1, 31, 32, 65, 513, 704, 705}) {
+        const SampleSpline<T> spline(kind, {.xhint = xhint, .nx = n == 65 ? 2 : 41, .wide = n == 65});
+        for (const Flags& flags : requests) {
+          Interpolation<T> call{
+              .sites = spline.sites(n), .flags = flags, .threading = n < 32 ? nullptr : threads(2)};
+          ASSERT_EQ(call.run(spline), QOX_DF_OK);
+          ASSERT_TRUE(spline.all_match(call.result, call.sites, flags)) << "xhint " << xhint << ", n " << n;
+          if (kind == kLookUp) break;
+        }
+      }
+    }
+  }
+}
+
+TYPED_TEST(ValuesTest, SingleSiteGivesTheBitsOfABlock) {
+  using T = TypeParam;
+  for (const Kind kind : {kLinear, kQuadratic, kCubic}) {
+    for (const int64_t xhint : {QOX_DF_X_IRREGULAR, QOX_DF_X_NEARLY_UNIFORM, QOX_DF_X_UNIFORM}) {
+      const SampleSpline<T> spline(kind, {.xhint = xhint, .wide = kind == kCubic});
+      Interpolation<T> block{.sites = spline.sites(200), .flags = {1, 1, 1, 1}};
+      block.run(spline);
+      for (int i = 0; i < 200; ++i) {
+        // This path reads neither the layout nor the threading table.
+        Interpolation<T> one{
+            .sites = {block.sites[i]}, .flags = block.flags, .layout = 0x40, .threading = nullptr};
+        ASSERT_EQ(one.run(spline), QOX_DF_OK);
+        ASSERT_TRUE(std::equal(one.result.begin(), one.result.end(), &block.result[4 * i])) << kind.name << i;
+      }
+    }
+  }
+}
+
+TYPED_TEST(ValuesTest, SingleSiteFallsBackOnTheValue) {
+  using T = TypeParam;
+  const SampleSpline<T> spline(kCubic);
+  Interpolation<T> negative_count{.sites = {1}, .flag_count = -1},
+      flag_not_one{.sites = {1}, .flags = {0, 2}};
+  for (Interpolation<T>* call : {&negative_count, &flag_not_one}) {
+    EXPECT_EQ(call->run(spline), QOX_DF_OK);
+    EXPECT_TRUE(spline.matches(call->result[0], 0, 1, 0));
+  }
+}
+
+TYPED_TEST(ValuesTest, LayoutsHintsAndThreadsChangeNoBit) {
+  using T = TypeParam;
+  constexpr int64_t kFunctions = 7, kOrders = 3;
+  for (const Kind kind : {kCubic, kStepLeft}) {
+    const SampleSpline<T> spline(kind, {.ny = kFunctions, .yhint = QOX_DF_STORAGE_COLUMNS});
+    for (const int64_t n : {5, 31, 1111}) {
+      Interpolation<T> plain{.sites = spline.sites(n), .flags = {1, 1, 0, 1}};
+      for (T& t : plain.sites) t = std::max(t, spline.x[0]);
+      std::ranges::sort(plain.sites);
+      plain.run(spline);
+      ASSERT_TRUE(spline.all_match(plain.result, plain.sites, plain.flags));
+
+      const std::array<int64_t, 4> strides[] = {
+          {0x80, n * kOrders, kOrders, 1},
+          {QOX_DF_FUNCTION_DERIVATIVE_SITE, n * kOrders, 1, n},
+          {QOX_DF_SITE_FUNCTION_DERIVATIVE, kOrders, kFunctions * kOrders, 1},
+          {QOX_DF_SITE_DERIVATIVE_FUNCTION, 1, kFunctions * kOrders, kFunctions}};
+      for (const auto& [layout, by_function, by_site, by_order] : strides) {
+        for (int variant = 0; variant < 12; ++variant) {
+          Interpolation<T> call = plain;
+          call.layout = layout;
+          call.threading = threads(variant & 1 ? 3 : 1);
+          if (variant & 2) call.left = kIdleRoutine<T>;
+          if (variant & 4) call.site_hint = QOX_DF_SITES_SORTED;
+          if (variant & 8) call.data_hint = {0, 1, 0, 0, 20};
+          ASSERT_EQ(call.run(spline), QOX_DF_OK);
+          for (int64_t k = 0; k < std::ssize(plain.result); ++k) {
+            const int64_t at =
+                k / (n * kOrders) * by_function + k / kOrders % n * by_site + k % kOrders * by_order;
+            ASSERT_EQ(call.result[at], plain.result[k]) << "layout " << layout << ", variant " << variant;
+          }
+        }
+      }
+    }
+  }
+}
+
+TYPED_TEST(ValuesTest, CellsAreReturnedAndAcceptedOnAnyThreads) {
+  using T = TypeParam;
+  for (const Kind kind : kKinds) {
+    for (int variant = 0; variant < 8; ++variant) {
+      const SampleSpline<T> spline(kind, {.wide = (variant & 1) != 0});
+      Interpolation<T> call{
+          .sites = spline.sites(variant & 2 ? 1000 : 1), .compute_type = 6, .threading = threads(2)};
+      if (variant & 4) {
+        call.left = kIdleRoutine<T>;
+        for (T& t : call.sites) t = std::max(t, spline.x[0]);
+      }
+      ASSERT_EQ(call.run(spline), QOX_DF_OK);
+      ASSERT_EQ(call.cells, spline.cells(call.sites));
+      ASSERT_TRUE(spline.all_match(call.result, call.sites, {}));
+
+      const std::vector<T> searched = call.result;
+      call.compute_type = QOX_DF_CELLS_GIVEN;
+      call.data_hint = {0, 2};  // would be refused by a search
+      ASSERT_EQ(call.run(spline), QOX_DF_OK);
+      ASSERT_EQ(call.result, searched) << kind.name;
+    }
+  }
+}
+
+TYPED_TEST(ValuesTest, GivenCellIsTrusted) {
+  using T = TypeParam;
+  const SampleSpline<T> spline(kLinear);
+  for (const size_t n : {1, 2}) {
+    Interpolation<T> call{.sites = std::vector<T>(n, 5),
+                          .flags = {0, 1},
+                          .compute_type = QOX_DF_CELLS_GIVEN,
+                          .cells = Flags(n, 3)};
+    call.run(spline);
+    EXPECT_EQ(call.result[0], spline.coefficients[5]);
+  }
+}
+
+TYPED_TEST(ValuesTest, GeneratedSitesSpanThePartitionExactlyOnAnyThreads) {
+  using T = TypeParam;
+  const SampleSpline<T> spline(kLinear);
+  const T first = T(0.1), last = spline.x.back();
+  for (int64_t n = 1; n < 900; n += 7) {
+    Interpolation<T> generated{
+        .sites = {first, last}, .n = n, .site_hint = 0x44, .compute_type = 3, .threading = threads(2)};
+    Interpolation<T> listed{.sites = std::vector<T>(n, first)};
+    for (int64_t i = 1; i < n; ++i)
+      listed.sites[i] = i == n - 1 ? last : i * ((last - first) / (n - 1)) + first;
+    if (n == 1) generated.sites = std::vector<T>{first};
+    generated.run(spline);
+    listed.run(spline);
+    ASSERT_EQ(generated.result, listed.result) << n;
+    ASSERT_EQ(generated.cells, spline.cells(listed.sites)) << n;
+  }
+}
+
+// On [0, 1] the step is inexact, and the search puts many a breakpoint in the cell beside its own.
+TYPED_TEST(ValuesTest, TabulatedKindsHitEveryGeneratedBreakpoint) {
+  using T = TypeParam;
+  const T ends[] = {0, 1};
+  for (const int64_t nx : {6, 8, 50, 10001}) {
+    std::vector<T> y(nx), sites(nx, 1);
+    std::iota(y.begin(), y.end(), 0);
+    for (int64_t i = 0; i < nx - 1; ++i) sites[i] = i * (T(1) / (nx - 1));
+    const OwnedTask task = new_task(nx, ends, QOX_DF_X_UNIFORM, false, 1, y.data());
+    for (const Kind kind : {kStepLeft, kStepRight, kLookUp}) {
+      QOX_TWIN(T, EditPPSpline1D)(task.get(), 0, kind.type, 0, nullptr, 0, nullptr, nullptr, 0);
+      for (const Routine<T> left : {Routine<T>(), kIdleRoutine<T>}) {
+        Interpolation<T> call{.sites = sites, .left = left};
+        ASSERT_EQ(call.run(task), QOX_DF_OK);
+        ASSERT_EQ(call.result, y) << kind.name << ", nx " << nx;
+      }
+      if (kind == kStepLeft && nx == 6) {
+        Interpolation<T> call{.sites = {T(0.6)}};
+        call.run(task);
+        EXPECT_EQ(call.result[0], 3);
+      }
+    }
+  }
+}
+
+// Values alone hardly show a wrong piece; the second derivative jumps at each knot.
+TYPED_TEST(ValuesTest, SubbotinPiecesChangeAtTheConstructionsKnots) {
+  using T = TypeParam;
+  const std::vector<T> breakpoints = {0, 1, 2, 3, 4}, ends = {0, 4}, y = {1, -2, 3, 0, 5};
+  const struct {
+    int64_t ic_type;
+    std::vector<T> ic, knots;
+  } forms[] = {
+      {QOX_DF_IC_KNOTS, {0, 0.25, 1.75, 2.5, 3.125, 4}, {0.25, 1.75, 2.5, 3.125}},
+      {QOX_DF_IC_KNOTS | QOX_DF_IC_EVENLY_SPACED, {0.25, 3.625}, {0.25, 1.375, 2.5, 3.625}},
+      {QOX_DF_IC_NONE, {}, {0.5, 1.5, 2.5, 3.5}},
+  };
+  for (const auto& [ic_type, ic, knots] : forms) {
+    for (const int64_t xhint : {QOX_DF_X_IRREGULAR, QOX_DF_X_UNIFORM}) {
+      const OwnedTask task =
+          new_task(5, (xhint == QOX_DF_X_UNIFORM ? ends : breakpoints).data(), xhint, false, 1, y.data());
+      std::vector<T> c(15), sites, expected;
+      const T curvatures[] = {7, -3};
+      QOX_TWIN(T, EditPPSpline1D)
+      (task.get(), 3, QOX_DF_TYPE_SUBBOTIN,
+       QOX_DF_BC_LEFT_SECOND_DERIVATIVE | QOX_DF_BC_RIGHT_SECOND_DERIVATIVE, curvatures, ic_type, ic.data(),
+       c.data(), 0);
+      qox_df_kernel_iEditVal(task.get(), QOX_DF_ATTR_IC_TYPE, ic_type | QOX_DF_IC_KNOTS);
+      ASSERT_EQ(QOX_TWIN(T, DFQuadraticSpline1D)(task.get(), 0, 0, threads(1)), QOX_DF_OK);
+      for (int k = 0; k < 4; ++k) {
+        sites.insert(sites.end(), {std::nextafter(knots[k], T(0)), knots[k]});
+        expected.insert(expected.end(), {2 * c[3 * k + 2], 2 * c[3 * k + 5]});
+      }
+      for (const Routine<T> left : {Routine<T>(), kIdleRoutine<T>}) {
+        Interpolation<T> call{.sites = sites, .flags = {0, 0, 1}, .left = left};
+        call.run(task);
+        EXPECT_EQ(call.result, expected) << "ic_type " << ic_type << ", xhint " << xhint;
+      }
+    }
+  }
+}
+
+TEST(NaturalSpline, AgreesWithGsl) {
+  SampleSpline<double> spline({"natural", 4, QOX_DF_TYPE_NATURAL});
+  qox_df_kernel_iEditVal(spline.task.get(), QOX_DF_ATTR_BC_TYPE, QOX_DF_BC_FREE_END);
+  ASSERT_EQ(qox_df_kernel_dDFNaturalCubicSpline1D(spline.task.get(), 0, 0, threads(1)), QOX_DF_OK);
+  Interpolation<double> call{.sites = spline.sites(300), .flags = {1, 1, 1}};
+  for (double& t : call.sites) t = std::clamp(t, spline.x.front(), spline.x.back());
+  call.run(spline);
+
+  gsl_spline* peer = gsl_spline_alloc(gsl_interp_cspline, spline.nx);
+  gsl_spline_init(peer, spline.x.data(), spline.y.data(), spline.nx);
+  const double* result = call.result.data();
+  for (const double t : call.sites) {
+    for (const auto evaluate : {gsl_spline_eval, gsl_spline_eval_deriv, gsl_spline_eval_deriv2}) {
+      EXPECT_NEAR(*result++, evaluate(peer, t, nullptr), 1e-12);
+    }
+  }
+  gsl_spline_free(peer);
+}
+
+TEST(Launches, AreUnitsThenBlocks) {
+  const SampleSpline<double> spline(kCubic, {.ny = 2});
+  const struct {
+    int64_t n, threads;
+    RecordedThreads::Launches launches;
+  } cases[] = {
+      {512, 8, {}},
+      {513, 8, {{1, 1}, {3, 1}}},
+      {640, 8, {{2, 2}}},
+      {704, 8, {{2, 2}}},
+      {705, 8, {{2, 2}, {1, 1}}},
+      {768, 8, {{2, 2}, {2, 2}}},
+      {3000, 8, {{9, 8}, {1, 1}}},
+      {3000, 1, {}},
+      {3000, 0, {}},
+      {3000, -4, {}},
+  };
+  for (const auto& [n, thread_count, launches] : cases) {
+    Interpolation<double> call{.sites = spline.sites(n),
+                               .layout = QOX_DF_FUNCTION_DERIVATIVE_SITE,
+                               .threading = RecordedThreads::up_to(thread_count)};
+    EXPECT_EQ(call.run(spline), QOX_DF_OK);
+    EXPECT_EQ(RecordedThreads::launches, launches) << n;
+    EXPECT_TRUE(spline.all_match(call.result, call.sites, {}));
+  }
+}
+
+}  // namespace
+}  // namespace qox::test

@@ -1,0 +1,131 @@
+#include "data_fitting/sample_spline.hpp"
+#include "support/core_faults.hpp"
+
+namespace qox::test {
+namespace {
+
+constexpr int32_t kSide = 1;
+
+template <class T>
+int leave_open(const int64_t* n, const T*, int64_t* cells, int32_t* found, void* status,
+               const int32_t* side) {
+  EXPECT_EQ(side, &kSide);
+  for (int64_t i = 0; i < *n; ++i) EXPECT_EQ(cells[i] | found[i], 0);
+  return *static_cast<int*>(status);
+}
+
+template <class T>
+struct Block {
+  const SamplePartition<T>& partition;
+  std::vector<T> sites;
+  T parameter;
+  const int64_t* bin_table = nullptr;
+  int64_t start_cell = 0;
+  int routine_status = 0;
+  std::vector<int64_t> cells = {};
+
+  template <class Start, class Cell>
+  int run(auto kernel, int64_t flags = 0) {
+    std::vector<Cell> written(sites.size(), -1);
+    std::vector<int32_t> found(sites.size(), -1);
+    auto start = static_cast<Start>(start_cell);
+    const int status =
+        kernel(partition.nx, partition.x.data(), sites.size(), sites.data(), &start, nullptr, 0, bin_table,
+               written.data(), flags, leave_open<T>, &routine_status, &kSide, found.data(), parameter);
+    start_cell = start;
+    cells.assign(written.begin(), written.end());
+    return status;
+  }
+};
+
+template <class T>
+void check_forms(int64_t xhint, T parameter, auto plain, auto form32, auto form64, auto form64_pack) {
+  const SamplePartition<T> partition(70, xhint);
+  std::vector<T> sites = partition.sites(1100);
+  std::ranges::sort(sites);
+  const auto check = [&]<class Start, class Cell>(auto kernel, Start, Cell, int64_t flags) {
+    Block<T> block{partition, sites, parameter};
+    EXPECT_EQ((block.template run<Start, Cell>(kernel, flags)), QOX_DF_OK);
+    EXPECT_EQ(block.cells, partition.cells(sites));
+  };
+  check(form32, int32_t(), int32_t(), 0);
+  check(form64, int64_t(), int64_t(), 2);
+  check(form64_pack, int64_t(), int64_t(), 2);
+  check(plain, int64_t(), int32_t(), 2);
+  for (const int64_t flags : {0, 1, 3}) check(plain, int64_t(), int64_t(), flags);
+}
+
+template <class T>
+class SearchKernelTest : public testing::Test {};
+TYPED_TEST_SUITE(SearchKernelTest, Precisions);
+
+#define CHECK_FORMS(name, xhint, parameter)                                                           \
+  {                                                                                                   \
+    SCOPED_TRACE(#name);                                                                              \
+    check_forms<T>(xhint, parameter, QOX_TWIN(T, name), QOX_TWIN(T, name##32), QOX_TWIN(T, name##64), \
+                   QOX_TWIN(T, name##64Pack));                                                        \
+  }
+
+TYPED_TEST(SearchKernelTest, EveryFormOfEveryMethodFindsTheCells) {
+  using T = TypeParam;
+  CHECK_FORMS(DFUniformSearch1D, QOX_DF_X_UNIFORM, 2)
+  CHECK_FORMS(DFQuasiUniformSearch1D, 0, 1e30)
+  CHECK_FORMS(DFSortedSearch1D, 0, 0)
+  CHECK_FORMS(DFPeakSearch1D, 0, 1e30)
+  CHECK_FORMS(DFHybridSearch1D, 0, 0)
+  CHECK_FORMS(DFUserDefSearch1D, 0, 0)
+  CHECK_FORMS(DFUniUserDefSearch1D, QOX_DF_X_UNIFORM, 2)
+}
+
+TYPED_TEST(SearchKernelTest, HybridReadsTheCallersTableWithinBounds) {
+  using T = TypeParam;
+  SamplePartition<T> partition(65, QOX_DF_X_UNIFORM);
+  partition.x = partition.breakpoints;
+  std::vector<int64_t> table(2 * 17);
+  for (int64_t bin = 0; bin <= 16; ++bin) {
+    table[2 * bin] = 4 * std::min<int64_t>(bin, 15);
+    table[2 * bin + 1] = table[2 * bin] + 4;
+  }
+  Block<T> block{partition, partition.sites(400), 0.5, table.data()};
+  block.template run<int32_t, int32_t>(QOX_TWIN(T, DFHybridSearch1D32));
+  EXPECT_EQ(block.cells, partition.cells(block.sites));
+
+  block.parameter = 1e30;
+  block.template run<int32_t, int32_t>(QOX_TWIN(T, DFHybridSearch1D32));
+  EXPECT_LE(std::ranges::max(block.cells), 65);
+}
+
+TYPED_TEST(SearchKernelTest, SortedCarriesItsStartCell) {
+  using T = TypeParam;
+  const SamplePartition<T> partition(9, 0);
+  const std::vector<T>& x = partition.x;
+  const struct {
+    int64_t start;
+    std::vector<T> sites;
+    std::vector<int64_t> cells;
+    int64_t end;
+  } cases[] = {
+      {0, {x[2], x[8]}, {3, 8}, 3}, {5, {x[0], x[6]}, {5, 7}, 7}, {4, {}, {}, 4},
+      {-9, {x[1]}, {2}, 2},         {99, {x[1]}, {9}, 9},
+  };
+  for (const auto& [start, sites, cells, end] : cases) {
+    Block<T> block{.partition = partition, .sites = sites, .parameter = 0, .start_cell = start};
+    block.template run<int32_t, int32_t>(QOX_TWIN(T, DFSortedSearch1D32));
+    EXPECT_EQ(block.cells, cells);
+    EXPECT_EQ(block.start_cell, end);
+  }
+}
+
+TYPED_TEST(SearchKernelTest, NarrowUserFormStoresNothingOnFailure) {
+  using T = TypeParam;
+  const SamplePartition<T> partition(9, 0);
+  Block<T> block{partition, partition.sites(1025), 0};
+  const auto run = [&] { return block.template run<int32_t, int32_t>(QOX_TWIN(T, DFUserDefSearch1D32)); };
+  fail_each_allocation(QOX_DF_NO_MEMORY, run);
+  block.routine_status = -5;
+  EXPECT_EQ(run(), -5);
+  EXPECT_EQ(block.cells, std::vector<int64_t>(1025, -1));
+}
+
+}  // namespace
+}  // namespace qox::test

@@ -1,0 +1,221 @@
+#include "data_fitting/sample_spline.hpp"
+#include "support/core_faults.hpp"
+#include "support/threads.hpp"
+
+namespace qox::test {
+namespace {
+
+using Cells = std::vector<int64_t>;
+
+template <class T>
+struct Search {
+  std::vector<T> sites;
+  int64_t n = std::ssize(sites);
+  int64_t site_hint = QOX_DF_SITES_ANY;
+  std::vector<T> data_hint = {};
+  decltype(pick<T>(qox_df_sSearchCallback(), qox_df_dSearchCallback())) routine = nullptr;
+  void* params = nullptr;
+  const ThreadingOps* threading = nullptr;
+
+  Cells run(const OwnedTask& task, bool wide = false, int expected_status = QOX_DF_OK) const {
+    Integers cells(wide, Cells(n < 1'000'000 ? std::max<int64_t>(n, 0) : 0, -1));
+    EXPECT_EQ(QOX_TWIN(T, DFSearch1D)(task.get(), 0, n, sites.data(), site_hint, data_hint.data(),
+                                      cells.data(), routine, params, threading),
+              expected_status);
+    return cells.values();
+  }
+};
+
+// Settles nothing, and proposes cells near and far, in range and not.
+template <class T>
+int propose_wildly(const int64_t* n, const T*, int64_t* cells, int32_t* found, void*, const int32_t* side) {
+  EXPECT_EQ(side, nullptr);
+  for (int64_t i = 0; i < *n; ++i) {
+    EXPECT_EQ(cells[i] | found[i], 0);
+    cells[i] = i % 7 == 0 ? INT64_MIN : i % 7 == 1 ? INT64_MAX : i % 11;
+  }
+  return 0;
+}
+
+enum Method { kUniform, kQuasiUniform, kSorted, kPeak, kHybrid, kUserDef, kUniUserDef };
+
+int64_t partition_hint(Method method) {
+  if (method == kUniform || method == kUniUserDef) return QOX_DF_X_UNIFORM;
+  return method == kQuasiUniform ? QOX_DF_X_NEARLY_UNIFORM : QOX_DF_X_IRREGULAR;
+}
+
+template <class T>
+Search<T> search_by(Method method, std::vector<T> sites, T likely_cell, const ThreadingOps* threading) {
+  Search<T> search{.sites = sites, .threading = threading};
+  if (method == kSorted) search.site_hint = QOX_DF_SITES_SORTED;
+  if (method == kPeak) search.data_hint = {0, 1, 0, 0, likely_cell};
+  if (method >= kUserDef) search.routine = propose_wildly<T>;
+  return search;
+}
+
+template <class T>
+class SearchTest : public testing::Test {};
+TYPED_TEST_SUITE(SearchTest, Precisions);
+
+TYPED_TEST(SearchTest, EveryMethodAgreesWithUpperBoundOnAnyThreads) {
+  using T = TypeParam;
+  const std::pair<int64_t, int> runs[] = {{31, 4}, {32, 1}, {301, 2}, {1501, 16}, {3007, 3}};
+  for (const Method method : {kUniform, kQuasiUniform, kSorted, kPeak, kHybrid, kUserDef, kUniUserDef}) {
+    for (const int64_t nx : {2, 9, 33, 34, 1300}) {
+      SamplePartition<T> partition(nx, partition_hint(method));
+      for (const auto& [n, thread_count] : runs) {
+        std::vector<T> sites = partition.sites(n - 4);
+        sites.insert(sites.end(), {-kInfinity<T>, kInfinity<T>, T(-1e30), T(1e30)});
+        if (method == kSorted) std::ranges::sort(sites);
+        const auto search =
+            search_by<T>(method, sites, n % (nx + 1), n < 32 ? nullptr : threads(thread_count));
+        for (const bool wide : {false, true}) {
+          const OwnedTask task = new_task(nx, partition.x.data(), partition.xhint, wide);
+          ASSERT_EQ(search.run(task, wide), partition.cells(sites)) << method << ", nx " << nx << ", n " << n;
+        }
+      }
+    }
+  }
+}
+
+TYPED_TEST(SearchTest, ComparingMethodsAreExactAnUlpFromCrowdedBreakpoints) {
+  using T = TypeParam;
+  SamplePartition<T> partition(1300, QOX_DF_X_IRREGULAR);
+  for (int i = 0; i < 1300; ++i) partition.breakpoints[i] = std::pow(T(1.01), T(i));
+  std::vector<T> sites;
+  for (const T x : partition.breakpoints) {
+    sites.insert(sites.end(), {std::nextafter(x, T(0)), x, std::nextafter(x, kInfinity<T>)});
+  }
+  for (const Method method : {kQuasiUniform, kSorted, kPeak, kHybrid, kUserDef}) {
+    const OwnedTask task = new_task(1300, partition.breakpoints.data(), partition_hint(method), false);
+    EXPECT_EQ(search_by<T>(method, sites, 1300, threads(1)).run(task), partition.cells(sites)) << method;
+  }
+}
+
+TYPED_TEST(SearchTest, NaNGetsItsMethodsCell) {
+  using T = TypeParam;
+  const std::pair<Method, Cells> cases[] = {
+      {kUniform, {1, 0, 1}}, {kQuasiUniform, {1, 50, 1}}, {kSorted, {1, 50, 50}},   {kPeak, {1, 3, 1}},
+      {kHybrid, {1, 50, 1}}, {kUserDef, {1, 50, 1}},      {kUniUserDef, {1, 0, 1}},
+  };
+  for (const auto& [method, cells] : cases) {
+    const SamplePartition<T> partition(50, partition_hint(method));
+    const OwnedTask task = new_task(50, partition.x.data(), partition.xhint, false);
+    EXPECT_EQ(search_by<T>(method, {-2, kNaN<T>, -2}, 3.9, nullptr).run(task), cells) << method;
+  }
+}
+
+TYPED_TEST(SearchTest, SortedHintIsTrusted) {
+  using T = TypeParam;
+  const T x[] = {0, 1, 2, 3};
+  const OwnedTask task = new_task(4, x, 0, false);
+  EXPECT_EQ(search_by<T>(kSorted, {1.5, 3, 0.5, 2.5}, 0, nullptr).run(task), (Cells{2, 3, 2, 3}));
+  EXPECT_EQ((Search<T>{.sites = {2.5, 0.5}, .site_hint = 0x44}.run(task)), (Cells{3, 1}));
+}
+
+TYPED_TEST(SearchTest, HybridSurvivesAnEditOfThePartition) {
+  using T = TypeParam;
+  const SamplePartition<T> before(900, QOX_DF_X_IRREGULAR), after(200, QOX_DF_X_IRREGULAR);
+  const OwnedTask task = new_task(900, before.x.data(), 0, false);
+  QOX_TWIN(T, EditPtr)(task.get(), QOX_DF_ATTR_X, after.x.data());
+  qox_df_kernel_iEditVal(task.get(), QOX_DF_ATTR_NX, 200);
+  EXPECT_EQ(search_by<T>(kHybrid, after.sites(500), 0, threads(1)).run(task), after.cells(after.sites(500)));
+}
+
+TYPED_TEST(SearchTest, GeneratedSitesEndInsideThePartition) {
+  using T = TypeParam;
+  const T x[] = {T(0.1), T(0.4), T(0.7)};
+  const OwnedTask task = new_task(3, x, 0, false);
+  Search<T> search{.sites = {x[0], x[2]}, .site_hint = QOX_DF_SITES_UNIFORM, .threading = threads(1)};
+  for (search.n = 2; search.n < 200; search.n += 2) {
+    Cells expected(search.n, 2);
+    std::fill_n(expected.begin(), search.n / 2, 1);
+    ASSERT_EQ(search.run(task), expected);
+  }
+  EXPECT_EQ((Search<T>{.sites = {x[1]}, .site_hint = QOX_DF_SITES_UNIFORM}.run(task)), Cells{2});
+
+  const AllocationWatch watch(1);
+  for (const int64_t n : {int64_t{4096}, int64_t{4097}, int64_t{1} << 62}) {
+    search.n = n;
+    search.run(task, false, n == 4096 ? QOX_DF_OK : QOX_DF_NO_MEMORY);
+  }
+}
+
+TYPED_TEST(SearchTest, DataHintIsCheckedOnlyWhenItDecides) {
+  using T = TypeParam;
+  const T x[] = {0, 1, 2, 3};
+  const OwnedTask task = new_task(4, x, 0, false);
+  for (const auto& [choice, cell] :
+       {std::pair<T, T>{2, 1}, {kNaN<T>, 1}, {1, -0.5}, {1, 4.5}, {1, kNaN<T>}}) {
+    Search<T> search{.sites = {1}, .data_hint = {0, choice, 0, 0, cell}};
+    EXPECT_EQ(search.run(task, false, QOX_DF_BAD_DATA_HINT), Cells{-1});
+    search.site_hint = QOX_DF_SITES_SORTED;
+    EXPECT_EQ(search.run(task), Cells{2});
+  }
+}
+
+TYPED_TEST(SearchTest, UserRoutineIsCalledByBlocksAndItsLastStatusCounts) {
+  using T = TypeParam;
+  struct Script {
+    std::vector<int> statuses;
+    Cells counts = {};
+  };
+  const T x[] = {0, 1, 2, 3};
+  const OwnedTask task = new_task(4, x, 0, false);
+  // Proposes cell 1 for sites at x[1], except that the first of each block is declared to be in cell 99.
+  const auto routine = [](const int64_t* n, const T*, int64_t* cells, int32_t* found, void* params,
+                          const int32_t*) {
+    Script& script = *static_cast<Script*>(params);
+    std::fill_n(cells, *n, 1);
+    if (*n > 0) cells[0] = 99, found[0] = 1;
+    script.counts.push_back(*n);
+    return script.statuses.at(script.counts.size() - 1);
+  };
+  const auto run = [&](int64_t n, Script script, int status, const Cells& counts) {
+    const Search<T> search{.sites = std::vector<T>(300, 1), .n = n, .routine = routine, .params = &script};
+    const Cells cells = search.run(task, false, status);
+    EXPECT_EQ(script.counts, counts);
+    return cells.empty() ? cells : Cells{cells[0], cells[1], cells.back()};
+  };
+  EXPECT_EQ(run(300, {{5, 1000, 7}}, 7, {128, 128, 44}), (Cells{99, 2, 2}));
+  EXPECT_EQ(run(128, {{1000, 1000}}, 0, {128, 0}), (Cells{99, 1, 1}));
+  EXPECT_EQ(run(300, {{0, -5}}, -5, {128, 128}), (Cells{99, 2, -1}));
+  run(-3, {{4}}, 4, {0});
+}
+
+TEST(SearchSharing, FollowsEachMethodsThresholds) {
+  const struct {
+    Method method;
+    int64_t nx, n, threads, shares;
+  } cases[] = {
+      {kUniform, 50, 1000, 8, 0},      {kUniform, 50, 1001, 2, 2},        {kUniform, 50, 5000, -1, 0},
+      {kQuasiUniform, 599, 300, 2, 0}, {kQuasiUniform, 9, 301, 400, 400}, {kQuasiUniform, 600, 151, 2, 2},
+      {kQuasiUniform, 40, 151, 4, 4},  {kQuasiUniform, 39, 300, 4, 0},    {kQuasiUniform, 900, 150, 8, 0},
+      {kSorted, 50, 3000, 2, 0},       {kSorted, 50, 3001, 2, 2},         {kPeak, 1200, 1200, 2, 0},
+      {kPeak, 1201, 40, 64, 64},       {kPeak, 50, 1201, 2, 2},           {kHybrid, 9, 300, 2, 0},
+      {kHybrid, 9, 301, 2, 2},         {kHybrid, 9, 600, 3, 0},           {kHybrid, 9, 601, 4, 4},
+      {kHybrid, 9, 1200, 5, 0},        {kHybrid, 9, 1500, 16, 11},        {kHybrid, 8, 5000, 4, 0},
+  };
+  for (const auto& [method, nx, n, thread_count, shares] : cases) {
+    SCOPED_TRACE(testing::Message() << method << ", nx " << nx << ", n " << n);
+    const SamplePartition<double> partition(nx, partition_hint(method));
+    std::vector<double> sites = partition.sites(n);
+    std::ranges::sort(sites);
+    const OwnedTask task = new_task(nx, partition.x.data(), partition.xhint, false);
+    EXPECT_EQ(search_by(method, sites, 1.0, RecordedThreads::up_to(thread_count)).run(task),
+              partition.cells(sites));
+    EXPECT_EQ(RecordedThreads::launches, RecordedThreads::Launches(shares != 0, {shares, shares}));
+  }
+}
+
+TEST(WideSearch, NeedsWideCells) {
+  constexpr int64_t kIntervals = int64_t{1} << 33;
+  const double x[] = {0, kIntervals};
+  const Search<double> search{.sites = {kIntervals - 1.5, kIntervals, 1e300}};
+  EXPECT_EQ(search.run(new_task(kIntervals + 1, x, QOX_DF_X_UNIFORM, true), true),
+            (Cells{kIntervals - 1, kIntervals, kIntervals + 1}));
+  search.run(new_task(kIntervals + 1, x, QOX_DF_X_UNIFORM, false), false, QOX_DF_BAD_NX);
+}
+
+}  // namespace
+}  // namespace qox::test

@@ -1,0 +1,154 @@
+#include "sweep.hpp"
+#include "vector_math/support/harness.hpp"
+
+namespace qox::test {
+namespace {
+
+int mpfr_cdf_norm(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
+  mpfr_sqrt_ui(r, 2, rounding);
+  mpfr_div(r, x, r, rounding);
+  mpfr_neg(r, r, rounding);
+  mpfr_erfc(r, r, rounding);
+  return mpfr_div_2ui(r, r, 1, rounding);
+}
+
+Exact erfcx(const Values& arguments) {
+  const long double x = arguments[0];
+  if (x > 4096) {
+    const long double w = 1 / (2 * x * x);
+    return {(1 - w * (1 - 3 * w)) / (x * std::sqrt(M_PIl))};
+  }
+  BigReal growth(x), tail(x);
+  mpfr_sqr(growth, growth, MPFR_RNDN);
+  mpfr_exp(growth, growth, MPFR_RNDN);
+  mpfr_erfc(tail, tail, MPFR_RNDN);
+  mpfr_mul(tail, tail, growth, MPFR_RNDN);
+  return {tail.rounded()};
+}
+
+// Flushing wipes out the correction to float Erfcx's asymptote where that correction is itself subnormal.
+long double flushed_correction(const Sample& sample) {
+  const long double exact = sample.exact[0];
+  return sample.flushing && exact < 0x1p-101 ? std::ldexp(0.5L, std::ilogb(exact) - 23) : 0;
+}
+
+// The cells of the first `count` nodes, which lie `spacing` apart.
+Sampler nodes(int count, double spacing) {
+  return sweep(count, [=](int k) { return (k - 0.5) * spacing; });
+}
+AccuracyOptions for_nodes(int count, double (*in_double)(double) = nullptr) {
+  return {.in_double = in_double, .samples_per_range = kSamplesPerCell * count};
+}
+
+ACCURACY_ROWS(ErrorFunction,
+              {FUNCTION(sErf),
+               mpfr_erf,
+               {nodes(1008, 0x1p-8), around(0, -30, 3), around(0, -149, -30)},
+               {ulps(2.5), ulps(1), relative(3e-5)},
+               for_nodes(1008, erf)},
+              {FUNCTION(dErf),
+               mpfr_erf,
+               {nodes(769, 0x1p-7), around(0, -30, 3), around(0, -1074, -30)},
+               {ulps(3), ulps(1), relative(1e-10)},
+               for_nodes(769)},
+              {FUNCTION(sErfc),
+               mpfr_erfc,
+               {nodes(645, 0x1p-6), uniform(-5, 5), around(0, -40, 4)},
+               in_every_slot(ulps(1)),
+               for_nodes(645, erfc)},
+              {FUNCTION(dErfc),
+               mpfr_erfc,
+               {nodes(3489, 0x1p-7), uniform(-7, 7), around(0, -70, 1)},
+               in_every_slot(ulps(1)),
+               for_nodes(3489)},
+              {FUNCTION(sCdfNorm),
+               mpfr_cdf_norm,
+               {nodes(909, -0x1p-6), uniform(-6, 6), around(0, -40, 4)},
+               {ulps(2), ulps(1), relative(2e-5)},
+               for_nodes(909, [](double x) { return erfc(-x * M_SQRT1_2) / 2; })},
+              {FUNCTION(dCdfNorm),
+               mpfr_cdf_norm,
+               {nodes(4929, -0x1p-7), uniform(-9, 9), around(0, -70, 1)},
+               {ulps(2), ulps(1), relative(4e-10)},
+               for_nodes(4929)},
+              {FUNCTION(sErfcx),
+               erfcx,
+               {uniform(-10, 8), around(0, -30, 2), binades(2, 128)},
+               in_every_slot(ulps(1)),
+               {.allowance = flushed_correction}},
+              {FUNCTION(dErfcx),
+               erfcx,
+               {uniform(-27, 8), uniform(-2, 5), around(0, -60, 2), binades(2, 32), binades(32, 1024)},
+               in_every_slot(ulps(1))});
+
+template <class T>
+constexpr T kLeast = std::numeric_limits<T>::denorm_min();
+template <class T>
+constexpr T kHuge = std::numeric_limits<T>::max();
+
+template <class T>
+std::vector<SpecialCase> erf_cases() {
+  return {{0.0, 0.0},
+          {-0.0, -0.0},
+          {kNan, kNan},
+          {kInf, 1},
+          {-kInf, -1},
+          {kHuge<T>, 1},
+          {-kLeast<T>, -kLeast<T>, 0, kNotFlushing},
+          {-kLeast<T>, -0.0, 0, kFlushing}};
+}
+
+// A function that runs from `total` to zero, which it reaches just past `last_nonzero`.
+template <class T>
+std::vector<SpecialCase> tail_cases(double total, T last_nonzero) {
+  const T outward = std::copysign(kHuge<T>, last_nonzero);
+  return {{0.0, total / 2},
+          {-0.0, total / 2},
+          {kLeast<T>, total / 2},
+          {kNan, kNan},
+          {-outward, total},
+          {-outward * kInf, total},
+          {outward * kInf, 0.0},
+          {last_nonzero, kLeast<T>, 0, kNotFlushing},
+          {last_nonzero, 0.0, 0, kFlushing},
+          {std::nextafter(last_nonzero, outward), 0.0, VYX_ERR_UNDERFLOW},
+          {outward, 0.0, VYX_ERR_UNDERFLOW}};
+}
+
+template <class T>
+std::vector<SpecialCase> erfcx_cases(T last_finite, T largest_result) {
+  return {{0.0, 1},
+          {-0.0, 1},
+          {-kLeast<T>, 1},
+          {kNan, kNan},
+          {kInf, 0.0},
+          {-kInf, kInf},
+          {-kHuge<T>, kInf},
+          {last_finite, largest_result},
+          {below(last_finite), kInf},
+          {kHuge<T>, 0.0, 0, kFlushing}};
+}
+
+SPECIAL_ROWS(ErrorFunction, {FUNCTION(sErf), erf_cases<float>()}, {FUNCTION(dErf), erf_cases<double>()},
+             {FUNCTION(sErfc), tail_cases(2, 10.0541945f)},
+             {FUNCTION(dErfc), tail_cases(2, 27.226017111108362)},
+             {FUNCTION(sCdfNorm), tail_cases(1, -14.1701851f)},
+             {FUNCTION(dCdfNorm), tail_cases(1, -38.485408335567335)},
+             {FUNCTION(sErfcx), erfcx_cases(-9.38241386f, 3.40281677e+38f)},
+             {FUNCTION(dErfcx), erfcx_cases(-26.62873571375149, 1.7976931348622484e+308)});
+
+// These two have no special path, so a NaN has to survive their clamps and splits.
+TEST(ErrorFunction, QuietsANanAndKeepsItsPayload) {
+  const auto on_bits = [](auto kernel, uint32_t bits) {
+    float x = std::bit_cast<float>(bits);
+    kernel(1, &x, &x);
+    return std::bit_cast<uint32_t>(x);
+  };
+  constexpr uint32_t kNegativeSignalling = 0xFF800001;
+  for (const auto kernel : qox_vyx_kernel_sErf_ttab)
+    EXPECT_EQ(on_bits(kernel, kNegativeSignalling), 0xFFC00001);
+  EXPECT_EQ(on_bits(_vyxsErfcx, kNegativeSignalling), 0x7FC00001);
+}
+
+}  // namespace
+}  // namespace qox::test

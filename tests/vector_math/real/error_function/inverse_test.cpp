@@ -1,0 +1,192 @@
+#include <boost/math/special_functions/erf.hpp>
+
+#include <cfenv>
+
+#include "common/fp_environment.hpp"
+#include "sweep.hpp"
+#include "vector_math/support/harness.hpp"
+
+namespace qox::test {
+namespace {
+
+namespace policies = boost::math::policies;
+constexpr policies::policy<policies::domain_error<policies::ignore_error>,
+                           policies::overflow_error<policies::ignore_error>>
+    kNoThrow;
+
+template <class T>
+T erfinv(T x) {
+  return boost::math::erf_inv(x, kNoThrow);
+}
+template <class T>
+T erfcinv(T x) {
+  return boost::math::erfc_inv(x, kNoThrow);
+}
+template <class T>
+T cdfnorminv(T x) {
+  return -std::sqrt(T{2}) * erfcinv(2 * x);
+}
+
+Oracle in_long_double(long double (*f)(long double)) {
+  return [f](const Values& x) { return Exact{f(x[0])}; };
+}
+
+// The finest tables have 16 slices in each binade of y, the distance from an end of the domain.
+// The default number of samples covers them all.
+constexpr int kSlices = 16;
+
+template <class T>
+Sampler slices_from(double end, double direction) {
+  constexpr int kBinades = std::numeric_limits<T>::digits + 1;
+  return sweep(kSlices * kBinades, [=](int k) {
+    return end +
+           direction * std::ldexp(1 + static_cast<double>(k % kSlices) / kSlices, k / kSlices - kBinades);
+  });
+}
+
+template <class T>
+Sampler below_one() {
+  return binades(std::numeric_limits<T>::min_exponent - std::numeric_limits<T>::digits, 0);
+}
+
+template <class T>
+std::vector<Sampler> erfinv_ranges() {
+  const int normal = std::numeric_limits<T>::min_exponent;
+  return {either_sign(slices_from<T>(1, -1)), uniform(-1, 1), around(0, -60, 0), either_sign(below_one<T>()),
+          around(0, normal - 8, normal + 2)};
+}
+
+template <class T>
+std::vector<Sampler> ranges_up_to(double end) {
+  return {slices_from<T>(0, end / 2),
+          slices_from<T>(end, -end / 2),
+          uniform(0, end),
+          around(end / 2, -54, -2),
+          below_one<T>(),
+          binades(-56, -52)};
+}
+
+constexpr Bounds kFloatBounds = in_every_slot(ulps(0.51)), kDoubleBounds = in_every_slot(ulps(0.55));
+
+ACCURACY_ROWS(InverseErrorFunction,
+              {FUNCTION(sErfInv),
+               in_long_double(erfinv),
+               erfinv_ranges<float>(),
+               {ulps(3.2), ulps(0.51), relative(6.7e-5)},
+               {.in_double = erfinv}},
+              {FUNCTION(dErfInv),
+               in_long_double(erfinv),
+               erfinv_ranges<double>(),
+               {ulps(0.55), ulps(0.55), relative(1e-8)}},
+              {FUNCTION(sErfcInv),
+               in_long_double(erfcinv),
+               ranges_up_to<float>(2),
+               kFloatBounds,
+               {.in_double = erfcinv, .strided = kFloatBounds}},
+              {FUNCTION(dErfcInv), in_long_double(erfcinv), ranges_up_to<double>(2), kDoubleBounds},
+              {FUNCTION(sCdfNormInv),
+               in_long_double(cdfnorminv),
+               ranges_up_to<float>(1),
+               kFloatBounds,
+               {.in_double = cdfnorminv, .strided = kFloatBounds}},
+              {FUNCTION(dCdfNormInv), in_long_double(cdfnorminv), ranges_up_to<double>(1), kDoubleBounds});
+
+// For a function that runs from `at_low` to its negative. `first_regular` is where the polynomial pieces
+// begin.
+template <class T>
+std::vector<SpecialCase> inverse_cases(long double (*f)(long double), T low, T high, double at_low,
+                                       T first_regular) {
+  std::vector<SpecialCase> cases = {
+      {(low + high) / 2, 0.0},
+      {kNan, kNan},
+      {low, at_low, VYX_ERR_SINGULARITY},
+      {high, -at_low, VYX_ERR_SINGULARITY},
+      {below(low), kNan, VYX_ERR_DOMAIN, kNotFlushing},
+      {above(high), kNan, VYX_ERR_DOMAIN},
+      {-std::numeric_limits<T>::max(), kNan, VYX_ERR_DOMAIN},
+      {kInf, kNan, VYX_ERR_DOMAIN},
+      {-kInf, kNan, VYX_ERR_DOMAIN},
+  };
+  for (const T x : {above(low), below(high), below(first_regular), first_regular}) {
+    const auto rounded = static_cast<double>(f(x));
+    cases.push_back({x, rounded, 0, kNotFlushing | kHA});
+    cases.push_back({x, rounded, 0, kNotFlushing | kRoughly});
+  }
+  return cases;
+}
+
+template <class T>
+std::vector<SpecialCase> erfinv_cases(T first_regular) {
+  auto cases = inverse_cases<T>(erfinv, -1, 1, -kInf, first_regular);
+  const T least = std::numeric_limits<T>::denorm_min();
+  cases.insert(cases.end(), {{-0.0, -0.0}, {-least, -least, 0, kNotFlushing}, {-least, -0.0, 0, kFlushing}});
+  return cases;
+}
+
+// The contiguous float kernels ignore the mode's flushing.
+template <class T>
+std::vector<SpecialCase> cases_up_to(long double (*f)(long double), T high, double at_zero) {
+  constexpr bool kIsFloat = std::is_same_v<T, float>;
+  auto cases = inverse_cases<T>(f, 0, high, at_zero, kIsFloat ? above(0x1p-24f) : 0x1.00001p-53);
+  const T least = std::numeric_limits<T>::denorm_min();
+  cases.push_back({-0.0, at_zero, VYX_ERR_SINGULARITY});
+  cases.push_back({least, at_zero, VYX_ERR_SINGULARITY, kIsFloat ? kFlushing | kStrided : kFlushing});
+  if (kIsFloat) cases.push_back({least, static_cast<double>(f(least)), 0, kContiguous});
+  return cases;
+}
+
+SPECIAL_ROWS(InverseErrorFunction, {FUNCTION(sErfInv), erfinv_cases(0x1p-24f)},
+             {FUNCTION(dErfInv), erfinv_cases(0x1.00001p-53)},
+             {FUNCTION(sErfcInv), cases_up_to(erfcinv, 2.0f, kInf), true},
+             {FUNCTION(dErfcInv), cases_up_to(erfcinv, 2.0, kInf)},
+             {FUNCTION(sCdfNormInv), cases_up_to(cdfnorminv, 1.0f, -kInf), true},
+             {FUNCTION(dCdfNormInv), cases_up_to(cdfnorminv, 1.0, -kInf)});
+
+TEST(InverseErrorFunction, DoubleErfInvGivesAPositiveNanOutsideItsDomain) {
+  const Reports quiet(VYX_ERRMODE_NOERR);
+  for (const auto kernel : qox_vyx_kernel_dErfInv_ttab) {
+    double x = -2;
+    kernel(1, &x, &x);
+    EXPECT_EQ(std::bit_cast<uint64_t>(x), 0x7FF8000000000000);
+  }
+}
+
+// A tiny neighbour sends a whole group to the rational functions, which the shortcut has to match even where
+// the pieces alone, as in the strided kernel, round the other way.
+TEST(InverseErrorFunction, ContiguousFloatResultsDoNotDependOnTheirNeighbours) {
+  for (const Function& function : {FUNCTION(sErfcInv), FUNCTION(sCdfNormInv)}) {
+    Random random;
+    const std::vector<Values> arguments = function.draw(uniform(0, 1), random, 100000);
+    std::vector<Values> among_tiny = arguments;
+    for (size_t i = 1; i < among_tiny.size(); i += 2) among_tiny[i] = 1e-30;
+
+    const auto plain = function(VYX_SLOT_HA, 1, arguments), in_full = function(VYX_SLOT_HA, 1, among_tiny);
+    const auto by_pieces = function(VYX_SLOT_HA, 2, arguments);
+    int near_ties = 0;
+    for (size_t i = 0; i < arguments.size(); i += 2) {
+      ASSERT_TRUE(identical(plain[i], in_full[i])) << function.name << " at " << to_string(arguments[i]);
+      near_ties += !identical(plain[i], by_pieces[i]);
+    }
+    EXPECT_GT(near_ties, 0) << function.name;
+  }
+}
+
+TEST(InverseErrorFunction, ContiguousFloatKernelsKeepTheCallersEnvironment) {
+  const Reports quiet(VYX_ERRMODE_NOERR);
+  for (const auto kernel : {_vyxsErfcInv, _vyxsCdfNormInv}) {
+    const auto rounded = [&](int direction, float x) {
+      std::fesetround(direction);
+      kernel(1, &x, &x);
+      std::fesetround(FE_TONEAREST);
+      return x;
+    };
+    for (const float x : {0.01f, 0.3f, 0.9f})
+      EXPECT_EQ(rounded(FE_UPWARD, x), above(rounded(FE_DOWNWARD, x)));
+
+    const SseGuard flushing(Sse::kFlushDenormals);
+    EXPECT_TRUE(std::isinf(rounded(FE_TONEAREST, std::numeric_limits<float>::denorm_min())));
+  }
+}
+
+}  // namespace
+}  // namespace qox::test
