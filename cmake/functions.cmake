@@ -12,6 +12,14 @@ function(qox_sources)
   target_sources(qox_kernels PRIVATE ${ARGN})
 endfunction()
 
+# The same for kernels in which a group of lanes is one long chain of dependent operations. Scheduling before
+# register allocation interleaves the groups of a block, which saves up to a third of the time and changes no result.
+function(qox_interleaved_sources)
+  qox_sources(${ARGN})
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY qox_kernels
+    PROPERTIES COMPILE_OPTIONS "-fschedule-insns;-fsched-pressure")
+endfunction()
+
 # Sets up one of the two shipped libraries. Only C names leave it.
 function(qox_library target)
   set(version_script ${PROJECT_SOURCE_DIR}/cmake/exports.map)

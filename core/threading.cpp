@@ -101,3 +101,19 @@ const ThreadingOps* qox_core_threading_ops() { return &kOps; }
 void qox_core_set_max_threads(int limit) {
   thread_limit.store(std::max(limit, 1), std::memory_order_relaxed);
 }
+
+void qox_rud_serv_threader_for(int count, int threads, void* context, ThreaderBody body) {
+  struct Call {
+    ThreaderBody body;
+    void* context;
+  } call{body, context};
+  const auto narrow = [](int64_t item, int64_t thread, int64_t team, void* pointer) {
+    const Call& inner = *static_cast<const Call*>(pointer);
+    inner.body(static_cast<int>(item), static_cast<int>(thread), static_cast<int>(team), inner.context);
+  };
+  qox_core_threading_ops()->parallel_for(count, threads, &call, narrow);
+}
+
+int qox_rud_serv_threader_get_num_threads_limit() {
+  return static_cast<int>(qox_core_threading_ops()->max_threads());
+}

@@ -38,6 +38,11 @@ const ThreadingOps* qox_core_threading_ops(void);
  * the limit is OpenMP's. */
 void qox_core_set_max_threads(int limit);
 
+/* The same threads as the quasi-random generators find them, by name and with 32-bit integers. */
+typedef void (*ThreaderBody)(int item, int thread, int threads, void* context);
+void qox_rud_serv_threader_for(int count, int threads, void* context, ThreaderBody body);
+int qox_rud_serv_threader_get_num_threads_limit(void);
+
 /* ---- Services ---- */
 
 /* Uncleared memory, or null on failure only: a request for 0 bytes succeeds too. */

@@ -11,6 +11,7 @@
 #include <qox/vector_math/elementary.h>
 #include <qox/vector_math/error_function.h>
 #include <qox/vector_math/exp_log.h>
+#include <qox/vector_math/power.h>
 #include <qox/vector_math/roots.h>
 #include <qox/vector_math/service.h>
 #include <qox/vector_math/trigonometric.h>

@@ -53,6 +53,12 @@ constexpr V add_to_exponent(V x, Bits<V> k) {
   return from_bits(to_bits(x) + (k << kFractionBits<V>));
 }
 
+// x with the exponent replaced: its significand times 2^exponent.
+template <int exponent, Real V>
+inline V significand(V x) {
+  return bit_or(keep_bits(x, kFractionMask<V>), broadcast<V>(power_of_two<Lane<V>>(exponent)));
+}
+
 // Tests on the bit pattern, for marking special lanes. They raise no flag and hold for every NaN.
 
 template <Real V>

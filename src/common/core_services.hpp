@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 
 #include <qox/core.h>
 
@@ -12,6 +13,10 @@ inline constexpr int kAlignment = 128;
 
 // Uncleared memory, or null.
 inline void* allocate(size_t bytes) { return qox_serv_allocate(bytes, kAlignment); }
+inline void* allocate_zeroed(size_t bytes) {
+  void* block = allocate(bytes);
+  return block == nullptr ? nullptr : std::memset(block, 0, bytes);
+}
 inline void deallocate(void* block) { qox_serv_deallocate(block); }
 
 // Holds a lock word for a scope.

@@ -27,8 +27,7 @@
 //   kRepeatsInTail       Spare lanes repeat an element instead of holding 0.75, which may raise a flag.
 //   flush_denormals      A bool that is set to what the mode asks for.
 //   takes_over(n, r, a...)  Does the whole call in another way and returns true, or declines. It gets
-//   `Strided`
-//                        views, before the environment is set.
+//                        `Strided` views, before the environment is set.
 //
 // A function's scalar parameters initialise the algorithm, in order; members that use them are not static.
 #pragma once
@@ -65,11 +64,16 @@ constexpr int groups_per_block() {
   return 2;
 }
 
+// clang-format off
 template <class Algorithm, class... Groups>
-concept MarksLanes = requires(const Algorithm algorithm, Groups... x) {
-  algorithm.special(x...);
-}
-|| requires(const Algorithm algorithm, Groups... x) { algorithm.lanes(x...).special; };
+concept MarksLanes = requires(const Algorithm algorithm, Groups... x) { algorithm.special(x...); } ||
+                     requires(const Algorithm algorithm, Groups... x) { algorithm.lanes(x...).special; };
+// clang-format on
+
+template <class Algorithm>
+concept NameEndsInI = Algorithm::kNameEndsInI;
+template <class Algorithm>
+concept RepeatsInTail = Algorithm::kRepeatsInTail;
 
 // The name that a function reports under, for each layout.
 struct Names {
@@ -252,22 +256,20 @@ inline void run(Algorithm algorithm, int64_t n, Names names, bool contiguous, Re
   const VyxFpEnv<environment_of<Algorithm>()> environment;
   if constexpr (requires { algorithm.flush_denormals; })
     algorithm.flush_denormals = environment.flushes_denormals();
-  const Call call = {.name = !contiguous && requires {Algorithm::kNameEndsInI;
-}
-? names.strided : names.contiguous, .fills_tail = contiguous && !requires { Algorithm::kRepeatsInTail; }
-, .reports_nothing = environment.reports_nothing(),
-};  // namespace driver
+  const Call call = {.name = !contiguous && NameEndsInI<Algorithm> ? names.strided : names.contiguous,
+                     .fills_tail = contiguous && !RepeatsInTail<Algorithm>,
+                     .reports_nothing = environment.reports_nothing()};
 
-if constexpr (requires { algorithm.element(a.get(0)...); }) {
-  run_elements(algorithm, n, call.name, as_strided(r), as_strided(a)...);
-} else {
-  constexpr int kBlock = groups_per_block<Algorithm>() * std::max({Arguments::kGroup...});
-  for (int64_t i = 0; i < n; i += kBlock) {
-    if (!starts_large(algorithm, i, n, a...)) i = run_ordinary_blocks(algorithm, i, n, r, a...);
-    if (i < n) run_groups(algorithm, call, i, std::min(i + kBlock, n), as_strided(r), as_strided(a)...);
+  if constexpr (requires { algorithm.element(a.get(0)...); }) {
+    run_elements(algorithm, n, call.name, as_strided(r), as_strided(a)...);
+  } else {
+    constexpr int kBlock = groups_per_block<Algorithm>() * std::max({Arguments::kGroup...});
+    for (int64_t i = 0; i < n; i += kBlock) {
+      if (!starts_large(algorithm, i, n, a...)) i = run_ordinary_blocks(algorithm, i, n, r, a...);
+      if (i < n) run_groups(algorithm, call, i, std::min(i + kBlock, n), as_strided(r), as_strided(a)...);
+    }
   }
 }
-}  // namespace qox::vm
 
 }  // namespace driver
 }  // namespace qox::vm

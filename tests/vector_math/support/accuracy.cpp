@@ -1,151 +1,143 @@
+#include <ctime>
+
 #include "common/fp_environment.hpp"
-#include "vector_math/support/harness.hpp"
+#include "vector_math/support/survey.hpp"
 
 namespace qox::test {
 namespace {
 
 constexpr int kStride = 3;
 
-// The grid of a precision.
-struct Format {
-  int digits;
-  long double smallest_normal, largest;
-
-  template <class T>
-  static Format of() {
-    return {std::numeric_limits<T>::digits, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()};
-  }
-  long double ulp(long double x) const {
-    return std::ldexp(1.0L, std::ilogb(std::clamp(std::abs(x), smallest_normal, largest)) + 1 - digits);
-  }
-  // Infinity stands for the first power of two beyond the range, and so does every larger number.
-  long double bounded(long double x) const {
-    return std::clamp(x, -largest - ulp(largest), largest + ulp(largest));
-  }
-  bool is_subnormal(long double x) const { return x != 0 && std::abs(x) < smallest_normal; }
-};
-
-// In the unit of the bound.
-double error_of(double result, long double exact, long double allowance, Bound bound, const Format& format) {
-  if (std::isnan(result) || std::isnan(exact)) return std::isnan(result) == std::isnan(exact) ? 0 : kInf;
-  if (bound.limit == 0 && result == 0 && exact == 0)
-    return std::signbit(result) == std::signbit(exact) ? 0 : kInf;
-  exact = format.bounded(exact);
-  long double error = std::abs(format.bounded(result) - exact) - allowance;
-  if (format.is_subnormal(exact) && bound.limit > 0) {
-    const long double unit = format.ulp(0);
-    if (bound.is_relative) error -= unit;
-    if (error <= unit) error = std::min(error, bound.limit * unit);
-  }
-  if (error <= 0) return 0;
-  return error / (bound.is_relative ? std::abs(exact) : format.ulp(exact));
+std::vector<Values> run(const Function& function, int slot, int stride,
+                        const std::vector<Values>& arguments) {
+  const auto control_words = [] {
+    return std::pair(x87::control_word(), mxcsr::read() & mxcsr::kControlBits);
+  };
+  const auto before = control_words();
+  auto results = function(slot, stride, arguments);
+  EXPECT_EQ(control_words(), before);
+  return results;
 }
 
-struct Worst {
-  double error = 0;
-  Values arguments, results;
-  long double exact = 0;
-  bool flushing = false;
-};
+// Flushing changes the question when an argument is subnormal, and the answer when the result is or nearly
+// is.
+bool is_flushed(const Sample& sample, const Format& format) {
+  const auto subnormal = [&](long double x) { return format.is_subnormal(x); };
+  return sample.flushing && (std::ranges::any_of(sample.arguments, subnormal) ||
+                             subnormal(sample.exact[sample.part] * (1 - 0x1p-10L)));
+}
 
-// The worst error of each kernel of a row, over any number of batches.
-class Survey {
- public:
-  explicit Survey(const AccuracyRow& row)
-      : row_(row), format_(row.function.is_single ? Format::of<float>() : Format::of<double>()) {}
-
-  void add(const std::vector<Values>& arguments) {
-    std::vector<Exact> exact;
-    for (const Values& x : arguments) exact.push_back(row_.oracle(x));
-    for (const bool flushing : {false, true}) {
-      const Reports quiet(VYX_ERRMODE_IGNORE | flush_mode(flushing));
-      for (int slot = 0; slot < VYX_SLOTS; ++slot) {
-        const auto contiguous = run(slot, 1, arguments), strided = run(slot, kStride, arguments);
-        for (size_t i = 0; i < arguments.size(); ++i) {
-          measure(false, {arguments[i], exact[i], 0, slot, flushing}, contiguous[i]);
-          if (row_.options.strided) {
-            measure(true, {arguments[i], exact[i], 0, slot, flushing}, strided[i]);
-          } else {
-            ASSERT_TRUE(identical(contiguous[i], strided[i]))
-                << kSlotNames[slot] << ": the layouts differ at " << to_string(arguments[i]);
-          }
-        }
-      }
-    }
-  }
-
-  void conclude(bool print) const {
-    for (const bool strided : {false, true}) {
-      if (strided && !row_.options.strided) continue;
-      for (int slot = 0; slot < VYX_SLOTS; ++slot) {
-        const Worst& worst = worst_[strided][slot];
-        const std::string kernel = row_.function.name + std::string(strided ? "I " : " ") + kSlotNames[slot];
-        const char* unit = bound(strided, slot).is_relative ? " relative" : " ulp";
-        EXPECT_LE(worst.error, bound(strided, slot).limit)
-            << kernel << (worst.flushing ? ", flushing" : "") << ": error in" << unit << " at "
-            << to_string(worst.arguments) << "\n  result " << to_string(worst.results) << "\n  exact  "
-            << to_string(static_cast<double>(worst.exact));
-        if (print && row_.function.has_own_kernel[slot]) {
-          std::cout << kernel << ": " << worst.error << unit << " at " << to_string(worst.arguments) << '\n';
-        }
-      }
-    }
-  }
-
- private:
-  Bound bound(bool strided, int slot) const { return (strided ? *row_.options.strided : row_.bounds)[slot]; }
-
-  std::vector<Values> run(int slot, int stride, const std::vector<Values>& arguments) const {
-    const auto control_words = [] {
-      return std::pair(x87::control_word(), mxcsr::read() & mxcsr::kControlBits);
-    };
-    const auto before = control_words();
-    auto results = row_.function(slot, stride, arguments);
-    EXPECT_EQ(control_words(), before);
-    return results;
-  }
-
-  // Flushing changes the question when an argument is subnormal, and the answer when the result is or nearly
-  // is.
-  bool is_flushed(const Sample& sample) const {
-    const auto subnormal = [&](long double x) { return format_.is_subnormal(x); };
-    return sample.flushing && (std::ranges::any_of(sample.arguments, subnormal) ||
-                               subnormal(sample.exact[sample.part] * (1 - 0x1p-10L)));
-  }
-
-  void measure(bool strided, Sample sample, const Values& results) {
-    Worst& worst = worst_[strided][sample.slot];
-    for (sample.part = 0; sample.part < results.size(); ++sample.part) {
-      if (is_flushed(sample)) continue;
-      const long double exact = sample.exact[sample.part];
-      const long double allowance = row_.options.allowance ? row_.options.allowance(sample) : 0;
-      const double error =
-          error_of(results[sample.part], exact, allowance, bound(strided, sample.slot), format_);
-      if (error > worst.error) worst = {error, sample.arguments, results, exact, sample.flushing};
-    }
-  }
-
-  const AccuracyRow& row_;
-  Format format_;
-  Worst worst_[2][VYX_SLOTS];
-};
+int64_t setting(const char* variable, int64_t otherwise) {
+  const char* value = std::getenv(variable);
+  return value != nullptr ? std::atoll(value) : otherwise;
+}
 
 }  // namespace
 
+Survey::Survey(const AccuracyRow& row)
+    : row_(row), format_(row.function.is_single ? Format::of<float>() : Format::of<double>()) {}
+
+// In the unit of the kernel's bound.
+double Survey::error_of(Kernel kernel, const Sample& sample, double result) const {
+  const auto [limit, is_relative] = bound(kernel);
+  const long double exact = format_.bounded(sample.exact[sample.part]);
+  if (std::isnan(result) || std::isnan(exact)) return std::isnan(result) == std::isnan(exact) ? 0 : kInf;
+  if (limit == 0 && result == 0 && exact == 0) return std::signbit(result) == std::signbit(exact) ? 0 : kInf;
+
+  long double error = std::abs(format_.bounded(result) - exact);
+  if (row_.options.allowance) error -= row_.options.allowance(sample);
+  if (format_.is_subnormal(exact) && limit > 0) {
+    const long double unit = format_.ulp(0);
+    if (is_relative) {
+      error -= unit;
+    } else if (error <= unit) {
+      error = std::min(error, std::min(limit, 0.5) * unit);
+    }
+  }
+  return error <= 0 ? 0 : error / (is_relative ? std::abs(exact) : format_.ulp(exact));
+}
+
+void Survey::measure(Kernel kernel, Sample sample, const Values& results) {
+  Worst& worst = worst_[kernel.strided][kernel.slot];
+  for (sample.part = 0; sample.part < results.size(); ++sample.part) {
+    if (is_flushed(sample, format_)) continue;
+    const double error = error_of(kernel, sample, results[sample.part]);
+    if (error > worst.error)
+      worst = {error, sample.arguments, results, sample.exact[sample.part], sample.flushing};
+  }
+}
+
+void Survey::add(const std::vector<Values>& arguments) {
+  std::vector<Exact> exact;
+  for (const Values& x : arguments) exact.push_back(row_.oracle(x));
+  tried_ += std::ssize(arguments);
+
+  for (const bool flushing : {false, true}) {
+    const Reports quiet(VYX_ERRMODE_IGNORE | flush_mode(flushing));
+    for (int slot = 0; slot < VYX_SLOTS; ++slot) {
+      if (!row_.function.has_own_kernel[slot]) continue;
+      const auto contiguous = run(row_.function, slot, 1, arguments),
+                 strided = run(row_.function, slot, kStride, arguments);
+      for (size_t i = 0; i < arguments.size(); ++i) {
+        const Sample sample = {arguments[i], exact[i], 0, slot, flushing};
+        measure({slot, false}, sample, contiguous[i]);
+        if (row_.options.strided) {
+          measure({slot, true}, sample, strided[i]);
+        } else {
+          ASSERT_TRUE(identical(contiguous[i], strided[i]))
+              << kSlotNames[slot] << ": the layouts differ at " << to_string(arguments[i]);
+        }
+      }
+    }
+  }
+}
+
+std::vector<Kernel> Survey::distinct_kernels() const {
+  std::vector<Kernel> kernels;
+  for (const bool strided : {false, true}) {
+    for (const int slot : {VYX_SLOT_HA, VYX_SLOT_LA, VYX_SLOT_EP}) {
+      if (row_.function.has_own_kernel[slot] && (!strided || row_.options.strided))
+        kernels.push_back({slot, strided});
+    }
+  }
+  return kernels;
+}
+
+void Survey::expect_within_bounds() const {
+  for (const Kernel kernel : distinct_kernels()) {
+    const Worst& worst = worst_[kernel.strided][kernel.slot];
+    EXPECT_LE(worst.error, bound(kernel).limit)
+        << name_of(kernel) << ' ' << kSlotNames[kernel.slot] << (worst.flushing ? ", flushing" : "") << ": "
+        << unit(kernel) << " error at " << to_string(worst.arguments) << "\n  result "
+        << to_string(worst.results) << "\n  exact  " << to_string(static_cast<double>(worst.exact));
+  }
+}
+
+void Survey::print() const {
+  for (const Kernel kernel : distinct_kernels()) {
+    const Worst& worst = worst_[kernel.strided][kernel.slot];
+    std::printf("worst: %s %s %.6g %s%s %ld", name_of(kernel).c_str(), kSlotNames[kernel.slot], worst.error,
+                unit(kernel), row_.options.allowance ? "*" : "", tried_);
+    for (const double argument : worst.arguments) std::printf(" %a", argument);
+    std::puts("");
+  }
+}
+
 void check(const AccuracyRow& row) {
-  const char* asked = std::getenv("QOX_SAMPLES");
-  const int64_t samples = asked ? std::atoll(asked) / row.ranges.size() : row.options.samples_per_range;
+  const int64_t asked = setting("QOX_SAMPLES", 0);
+  const int64_t samples = asked > 0 ? asked : row.options.samples_per_range * std::ssize(row.ranges);
+  const std::clock_t deadline = std::clock() + setting("QOX_SECONDS", 1'000'000) * CLOCKS_PER_SEC;
   // Odd lengths, so that tails are tried too; short ones where a scalar parameter has to vary.
-  const int batch = row.function.scalar_parts > 0 ? 37 : 499;
+  const int batch = std::min(row.function.scalar_parts > 0 ? 37 : 499, row.options.samples_per_range);
 
   Survey survey(row);
   Random random;
-  for (const Sampler& range : row.ranges) {
-    for (int64_t left = samples; left > 0 && !testing::Test::HasFailure(); left -= batch) {
-      survey.add(row.function.draw(range, random, std::min<int64_t>(batch, left)));
-    }
+  while (survey.arguments_tried() < samples && std::clock() < deadline && !testing::Test::HasFailure()) {
+    for (const Sampler& range : row.ranges) survey.add(row.function.draw(range, random, batch));
   }
-  survey.conclude(asked != nullptr);
+  if (row.options.in_double != nullptr && setting("QOX_EVERY_FLOAT", 0) != 0) survey.add_every_float();
+  survey.expect_within_bounds();
+  if (asked > 0) survey.print();
 }
 
 }  // namespace qox::test

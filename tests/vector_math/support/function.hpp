@@ -114,7 +114,23 @@ struct Function {
             if (stride == 1) return contiguous[slot](n, operand.plain()...);
             std::apply(strided[slot], std::tuple_cat(std::tuple(n), operand.strided()...));
           });
-        }) {}
+        }) {
+    using Shape = void(Parameters...);
+    if constexpr (std::is_same_v<Shape, void(const float*, float*)> ||
+                  std::is_same_v<Shape, void(const float*, float*, float*)>) {
+      // Walking backward reaches the strided kernel with the same arrays.
+      run_floats = [&](int slot, bool backward, std::span<const float> a, float* r1,
+                       [[maybe_unused]] float* r2) {
+        const int n = static_cast<int>(a.size()), last = n - 1;
+        if constexpr (sizeof...(Parameters) == 2) {
+          backward ? strided[slot](n, &a[last], -1, r1 + last, -1) : contiguous[slot](n, a.data(), r1);
+        } else {
+          backward ? strided[slot](n, &a[last], -1, r1 + last, -1, r2 + last, -1)
+                   : contiguous[slot](n, a.data(), r1, r2);
+        }
+      };
+    }
+  }
 
   // Stride 1 calls the contiguous kernel, a larger one the strided kernel.
   std::vector<Values> operator()(int slot, int stride, std::span<const Values> arguments) const {
@@ -140,6 +156,8 @@ struct Function {
   int argument_parts, scalar_parts;  // the scalars come last
   std::array<bool, VYX_SLOTS> has_own_kernel;
   std::function<PreparedCall(int slot, int stride, std::span<const Values> arguments)> prepare;
+  // A quicker way in, for a float function of one argument.
+  std::function<void(int slot, bool strided, std::span<const float> a, float* r1, float* r2)> run_floats;
 };
 
 inline constexpr const char* kSlotNames[] = {"LA", "HA", "EP"};

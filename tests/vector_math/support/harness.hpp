@@ -42,6 +42,7 @@ struct Sample {
 struct AccuracyOptions {
   // The function in double precision, for a float function of one argument: the long mode tries every float.
   double (*in_double)(double) = nullptr;
+  double (*second_in_double)(double) = nullptr;  // for the second of two results
   // Given if the strided kernels have algorithms of their own. Otherwise they must give the same bits.
   std::optional<Bounds> strided = {};
   // An absolute error that is not counted, where a function is known to exceed its class.
@@ -57,7 +58,8 @@ struct AccuracyRow {
   AccuracyOptions options = {};
 };
 
-// With QOX_SAMPLES=n in the environment a row takes about n samples and prints its worst errors.
+// The long mode is set from the environment. With QOX_SAMPLES=n a row takes about n samples, for at most
+// QOX_SECONDS, and prints its worst errors; with QOX_EVERY_FLOAT=1 it also tries every float if it can.
 void check(const AccuracyRow& row);
 
 // ---- Special values ----

@@ -10,12 +10,6 @@
 
 namespace qox::vm {
 
-// x with the exponent replaced: its significand times 2^exponent.
-template <int exponent, Real V>
-inline V significand(V x) {
-  return bit_or(keep_bits(x, kFractionMask<V>), broadcast<V>(power_of_two<Lane<V>>(exponent)));
-}
-
 // The exponent field of a positive x.
 inline F32x4 exponent_field(F32x4 x) { return to_float(to_signed_bits(to_bits(x) >> kFractionBits<float>)); }
 inline F64x2 exponent_field(F64x2 x) {
@@ -139,7 +133,7 @@ struct Normalised {
     const int lift = biased_exponent(x) == 0 ? 60 : 0;
     x *= power_of_two<T>(lift);
     exponent = biased_exponent(x) - kExponentBias<T> - lift;
-    significand = vm::significand<0>(x);
+    significand = qox::significand<0>(x);
   }
 
   // The row of a coarse table: 64 (significand - 1), rounded.

@@ -25,6 +25,8 @@ double subnormal_cbrt(double x) {
 
 template <class T>
 struct CbrtSpecialLanes {
+  static constexpr int kGroupsPerBlock = 4;
+
   static auto special(Vec<T> x) { return not_normal(x); }
   static T rare(T x) {
     if (!is_finite(x)) return x + x;

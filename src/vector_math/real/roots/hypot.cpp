@@ -7,28 +7,27 @@
 namespace qox::vm {
 namespace {
 
-// The contiguous high-accuracy kernels, which take the table square root in double precision. Special lanes
-// are zeroed on the way, so that overflow and invalid flags belong to real results.
+// (1 + t)^(-1/2) - 1, from the first terms of the binomial series. With an estimate y of 1/sqrt(s) and
+// t = s y^2 - 1, this is the relative correction that turns s y into sqrt(s).
+template <int degree>
+F64x2 binomial_correction(F64x2 t) {
+  constexpr double kSeries[] = {-1.0 / 2, 3.0 / 8, -5.0 / 16, 35.0 / 128, -63.0 / 256};
+  std::array<double, degree> leading;
+  std::copy_n(kSeries, degree, leading.begin());
+  return horner(t, leading) * t;
+}
+
+// The contiguous high-accuracy kernels, whose results are those of the table square root in double precision.
 template <class T>
 struct HypotByTable {
   static constexpr Environment kEnvironment = {Style::kCaller, X87::k53Bit};
+  static constexpr int kGroupsPerBlock = 4;
 
-  static auto lanes(F32x4 a, F32x4 b) {
-    const I32x4 special = not_normal(a) | not_normal(b);
-    const F32x4 x = zero_unless(~special, a), y = zero_unless(~special, b);
-    return Marked{
-        narrow(widened_hypot(widen_low(x), widen_low(y)), widened_hypot(widen_high(x), widen_high(y))),
-        special};
-  }
-
-  // Within these bounds no product leaves the normal range, so scaling would not change a bit.
-  static auto lanes(F64x2 a, F64x2 b) {
-    const auto immoderate = [](F64x2 x) { return outside(magnitude(x), 0x1p-200, 0x1p200); };
-    const I64x2 special = immoderate(a) | immoderate(b);
-    const F64x2 x = zero_unless(~special, magnitude(a)), y = zero_unless(~special, magnitude(b));
-    const F64x2 large = max(x, y), small = min(x, y);
-    const auto sum = sum_of_squares(large, veltkamp_split(large).hi, small, veltkamp_split(small).hi);
-    return Marked{table_square_root(sum), special};
+  // The magnitudes, zeroed in the lanes where one is further from 1 than `bound`, so that the overflow,
+  // underflow and invalid flags belong to real results.
+  static Marked<std::array<Vec<T>, 2>, Mask<T>> moderate(Vec<T> a, Vec<T> b, T bound) {
+    const Mask<T> special = outside(magnitude(a), 1 / bound, bound) | outside(magnitude(b), 1 / bound, bound);
+    return {{zero_unless(~special, magnitude(a)), zero_unless(~special, magnitude(b))}, special};
   }
 
   static T rare(T a, T b) {
@@ -40,6 +39,41 @@ struct HypotByTable {
     } else {
       return scaled_hypot<SplitSmaller::kAlways>(a, b);
     }
+  }
+};
+
+// A root good to 2^-43 narrows to the same float as the table's, at half the cost, unless it lies very close
+// to a float or to the midpoint of two. Those lanes are marked.
+struct HypotFloatHigh : HypotByTable<float> {
+  static auto lanes(F32x4 a, F32x4 b) {
+    const auto [legs, special] = moderate(a, b, 0x1p62f);
+    const auto [x, y] = legs;
+    const F32x4 estimate = bit_or(reciprocal_root_estimate(x * x + y * y), from_bits(special));
+    const F64x2 low = rough_root(widen_low(x), widen_low(y), widen_low(estimate));
+    const F64x2 high = rough_root(widen_high(x), widen_high(y), widen_high(estimate));
+    return Marked{narrow(low, high), special | near_rounding_boundary(low, high)};
+  }
+
+  static F64x2 rough_root(F64x2 x, F64x2 y, F64x2 estimate) {
+    const F64x2 root = (x * x + y * y) * estimate;
+    return binomial_correction<3>(root * estimate - 1.0) * root + root;
+  }
+
+  static I32x4 near_rounding_boundary(F64x2 low, F64x2 high) {
+    constexpr uint32_t kHalfFloatUlp = 1 << (kFractionBits<double> - kFractionBits<float> - 1);
+    constexpr int kMargin = 1 << 12;  // in double ulps, so at least 2^-41 of the root
+    const U32x4 last_bits = deinterleave(std::bit_cast<U32x4>(low), std::bit_cast<U32x4>(high))[0];
+    return to_signed_bits((last_bits + kMargin) % kHalfFloatUlp) < 2 * kMargin;
+  }
+};
+
+// With moderate arguments no product leaves the normal range, so scaling would not change a bit.
+struct HypotDoubleHigh : HypotByTable<double> {
+  static auto lanes(F64x2 a, F64x2 b) {
+    const auto [legs, special] = moderate(a, b, 0x1p200);
+    const F64x2 large = max(legs[0], legs[1]), small = min(legs[0], legs[1]);
+    const auto sum = sum_of_squares(large, veltkamp_split(large).hi, small, veltkamp_split(small).hi);
+    return Marked{table_square_root(sum), special};
   }
 };
 
@@ -95,8 +129,6 @@ struct HypotFloatLow : HypotByEstimate<float> {
 };
 
 struct HypotFloatStrided : HypotByEstimate<float> {
-  static constexpr int kGroupsPerBlock = 2;
-
   static auto lanes(F32x4 a, F32x4 b) {
     const auto parts = split_sum_of_squares<5, 4>(a, b);
     const auto [sum, special] = screened(parts.hi + parts.lo);
@@ -107,17 +139,7 @@ struct HypotFloatStrided : HypotByEstimate<float> {
   }
 };
 
-// In double precision, sqrt(s) = s y (1 + t)^(-1/2) for the estimate y, with t = s y^2 - 1.
 F64x2 narrowed_estimate(F64x2 sum) { return widen_low(reciprocal_root_estimate(narrow(sum))); }
-
-// (1 + t)^(-1/2) - 1, from the first terms of the binomial series.
-template <int degree>
-F64x2 binomial_correction(F64x2 t) {
-  constexpr double kSeries[] = {-1.0 / 2, 3.0 / 8, -5.0 / 16, 35.0 / 128, -63.0 / 256};
-  std::array<double, degree> leading;
-  std::copy_n(kSeries, degree, leading.begin());
-  return horner(t, leading) * t;
-}
 
 template <int degree>
 struct HypotDouble : HypotByEstimate<double> {
@@ -129,8 +151,6 @@ struct HypotDouble : HypotByEstimate<double> {
 };
 
 struct HypotDoubleStrided : HypotByEstimate<double> {
-  static constexpr int kGroupsPerBlock = 2;
-
   static auto lanes(F64x2 a, F64x2 b) {
     const auto [head, tail] = split_sum_of_squares<7, 6>(a, b);
     const auto [sum, special] = screened(head + tail);
@@ -146,6 +166,6 @@ struct HypotDoubleStrided : HypotByEstimate<double> {
 using namespace qox::vm;
 
 QOX_VYX_FUNCTION(s, Hypot, BINARY, (H8, LA, 3.872, HypotFloatLow),
-                 (EX, HA, 153.69, HypotByTable<float>, HypotFloatStrided), (H8, EP, 1.965, HypotFloatFast))
+                 (EX, HA, 153.69, HypotFloatHigh, HypotFloatStrided), (H8, EP, 1.965, HypotFloatFast))
 QOX_VYX_FUNCTION(d, Hypot, BINARY, (H8, LA, 11.108, HypotDouble<4>),
-                 (EX, HA, 168.17, HypotByTable<double>, HypotDoubleStrided), (H8, EP, 9.026, HypotDouble<2>))
+                 (EX, HA, 168.17, HypotDoubleHigh, HypotDoubleStrided), (H8, EP, 9.026, HypotDouble<2>))

@@ -13,11 +13,10 @@ template <std::floating_point T>
 inline std::optional<T> special_hypot(T a, T b) {
   if (is_infinite(a)) return a * a;
   if (is_infinite(b)) return b * b;
-  if (is_nan(a)) {
-    raise_flags_of(b * b);
-    return a * a;
+  if (is_nan(a) || is_nan(b)) {
+    raise_flags_of(a + b);  // either may be signalling
+    return is_nan(a) ? a * a : b * b;
   }
-  if (is_nan(b)) return b * b;
   if (a == 0 && b == 0) return T{0};
   return std::nullopt;
 }

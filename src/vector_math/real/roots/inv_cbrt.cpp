@@ -45,6 +45,7 @@ constexpr double kFitDouble[] = {-1.0 / 3,
 template <class T>
 struct InvCbrt {
   using V = Vec<T>;
+  static constexpr int kGroupsPerBlock = 4;
 
   static auto special(V x) { return not_normal(x); }
 

@@ -24,6 +24,7 @@ constexpr double kFitDouble[] = {2.0 / 3,
 template <class T>
 struct Pow2o3ByMidpoints {
   using V = Vec<T>;
+  static constexpr int kGroupsPerBlock = 4;
   static constexpr auto& kPowers = table_for<T>(kMidpointPow2o3Float, kMidpointPow2o3Double);
 
   static auto special(V x) { return not_normal(x); }
@@ -76,6 +77,7 @@ V square_extended_root(V x) {
 template <class T>
 struct Pow2o3BySquaring {
   static constexpr Environment kEnvironment = {Style::kCaller, X87::k53Bit};
+  static constexpr int kGroupsPerBlock = 4;
 
   static auto special(Vec<T> x) { return not_normal(x); }
 

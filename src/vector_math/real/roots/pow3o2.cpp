@@ -100,6 +100,8 @@ struct Pow3o2DoubleLow : Pow3o2DoubleFast {
 };
 
 struct Pow3o2DoubleHigh {
+  static constexpr int kGroupsPerBlock = 4;
+
   static auto special(F64x2 x) { return outside(x, kLeastVectorDouble, just_below(0x1p682)); }
   static F64x2 lanes(F64x2 x) {
     return MidpointPower<3, 2, F64x2>::expand(x, kMidpointPow3o2Double).evaluate(kVectorFitDouble);

@@ -11,7 +11,7 @@ template <int degree, Real V>
 class ExponentDivision {
  public:
   explicit ExponentDivision(V x)
-      : dividend_((to_bits(magnitude(x)) >> kFractionBits<V>)+kPadding),
+      : dividend_(kPadding + (to_bits(magnitude(x)) >> kFractionBits<V>)),
         biased_quotient_(degree == 2 ? dividend_ >> 1 : third_of_small(dividend_)) {}
 
   Bits<V> remainder() const { return dividend_ - degree * biased_quotient_; }
@@ -38,7 +38,7 @@ class ExponentDivision {
 // The m above.
 template <Real V>
 inline V mantissa_of(V x) {
-  return bit_or(keep_bits(x, kFractionMask<V>), broadcast<V>(1));
+  return significand<0>(x);
 }
 
 // The tables divide [1, 2) into 32 equal intervals.

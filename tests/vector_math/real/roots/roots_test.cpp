@@ -18,6 +18,12 @@ int exact_pow2o3(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rounding) {
   return mpfr_sqr(r, r, rounding);
 }
 
+double wide_inv(double x) { return 1 / x; }
+double wide_inv_sqrt(double x) { return 1 / std::sqrt(x); }
+double wide_inv_cbrt(double x) { return 1 / std::cbrt(x); }
+double wide_pow3o2(double x) { return x * std::sqrt(x); }
+double wide_pow2o3(double x) { return std::cbrt(x * x); }
+
 template <class T>
 using Limits = std::numeric_limits<T>;
 template <class T>
@@ -65,17 +71,17 @@ const Bounds kInvClasses = {ulps(4), ulps(0.5), bits(11)};
 const Bounds kDoubleClasses = {ulps(4), ulps(1), bits(26)};
 
 ACCURACY_ROWS(
-    Roots, {FUNCTION(sInv), exact_inv, any_sign<float>(), kInvClasses, {.strided = kInvClasses}},
+    Roots, {FUNCTION(sInv), exact_inv, any_sign<float>(), kInvClasses, {.in_double = wide_inv, .strided = kInvClasses}},
     {FUNCTION(dInv), exact_inv, any_sign<double>(), in_every_slot(ulps(0.5))},
-    {FUNCTION(sSqrt), mpfr_sqrt, positive<float>(), kFloatClasses, {.in_double = sqrt}},
+    {FUNCTION(sSqrt), mpfr_sqrt, positive<float>(), kFloatClasses, {sqrt}},
     {FUNCTION(dSqrt), mpfr_sqrt, positive<double>(), kDoubleClasses},
-    {FUNCTION(sInvSqrt), mpfr_rec_sqrt, positive<float>(), kFloatClasses},
+    {FUNCTION(sInvSqrt), mpfr_rec_sqrt, positive<float>(), kFloatClasses, {wide_inv_sqrt}},
     {FUNCTION(dInvSqrt), mpfr_rec_sqrt, positive<double>(), in_every_slot(ulps(0.6))},
-    {FUNCTION(sCbrt), mpfr_cbrt, any_sign<float>(), in_every_slot(ulps(0.6)), {.in_double = cbrt}},
+    {FUNCTION(sCbrt), mpfr_cbrt, any_sign<float>(), in_every_slot(ulps(0.6)), {cbrt}},
     {FUNCTION(dCbrt), mpfr_cbrt, any_sign<double>(), in_every_slot(ulps(0.55))},
-    {FUNCTION(sInvCbrt), exact_inv_cbrt, any_sign<float>(), in_every_slot(ulps(0.55))},
+    {FUNCTION(sInvCbrt), exact_inv_cbrt, any_sign<float>(), in_every_slot(ulps(0.55)), {wide_inv_cbrt}},
     {FUNCTION(dInvCbrt), exact_inv_cbrt, any_sign<double>(), in_every_slot(ulps(0.56))},
-    {FUNCTION(sPow3o2), exact_pow3o2, {binades(-104, 87), binades(-72, -56), binades(83, 86)}, kFloatClasses},
+    {FUNCTION(sPow3o2), exact_pow3o2, {binades(-104, 87), binades(-72, -56), binades(83, 86)}, kFloatClasses, {wide_pow3o2}},
     {FUNCTION(dPow3o2),
      exact_pow3o2,
      {binades(-720, 684), binades(-720, -646), binades(-647, -636), binades(680, 683)},
@@ -84,7 +90,7 @@ ACCURACY_ROWS(
      exact_pow2o3,
      any_sign<float>(),
      {ulps(2.5), ulps(0.501), ulps(2.5)},
-     {.strided = Bounds{ulps(2.5), ulps(0.6), ulps(2.5)}}},
+     {.in_double = wide_pow2o3, .strided = Bounds{ulps(2.5), ulps(0.6), ulps(2.5)}}},
     {FUNCTION(dPow2o3),
      exact_pow2o3,
      any_sign<double>(),
@@ -248,13 +254,17 @@ SPECIAL_ROWS(InvHigh,
               .cases = inv_poles(kHA) + Cases{{kTiny<float>, kInf, kPole, kHA | kStrided | kFlushing}},
               .strided_name_ends_in_i = true});
 
-// The high-accuracy result while the caller rounds in a given direction.
-double rounding(int direction, const Function& function, int stride, Values arguments) {
-  const PreparedCall call = function.prepare(VYX_SLOT_HA, stride, std::span(&arguments, 1));
+// High-accuracy results while the caller rounds in a given direction.
+std::vector<Values> rounding(int direction, const Function& function, int stride,
+                             std::span<const Values> arguments) {
+  const PreparedCall call = function.prepare(VYX_SLOT_HA, stride, arguments);
   std::fesetround(direction);
   call.run();
   std::fesetround(FE_TONEAREST);
-  return call.take_results()[0][0];
+  return call.take_results();
+}
+double rounding(int direction, const Function& function, int stride, const Values& arguments) {
+  return rounding(direction, function, stride, std::span(&arguments, 1))[0][0];
 }
 
 TEST(Roots, OnlyContiguousHighAccuracyKernelsFollowTheCallersRounding) {
@@ -273,8 +283,25 @@ TEST(Roots, HypotWithAZeroIsExactInEveryRounding) {
   for (const Function& hypot : {FUNCTION(sHypot), FUNCTION(dHypot)}) {
     for (const double x : {hypot.is_single ? kMax<float> : kMax<double>, 3.0, double{0.1f}, double{1e-20f}}) {
       for (const int direction : {FE_UPWARD, FE_DOWNWARD}) {
-        EXPECT_EQ(rounding(direction, hypot, 1, {-x, 0}), x) << hypot.name;
-        EXPECT_EQ(rounding(direction, hypot, 1, {0, x}), x) << hypot.name;
+        EXPECT_EQ(rounding(direction, hypot, 1, Values{-x, 0}), x) << hypot.name;
+        EXPECT_EQ(rounding(direction, hypot, 1, Values{0, x}), x) << hypot.name;
+      }
+    }
+  }
+}
+
+// Moderate arguments take a shorter way than huge ones, and must come to the same bits.
+TEST(Roots, HighAccuracyHypotCommutesWithScalingInEveryRounding) {
+  for (const auto& [hypot, scale] : {std::pair(FUNCTION(sHypot), 0x1p80), {FUNCTION(dHypot), 0x1p800}}) {
+    Random random;
+    auto moderate = hypot.draw(legs(binades(-10, 10), 14), random, 100000);
+    for (int i = 1; i < 100; ++i) moderate.push_back({2.0 * i + 1, 2.0 * i * (i + 1)});  // exact results
+    auto huge = moderate;
+    for (Values& x : huge) x = {x[0] * scale, x[1] * scale};
+    for (const int direction : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD}) {
+      const auto small = rounding(direction, hypot, 1, moderate), large = rounding(direction, hypot, 1, huge);
+      for (size_t i = 0; i < moderate.size(); ++i) {
+        ASSERT_EQ(small[i][0] * scale, large[i][0]) << hypot.name << " at " << to_string(moderate[i]);
       }
     }
   }
@@ -289,6 +316,7 @@ TEST(Roots, HighAccuracyHypotFlagsOnlyARealOverflow) {
   };
   EXPECT_EQ(flags(1e308, 1e308), 0);
   EXPECT_EQ(flags(kInf, kNan), 0);
+  EXPECT_EQ(flags(kNan, 1e308), 0);
   EXPECT_EQ(flags(kMax<double>, kMax<double>), FE_OVERFLOW);
 }
 

@@ -40,7 +40,7 @@ const Bounds kDoubleSine = {ulps(4), ulps(0.55), bits(26)};
 ACCURACY_ROWS(
     Trig, {FUNCTION(sSin), mpfr_sin, whole_range<float>(), kFloatSine, {.in_double = sin}},
     {FUNCTION(sCos), mpfr_cos, whole_range<float>(), kFloatSine, {.in_double = cos}},
-    {FUNCTION(sSinCos), mpfr_sin_cos, whole_range<float>(), kFloatSine},
+    {FUNCTION(sSinCos), mpfr_sin_cos, whole_range<float>(), kFloatSine, {.in_double = sin, .second_in_double = cos}},
     {FUNCTION(sTan), mpfr_tan, whole_range<float>(), {ulps(4), ulps(1), ulps(4)}, {.in_double = tan}},
     {FUNCTION(dSin), mpfr_sin, whole_range<double>(), kDoubleSine},
     {FUNCTION(dCos), mpfr_cos, whole_range<double>(), kDoubleSine},

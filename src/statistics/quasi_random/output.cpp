@@ -1,0 +1,119 @@
+// Delivering the points of a sequence as one run of values, which a call may begin and end within a point.
+#include <algorithm>
+#include <functional>
+
+#include "common/core_services.hpp"
+#include "statistics/quasi_random/sequence.hpp"
+#include "statistics/quasi_random/whole_points.hpp"
+
+namespace qox::rng {
+namespace {
+
+// A coordinate without its lowest bit, which leaves a number that converts as a signed one.
+template <class T>
+struct Top31Bits {
+  using Result = T;
+  Scaled<T, T, int32_t> scaled;
+
+  void write(T* r, U32x4 words) const { scaled.write(r, words >> 1); }
+};
+
+template <class Rule>
+Batch<Rule> next_points(const Sequence& sequence, uint32_t count, typename Rule::Result* r, Rule rule) {
+  const Position& position = sequence.position;
+  return {sequence.point,
+          sequence.planes,
+          sequence.plane_width,
+          position.dimension,
+          position.index,
+          count,
+          r,
+          rule};
+}
+
+// Threaded batches scale the whole word, so these bounds decide the last bits of results.
+bool is_worth_threads(uint32_t dimension, uint32_t points) {
+  constexpr struct {
+    uint32_t dimension, points;
+  } kLeast[] = {{64, 131072}, {250, 8192}, {500, 256}, {1000, 64},
+                {2000, 32},   {4000, 8},   {16000, 2}, {32000, 1}};
+  return std::ranges::any_of(
+      kLeast, [&](auto least) { return dimension >= least.dimension && points >= least.points; });
+}
+
+template <class Function>
+Function* core_routine(const char* name) {
+  return reinterpret_cast<Function*>(qox_serv_load_thread_fun(name));
+}
+
+// False, with nothing done, if the core library offers no more than one thread.
+template <class Rule>
+bool put_points_in_parallel(Batch<Rule> batch) {
+  const auto thread_limit = core_routine<decltype(qox_rud_serv_threader_get_num_threads_limit)>(
+      "qox_rud_serv_threader_get_num_threads_limit");
+  if (!thread_limit || thread_limit() < 2) return false;
+  const auto parallel_for = core_routine<decltype(qox_rud_serv_threader_for)>("qox_rud_serv_threader_for");
+  if (!parallel_for) return false;
+  parallel_for(strip_count(batch.dimension), 0, &batch,
+               [](int strip, int /*thread*/, int /*threads*/, void* shared) {
+                 put_strip(*static_cast<const Batch<Rule>*>(shared), strip);
+               });
+  return true;
+}
+
+// One component is a sequence of dimension 1.
+template <class T, class Rule>
+void put_selected_component(const Sequence& sequence, uint32_t n, T* r, Rule rule) {
+  Batch<Rule> batch = next_points(sequence, n, r, rule);
+  batch.point += sequence.position.selected;
+  batch.planes += sequence.position.selected;
+  batch.dimension = 1;
+  put_points(batch);
+  sequence.position.index += n;
+}
+
+// Delivers up to n of the owed components, steps the point if that finishes it, and returns their number.
+uint32_t put_owed(const Sequence& sequence, uint32_t n, auto out) {
+  auto& [index, dimension, selected, owed] = sequence.position;
+  const uint32_t count = std::min(n, owed);
+  out.put_array(sequence.point + (dimension - owed), count);
+  owed -= count;
+  if (count > 0 && owed == 0) {
+    const uint32_t* plane = sequence.planes + std::countr_one(index++) * sequence.plane_width;
+    std::transform(sequence.point, sequence.point + dimension, plane, sequence.point, std::bit_xor());
+  }
+  return count;
+}
+
+template <class T, class Rule, class ThreadedRule>
+void put_values(const Sequence& sequence, uint32_t n, T* r, Rule rule, ThreadedRule threaded_rule) {
+  auto& [index, dimension, selected, owed] = sequence.position;
+  if (selected != kAllComponents) return put_selected_component(sequence, n, r, rule);
+
+  const uint32_t finishing = put_owed(sequence, n, Output(r, rule));
+  const uint32_t points = (n - finishing) / dimension, starting = (n - finishing) % dimension;
+  if (!is_worth_threads(dimension, points) ||
+      !put_points_in_parallel(next_points(sequence, points, r + finishing, threaded_rule)))
+    put_points(next_points(sequence, points, r + finishing, rule));
+  index += points;
+  if (starting > 0) {
+    owed = dimension;
+    put_owed(sequence, starting, Output(r + (n - starting), rule));
+  }
+}
+
+}  // namespace
+
+void Sequence::generate(int n, uint32_t* r) const { put_values(*this, n, r, RawWords{}, RawWords{}); }
+
+template <class T>
+void Sequence::generate(int n, T* r, T a, T b) const {
+  const double width = double{b} - double{a};
+  put_values(*this, n, r, Top31Bits<T>{{static_cast<T>(width * 0x1p-31), a}},
+             Scaled<T, T, uint32_t>{static_cast<T>(width * kWordUnit), a});
+}
+
+template void Sequence::generate(int, float*, float, float) const;
+template void Sequence::generate(int, double*, double, double) const;
+
+}  // namespace qox::rng

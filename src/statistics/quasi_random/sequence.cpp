@@ -1,0 +1,47 @@
+#include "statistics/quasi_random/sequence.hpp"
+
+#include <qox/random.h>
+
+namespace qox::rng {
+
+void Sequence::set_directions(uint32_t component, const Directions& directions) const {
+  for (int digit = 0; digit < kDigits; ++digit)
+    rows[component * row_stride + digit] = planes[digit * plane_width + component] = directions[digit];
+  point[component] = directions[0];
+}
+
+uint32_t Sequence::coordinate(uint32_t index, uint32_t component) const {
+  uint32_t sum = 0;
+  for (uint32_t gray = index ^ index >> 1; gray != 0; gray &= gray - 1)
+    sum ^= rows[component * row_stride + std::countr_zero(gray)];
+  return sum;
+}
+
+int Sequence::select(uint32_t component) const {
+  auto& [index, dimension, selected, owed] = position;
+  if (component >= dimension) return QOX_RNG_ERROR_NO_LEAPFROG;
+  if (component == selected) return QOX_RNG_OK;
+  // The current point is spent if it gave this component already, or belonged to another selection.
+  if (selected != kAllComponents || (owed > 0 && component < dimension - owed)) {
+    if (index == kLastIndex) return QOX_RNG_ERROR_NO_LEAPFROG;
+    point[component] = coordinate(++index, component);
+  }
+  owed = 0;
+  selected = component;
+  return QOX_RNG_OK;
+}
+
+// The count is of the values of whole points, also when one component is selected.
+int Sequence::skip(uint64_t count) const {
+  auto& [index, dimension, selected, owed] = position;
+  if (count / dimension >= kLastIndex - index) return QOX_RNG_ERROR_NO_SKIP_AHEAD;
+  const uint64_t passed = (owed > 0 ? dimension - owed : 0) + count;  // from the start of the current point
+  if (passed >= dimension) {
+    index += static_cast<uint32_t>(passed / dimension);
+    for (uint32_t k = 0; k < dimension; ++k) point[k] = coordinate(index, k);
+  }
+  owed = (dimension - passed % dimension) % dimension;
+  return QOX_RNG_OK;
+}
+
+}  // namespace qox::rng

@@ -1,0 +1,143 @@
+// Sobol's construction: direction numbers from a primitive polynomial and its initial values.
+#include "statistics/quasi_random/record.hpp"
+#include "statistics/streams/chunks.hpp"
+#include "statistics/streams/state_checks.hpp"
+
+namespace qox::rng {
+namespace {
+
+constexpr uint32_t kBuiltinDimensions = 40;
+
+// Where the recurrences of the dimensions come from: the built-in tables, or arrays of a user block.
+struct Recipe {
+  const uint32_t* polynomials = uSobolIrredPoly;
+  const uint32_t* user_values = nullptr;  // rows of `values_per_row` initial values
+  size_t values_per_row = std::size(uSobolMInit[0]);
+  uint32_t first_dimension = 1;  // before it comes van der Corput's, which has no recurrence
+
+  bool is_usable(uint32_t dimension) const {
+    return std::all_of(polynomials, polynomials + (dimension - first_dimension), [&](uint32_t polynomial) {
+      return degree_of(polynomial) >= 1 && degree_of(polynomial) <= values_per_row;
+    });
+  }
+
+  Directions operator()(uint32_t k) const {
+    Directions m;
+    m.fill(1);
+    if (k >= first_dimension) {
+      const uint32_t row = k - first_dimension;
+      recur(m, polynomials[row], user_values ? user_values + row * values_per_row : uSobolMInit[row]);
+    }
+    for (int j = 0; j < kDigits; ++j) m[j] <<= kDigits - 1 - j;
+    return m;
+  }
+
+  // m(i) = m(i - s) xor the sum of 2^(s - j) m(i - s + j) over the terms x^j below the leading x^s.
+  static void recur(Directions& m, uint32_t polynomial, const uint32_t* initial) {
+    const int s = degree_of(polynomial);
+    std::copy_n(initial, s, m.begin());
+    for (int i = s; i < kDigits; ++i) {
+      m[i] = m[i - s];
+      for (int j = 0; j < s; ++j)
+        if (polynomial >> j & 1) m[i] ^= m[i - s + j] << (s - j);
+    }
+  }
+};
+
+// Reads the parts that an option announces: polynomials, then a row length and rows of initial values. Gives
+// nothing if the block is too short for them.
+std::optional<Recipe> read_recipe(Seed words, uint32_t option) {
+  Recipe recipe;
+  if (option == kUserAllDimensions) recipe.first_dimension = 0;
+  const size_t rows = words[0] - recipe.first_dimension;
+  Seed rest = words.subspan(kUserBlockHead);
+  if (option != kUserInitialValues) {
+    if (rest.size() < rows) return {};
+    recipe.polynomials = rest.data();
+    rest = rest.subspan(rows);
+  }
+  if (option != kUserPolynomials) {
+    if (rest.empty() || rest.size() - 1 < rows * rest[0]) return {};
+    recipe.values_per_row = rest[0];
+    recipe.user_values = rest.data() + 1;
+  }
+  return recipe;
+}
+
+// The rows and planes, which copies of the stream share, and the current point.
+struct SobolChunks {
+  const Chunk* directions;
+  const Chunk* point;
+
+  // More than the rows and planes need, but saved streams are checked against it.
+  static size_t direction_bytes(size_t dimension) {
+    return sizeof(uint32_t) * (2 * kDigits * dimension + 128 * (16 - dimension % 16));
+  }
+  static size_t point_bytes(size_t dimension) { return sizeof(uint32_t) * dimension; }
+
+  bool fits(size_t dimension) const {
+    return directions->size == direction_bytes(dimension) && point->size == point_bytes(dimension);
+  }
+
+  Sequence sequence(Position& position) const {
+    const size_t dimension = point->size / sizeof(uint32_t);
+    auto* rows = static_cast<uint32_t*>(directions->data);
+    return {position, static_cast<uint32_t*>(point->data), rows,
+            kDigits,  rows + kDigits * dimension,          plane_width_for(dimension)};
+  }
+};
+
+struct SobolConstruction {
+  using Record = QuasiRandom<SobolConstruction>;
+  static constexpr uint32_t kRecordDimensions = kBuiltinDimensions;
+
+  static std::optional<SobolChunks> user_chunks(const RudStreamState* stream) {
+    const SobolChunks chunks{find_chunk(stream, kSobolDirectionsChunk),
+                             find_chunk(stream, kSobolVectorChunk)};
+    return chunks.directions && chunks.point ? std::optional(chunks) : std::nullopt;
+  }
+
+  static int seed(Record& record, Seed words);
+};
+
+using Sobol = SobolConstruction::Record;
+
+int set_up_in_record(Sobol& record, uint32_t dimension, const Recipe& recipe) {
+  record.own_sequence().set_up(dimension, recipe);
+  return QOX_RNG_OK;
+}
+
+int set_up_in_chunks(Sobol& record, uint32_t dimension, auto directions_of) {
+  RudStreamState* stream = &record.header;
+  if (!add_zeroed_chunk(stream, kSobolDirectionsChunk, SobolChunks::direction_bytes(dimension),
+                        Sharing::kSharedWithCopies) ||
+      !add_zeroed_chunk(stream, kSobolVectorChunk, SobolChunks::point_bytes(dimension)))
+    return QOX_RNG_ERROR_NO_MEMORY;
+  SobolConstruction::user_chunks(stream)->sequence(record.position).set_up(dimension, directions_of);
+  return QOX_RNG_OK;
+}
+
+// A user block that is too short, or too wide for its option, is ignored.
+int SobolConstruction::seed(Record& record, Seed words) {
+  const uint32_t option = words.size() > kUserBlockHead ? user_option(words) : kNoUserBlock;
+  const size_t dimension = word_or(words, 0, 1);
+  if (option == kUserDirections && words.size() >= kUserBlockHead + kDigits * dimension)
+    return set_up_in_chunks(record, dimension, [&](uint32_t k) { return given_directions(words, k); });
+
+  const bool is_whole_recipe = option == kUserPolynomialsAndValues || option == kUserAllDimensions;
+  const bool is_half_recipe =
+      (option == kUserPolynomials || option == kUserInitialValues) && dimension <= kBuiltinDimensions;
+  const auto recipe = is_whole_recipe || is_half_recipe ? read_recipe(words, option) : std::nullopt;
+  if (!recipe) return set_up_in_record(record, Record::builtin_dimension(words), Recipe{});
+  if (!recipe->is_usable(dimension)) return QOX_RNG_ERROR_BAD_ARGUMENT;
+  return is_whole_recipe ? set_up_in_chunks(record, dimension, *recipe)
+                         : set_up_in_record(record, dimension, *recipe);
+}
+
+}  // namespace
+
+QOX_EXPORT_GENERATOR(Sobol, Sobol)
+
+bool sobol_is_sound(const RudStreamState* stream) { return record_of<Sobol>(stream).is_sound(); }
+
+}  // namespace qox::rng

@@ -1,0 +1,139 @@
+// Skipping ahead in a generator whose step is a linear map A over GF(2). The characteristic polynomial p has
+// p(A) = 0, so A^n S = r(A) S for the remainder r = x^n mod p, however large n is.
+#include <cstddef>
+#include <cstring>
+
+#include <qox/random.h>
+
+#include "common/scratch.hpp"
+
+namespace qox::rng {
+namespace {
+
+using State = RudStreamState;
+
+struct LinearGenerator {
+  void (*zero)(State*);
+  void (*add)(State*, const State*);
+  void (*copy)(State*, const State*);
+  void (*step)(State*);
+  void (*store)(State*, const State*, uint32_t rest);
+  int (*consume)(State*, uint64_t* n, uint32_t* rest);
+  int nwords, degree, state_size, nterms;
+  const uint32_t* terms;
+};
+
+// Room for states, which only the generator's operations can read.
+class States {
+ public:
+  States(int count, int state_size) : bytes_(count, state_size), state_size_(state_size) {}
+  explicit operator bool() const { return static_cast<bool>(bytes_); }
+  State* operator[](int i) const { return reinterpret_cast<State*>(bytes_.data() + i * state_size_); }
+
+ private:
+  Scratch<std::byte> bytes_;
+  ptrdiff_t state_size_;
+};
+
+struct Remainder {
+  const uint64_t* words;
+  int degree;
+
+  bool operator[](int k) const { return words[k / 64] >> k % 64 & 1; }
+};
+
+// Each scheme sets sum = r(A) start, or returns false for want of memory.
+using Scheme = bool(const LinearGenerator&, Remainder r, const State* start, State* sum);
+
+// Takes in the coefficients from that of x^k down.
+void finish_by_horner(const LinearGenerator& g, Remainder r, int k, const State* start, State* sum) {
+  for (; k >= 0; --k) {
+    g.step(sum);
+    if (r[k]) g.add(sum, start);
+  }
+}
+
+bool by_horner(const LinearGenerator& g, Remainder r, const State* start, State* sum) {
+  g.copy(sum, start);
+  finish_by_horner(g, r, r.degree - 1, start, sum);
+  return true;
+}
+
+// An addition costs hundreds of steps. With (A^7 + any lower terms) S in a table, one addition serves a set
+// coefficient and the seven below it.
+constexpr int kTailBits = 7;
+
+void fill_window_table(const LinearGenerator& g, const State* start, State* power, const States& table) {
+  g.copy(table[0], start);
+  for (int j = 0; j < kTailBits; ++j) g.step(table[0]);
+  g.copy(power, start);
+  for (int bit = 1; bit < 1 << kTailBits; bit *= 2, g.step(power)) {
+    for (int lower = 0; lower < bit; ++lower) {
+      g.copy(table[bit + lower], table[lower]);
+      g.add(table[bit + lower], power);
+    }
+  }
+}
+
+bool by_sliding_window(const LinearGenerator& g, Remainder r, const State* start, State* sum) {
+  const States table(1 << kTailBits, g.state_size);
+  if (!table) return false;
+  fill_window_table(g, start, sum, table);
+  g.zero(sum);
+  int k = r.degree;
+  while (k >= kTailBits) {
+    g.step(sum);
+    if (!r[k--]) continue;
+    int tail = 0;
+    for (int j = 0; j < kTailBits; ++j, g.step(sum)) tail = tail << 1 | r[k--];
+    g.add(sum, table[tail]);
+  }
+  finish_by_horner(g, r, k, start, sum);
+  return true;
+}
+
+bool jump(const LinearGenerator& g, Scheme scheme, State* stream, uint64_t steps, uint32_t rest) {
+  const Scratch<uint64_t> words(g.nwords);
+  const States sum(1, g.state_size);
+  if (!words || !sum) return false;
+  __rudPolyRem(steps, g.degree, g.nterms, g.terms, g.nwords, words.data());
+  Remainder r{words.data(), g.degree - 1};
+  while (r.degree > 0 && !r[r.degree]) --r.degree;
+  if (!scheme(g, r, stream, sum[0])) return false;
+  g.store(stream, sum[0], rest);
+  return true;
+}
+
+int skip_ahead(const LinearGenerator& g, Scheme scheme, State* stream, uint64_t n) {
+  if (n == 0) return QOX_RNG_OK;
+  // Only `consume` can tell whether memory is needed, and it moves the stream. So the stream is set aside
+  // first: on the stack if it fits, since a skip within the buffered numbers must not fail.
+  std::byte local[4096];
+  const size_t size = g.state_size;
+  const auto spill = size > sizeof local ? Scratch<std::byte>(size) : Scratch<std::byte>();
+  std::byte* before = size > sizeof local ? spill.data() : local;
+  if (!before) return QOX_RNG_ERROR_NO_MEMORY;
+  std::memcpy(before, stream, size);
+
+  uint32_t rest = 0;
+  if (!g.consume(stream, &n, &rest) || jump(g, scheme, stream, n, rest)) return QOX_RNG_OK;
+  std::memcpy(stream, before, size);
+  return QOX_RNG_ERROR_NO_MEMORY;
+}
+
+}  // namespace
+}  // namespace qox::rng
+
+using namespace qox::rng;
+
+#define QOX_EXPORT_SCHEME(name, scheme)                                                                   \
+  int name(RudStreamState* stream, void (*zero)(State*), void (*add)(State*, const State*),               \
+           void (*copy)(State*, const State*), void (*step)(State*),                                      \
+           void (*store)(State*, const State*, uint32_t), int (*consume)(State*, uint64_t*, uint32_t*),   \
+           uint64_t n, int nwords, int degree, int state_size, int nterms, const uint32_t* terms) {       \
+    return skip_ahead({zero, add, copy, step, store, consume, nwords, degree, state_size, nterms, terms}, \
+                      scheme, stream, n);                                                                 \
+  }
+
+QOX_EXPORT_SCHEME(__rud_SkipAheadHorner, by_horner)
+QOX_EXPORT_SCHEME(__rud_SkipAheadSWin, by_sliding_window)

@@ -1,0 +1,50 @@
+// MCG59: x <- 13^13 x mod 2^59.
+#include "statistics/streams/generator.hpp"
+#include "statistics/streams/multiplicative.hpp"
+
+namespace qox::rng {
+namespace {
+
+constexpr uint64_t kMultiplier = 302875106592253;
+
+struct Mcg59 {
+  RudStreamState header;
+  uint64_t x;  // the next output
+  uint64_t multiplier;
+
+  int seed(Seed words) {
+    const uint64_t value = uint64_t{word_or(words, 1, 0)} << 32 | word_or(words, 0, 0);
+    x = std::max(value & k2P59M1, uint64_t{1});
+    multiplier = kMultiplier;
+    return QOX_RNG_OK;
+  }
+
+  int leapfrog(uint64_t k, int streams) {
+    reposition(x, multiplier, k, streams, times_modulo_2p59);
+    return QOX_RNG_OK;
+  }
+  int skip(uint64_t count) { return leapfrog(count, 1); }
+
+  int words(int n, uint32_t* r) {
+    x = emit_progression(x, multiplier, n, times_modulo_2p59, [&](uint64_t number) {
+      std::memcpy(r, &number, sizeof number);
+      r += 2;
+    });
+    return QOX_RNG_OK;
+  }
+
+  template <class T>
+  int uniform(int n, T* r, T a, T b) {
+    const double scale = (double{b} - double{a}) * 0x1p-59, offset = a;
+    x = emit_progression(x, multiplier, n, times_modulo_2p59, [&](int64_t number) {
+      *r++ = static_cast<T>(static_cast<double>(number) * scale + offset);
+    });
+    return QOX_RNG_OK;
+  }
+};
+
+}  // namespace
+
+QOX_EXPORT_GENERATOR(MCG59, Mcg59)
+
+}  // namespace qox::rng

@@ -1,0 +1,60 @@
+// Numbers straight from the processor's RDRAND instruction.
+#include "statistics/streams/cpu_features.hpp"
+#include "statistics/streams/generator.hpp"
+#include "statistics/streams/uniform_output.hpp"
+
+namespace qox::rng {
+namespace {
+
+constexpr uint32_t kDefaultAttempts = 10;
+
+struct Nondeterministic {
+  RudStreamState header;
+  uint32_t reserved;
+  uint32_t attempts;  // allowed for one draw
+
+  int seed(Seed words) {
+    reserved = 0;
+    attempts = word_or(words, 1, 0) != 0 ? words[1] : kDefaultAttempts;
+    return QOX_RNG_OK;
+  }
+
+  // Draws `count` values of the type Value and emits each.
+  template <class Value>
+  int draw(int count, auto emit) const {
+    if (!processor_has<__rudCPUisRDRAND>()) return QOX_RNG_ERROR_NO_RDRAND;
+    for (; count > 0; --count) {
+      Value value;
+      bool drawn = false;
+      for (uint32_t left = attempts; left > 0 && !drawn; --left) drawn = try_hardware_random(value);
+      if (!drawn) return QOX_RNG_ERROR_RDRAND_FAILED;
+      emit(value);
+    }
+    return QOX_RNG_OK;
+  }
+
+  // A draw costs the same for 64 bits as for 32.
+  int generate(int n, auto out) const {
+    const int status = draw<uint64_t>(n / 2, [&](uint64_t pair) {
+      out.put(std::bit_cast<U32x4>(U64x2{pair, 0}), 2);
+    });
+    return status < 0 ? status : draw<uint32_t>(n % 2, [&](uint32_t word) { out.put(U32x4{word}, 1); });
+  }
+
+  int words(int n, uint32_t* r) const { return generate(n, raw_output(r)); }
+
+  int uniform(int n, float* r, float a, float b) const {
+    return generate(n, Output(r, scaled_from_lower_end(a, b)));
+  }
+
+  int uniform(int n, double* r, double a, double b) const {
+    const double scale = (b - a) * 0x1p-64;
+    return draw<uint64_t>(n, [&](uint64_t value) { *r++ = static_cast<double>(value) * scale + a; });
+  }
+};
+
+}  // namespace
+
+QOX_EXPORT_GENERATOR(TRNG, Nondeterministic)
+
+}  // namespace qox::rng

@@ -1,0 +1,78 @@
+// Creating, copying, repositioning and deleting streams.
+#include "statistics/streams/stream.hpp"
+
+#include "common/core_services.hpp"
+#include "statistics/streams/registry.hpp"
+
+namespace qox::rng {
+namespace {
+
+int init_through_row(RudInitMethod method, RudStreamState* stream, int n, const void* params) {
+  return properties_of(stream->brng).InitStream(method, stream, n, static_cast<const uint32_t*>(params));
+}
+
+}  // namespace
+
+int allocate_stream(RudStreamState** stream, uint32_t id) {
+  const auto [table, row, member] = place_of(id);
+  return __rudAllocateStream(stream, table, id, row, member);
+}
+
+int create_stream(RudStreamState** stream, uint32_t id, int n, const void* params) {
+  if (const int status = allocate_stream(stream, id); status < 0) return status;
+  return init_through_row(QOX_RNG_INIT_SEED, *stream, n, params);
+}
+
+}  // namespace qox::rng
+
+using namespace qox::rng;
+
+int __rudAllocateStream(RudStreamState** stream, const RudBrngProperties* table, uint32_t brng, int row,
+                        int offset) {
+  if (const int status = __rudIsBrngValid(table, row, offset); status < 0) return status;
+  *stream = static_cast<RudStreamState*>(qox::allocate_zeroed(table[row].StateSize));
+  if (!*stream) return QOX_RNG_ERROR_NO_MEMORY;
+  **stream = {.brng = brng, .marker = 1, .chunks = nullptr};
+  return QOX_RNG_OK;
+}
+
+int __rudNewStreamEx(RudStreamState** stream, int brng, int n, const uint32_t* params) {
+  if (is_abstract_id(brng)) return QOX_RNG_ERROR_INVALID_GENERATOR;
+  return create_stream(stream, brng, n, params);
+}
+
+int __rudCopyStream(RudStreamState** copy, const RudStreamState* source) {
+  if (const int status = allocate_stream(copy, source->brng); status < 0) return status;
+  return __rudCopyStreamState(*copy, source);
+}
+
+int __rudCopyStreamState(RudStreamState* destination, const RudStreamState* source) {
+  if (destination == source) return QOX_RNG_OK;
+  qox_serv_memcpy_s(state_of(destination), state_bytes(destination->brng), state_of(source),
+                    state_bytes(source->brng));
+  __rudDeleteChunks(destination);
+  return __rudCopyChunks(destination, source);
+}
+
+int __rudDeleteStream(RudStreamState** stream) {
+  __rudDeleteChunks(*stream);
+  qox::deallocate(*stream);
+  *stream = nullptr;
+  return QOX_RNG_OK;
+}
+
+uint32_t __rudGetStreamStateBrng(const RudStreamState* stream) { return stream->brng; }
+
+int __rudLeapfrogStream(RudStreamState* stream, uint32_t k, int nstreams) {
+  if (nstreams < 0) return QOX_RNG_ERROR_BAD_STREAM_COUNT;
+  return init_through_row(QOX_RNG_INIT_LEAPFROG, stream, nstreams, &k);
+}
+
+int __rudSkipAheadStream(RudStreamState* stream, uint64_t nskip) {
+  const uint32_t words[] = {static_cast<uint32_t>(nskip), static_cast<uint32_t>(nskip >> 32)};
+  return init_through_row(QOX_RNG_INIT_SKIP_AHEAD, stream, 2, words);
+}
+
+int __rudSkipAheadStreamEx(RudStreamState* stream, int n, const uint64_t* nskip) {
+  return init_through_row(QOX_RNG_INIT_SKIP_AHEAD_EX, stream, n, nskip);
+}

@@ -1,0 +1,49 @@
+// Pow and Powr. Their vector paths take only positive normal bases and finite exponents, where the two agree.
+#include <qox/vector_math/power.h>
+
+#include "vector_math/frame/records.hpp"
+#include "vector_math/real/power/estimate_path.hpp"
+#include "vector_math/real/power/float_paths.hpp"
+#include "vector_math/real/power/scalar_power.hpp"
+#include "vector_math/real/power/table_path.hpp"
+
+namespace qox::vm {
+namespace {
+
+template <class T, auto vector_path, auto scalar_routine = scalar_pow<T>>
+struct Power {
+  static constexpr int kGroupsPerBlock = 4;
+
+  static auto lanes(Vec<T> x, Vec<T> y) { return vector_path(x, y); }
+  static Outcome<T> rare(T x, T y) { return scalar_routine(x, y); }
+};
+
+// An infinity that arose in narrowing is left to the scalar routine too, which reports it.
+Marked<F32x4, I32x4> float_high(F32x4 x, F32x4 y) {
+  const auto [results, special] = estimate_path::power_float(x, y);
+  return {results, special | (to_bits(results) == to_bits(kInfinity<float>))};
+}
+
+constexpr double kLimit = 1000 - 0x1p-11;
+constexpr auto double_high = table_path::power<table_path::finish_high, kLimit>;
+
+using PowFloatLow = Power<float, float_paths::power_compensated>;
+using PowFloatHigh = Power<float, float_high>;
+using PowFloatFast = Power<float, float_paths::power_fast<float_paths::kLongLogFit>>;
+using PowDoubleLow = Power<double, table_path::power<table_path::finish_low, kLimit>>;
+using PowDoubleHigh = Power<double, double_high>;
+using PowDoubleFast = Power<double, estimate_path::power_double>;
+using PowrFloat = Power<float, float_high, scalar_powr<float>>;
+using PowrDouble = Power<double, double_high, scalar_powr<double>>;
+
+}  // namespace
+}  // namespace qox::vm
+
+using namespace qox::vm;
+
+QOX_VYX_FUNCTION(s, Pow, BINARY, (H8, LA, 21.56, PowFloatLow), (EX, HA, 22.357, PowFloatHigh),
+                 (H8, EP, 9.867, PowFloatFast))
+QOX_VYX_FUNCTION(d, Pow, BINARY, (H8, LA, 38.414, PowDoubleLow), (H8, HA, 41.906, PowDoubleHigh),
+                 (H8, EP, 21.034, PowDoubleFast))
+QOX_VYX_FUNCTION(s, Powr, BINARY, (EX, HA, 22.428, PowrFloat))
+QOX_VYX_FUNCTION(d, Powr, BINARY, (EX, HA, 42.545, PowrDouble))

@@ -1,0 +1,186 @@
+// The direction numbers, built in and from user blocks.
+#include <boost/random/niederreiter_base2.hpp>
+#include <gsl/gsl_qrng.h>
+
+#include "statistics/quasi_random/user_blocks.hpp"
+#include "support/core_faults.hpp"
+
+namespace qox::test {
+namespace {
+
+std::vector<double> gsl_points(const gsl_qrng_type* type, int dimension, int first, int count) {
+  gsl_qrng* generator = gsl_qrng_alloc(type, dimension);
+  std::vector<double> values(count * dimension);
+  for (int i = -first; i < count; ++i) gsl_qrng_get(generator, &values[std::max(i, 0) * dimension]);
+  gsl_qrng_free(generator);
+  return values;
+}
+
+// Direction number j is the point whose index has the Gray code 2^j.
+Words directions_of(const Stream& stream, uint32_t dimension, int j) {
+  Stream copy(stream);
+  copy.skip(((uint64_t{2} << j) - 2) * dimension);
+  return copy.words(dimension);
+}
+
+// The first points, and some far enough out to need the higher direction numbers.
+Words sample(int id, const Words& seed) {
+  Stream stream(id, seed);
+  Words values = stream.words(500);
+  stream.skip(0xAAAAAAAAull * stream.state()[1]);
+  append(values, stream.words(500));
+  return values;
+}
+
+int seeding_status(int id, const Words& seed) {
+  return __rudNewStreamEx(Stream().handle(), id, seed.size(), seed.data());
+}
+
+TEST(Sobol, EqualsGsl) {
+  EXPECT_EQ(Stream(QOX_BRNG_SOBOL, {40}).uniform<double>(40 * 3000), gsl_points(gsl_qrng_sobol, 40, 0, 3000));
+  for (int k = 0; k < 39; ++k) EXPECT_EQ(uSobolIrredPoly[k] >> iSobolIrredPolyDeg[k], 1u);
+}
+
+TEST(Niederreiter, EqualsGslAndBoost) {
+  EXPECT_EQ(Stream(QOX_BRNG_NIEDERREITER, {12}).uniform<double>(12 * 3000),
+            gsl_points(gsl_qrng_niederreiter_2, 12, 1, 3000));
+  using Table = boost::random::default_niederreiter_base2_table;
+  boost::random::niederreiter_base2_engine<uint32_t, 32, Table> engine(318);
+  Stream stream(QOX_BRNG_NIEDERREITER, {318});
+  EXPECT_EQ(stream.words(318 * 600), take(318 * 600, engine));
+
+  const Words state = stream.state();
+  constexpr size_t kRows = (1344 - 16) / 4, kPlanes = (43328 - 16) / 4;
+  EXPECT_EQ(state[kRows + 33 * 317 + 31], 0x6BD577CEu);
+  EXPECT_EQ(state[kPlanes + 320 * 31 + 317], 0x6BD577CEu);
+}
+
+TEST(Niederreiter, TakesUserPolynomials) {
+  Words polynomials(uNiederrIrredPoly, uNiederrIrredPoly + 318);
+  EXPECT_EQ(Stream(QOX_BRNG_NIEDERREITER, user_block(318, 1, polynomials)).image(),
+            Stream(QOX_BRNG_NIEDERREITER, {318}).image());
+
+  // The powers of 3083 are cut to 32 bits from direction number 24 on.
+  append(polynomials, {0x80000009, 3083});
+  const Stream wide(QOX_BRNG_NIEDERREITER, user_block(320, 1, polynomials));
+  EXPECT_EQ(take(4, [&, j = 22]() mutable { return directions_of(wide, 320, j++).back(); }),
+            (Words{0x9D9F3FFF, 0x3B1E7BFF, 0x763CF3FE, 0xEC79E7FD}));
+}
+
+TEST(Sobol, UserBlocksCanRestateTheBuiltInTables) {
+  constexpr uint32_t kDimension = 40, kRowLength = 9;
+  const Words polynomials(uSobolIrredPoly, uSobolIrredPoly + kDimension - 1);
+  Words values = {kRowLength}, both = polynomials;
+  for (const auto& row : uSobolMInit) {
+    values.insert(values.end(), row, row + 8);
+    values.push_back(0xBAD);
+  }
+  append(both, values);
+
+  const Words expected = sample(QOX_BRNG_SOBOL, {kDimension});
+  EXPECT_EQ(sample(QOX_BRNG_SOBOL, user_block(kDimension, 1, polynomials)), expected);
+  EXPECT_EQ(sample(QOX_BRNG_SOBOL, user_block(kDimension, 2, values)), expected);
+  EXPECT_EQ(sample(QOX_BRNG_SOBOL, user_block(kDimension, 3, both)), expected);
+}
+
+TEST(Sobol, UserBlocksAreReallyUsed) {
+  const struct {
+    Words seed;
+    Words second_directions;
+  } cases[] = {
+      {user_block(3, 1, {3, 3}), {0x40000000, 0xC0000000, 0xC0000000}},
+      {user_block(3, 2, {2, 1, 0, 1, 3}), {0x40000000, 0xC0000000, 0xC0000000}},
+      {user_block(2, 3, {7, 2, 1, 1}), {0x40000000, 0x40000000}},
+      {user_block(2, 11, {3, 7, 2, 1, 0, 1, 1}), {0xC0000000, 0x40000000}},
+  };
+  for (const auto& [seed, second_directions] : cases)
+    EXPECT_EQ(directions_of(Stream(QOX_BRNG_SOBOL, seed), seed[0], 1), second_directions) << seed[2];
+}
+
+TEST(SetUp, FallsBackToTheBuiltInTables) {
+  const struct {
+    int id;
+    Words seed;
+    uint32_t dimension;
+  } cases[] = {
+      {QOX_BRNG_SOBOL, {}, 1},
+      {QOX_BRNG_SOBOL, {41}, 1},
+      {QOX_BRNG_SOBOL, user_block(-5u, 1, {3}), 1},
+      {QOX_BRNG_SOBOL, user_block(41, 1, Words(40, 3)), 1},
+      {QOX_BRNG_SOBOL, user_block(3, 1, {3}), 3},
+      {QOX_BRNG_SOBOL, user_block(3, 2, {2, 1, 1, 1}), 3},
+      {QOX_BRNG_SOBOL, user_block(3, 2, {0x80000000, 1, 1, 1}), 3},
+      {QOX_BRNG_SOBOL, user_block(2, 11, {3, 3}), 2},
+      {QOX_BRNG_SOBOL, user_block(2, 3, {3, 0xFFFFFFFF, 1}), 2},
+      {QOX_BRNG_SOBOL, user_block(2, 5, Words(64, 1)), 2},
+      {QOX_BRNG_SOBOL, user_block(2, 4, Words(63, 1)), 2},
+      {QOX_BRNG_SOBOL, user_block(1 << 27, 4, {1}), 1},
+      {QOX_BRNG_NIEDERREITER, {319}, 1},
+      {QOX_BRNG_NIEDERREITER, {0, 1, 1}, 1},
+      {QOX_BRNG_NIEDERREITER, user_block(2, 1, {7}), 2},
+      {QOX_BRNG_NIEDERREITER, user_block(2, 4, Words(63, 1)), 2},
+      {QOX_BRNG_NIEDERREITER, user_block(1 << 27, 4, {1}), 1},
+  };
+  for (const auto& [id, seed, dimension] : cases)
+    EXPECT_TRUE(Stream(id, seed).image() == Stream(id, {dimension}).image()) << testing::PrintToString(seed);
+}
+
+TEST(SetUp, RefusesPolynomialsThatCannotWork) {
+  for (const Words& seed : {user_block(2, 1, {1}), user_block(2, 1, {0x201}), user_block(3, 2, {1, 1, 1}),
+                            user_block(2, 3, {0, 1, 1}), user_block(1, 11, {7, 1, 1})})
+    EXPECT_EQ(seeding_status(QOX_BRNG_SOBOL, seed), -3) << testing::PrintToString(seed);
+  EXPECT_EQ(seeding_status(QOX_BRNG_NIEDERREITER, user_block(2, 1, {7, 1})), -3);
+}
+
+TEST(SetUp, AStreamLeftByAFailureRefusesToRun) {
+  const RandomDirections directions{319};
+  const Words seed = directions.seed();
+  const auto expect_refusal = [](const Stream& stream, int status) {
+    if (status == 0 || stream == nullptr) return status;
+    uint32_t word;
+    EXPECT_EQ(stream.row().iGenerate(stream, 1, &word), -3);
+    EXPECT_EQ(__rudSkipAheadStream(stream, 1), -3);
+    EXPECT_EQ(__rudLeapfrogStream(stream, 0, QOX_RNG_LEAPFROG_COMPONENT), -3);
+    return status;
+  };
+  for (const int id : kQuasiRandomIds) {
+    const Stream original(id, seed);
+    fail_each_allocation(-4, [&] {
+      Stream stream;
+      return expect_refusal(stream, __rudNewStreamEx(stream.handle(), id, seed.size(), seed.data()));
+    });
+    fail_each_allocation(-4, [&] {
+      Stream copy;
+      return expect_refusal(copy, __rudCopyStream(copy.handle(), original));
+    });
+  }
+}
+
+TEST(SavedPoints, HaveTheirStoredSizesAndNoStrayBytes) {
+  const Image image = Stream(QOX_BRNG_SOBOL, user_block(40, 4, Words(32 * 40))).image();
+  EXPECT_EQ(image.size(), 26260u);
+  constexpr size_t kChunk9Bytes = 14336;
+  EXPECT_EQ(Image(image.end() - kChunk9Bytes, image.end()), Image(kChunk9Bytes));
+  EXPECT_EQ(Image(image.begin() + 36, image.begin() + 11716), Image(11716 - 36));
+}
+
+TEST(SavedPoints, ContinueAndMustMatchTheirChunks) {
+  const AllocationWatch watch;
+  const RandomDirections directions{321};
+  for (const int id : kQuasiRandomIds) {
+    Stream stream(id, directions.seed()), loaded, doctored;
+    stream.words(1000);
+    Image image = stream.image();
+    ASSERT_EQ(__rudLoadStreamM(loaded.handle(), image.data()), 0);
+    Stream copy(loaded);
+    EXPECT_EQ(__rudSearchChunk(loaded, 9), __rudSearchChunk(stream, 9));
+    for (Stream* each : {&stream, &loaded, &copy})
+      EXPECT_EQ(each->words(1000), directions.values(1000, 1000));
+
+    ++image[kImageHeaderBytes + 4];  // the dimension
+    EXPECT_EQ(__rudLoadStreamM(doctored.handle(), image.data()), -1200);
+  }
+}
+
+}  // namespace
+}  // namespace qox::test

@@ -1,0 +1,104 @@
+#include <cmath>
+#include <functional>
+
+#include "support/core_faults.hpp"
+#include "support/streams.hpp"
+
+namespace qox::test {
+namespace {
+
+// The source behind the callback: it counts upward, `batch` numbers a call.
+struct Source {
+  int batch = 4;
+  uint32_t next = 0;
+  std::vector<int> minimums;
+  std::function<int(int& size, int& maximum)> misbehave;
+} source;
+
+template <class T>
+int refill(RudStreamState*, int* size, void* buffer, int* minimum, int* maximum, int* index) {
+  if (source.misbehave) return source.misbehave(*size, *maximum);
+  source.minimums.push_back(*minimum);
+  for (int i = 0; i < source.batch; ++i) static_cast<T*>(buffer)[(*index + i) % *size] = source.next++;
+  return source.batch;
+}
+
+class AbstractStream : public testing::Test {
+ protected:
+  AbstractStream() { source = {}; }
+
+  void open(int size) {
+    buffer.resize(size);
+    ASSERT_EQ(__rudiNewAbstractStream(stream.handle(), size, buffer.data(), refill<uint32_t>), 0);
+  }
+
+  Words buffer;
+  Stream stream;
+};
+
+TEST_F(AbstractStream, CallsBackOnlyForWhatIsMissing) {
+  open(4);
+  EXPECT_EQ(stream.words(10), (Words{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(stream.words(0), Words{});
+  EXPECT_EQ(stream.words(2), (Words{10, 11}));
+  EXPECT_EQ(source.minimums, (std::vector{4, 4, 2}));
+}
+
+TEST_F(AbstractStream, ServesPartialRefillsAroundTheRing) {
+  open(13);
+  source.batch = 9;
+  Words all;
+  for (const int n : {1, 5, 3, 30, 2, 9, 11}) append(all, stream.words(n));
+  EXPECT_EQ(all, take(all.size(), [k = 0]() mutable { return k++; }));
+}
+
+TEST_F(AbstractStream, MapsRealsAndRefusesOtherOutputs) {
+  float floats[5];
+  double doubles[5];
+  Stream of_floats, of_doubles;
+  ASSERT_EQ(__rudsNewAbstractStream(of_floats.handle(), 5, floats, -1, 29, refill<float>), 0);
+  ASSERT_EQ(__ruddNewAbstractStream(of_doubles.handle(), 5, doubles, -1, 29, refill<double>), 0);
+  int u = 0;
+  EXPECT_EQ(of_floats.uniform(12, 5.f, 7.f), take<float>(12, [&] { return (u++ + 1) * (2.f / 30) + 5; }));
+  EXPECT_EQ(of_doubles.uniform(12, 5., 7.), take<double>(12, [&] { return (u++ + 1) * (2. / 30) + 5; }));
+
+  open(4);
+  EXPECT_EQ(stream.row().sGenerate(stream, 1, nullptr, 0, 1), -1122);
+  EXPECT_EQ(of_floats.row().dGenerate(of_floats, 1, nullptr, 0, 1), -1122);
+  EXPECT_EQ(of_doubles.row().iGenerate(of_doubles, 1, nullptr), -1122);
+  EXPECT_EQ(__rudSkipAheadStream(stream, 1), -1003);
+}
+
+TEST_F(AbstractStream, SurvivesABadCallback) {
+  open(4);
+  stream.words(2);
+  const struct {
+    int size, maximum, count, status;
+  } cases[] = {{4, 4, 0, -1121}, {4, 4, -1, -1120}, {4, 4, 5, -1120}, {0, 0, 1, -1120},
+               {5, 4, 1, -1120}, {3, 4, 1, -1120},  {4, 0, 0, -1120}};
+  for (const auto& bad : cases) {
+    source.misbehave = [&](int& size, int& maximum) {
+      size = bad.size;
+      maximum = bad.maximum;
+      return bad.count;
+    };
+    uint32_t r[3];
+    EXPECT_EQ(__rudiBRngiAbstract(stream, 3, r), bad.status);
+  }
+  EXPECT_EQ(stream.words(2), (Words{2, 3}));
+}
+
+TEST_F(AbstractStream, CreationChecksItsArguments) {
+  double data[1];
+  const auto create = [](int n, double* values, double a, RudAbstractStreamCallback callback) {
+    return __ruddNewAbstractStream(Stream().handle(), n, values, a, 1, callback);
+  };
+  for (const int n : {0, -1}) EXPECT_EQ(create(n, data, 0, refill<double>), -3);
+  for (const double a : {1.0, std::nan("")}) EXPECT_EQ(create(1, data, a, refill<double>), -3);
+  EXPECT_EQ(create(1, nullptr, 0, refill<double>), -3);
+  EXPECT_EQ(create(1, data, 0, nullptr), -3);
+  fail_each_allocation(-4, [&] { return create(1, data, 0, refill<double>); });
+}
+
+}  // namespace
+}  // namespace qox::test

@@ -1,0 +1,73 @@
+// The exported arithmetic behind skipping ahead, on cases that the generators do not reach.
+#include "support/core_faults.hpp"
+#include "support/streams.hpp"
+
+namespace qox::test {
+namespace {
+
+TEST(ModularPowers, KnownValues) {
+  constexpr uint64_t kThirteenToThe13 = 302875106592253;
+  EXPECT_EQ(__rudiPowMod(5, 0, 1), 1u);
+  EXPECT_EQ(__rudiPowMod(0xFFFFFFFF, 1, 1000), 295u);
+  EXPECT_EQ(__rudiPowMod(3, uint64_t{1} << 63, 65537), 1u);
+  EXPECT_EQ(__rudiPowMod2P31M1(1132489760, 2), 826537482u);
+  EXPECT_EQ(__rudiPowMod2P59(kThirteenToThe13, uint64_t{1} << 57), 1u);
+  EXPECT_EQ(__rudiPowMod2P59(kThirteenToThe13, uint64_t{1} << 56), (uint64_t{1} << 58) + 1);
+}
+
+TEST(MatrixPowers, AgreeHoweverTheCountIsGiven) {
+  constexpr uint32_t kModulus = 4294967087, kWeights[] = {0, 1403580, 4294156359};
+  const Words start = {kModulus + 7, 2, 3};
+  Words one_step = start, none = start;
+  __rudiVect3PowMod(one_step.data(), kWeights, kModulus, 1);
+  EXPECT_EQ(one_step, (Words{2, 3, (2 * 1403580 + 7 * 4294156359ull) % kModulus}));
+  EXPECT_EQ(__rudiVect3PowArrayMod(none.data(), kWeights, kModulus, 0, nullptr), 0);
+  EXPECT_EQ(none, (Words{7, 2, 3}));
+
+  const uint64_t every_stored_power[11] = {~0ull, ~0ull, ~0ull};
+  Words squared = start, looked_up = start;
+  EXPECT_EQ(__rudiVect3PowArrayMod(squared.data(), kWeights, kModulus, 11, every_stored_power), 0);
+  __rudiVect3PowArrayMod_M1(looked_up.data(), 3, every_stored_power, _rud_mrg32k3a_skipahead_table[0]);
+  EXPECT_EQ(squared, looked_up);
+}
+
+// A shift register with the primitive polynomial x^31 + x^3 + 1, in a record too large for the stack.
+struct Register {
+  RudStreamState header;
+  uint32_t bits;
+  char ballast[5000];
+};
+constexpr uint32_t kTerms[] = {0, 3, 31};
+
+uint32_t times_x(uint32_t bits) { return bits >> 30 ? (bits << 1 ^ 0x80000009) : bits << 1; }
+uint32_t& bits_of(const RudStreamState* state) { return ((Register*)state)->bits; }
+
+int skip_register(RudLinearSkip* scheme, Register& r, uint64_t n) {
+  using State = RudStreamState;
+  return scheme(
+      &r.header, [](State* s) { bits_of(s) = 0; }, [](State* s, const State* t) { bits_of(s) ^= bits_of(t); },
+      [](State* s, const State* t) { bits_of(s) = bits_of(t); },
+      [](State* s) { bits_of(s) = times_x(bits_of(s)); },
+      [](State* s, const State* t, uint32_t) { bits_of(s) = bits_of(t); },
+      [](State*, uint64_t*, uint32_t*) { return 1; }, n, 1, 31, sizeof r, 3, kTerms);
+}
+
+TEST(LinearSkips, EqualSteppingForAnyPolynomial) {
+  constexpr uint64_t kPeriod = 0x7FFFFFFF;
+  uint32_t power = 1;
+  for (uint64_t n = 0; n < 200; ++n, power = times_x(power)) {
+    for (const uint64_t count : {n, n + (kPeriod << 33)}) {
+      uint64_t remainder = ~0ull;
+      EXPECT_EQ(__rudPolyRem(count, 31, 3, kTerms, 1, &remainder), 0);
+      EXPECT_EQ(remainder, power);
+      for (RudLinearSkip* scheme : {__rud_SkipAheadHorner, __rud_SkipAheadSWin}) {
+        Register r{{}, 1, {}};
+        fail_each_allocation(-4, [&] { return skip_register(scheme, r, count); });
+        ASSERT_EQ(r.bits, power) << count;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qox::test

@@ -1,0 +1,105 @@
+// The driver is tested once, through a few functions, for all that are built on it.
+#include <cfenv>
+#include <numeric>
+
+#include "common/fp_environment.hpp"
+#include "vector_math/support/harness.hpp"
+
+namespace qox::test {
+namespace {
+
+constexpr float kGuard = -7;
+
+float exp_alone(float x) {
+  _vyxsExp(1, &x, &x);
+  return x;
+}
+
+TEST(Driver, EveryLengthAndStrideGivesTheSameElements) {
+  const Reports quiet(VYX_ERRMODE_IGNORE);
+  constexpr int kMiddle = 100;
+  std::vector<float> a(2 * kMiddle);
+  for (size_t i = 0; i < a.size(); ++i) a[i] = i % 23 == 0 ? 1000 : 0.1f * i;
+
+  for (int n = -1; n <= 40; ++n) {
+    for (const int inca : {1, 2, 0, -1}) {
+      for (const int incr : {1, 2, 0, -1}) {
+        std::vector<float> r(a.size(), kGuard), expected = r;
+        for (int i = 0; i < n; ++i) expected[kMiddle + i * incr] = exp_alone(a[kMiddle + i * inca]);
+        _vyxsExpI(n, &a[kMiddle], inca, &r[kMiddle], incr);
+        ASSERT_EQ(r, expected) << "n " << n << ", strides " << inca << " and " << incr;
+      }
+    }
+    std::vector<float> in_place(a.begin(), a.begin() + std::max(n, 0)), expected = in_place;
+    std::ranges::transform(expected, expected.begin(), exp_alone);
+    _vyxsExp(n, in_place.data(), in_place.data());
+    ASSERT_EQ(in_place, expected);
+  }
+}
+
+TEST(Driver, ReportsComeInOrderAndReplacementsStay) {
+  const std::vector<int> special = {0, 1, 7, 8, 19, 20};
+  std::vector<Values> arguments(21, 0.0);
+  for (const int i : special) arguments[i] = 1000.0 + i;
+
+  for (const int stride : {1, 3}) {
+    const Reports reports(0, [](VyxErrorContext& context) {
+      EXPECT_EQ(context.res1, kInf);
+      context.res1 = -context.arg1;
+      return 0;
+    });
+    const auto results = FUNCTION(dExp)(VYX_SLOT_HA, stride, arguments);
+    EXPECT_TRUE(std::ranges::equal(reports.seen, special, {}, &VyxErrorContext::index));
+    for (size_t i = 0; i < results.size(); ++i)
+      EXPECT_EQ(results[i][0], arguments[i][0] == 0 ? 1 : -arguments[i][0]);
+  }
+}
+
+TEST(Driver, UnitStridesGoThroughTheSlotOfTheKernelsOwnAccuracy) {
+  const auto original = std::exchange(qox_vyx_kernel_dLog10_ttab[VYX_SLOT_LA],
+                                      [](int n, const double*, double* r) { *r = -n; });
+  double a = 100, forwarded = 0, own = 0;
+  _vyxdLog10I_26(1, &a, 1, &forwarded, 1);  // the EP slot holds the LA kernel
+  _vyxdLog10I_26(1, &a, 1, &own, 2);
+  qox_vyx_kernel_dLog10_ttab[VYX_SLOT_LA] = original;
+  EXPECT_EQ(forwarded, -1);
+  EXPECT_NEAR(own, 2, 1e-15);
+}
+
+TEST(Driver, ControlWordsAreSetInsideAndComeBackWithTheFlags) {
+  using Words = std::pair<uint16_t, uint32_t>;  // x87 and MXCSR
+  const auto current = [] { return Words{x87::control_word(), mxcsr::read() & mxcsr::kControlBits}; };
+  const struct {
+    void (*kernel)(int, const double*, double*);
+    VyxMode mode;
+    Words caller, inside;
+  } cases[] = {
+      {_vyxdExp, 0, {0x37F, 0x1F80}, {0x37F, 0x1F80}},
+      {_vyxdExp, VYX_FLUSH_DENORMALS_ON, {0x37F, 0x1F80}, {0x37F, 0x9FC0}},
+      {_vyxdExp, VYX_FLUSH_DENORMALS_MASK, {0x37F, 0x9FC0}, {0x37F, 0x1F80}},
+      {_vyxdExp, 0, {0xC76, 0x7B00}, {0xC7F, 0x1F80}},
+      {_vyxdExpm1, VYX_FLUSH_DENORMALS_ON, {0x37F, 0x1F80}, {0x27F, 0x1F80}},
+      {_vyxdExpm1, 0, {0xC76, 0xDB40}, {0x27F, 0xDFC0}},
+  };
+  const Words usual = current();
+  for (const auto& c : cases) {
+    Words inside;
+    const Reports reports(c.mode, [&](VyxErrorContext&) { return inside = current(), 0; });
+    double x = 1000;
+    x87::clear_flags();
+    x87::load_control_word(c.caller.first);
+    mxcsr::load(c.caller.second | FE_DIVBYZERO);
+    c.kernel(1, &x, &x);
+    const Words after = current();
+    const uint32_t flags = mxcsr::read() & (FE_DIVBYZERO | FE_OVERFLOW);
+    x87::load_control_word(usual.first);
+    mxcsr::load(usual.second);
+
+    EXPECT_EQ(inside, c.inside);
+    EXPECT_EQ(after, c.caller);
+    EXPECT_EQ(flags, uint32_t{FE_DIVBYZERO | FE_OVERFLOW});
+  }
+}
+
+}  // namespace
+}  // namespace qox::test
