@@ -1,3 +1,5 @@
+#include <numeric>
+
 #include <qox/random.h>
 
 #include "statistics/summary/samples.hpp"
@@ -122,11 +124,59 @@ TYPED_TEST(Imputation, FollowsItsClosedFormForTwoVariables) {
   }
 }
 
+// Draws the gaps of one observation. With the precision matrix K, their covariance is the inverse of K's
+// block for them, and their mean falls short of its own by that inverse times K (x - mean) over the observed.
+void draw_gaps(double* x, const Vector& mean, const Matrix& precision, const auto& normal) {
+  std::vector<int> gaps;
+  Vector pull, z;
+  for (size_t j = 0; j < mean.size(); ++j) {
+    if (!std::isnan(x[j])) continue;
+    gaps.push_back(j);
+    z.push_back(normal());
+    pull.push_back(0);
+    for (size_t k = 0; k < mean.size(); ++k)
+      pull.back() += std::isnan(x[k]) ? 0 : precision[j][k] * (x[k] - mean[k]);
+  }
+  const int count = gaps.size();
+  const Matrix cov =
+      inverse_of(make_matrix(count, [&](int a, int b) { return precision[gaps[a]][gaps[b]]; }));
+  Matrix lower = cov;
+  for (int a = 0; a < count; ++a) {
+    for (int b = 0; b <= a; ++b) {
+      const long double rest = cov[a][b] - std::inner_product(&lower[a][0], &lower[a][b], &lower[b][0], 0.0L);
+      lower[a][b] = a == b ? std::sqrt(rest) : rest / lower[b][b];
+    }
+    x[gaps[a]] = mean[gaps[a]] - std::inner_product(pull.begin(), pull.end(), cov[a].begin(), 0.0L) +
+                 std::inner_product(z.begin(), z.begin() + a + 1, lower[a].begin(), 0.0L);
+  }
+}
+
+// Draws all gaps under packed estimates, pattern by pattern in order of first appearance.
+template <class T>
+Sample completed(Sample sample, const T* estimates, const T* normals) {
+  const int p = sample.p;
+  const Vector mean(estimates, estimates + p);
+  const Matrix precision = inverse_of(make_matrix(p, [&](int i, int j) {
+    const int row = std::min(i, j);
+    return estimates[p + row * p - row * (row - 1) / 2 + std::abs(i - j)];
+  }));
+  std::map<std::vector<bool>, int> first_with;
+  std::vector<std::pair<int, int>> order;
+  for (int i = 0; i < sample.n(); ++i) {
+    std::vector<bool> pattern;
+    for (int j = 0; j < p; ++j) pattern.push_back(std::isnan(sample.values[i * p + j]));
+    order.emplace_back(first_with.emplace(pattern, i).first->second, i);
+  }
+  std::ranges::sort(order);
+  for (const auto& [first, i] : order)
+    draw_gaps(&sample.values[i * p], mean, precision, [&] { return *normals++; });
+  return sample;
+}
+
 // Many patterns, one of them large and one with nothing observed.
 TYPED_TEST(Imputation, WideDataAreCompletedRepeatablyAndInOrder) {
   constexpr int p = 70, n = 4000;
-  const Sample full = normal_sample(p, n);
-  Sample sample = full;
+  Sample sample = normal_sample(p, n);
   std::mt19937 random;
   for (int e = 0; e < p * n; ++e) {
     const int i = e / p, j = e % p;
@@ -146,9 +196,20 @@ TYPED_TEST(Imputation, WideDataAreCompletedRepeatablyAndInOrder) {
   size_t next = simulated.size() / 2;
   for (int e = 0; e < p * n; ++e)
     ASSERT_EQ(chain[SS_PARAM_OBS][e], std::isnan(sample.values[e]) ? simulated[next++] : sample.values[e]);
-  const Scatter truth(full, [](int) { return 1.0; });
-  expect_near(chain[SS_PARAM_MI_EST], truth.mean, 0.1);
-  expect_near(chain[SS_PARAM_MI_EST], stored_as(truth.covariance(), SS_MATRIX_U_PACKED), 0.16, p);
+
+  // The second imputation follows from the first estimates, and from the variates after the first step's.
+  const int missing = simulated.size() / 2, first_step = missing + p * (p + n) + p;
+  const std::vector<TypeParam> normals = chain_normals<TypeParam>(first_step + missing);
+  expect_near(chain[SS_PARAM_OBS],
+              completed(sample, chain[SS_PARAM_MI_EST].data(), &normals[first_step]).values,
+              kTolerance<TypeParam>);
+
+  // Those estimates are drawn about the moments of the first imputation, with standard errors near 0.03.
+  next = 0;
+  for (double& x : sample.values) x = std::isnan(x) ? simulated[next++] : x;
+  const Scatter moments(sample, [](int) { return 1.0; });
+  expect_near(chain[SS_PARAM_MI_EST], moments.mean, 0.1);
+  expect_near(chain[SS_PARAM_MI_EST], stored_as(moments.covariance(), SS_MATRIX_U_PACKED), 0.16, p);
   EXPECT_EQ(chain.run(), SS_ERROR_MI_MISSING_COUNT);
 }
 

@@ -152,7 +152,7 @@ TYPED_TEST(Robust, OddParametersAreSettled) {
               biweight_step(sample, start, reach, 0), kTolerance<T>);
   expect_same(robust_estimate<T>(sample, {kNan, kNan, kNan, kNan}),
               robust_estimate<T>(sample, {1, 0.001, 0.001, 1e30}), 0);
-  expect_near(robust_estimate<T>(sample, {-kInf, 1e-30, 0, 5}).mean, start.mean, 0.2);
+  expect_near(robust_estimate<T>(sample, {T(-kInf), 1e-30, 0, 5}).mean, start.mean, 0.2);
 }
 
 // The tau location and scale of a series.
