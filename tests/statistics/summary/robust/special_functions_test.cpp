@@ -52,9 +52,9 @@ TEST(ChiSquare, AgreesWithBoost) {
     for (const double p : {0.001, 0.05, 0.3, 0.5, 0.7, 0.9, 0.975, 0.999, 1 - 1e-12}) {
       SCOPED_TRACE(testing::Message() << "nu " << nu << ", p " << p);
       const double x = quantile(exact, p);
-      EXPECT_NEAR(__ruddChi2CDF(nu, x) / cdf(exact, x), 1, nu <= 100 ? 4e-14 : 8e-13);
+      EXPECT_NEAR(__ruddChi2CDF(nu, x) / cdf(exact, x), 1, nu <= 100 ? 3e-14 : 4e-13);
       EXPECT_NEAR(__ruddChi2PDF(nu, x) / pdf(exact, x), 1, 2.1e-11 * nu);
-      EXPECT_NEAR(__ruddChi2ICDF(nu, p) / x, 1, p < 0.05 ? 3e-11 : nu < 1 ? 4e-13 : 1e-13);
+      EXPECT_NEAR(__ruddChi2ICDF(nu, p) / x, 1, p < 0.05 ? 6e-12 : nu < 1 ? 5e-14 : 2e-14);
     }
   }
 }
