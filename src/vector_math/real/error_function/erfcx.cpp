@@ -8,7 +8,7 @@
 #include "vector_math/real/error_function/erfcx_coefficients.hpp"
 #include "vector_math/real/error_function/generated/erfcx_powers.hpp"
 #include "vector_math/real/error_function/truncated_products.hpp"
-#include "vector_math/real/exp_log/log_common.hpp"
+#include "vector_math/real/exp_log/table_free.hpp"
 
 namespace qox::vm {
 namespace {

@@ -45,10 +45,22 @@ struct SplitPiece {
   V position, t;
 };
 
-// Its value as a head and the rest. A row starts with the heads and tails of the first two coefficients.
+// `gather` for long rows of doubles. Columns that are loaded one by one need no register until their turn.
+template <size_t kColumns>
+inline auto coefficients(const double (*table)[kColumns], U64x2 row) {
+  const U32x4 words = std::bit_cast<U32x4>(row);
+  const double *first = table[words[0]], *second = table[words[2]];
+  std::array<F64x2, kColumns> columns;
+#pragma GCC unroll 32
+  for (size_t c = 0; c < kColumns; ++c) columns[c] = F64x2{first[c], second[c]};
+  return columns;
+}
+inline auto coefficients(const auto* table, U32x4 row) { return gather(table, row); }
+
+// A piece's value as a head and the rest. Its row starts with two coefficients in two parts each.
 template <class V>
 inline Pair<V> evaluate(const auto& table, const SplitPiece<V>& piece) {
-  const auto row = gather(table, piece.row);
+  const auto row = coefficients(table, piece.row);
   const V t = piece.t;
   const Pair<V> constant = {row[0], row[1]};
   const V linear_hi = row[2];
