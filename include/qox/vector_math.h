@@ -8,6 +8,7 @@
 #ifndef QOX_VECTOR_MATH_H
 #define QOX_VECTOR_MATH_H
 
+#include <qox/vector_math/complex_functions.h>
 #include <qox/vector_math/complex_arithmetic.h>
 #include <qox/vector_math/arithmetic.h>
 #include <qox/vector_math/degrees.h>
