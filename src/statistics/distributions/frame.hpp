@@ -10,6 +10,7 @@
 
 #include "common/fp_environment.hpp"
 #include "statistics/distributions/array_loops.hpp"
+#include "statistics/distributions/scalar_math.hpp"
 #include "statistics/streams/registry.hpp"
 
 namespace qox::rng {
@@ -157,7 +158,7 @@ inline constexpr VectorMath<T> kFastestMath{VYX_SLOT_EP};
 
 // What stands in for ln 0: the logarithm of the smallest subnormal number.
 template <class T>
-inline constexpr double kLnOfZero = by_precision<T>(-103.2789306640625, -744.4400719213812);
+inline constexpr double kLnOfZero = by_precision<T>(-103.2789306640625, scalar::kLnSmallestSubnormal);
 
 // The error callback for code whose only kernel is the logarithm.
 template <class T>
