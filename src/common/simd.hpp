@@ -60,6 +60,9 @@ inline std::array<V, 2> interleave(V even, V odd) {
   }
 }
 
+// In each lane, the value of `table` that the low two bits of `index` name.
+inline F32x4 permute(F32x4 table, I32x4 index) { return __builtin_shuffle(table, index); }
+
 // ---- Masks: what a comparison gives, all ones in the lanes where it holds ----
 
 template <class V>
@@ -94,6 +97,10 @@ template <class T>
 constexpr T select(bool condition, T if_set, T if_clear) {
   return condition ? if_set : if_clear;
 }
+
+// The lanes in which a or b is a NaN.
+inline Mask<float> unordered(F32x4 a, F32x4 b) { return std::bit_cast<I32x4>(_mm_cmpunord_ps(a, b)); }
+inline Mask<double> unordered(F64x2 a, F64x2 b) { return std::bit_cast<I64x2>(_mm_cmpunord_pd(a, b)); }
 
 // x where the mask is set, +0 elsewhere.
 template <Simd V>
