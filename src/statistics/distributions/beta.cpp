@@ -80,6 +80,18 @@ int power_of_uniform(RudStreamState* stream, int n, T* r, T shape) {
   return status;
 }
 
+// 1 - u^(1/shape) without the cancellation, which for a large shape would leave few distinct values.
+template <class T>
+int complement_of_power(RudStreamState* stream, int n, T* r, T shape) {
+  const int status = draw_uniform(stream, n, r);
+  if (status < 0) return status;
+  kBlockMath<T>.ln(n, r, r);
+  scale(n, r, 1 / shape);
+  kBlockMath<T>.expm1(n, r, r);
+  scale(n, r, T{-1});
+  return status;
+}
+
 // X / (X + Y) for gamma variates of shapes p and q: slow, but sound for shapes of any size.
 template <class T>
 int share_of_gammas(RudStreamState* stream, int n, T* r, T p, T q) {
@@ -93,12 +105,13 @@ int share_of_gammas(RudStreamState* stream, int n, T* r, T p, T q) {
   return QOX_RNG_OK;
 }
 
-// The shapes are ordered so that p is 1 only if q is, and above 1 only if q is not below 1.
+// If one shape is above 1 and the other below, p must be the smaller.
 template <class T>
 int standard_beta(VectorMath<T> math, RudStreamState* stream, int n, T* r, T p, T q) {
   constexpr T kLargestRejectionSum = 0x1p40;  // beyond it even double has too few bits for the tests
   const auto reject_with = [=](const auto& method) { return draw_by_rejection<T>(stream, n, r, method); };
   if (q == 1) return power_of_uniform(stream, n, r, p);
+  if (p == 1) return complement_of_power(stream, n, r, q);
   if (p + q > kLargestRejectionSum) return share_of_gammas(stream, n, r, p, q);
   if (p > 1) return reject_with(ChengMethod<T>{math, p, q});
 
@@ -113,11 +126,13 @@ template <class T>
 struct Beta {
   T p, q, a, beta;
 
+  bool is_large() const { return p + q > by_precision<T>(0x1p10f, 0x1p17); }
+
   // The tests of Cheng's and of the switching method multiply logarithms by the shapes, and so their errors.
-  bool needs_more_bits() const { return p != 1 && q != 1 && p + q > by_precision<T>(0x1p10f, 0x1p17); }
+  bool needs_more_bits() const { return p != 1 && q != 1 && is_large(); }
 
   // Whether to draw 1 - X, a variate with the shapes exchanged.
-  bool is_mirrored() const { return p == 1 || (p > 1 && q < 1); }
+  bool is_mirrored() const { return (p == 1 && !is_large()) || (p > 1 && q < 1); }
 
   int draw_unclamped(VectorMath<T> math, RudStreamState* stream, int n, T* r) const {
     if (p != 1 && q != 1 && (is_nan(p) || is_nan(q))) return draw_uniform(stream, n, r, a, beta + a);

@@ -83,6 +83,9 @@ struct VectorMath {
   void exp(int n, const T* a, T* r) const {
     call(qox_vyx_kernel_sExp_ttab, qox_vyx_kernel_dExp_ttab, n, a, r);
   }
+  void expm1(int n, const T* a, T* r) const {
+    call(qox_vyx_kernel_sExpm1_ttab, qox_vyx_kernel_dExpm1_ttab, n, a, r);
+  }
   void inv(int n, const T* a, T* r) const {
     call(qox_vyx_kernel_sInv_ttab, qox_vyx_kernel_dInv_ttab, n, a, r);
   }

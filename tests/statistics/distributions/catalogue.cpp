@@ -100,7 +100,7 @@ void add_continuous(Builder& list) {
   for (const auto [p, q] : shapes) {
     BOTH(Beta, law([p = p, q = q](double x) { return ibeta(p, q, x / 2); }, 0, 2), 0, p, q, 0, 2);
   }
-  for (const double p : {0.5, 5.0}) {  // so far out, q X is a gamma variate
+  for (const double p : {0.5, 1.0, 5.0}) {  // so far out, q X is a gamma variate
     BOTH(Beta, law([=](double x) { return gamma_p(p, 1e17 * x / 2); }, 0, 2), 0, p, 1e17, 0, 2);
   }
 #undef BOTH
