@@ -74,12 +74,11 @@ inline auto part_outside(Complex<V> z, Lane<V> low, Lane<V> high) {
 }
 
 // A function of complex floats that is worked in double and rounded once.
-inline Complex<float> in_double(auto f, Complex<float> a, Complex<float> b) {
-  return converted<float>(f(converted<double>(a), converted<double>(b)));
+inline Complex<float> in_double(auto f, std::same_as<Complex<float>> auto... z) {
+  return converted<float>(f(converted<double>(z)...));
 }
-inline Complex<F32x4> in_double(auto f, Complex<F32x4> a, Complex<F32x4> b) {
-  const Complex<F64x2> low = f(on_each_part(a, widen_low), on_each_part(b, widen_low));
-  const Complex<F64x2> high = f(on_each_part(a, widen_high), on_each_part(b, widen_high));
+inline Complex<F32x4> in_double(auto f, std::same_as<Complex<F32x4>> auto... z) {
+  const Complex<F64x2> low = f(on_each_part(z, widen_low)...), high = f(on_each_part(z, widen_high)...);
   return {narrow(low.re, high.re), narrow(low.im, high.im)};
 }
 

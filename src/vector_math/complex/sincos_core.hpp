@@ -2,6 +2,7 @@
 // outside a function's range gets a harmless value of no meaning.
 #pragma once
 
+#include "vector_math/complex/parts.hpp"
 #include "vector_math/real/trig/sine_polynomial.hpp"
 #include "vector_math/real/trig_common/scalar_sincos.hpp"
 
@@ -44,8 +45,8 @@ inline Complex<V> large_cis(V x) {
 inline constexpr double kCoarseCisLeast = 0x1p-252;
 inline constexpr double kCoarseCisBound = 0x1p17;
 
-// The bits of `scalar_sincos`, under any rounding mode.
-inline Complex<F64x2> coarse_cis(F64x2 x) {
+// Each part as a leading term and a small one that is still to be added.
+inline Complex<Pair<F64x2>> coarse_cis_in_parts(F64x2 x) {
   constexpr int kNodes = std::size(kCoarseSineTable);
   const F64x2 n = round_to_integral(x * (32 * std::numbers::inv_pi));
   const I32x4 node = truncate_to_int(n);
@@ -53,9 +54,15 @@ inline Complex<F64x2> coarse_cis(F64x2 x) {
   const SmallAngle<F64x2> small = coarse_small_angle(angle.hi);
   const auto sine_from = [&](I32x4 row) {
     const auto columns = std::bit_cast<SineNode<F64x2>>(gather(kCoarseSineTable, row & (kNodes - 1)));
-    return coarse_sine(sine_terms(columns, angle.hi, angle.lo, small));
+    const SineTerms<F64x2> terms = sine_terms(columns, angle.hi, angle.lo, small);
+    return Pair{terms.leading, coarse_sine_tail(terms)};
   };
   return {sine_from(node + kNodes / 4), sine_from(node)};
+}
+
+// The bits of `scalar_sincos`, under any rounding mode.
+inline Complex<F64x2> coarse_cis(F64x2 x) {
+  return on_each_part(coarse_cis_in_parts(x), [](Pair<F64x2> part) { return part.lo + part.hi; });
 }
 
 }  // namespace qox::vm

@@ -16,34 +16,37 @@ constexpr VyxMode kHandlerModes =
 
 using HalfBits = uint16_t;
 
+double widened(std::floating_point auto part) { return part; }
+double widened(HalfBits part) { return std::bit_cast<_Float16>(part); }
+
+// The part that was `before` and came back from the report as `value`. An unchanged number is put back as it
+// was: with denormals flushed, a subnormal would not survive widening.
 template <class T>
-void read_element(Strided<const T> array, int index, double& re, double& im) {
-  const T element = array.data[index * array.stride];
-  if constexpr (std::is_class_v<T>) {
-    re = element.re;
-    im = element.im;
-  } else if constexpr (std::is_same_v<T, HalfBits>) {
-    re = std::bit_cast<_Float16>(element);
+T narrowed(double value, T before) {
+  if (!is_nan(value) && to_bits(value) == to_bits(widened(before))) return before;
+  if constexpr (std::is_same_v<T, HalfBits>) {
+    return std::bit_cast<HalfBits>(static_cast<_Float16>(value));
   } else {
-    re = element;
+    return static_cast<T>(value);
   }
 }
 
-// An unchanged value is put back as it was: with denormals flushed, a subnormal would not survive widening.
 template <class T>
-void write_element(Strided<T> array, int index, double re, double im, T before) {
-  double re_before, im_before = im;
-  read_element<T>({&before, 0}, 0, re_before, im_before);
-  T& element = array.data[index * array.stride];
-  if (to_bits(re) == to_bits(re_before) && to_bits(im) == to_bits(im_before)) {
-    element = before;
-  } else if constexpr (std::is_class_v<T>) {
-    element.re = re;
-    element.im = im;
-  } else if constexpr (std::is_same_v<T, HalfBits>) {
-    element = std::bit_cast<HalfBits>(static_cast<_Float16>(re));
+void widen_element(T element, double& re, double& im) {
+  if constexpr (std::is_class_v<T>) {
+    re = widened(element.re);
+    im = widened(element.im);
   } else {
-    element = re;
+    re = widened(element);
+  }
+}
+
+template <class T>
+T narrowed_element(double re, double im, T before) {
+  if constexpr (std::is_class_v<T>) {
+    return {narrowed(re, before.re), narrowed(im, before.im)};
+  } else {
+    return narrowed(re, before);
   }
 }
 
@@ -78,14 +81,15 @@ void report(int status, int index, Strided<const T> a1, Strided<const T> a2, Str
 
   VyxErrorContext context = new_context(status, callers_index(index, a1.data, sizeof(T)), name);
   const bool has_element = status != VYX_ERR_BAD_ARGUMENT && status != VYX_ERR_ACCESS;
+  const auto element_of = [index](auto array) -> auto& { return array.data[index * array.stride]; };
   T first_result{}, second_result{};
   if (has_element) {
-    first_result = r1.data[index * r1.stride];
-    second_result = r2.data[index * r2.stride];
-    read_element(a1, index, context.arg1, context.arg1_im);
-    read_element(a2, index, context.arg2, context.arg2_im);
-    read_element<T>({r1.data, r1.stride}, index, context.res1, context.res1_im);
-    read_element<T>({r2.data, r2.stride}, index, context.res2, context.res2_im);
+    first_result = element_of(r1);
+    second_result = element_of(r2);
+    widen_element(element_of(a1), context.arg1, context.arg1_im);
+    widen_element(element_of(a2), context.arg2, context.arg2_im);
+    widen_element(first_result, context.res1, context.res1_im);
+    widen_element(second_result, context.res2, context.res2_im);
   }
 
   const bool has_callback = (error_mode & VYX_ERRMODE_CALLBACK) != 0 && vyxErrorCallBack != nullptr;
@@ -94,8 +98,8 @@ void report(int status, int index, Strided<const T> a1, Strided<const T> a2, Str
 
   // A function of one result passes its array twice, and then the first result counts.
   if (has_element) {
-    write_element(r2, index, context.res2, context.res2_im, second_result);
-    write_element(r1, index, context.res1, context.res1_im, first_result);
+    element_of(r2) = narrowed_element(context.res2, context.res2_im, second_result);
+    element_of(r1) = narrowed_element(context.res1, context.res1_im, first_result);
   }
 }
 

@@ -79,6 +79,28 @@ TEST(Driver, UnitStridesGoThroughTheSlotOfTheKernelsOwnAccuracy) {
   EXPECT_NEAR(own, 2, 1e-15);
 }
 
+// Neither the spare lanes of a tail nor what a special lane computes on the way may leave a flag.
+TEST(Driver, KernelsInTheCallersEnvironmentRaiseNoStrayFlags) {
+  const struct {
+    Function function;
+    double x;
+    int stray = FE_ALL_EXCEPT;
+  } cases[] = {
+      {FUNCTION(sExpm1), 0},
+      {FUNCTION(dLog1p), 0x1p-1074},
+      {FUNCTION(sInv), 4},
+      {FUNCTION(sPow2o3), 0, FE_UNDERFLOW},
+      {FUNCTION(sPow2o3), kInf, FE_OVERFLOW},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Values> arguments(1, c.x);
+    const PreparedCall call = c.function.prepare(VYX_SLOT_HA, 1, arguments);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    call.run();
+    EXPECT_EQ(std::fetestexcept(c.stray), 0) << c.function.name << " at " << c.x;
+  }
+}
+
 TEST(Driver, ControlWordsAreSetInsideAndComeBackWithTheFlags) {
   using Words = std::pair<uint16_t, uint32_t>;  // x87 and MXCSR
   const auto current = [] { return Words{x87::control_word(), mxcsr::read() & mxcsr::kControlBits}; };

@@ -106,6 +106,18 @@ TEST(Reporters, ComplexAndHalfElementsMakeTheRoundTrip) {
   EXPECT_EQ(half, kHalfOne + 1);
 }
 
+TEST(Reporters, AnUntouchedFloatResultStaysSubnormalButNotSignalling) {
+  const Reports reports;
+  constexpr uint32_t kSubnormal = 1, kSignalling = 0x7F800001, kQuieted = 0x7FC00001;
+  VyxComplexFloat z = {std::bit_cast<float>(kSubnormal), std::bit_cast<float>(kSignalling)};
+  {
+    const SseGuard flushing(Sse::kFlushDenormals);
+    qox_vyx_kernel_cError(VYX_ERR_UNDERFLOW, 0, &z, &z, &z, &z, "vcTest");
+  }
+  EXPECT_EQ(std::bit_cast<uint32_t>(z.re), kSubnormal);
+  EXPECT_EQ(std::bit_cast<uint32_t>(z.im), kQuieted);
+}
+
 TEST(Reporters, IndicesCountFromTheNamedVectorAndNamesAreCut) {
   const Reports reports;
   VyxComplexDouble whole[104] = {};

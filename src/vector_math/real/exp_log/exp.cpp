@@ -1,8 +1,11 @@
 #include "vector_math/real/exp_log/exp.hpp"
 
+#include <numbers>
+
 #include <qox/vector_math/exp_log.h>
 
 #include "vector_math/frame/records.hpp"
+#include "vector_math/real/exp_log/table_free.hpp"
 
 namespace qox::vm {
 namespace {
@@ -45,7 +48,7 @@ struct DoubleExpLow : Exp<double> {
 // e^x = 2^(k/128) e^r, with the step in one part too. Worst relative error found: 2^-28.
 struct DoubleExpFast : Exp<double> {
   static F64x2 lanes(F64x2 x) {
-    constexpr double k128OverLn2 = 184.66496523378731, kLn2Over128 = 0.0054152123481245725;
+    constexpr double k128OverLn2 = 2 * k64OverLn2, kLn2Over128 = 0.0054152123481245725;
     constexpr double kExp[] = {1, 1, 0.49999908361121337};
     const auto [k, k_bits] = round_with_shifter(x * k128OverLn2);
     const F64x2 power = gather(kExp2Pairs128, k_bits & 127).hi;
@@ -55,15 +58,14 @@ struct DoubleExpFast : Exp<double> {
 
 // ---- Single precision without a table: e^x = 2^k e^r with |r| <= ln2/2 ----
 
-constexpr float kLog2E = 1.44269502f;
-constexpr Pair<float> kLn2 = {0.693145752f, 1.42860677e-06f};
+constexpr float kLog2E = std::numbers::log2e_v<float>;
 
 struct TableFreeExp : Exp<float> {
   static Outcome<float> rare(float x) {
     if (const auto settled = kExpLimits<float>.settle(x)) return *settled;
     constexpr float kExp[] = {1.00000012f,  1.00000012f,   0.499988705f,
                               0.166663259f, 0.0419175252f, 0.00838111248f};
-    const auto [k_bits, r] = reduce_by_steps(x, kLog2E, kLn2);
+    const auto [k_bits, r] = reduce_by_steps(x, kLog2E, kFloatLn2Parts);
     const int k = static_cast<int16_t>(k_bits);
     const float p = horner(r, kExp);
     // 2^k itself is out of range at both ends, so it comes in two factors of which only the last can round.
@@ -75,9 +77,8 @@ struct TableFreeExp : Exp<float> {
 // Worst error found: 2.9 ulp.
 struct FloatExpLow : TableFreeExp {
   static F32x4 lanes(F32x4 x) {
-    constexpr float kExp[] = {1, 0.999999881f, 0.49999392f, 0.166674316f, 0.0418735221f, 0.00829171948f};
-    const auto [k, r] = reduce_by_steps(x, kLog2E, kLn2);
-    return add_to_exponent(horner(r, kExp), k);
+    const auto [k, r] = reduce_by_steps(x, kLog2E, kFloatLn2Parts);
+    return add_to_exponent(horner(r, kLowExpFit), k);
   }
 };
 

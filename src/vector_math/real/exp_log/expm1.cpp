@@ -8,7 +8,7 @@
 namespace qox::vm {
 namespace {
 
-constexpr double k128OverLn2 = 184.66496523378731;
+constexpr double k128OverLn2 = 2 * k64OverLn2;
 
 // ---- Contiguous: in double precision for both types, and in the caller's rounding mode ----
 
@@ -76,6 +76,7 @@ template <class T>
 struct Expm1 {
   static constexpr Environment kEnvironment = {Style::kCaller, X87::k53Bit};
   static constexpr int kGroupsPerBlock = by_precision<T>(1, 2);
+  static constexpr bool kRepeatsInTail = true;
   static constexpr bool kIsDouble = std::is_same_v<T, double>;
 
   // Special lanes compute on zero, so that they raise no flags.

@@ -1,3 +1,5 @@
+#include <numbers>
+
 #include <qox/vector_math/exp_log.h>
 
 #include "vector_math/frame/records.hpp"
@@ -8,7 +10,7 @@ namespace {
 
 // ---- Double precision, by a multiplier from 512 to 1024 ----
 
-constexpr double kLn2 = 0.69314718055994529;
+constexpr double kLn2 = std::numbers::ln2;
 
 using DoubleLn = Logarithm<double, ln_of_positive>;
 
@@ -54,15 +56,8 @@ struct FloatLn : Logarithm<float, float_ln_of_positive> {
 
 // Worst error found: 0.98 ulp, so the order of the operations has no slack.
 struct FloatLnHigh : FloatLn {
-  static F32x4 lanes(F32x4 x) {
-    const auto [exponent, f] = split_at_two_thirds(x);
-    const F32x4 e = to_float(exponent);
-    return e * kFloatLn2Parts.hi + (e * kFloatLn2Parts.lo + (horner(f, kFloatLnTail) * f * f + f));
-  }
+  static F32x4 lanes(F32x4 x) { return ln_by_polynomial(x, kFloatLnTail); }
 };
-
-constexpr float kLowLnTail[] = {-0.5f,         0.333365649f, -0.250046641f, 0.198225036f,
-                                -0.164624572f, 0.169648811f, -0.151772052f};
 
 // Worst errors found: 3.97 ulp with the longer tail, a relative 2^-13 with the shorter.
 template <const auto& tail>

@@ -95,6 +95,7 @@ double ln_of_huge(double x) {
 // Worst error found: 0.52 ulp.
 struct Log1p {
   static constexpr Environment kEnvironment = {Style::kCaller, X87::k53Bit};
+  static constexpr bool kRepeatsInTail = true;
 
   // Each formula runs only if a lane needs it, and on zero in the other lanes, so that they raise no flags.
   static auto lanes(F64x2 x) {
@@ -118,7 +119,7 @@ struct Log1p {
   }
 
   static Outcome<double> rare(double x) {
-    if (is_nan(x) || x == kInfinity<double> || !magnitude_reaches(x, kTiny)) return {x};
+    if (is_nan(x) || !magnitude_reaches(x, kTiny) || x == kInfinity<double>) return {x};
     if (x == -1) return {-kInfinity<double>, kSingularity};
     if (x < -1) return {kQuietNan<double>, kDomain};
     return {ln_of_huge(x)};

@@ -1,4 +1,4 @@
-// What the logarithms share: two ways to reduce an argument in SIMD lanes, and the special cases.
+// What the logarithms share: the reduction of an argument by a table, and the special cases.
 #pragma once
 
 #include <optional>
@@ -7,6 +7,7 @@
 #include "vector_math/frame/errors.hpp"
 #include "vector_math/real/exp_log/generated/coarse_log_tables.hpp"
 #include "vector_math/real/exp_log/generated/log_tables.hpp"
+#include "vector_math/real/exp_log/table_free.hpp"
 
 namespace qox::vm {
 
@@ -82,29 +83,6 @@ inline F64x2 centred_exponent(F64x2 biased_exponent, F64x2 multiplier) {
 // (ln(1 + r) - r)/r^2 for |r| < 2^-9.
 inline constexpr double kLnTail[] = {-0.49999999999988803, 0.33333333333308374, -0.2500003054940248,
                                      0.20000036659494241};
-
-// ---- Reduction without a table: x = 2^exponent (1 + fraction), with 2/3 <= 1 + fraction < 4/3 ----
-
-struct SplitAtTwoThirds {
-  I32x4 exponent;
-  F32x4 fraction;
-};
-
-inline SplitAtTwoThirds split_at_two_thirds(F32x4 x) {
-  constexpr uint32_t kTwoThirds = to_bits(0.666666687f);
-  const U32x4 offset = to_bits(x) - kTwoThirds;
-  return {to_signed_bits(offset) >> kFractionBits<float>,
-          from_bits((offset & kFractionMask<float>)+kTwoThirds) - 1};
-}
-
-inline constexpr float kFloatLn2 = 0.693147182f;
-inline constexpr Pair<float> kFloatLn2Parts = {0.693145752f, 1.42860677e-06f};
-
-// (ln(1 + f) - f)/f^2 on that interval, to the precision of a float and to 13 bits.
-inline constexpr float kFloatLnTail[] = {-0.5f,         0.333332151f, -0.249997973f,
-                                         0.200104058f,  -0.16680488f, 0.140058696f,
-                                         -0.121842608f, 0.139844373f, -0.12891686f};
-inline constexpr float kFastLnTail[] = {-0.5f, 0.332896233f, -0.267402589f, 0.219883725f};
 
 // ---- Special arguments, one at a time ----
 

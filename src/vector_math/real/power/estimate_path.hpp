@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "vector_math/frame/kernel_driver.hpp"
-#include "vector_math/real/exp_log/generated/log_tables.hpp"
+#include "vector_math/real/exp_log/log_common.hpp"
 #include "vector_math/real/power/generated/lowered_exp2_table.hpp"
 #include "vector_math/real/power/reduction.hpp"
 
@@ -54,7 +54,7 @@ inline F64x2 exponential(F64x2 t) {
 
 // Worst relative error: 1.44e-8.
 inline Marked<F64x2, I64x2> power_double(F64x2 x, F64x2 y) {
-  static constexpr double kFit[] = {-0.49999999999988803, 0.33333333333308374, -0.2500003054940248};
+  static constexpr double kFit[] = {kLnTail[0], kLnTail[1], kLnTail[2]};
   constexpr double kLimit = 708.39599609375;  // just below 1022 ln 2
 
   const F64x2 m = significand<-kScaleBits>(x);
@@ -65,7 +65,7 @@ inline Marked<F64x2, I64x2> power_double(F64x2 x, F64x2 y) {
 
 // Results just outside the range of floats are not marked: narrowing rounds them. Worst error: 1.05 ulp.
 inline Marked<F32x4, I32x4> power_float(F32x4 x, F32x4 y) {
-  static constexpr double kFit[] = {-0.49999999999988803, 0.33333333333308374};
+  static constexpr double kFit[] = {kLnTail[0], kLnTail[1]};
   constexpr double kLimit = 103.97210693359375;  // just above 150 ln 2; its low word is zero
 
   const F32x4 m = significand<-kScaleBits>(x);

@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "vector_math/frame/kernel_driver.hpp"
-#include "vector_math/real/exp_log/log_common.hpp"
+#include "vector_math/real/exp_log/table_free.hpp"
 #include "vector_math/real/power/generated/float_log_table.hpp"
 #include "vector_math/real/power/reduction.hpp"
 
@@ -12,24 +12,17 @@ namespace qox::vm::float_paths {
 
 // ---- Enhanced performance: no table and no pairs ----
 
-// Fits of (ln(1 + f) - f) / f^2 for |f| <= 1/3.
-inline constexpr float kLongLogFit[] = {-0.5f,         0.333365649f, -0.250046641f, 0.198225036f,
-                                        -0.164624572f, 0.169648811f, -0.151772052f};
-inline constexpr float kShortLogFit[] = {-0.5f,        0.333351225f, -0.249080881f,
+// One term shorter than kLowLnTail.
+inline constexpr float kShortLnTail[] = {-0.5f,        0.333351225f, -0.249080881f,
                                          0.198618889f, -0.18974027f, 0.167194545f};
 
-// Worst relative error: 1.8e-4 with the long fit and 3.7e-4 with the short one.
-template <const auto& log_fit>
+// Worst relative error: 1.8e-4 with kLowLnTail and 3.7e-4 with kShortLnTail.
+template <const auto& ln_tail>
 inline Marked<F32x4, I32x4> power_fast(F32x4 x, F32x4 y) {
   static constexpr float kExpFit[] = {1.0f, 1.00011802f, 0.503705382f, 0.165419281f};
   constexpr float kLimit = 87.3007889f;  // just below 126 ln 2
 
-  const auto [binade, f] = split_at_two_thirds(x);
-  const F32x4 exponent = to_float(binade);
-  const F32x4 t =
-      (exponent * kFloatLn2Parts.hi + (exponent * kFloatLn2Parts.lo + ((horner(f, log_fit) * f) * f + f))) *
-      y;
-
+  const F32x4 t = ln_by_polynomial(x, ln_tail) * y;
   const auto [k, k_bits] = round_with_shifter(t * std::numbers::log2e_v<float>);
   return {add_to_exponent(horner(t - k * kFloatLn2, kExpFit), k_bits),
           special_base(x) | magnitude_reaches(t, kLimit)};
@@ -70,13 +63,12 @@ inline Pair<F32x4> times_exponent(Pair<F32x4> log, F32x4 y) {
 
 // e^(t.hi + t.lo), as the result for the bases x.
 inline Marked<F32x4, I32x4> exponential(Pair<F32x4> t, F32x4 x) {
-  static constexpr float kFit[] = {1.0f,         0.999999881f,  0.49999392f,
-                                   0.166674316f, 0.0418735221f, 0.00829171948f};
   constexpr float kLimit = 64.810546875f;  // about 93.5 ln 2
 
   const auto [k, k_bits] = round_with_shifter(t.hi * std::numbers::log2e_v<float>);
   const F32x4 reduced = ((t.hi - k * kFloatLn2Parts.hi) - k * kFloatLn2Parts.lo) + t.lo;
-  return {add_to_exponent(horner(reduced, kFit), k_bits), special_base(x) | magnitude_exceeds(t.hi, kLimit)};
+  return {add_to_exponent(horner(reduced, kLowExpFit), k_bits),
+          special_base(x) | magnitude_exceeds(t.hi, kLimit)};
 }
 
 // With every sum compensated. Worst error: 3.4 ulp.

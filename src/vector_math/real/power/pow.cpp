@@ -29,7 +29,7 @@ constexpr auto double_high = table_path::power<table_path::finish_high, kLimit>;
 
 using PowFloatLow = Power<float, float_paths::power_compensated>;
 using PowFloatHigh = Power<float, float_high>;
-using PowFloatFast = Power<float, float_paths::power_fast<float_paths::kLongLogFit>>;
+using PowFloatFast = Power<float, float_paths::power_fast<kLowLnTail>>;
 using PowDoubleLow = Power<double, table_path::power<table_path::finish_low, kLimit>>;
 using PowDoubleHigh = Power<double, double_high>;
 using PowDoubleFast = Power<double, estimate_path::power_double>;

@@ -49,7 +49,7 @@ Outcome<T> pow_of_magnitude(T x, T y, cascade::Variant variant) {
 template <class T>
 Outcome<T> pow_with_every_status(T x, T y, cascade::Variant variant) {
   if (x == 1 || y == 0) return {1};
-  if (is_nan(x) || is_nan(y)) return {x + y};
+  if (is_nan(x) || is_nan(y)) return {first_nan(x, y)};
   const Parity parity = parity_of(y);
   if (x < 0 && is_finite(x) && parity == Parity::kFractional) return {invalid<T>(), kDomain};
   const auto [value, status] = pow_of_magnitude(magnitude(x), y, variant);

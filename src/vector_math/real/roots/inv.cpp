@@ -30,6 +30,7 @@ struct InvFloatStrided : InvByDivision<float> {
 // Reports true zeros only, even if the caller has subnormals read as zeros.
 struct InvFloatHigh : InvByDivision<float> {
   static constexpr Environment kEnvironment = {Style::kCaller, X87::k53Bit};
+  static constexpr bool kRepeatsInTail = true;
 
   static auto special(F32x4 x) { return to_signed_bits(magnitude(x)) == 0; }
   static Outcome<float> rare(float x) { return {1 / x, kSingularity}; }
@@ -46,8 +47,13 @@ struct InvFloatFast {
   static Outcome<float> rare(float x) { return divide_one_by(x); }
 };
 
-// One Newton step on the estimate.
+// One Newton step on the estimate. Its correction is as small as the result, and must not be flushed.
 struct InvFloatLow : InvFloatFast {
+  bool flush_denormals = false;
+
+  auto special(F32x4 x) const {
+    return outside(magnitude(x), kSmallestNormal<float>, flush_denormals ? 0x1p125f : kLargestEstimated);
+  }
   static F32x4 lanes(F32x4 x) { return refined_reciprocal(x); }
 };
 

@@ -81,8 +81,10 @@ struct Pow2o3BySquaring {
 
   static auto special(Vec<T> x) { return not_normal(x); }
 
+  // Special lanes compute on 1, or narrowing would raise the overflow or underflow flag for them.
   static F32x4 lanes(F32x4 x) {
-    return narrow(square_rounded_root(widen_low(x)), square_rounded_root(widen_high(x)));
+    const F32x4 normal = select(special(x), splat(1.0f), x);
+    return narrow(square_rounded_root(widen_low(normal)), square_rounded_root(widen_high(normal)));
   }
   static F64x2 lanes(F64x2 x) { return square_extended_root(x); }
 

@@ -38,9 +38,9 @@ struct SqrtFloat {
   static Outcome<float> rare(float x) { return scalar_sqrt(x); }
 };
 
-// sqrt(x) = x y (1 - t)^(-1/2) with t = 1 - x y^2. The square of y must not be flushed, nor in high accuracy
-// the tail of x.
-template <double least_if_flushing = kSmallestNormal<double>>
+// sqrt(x) = x y (1 - t)^(-1/2) with t = 1 - x y^2. The square of y must not be flushed, nor x times the
+// series, which may be just below 1, nor in high accuracy the tail of x.
+template <double least_if_flushing = 2 * kSmallestNormal<double>>
 struct SqrtDouble {
   static constexpr int kGroupsPerBlock = 4;
 
