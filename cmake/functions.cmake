@@ -7,17 +7,10 @@ function(qox_subfolders)
   endforeach()
 endfunction()
 
-# Adds sources to the kernel library.
+# Adds sources to the kernel library, with the `source_options` of their folder or of one above it.
 function(qox_sources)
   target_sources(qox_kernels PRIVATE ${ARGN})
-endfunction()
-
-# The same for kernels in which a group of lanes is one long chain of dependent operations. Scheduling before
-# register allocation interleaves the groups of a block, which saves up to a third of the time and changes no result.
-function(qox_interleaved_sources)
-  qox_sources(${ARGN})
-  set_source_files_properties(${ARGN} TARGET_DIRECTORY qox_kernels
-    PROPERTIES COMPILE_OPTIONS "-fschedule-insns;-fsched-pressure")
+  set_property(SOURCE ${ARGN} TARGET_DIRECTORY qox_kernels PROPERTY COMPILE_OPTIONS ${source_options})
 endfunction()
 
 # Sets up one of the two shipped libraries. Only C names leave it.
@@ -49,3 +42,7 @@ function(qox_benchmark name)
   target_link_libraries(bench_${name} PRIVATE ${arg_LIBRARIES} qox_bench_support)
   add_dependencies(benchmarks bench_${name})
 endfunction()
+
+macro(qox_interleaved_sources)
+  qox_sources(${ARGN})
+endmacro()

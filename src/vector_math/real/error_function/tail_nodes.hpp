@@ -46,6 +46,7 @@ inline V step_from_packed_node(std::array<Bits<V>, 2> row, V u, V d) {
 template <class T, class Tail>
 struct GaussianTail {
   using V = Vec<T>;
+  static constexpr int kGroupsPerBlock = 4;
 
   static Mask<V> special(V x) {
     return Tail::kMirrored ? ~(x > -Tail::kLastNonZero) : ~(x < Tail::kLastNonZero);

@@ -101,6 +101,9 @@ struct Log1p {
     const Mask<double> special = ~magnitude_reaches(x, kTiny) | magnitude_reaches(x, kHuge) |
                                  ((to_signed_bits(x) < 0) & magnitude_reaches(x, 1.0));
     const F64x2 size = zero_unless(~special, magnitude(x));
+    if (all(size >= kLongSeriesEnd)) [[likely]]
+      return Marked{by_table(x), Mask<double>{}};
+
     F64x2 result = {};
     const auto use = [&](auto formula, Mask<double> where) {
       if (any(where)) result = select(where, formula(zero_unless(where, x)), result);

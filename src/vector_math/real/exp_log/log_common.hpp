@@ -117,6 +117,8 @@ std::optional<Outcome<T>> settle_log(T x) {
 // The special cases of a logarithm, given its algorithm for positive finite arguments.
 template <class T, T (*log_of_positive)(T)>
 struct Logarithm {
+  static constexpr int kGroupsPerBlock = 4;
+
   static Mask<T> special(Vec<T> x) { return outside_log_range(x); }
   static Outcome<T> rare(T x) {
     if (const auto settled = settle_log(x)) return *settled;
