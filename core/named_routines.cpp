@@ -21,6 +21,8 @@ void* qox_serv_load_thread_fun(const char* name) {
       QOX_NAMED(qox_lapack_ps_ddtsvb),
       QOX_NAMED(qox_blas_strmm),
       QOX_NAMED(qox_blas_dtrmm),
+      QOX_NAMED(qox_blas_sptrmm),
+      QOX_NAMED(qox_blas_dptrmm),
   };
   for (const auto& routine : routines) {
     if (routine.name == name) return routine.address;

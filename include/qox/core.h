@@ -111,6 +111,20 @@ QOX_DECLARE_LINEAR_ALGEBRA(d, double)
 #undef QOX_DECLARE_LINEAR_ALGEBRA
 #undef QOX_DECLARE_BLAS
 
+/* Two more forms of trmm: with the triangle packed column by column, and with 32-bit integers. */
+#define QOX_DECLARE_TRMM_FORMS(t, T)                                                                      \
+  void qox_blas_##t##ptrmm(const char* side, const char* uplo, const char* transa, const char* diag,      \
+                           const int64_t* m, const int64_t* n, const T* alpha, const T* ap, T* b,         \
+                           const int64_t* ldb);                                                           \
+  void qox_blas_x##t##trmm_4vyx(const char* side, const char* uplo, const char* transa, const char* diag, \
+                                const int32_t* m, const int32_t* n, const T* alpha, const T* a,           \
+                                const int32_t* lda, T* b, const int32_t* ldb);
+
+QOX_DECLARE_TRMM_FORMS(s, float)
+QOX_DECLARE_TRMM_FORMS(d, double)
+
+#undef QOX_DECLARE_TRMM_FORMS
+
 /* ---- Tridiagonal systems, without pivoting ----
  * dl, d and du are the sub-, main and super-diagonal. dttrfb factors in place, dttrsb solves with the factors
  * (trans is "N") and only reads them, dtsvb does both. info becomes 0, the position from 1 of a pivot that is

@@ -29,6 +29,37 @@ enum {
   SS_ERROR_TASK = -4031,            /* no task */
   SS_ERROR_NO_STORAGE_CODE = -4044, /* an array needs a storage code and has none */
 
+  /* Statuses of single routines. */
+  SS_UNCHANGED = 4029,                 /* the correlation matrix needed no repair */
+  SS_ERROR_TOO_FEW_KEPT = -4026,       /* a robust method rejected all or nearly all observations */
+  SS_ERROR_NO_GROUP_INDICES = -4030,   /* the group numbers or the group flags are missing */
+  SS_ERROR_RANK = -4033,               /* a covariance matrix has no positive eigenvalue */
+  SS_ERROR_MI_PARAM_LENGTH = -4050,    /* imputation takes five parameters */
+  SS_ERROR_MI_NOTHING_TO_DRAW = -4051, /* no imputations, or no missing values */
+  SS_ERROR_MI_SIM_LENGTH = -4058,      /* the simulated values have the wrong length */
+  SS_ERROR_MI_EST_LENGTH = -4059,      /* the estimates have the wrong length */
+  SS_ERROR_MI_NO_OUTPUT = -4060,       /* neither simulated values nor estimates */
+  SS_ERROR_MI_MISSING_COUNT = -4063,   /* the stated number of missing values is wrong */
+  SS_ERROR_NO_STREAM_QUANT_PARAM_COUNT = -4064,
+  SS_ERROR_STREAM_QUANT_ACCURACY = -4067, /* not in (0, 1] */
+  SS_ERROR_COR_BEYOND_REPAIR = -4072,     /* no eigenvalue is positive */
+  SS_ERROR_PARTIAL_COV_SPLIT = -4073,     /* no variable to keep, or none to condition on */
+  SS_ERROR_IN_PLACE_SELECTION = -4085,    /* a sort in place cannot select variables */
+
+  /* A step of linear algebra or a random draw failed, mostly on singular or non-finite data. */
+  SS_ERROR_ROBUST_EIGENVALUES = -5000,
+  SS_ERROR_PARTIAL_COV_FACTOR = -5010,
+  SS_ERROR_PARTIAL_COV_INVERSE = -5011,
+  SS_ERROR_MI_CONDITIONAL_FACTOR = -5021,
+  SS_ERROR_MI_CONDITIONAL_DRAW = -5022,
+  SS_ERROR_MI_POSTERIOR_DRAW = -5023,
+  SS_ERROR_MI_POSTERIOR_FACTOR = -5024,
+  SS_ERROR_MI_POSTERIOR_INVERSE = -5025,
+  SS_ERROR_COR_EIGENVALUES = -5030,
+  SS_ERROR_COV_EIGENVALUES = -5040,
+  SS_ERROR_COV_FACTOR = -5041,
+  SS_ERROR_COV_INVERSE = -5042,
+
   /* The task parameter of that name is missing or has a bad value. */
   SS_ERROR_DIM = -4001,
   SS_ERROR_NOBS = -4002,
@@ -126,6 +157,12 @@ enum {
 #define SS_EST_MAX (UINT64_C(1) << 11)
 #define SS_EST_COV (UINT64_C(1) << 12)
 #define SS_EST_COR (UINT64_C(1) << 13)
+#define SS_EST_POOLED_COV (UINT64_C(1) << 14)
+#define SS_EST_GROUP_COVS (UINT64_C(1) << 15)
+#define SS_EST_QUANTILES (UINT64_C(1) << 16)
+#define SS_EST_ORDER_STATS (UINT64_C(1) << 17)
+#define SS_EST_PARTIAL_COV (UINT64_C(1) << 20)
+#define SS_EST_PARTIAL_COR (UINT64_C(1) << 21)
 #define SS_EST_SUM (UINT64_C(1) << 25)
 #define SS_EST_RAW_SUM2 (UINT64_C(1) << 26)
 #define SS_EST_RAW_SUM3 (UINT64_C(1) << 27)
@@ -134,14 +171,31 @@ enum {
 #define SS_EST_CENTRAL_SUM3 (UINT64_C(1) << 30)
 #define SS_EST_CENTRAL_SUM4 (UINT64_C(1) << 31)
 #define SS_EST_CROSS_PROD (UINT64_C(1) << 32)
+#define SS_EST_MEDIAN_ABS_DEV (UINT64_C(1) << 33)
+#define SS_EST_MEAN_ABS_DEV (UINT64_C(1) << 34)
+#define SS_EST_POOLED_MEAN (UINT64_C(1) << 35)
+#define SS_EST_GROUP_MEANS (UINT64_C(1) << 36)
 
 /* Methods. */
 enum {
   SS_METHOD_FAST = 0x1,           /* power sums about zero; loses accuracy when the mean dwarfs the spread */
   SS_METHOD_1PASS = 0x2,          /* running means and central sums; stable */
+  SS_METHOD_SPECTRAL = 0x4,       /* repair of a correlation matrix through its eigenvalues */
+  SS_METHOD_TBS = 0x8,            /* robust covariance by translated-biweight S-estimation */
+  SS_METHOD_IMPUTATION = 0x10,    /* missing values by EM and data augmentation */
+  SS_METHOD_BACON = 0x20,         /* outliers by growing a clean subset */
+  SS_METHOD_STREAM = 0x40,        /* streaming quantiles: absorb a block, then estimate */
+  SS_METHOD_STREAM_ABSORB = 0x80, /* streaming quantiles: only absorb a block */
   SS_METHOD_GIVEN_MEAN = 0x100,   /* central sums about the values in the task's mean array */
   SS_METHOD_CP_TO_COVCOR = 0x200, /* covariance and correlation from stored cross-products */
-  SS_METHOD_SUM_TO_MOM = 0x400    /* moments from stored sums */
+  SS_METHOD_SUM_TO_MOM = 0x400,   /* moments from stored sums */
+  SS_METHOD_RADIX = 0x100000      /* sorted observations */
+};
+
+/* How outlier detection chooses its first subset: the observations nearest to... */
+enum {
+  SS_BACON_START_MAHALANOBIS = 1, /* the mean, by Mahalanobis distance */
+  SS_BACON_START_MEDIAN = 2       /* the median, by Euclidean distance */
 };
 
 /* Parameter ids. Integer parameters are set by __rudiSSEditTask, real ones by __rudsSSEditTask or
@@ -346,6 +400,100 @@ int __ruddSSEditMtxParametrz(SSTask* task, double* cor, const void* cor_storage,
  * The diagonal of the correlation matrix holds the variances. */
 int _rudsSSBasic(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
 int _ruddSSBasic(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
+
+/* SS_EST_MIN and SS_EST_MAX, by SS_METHOD_FAST or SS_METHOD_1PASS. The values already in the result
+ * arrays take part, so fill them first, for instance with infinities. NaNs are passed over. */
+int _rudsSSMinmax(SSTask* task, uint64_t estimates, uint32_t method);
+int _ruddSSMinmax(SSTask* task, uint64_t estimates, uint32_t method);
+
+/* SS_EST_QUANTILES and SS_EST_ORDER_STATS, by SS_METHOD_FAST. The quantile of order q interpolates the
+ * sorted values at position q (n - 1). The k-th selected variable writes row or column k. */
+int _rudsSSQuantiles(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
+int _ruddSSQuantiles(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
+
+/* Sorts each selected variable into the sorted observations, by SS_METHOD_RADIX. These may be the
+ * observations themselves, if the layouts agree and the task has no indices. */
+int _rudsSSSort(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
+int _ruddSSSort(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
+
+/* The weighted quantile of the first order, for every variable. */
+int _rudsSSWMedian(SSTask* task);
+int _ruddSSWMedian(SSTask* task);
+
+/* Adds the observations, which may be none, to a summary kept in the task. With SS_METHOD_STREAM it
+ * then estimates the quantiles of all so far; with SS_METHOD_STREAM_ABSORB it does not. The one
+ * parameter, in (0, 1], is the accuracy of the ranks as a share of the count. */
+int _rudsSSStreamQuantiles(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
+int _ruddSSStreamQuantiles(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
+
+/* Frees that summary, so that the next call starts a new stream. Deleting the task does this too. */
+void __rudSQuantilesFreeBuffers(SSTask* task);
+
+/* SS_EST_MEDIAN_ABS_DEV and SS_EST_MEAN_ABS_DEV, by SS_METHOD_FAST. Only the second uses the weights;
+ * with SS_METHOD_GIVEN_MEAN it is taken about the task's means. */
+int _rudsSSMAD(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
+int _ruddSSMAD(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
+
+/* Multiple imputation under a normal model, by SS_METHOD_IMPUTATION. A missing value is a quiet NaN
+ * with the sign bit set; the last draws REPLACE THESE IN THE OBSERVATIONS. The five parameters are the
+ * limit of EM iterations, the steps per imputation, EM's accuracy, the number of imputations and the
+ * number of missing values. */
+int _rudsSSMissingValues(SSTask* task, uint64_t estimates, uint32_t method);
+int _ruddSSMissingValues(SSTask* task, uint64_t estimates, uint32_t method);
+
+/* Gives each outlier the weight 0 and every other observation its own weight, by SS_METHOD_BACON. Needs
+ * n >= 5 p. The three optional parameters are an SS_BACON_START_ code, the significance level, and the
+ * relative change of the subset's size at which to stop. */
+int _rudsSSOutliersDetection(SSTask* task, uint64_t estimates, uint32_t method,
+                             const ThreadingOps* threading);
+int _ruddSSOutliersDetection(SSTask* task, uint64_t estimates, uint32_t method,
+                             const ThreadingOps* threading);
+
+/* A mean and covariance that resist outliers, by SS_METHOD_TBS. Needs n > 2 p. The four optional
+ * parameters are the breakdown point, the rejection probability, the accuracy and the iteration limit. */
+int _rudsSSRobustCovariance(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
+int _ruddSSRobustCovariance(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
+
+/* SS_EST_POOLED_MEAN, SS_EST_POOLED_COV, SS_EST_GROUP_MEANS and SS_EST_GROUP_COVS, by SS_METHOD_1PASS.
+ * A covariance brings its mean with it. The k-th flagged group writes the k-th mean and matrix. */
+int _rudsSSPooledCovariance(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
+int _ruddSSPooledCovariance(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
+
+/* SS_EST_PARTIAL_COV and SS_EST_PARTIAL_COR of the variables with role 1, given those with role -1, by
+ * SS_METHOD_FAST. Reads the task's covariance matrix, or failing that its correlation matrix.
+ * Correlation matrices have the variances on their diagonals. */
+int _rudsSSPartialCovariance(SSTask* task, uint64_t estimates, uint32_t method);
+int _ruddSSPartialCovariance(SSTask* task, uint64_t estimates, uint32_t method);
+
+/* Makes the correlation matrix positive definite, by SS_METHOD_SPECTRAL. Its diagonal is taken as 1.
+ * Returns SS_UNCHANGED, and copies the matrix, if it already was. */
+int _rudsSSCorParametrization(SSTask* task, uint64_t estimates, uint32_t method);
+int _ruddSSCorParametrization(SSTask* task, uint64_t estimates, uint32_t method);
+
+/* Mahalanobis distances for a request that is set in the task's record, which no editor does. Only the
+ * task is read, and nothing is checked. */
+int _rudsSSMahDistance(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
+int _ruddSSMahDistance(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
+
+/* ---- Building blocks ---- */
+
+/* Makes sure that a full symmetric matrix can be inverted: if its least eigenvalue is not safely
+ * positive, a hundredth of the next positive one is added to the diagonal. Overwrites a[i + j * p] for
+ * i < j. */
+int __rudsTestCovRank(int64_t p, float* a);
+int __ruddTestCovRank(int64_t p, double* a);
+
+/* Inverts a positive definite matrix in place, reading and writing a[i + j * p] for i >= j. */
+int __rudsInvCov(int64_t p, float* a);
+int __ruddInvCov(int64_t p, double* a);
+
+/* ln |Gamma(x)|, within one ulp; +infinity at the poles. */
+double __ruddLGamma(double x);
+
+/* The chi-square distribution with `nu` degrees of freedom: distribution function, density, quantile. */
+double __ruddChi2CDF(double nu, double x);
+double __ruddChi2PDF(double nu, double x);
+double __ruddChi2ICDF(double nu, double probability);
 
 QOX_END_API
 

@@ -8,10 +8,13 @@
 #ifndef QOX_VECTOR_MATH_H
 #define QOX_VECTOR_MATH_H
 
+#include <qox/vector_math/complex_functions.h>
+#include <qox/vector_math/complex_arithmetic.h>
 #include <qox/vector_math/elementary.h>
 #include <qox/vector_math/error_function.h>
 #include <qox/vector_math/exp_log.h>
 #include <qox/vector_math/power.h>
+#include <qox/vector_math/inverse_trig.h>
 #include <qox/vector_math/roots.h>
 #include <qox/vector_math/service.h>
 #include <qox/vector_math/trigonometric.h>

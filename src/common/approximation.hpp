@@ -32,6 +32,23 @@ constexpr V horner_in_pairs(V x, const Coefficients& c) {
   return sum;
 }
 
+// Horner's rule on c[first], c[first + step], ...: one of the chains into which a long polynomial is dealt.
+template <int step, int first, Real V, class Coefficients>
+constexpr V horner_chain(V x, const Coefficients& c) {
+  constexpr int kLast = first + (sizeof c / sizeof c[0] - 1 - first) / step * step;
+  V sum = c[kLast] * x + c[kLast - step];
+#pragma GCC unroll 32
+  for (int i = kLast - 2 * step; i >= first; i -= step) sum = sum * x + c[i];
+  return sum;
+}
+
+// The polynomial as (c[1] + c[3] x^2 + ...) x + (c[0] + c[2] x^2 + ...), two chains that run side by side.
+template <Real V, class Coefficients>
+constexpr V horner_odd_and_even(V x, const Coefficients& c) {
+  const V square = x * x;
+  return horner_chain<2, 1>(square, c) * x + horner_chain<2, 0>(square, c);
+}
+
 template <class V>
 struct Rounded {
   V value;
@@ -81,6 +98,20 @@ template <Real V>
 constexpr auto outside(V x, Lane<V> low, Lane<V> high) {
   const auto offset = kSignMask<V> - to_bits(low);
   return to_signed_bits(to_bits(x) + offset) > to_signed_bits(to_bits(high) + offset);
+}
+
+// Not low <= |x| < limit for some operand. It looks at the upper 32 bits only, so the bounds must have no
+// others, and only the mask's sign bits count.
+template <Simd V, std::same_as<V>... Others>
+inline Mask<V> any_magnitude_outside(Lane<V> low, Lane<V> limit, V x, Others... others) {
+  const auto upper = [](Lane<V> bound) {
+    return static_cast<uint32_t>(to_bits(bound) >> (8 * sizeof bound - 32));
+  };
+  const uint32_t offset = kSignMask<float> - upper(low);
+  const auto shifted = [=](V v) { return to_signed_bits(std::bit_cast<U32x4>(magnitude(v)) + offset); };
+  I32x4 farthest = shifted(x);
+  ((farthest = max(farthest, shifted(others))), ...);
+  return std::bit_cast<Mask<V>>(farthest > static_cast<int32_t>(upper(limit) + offset - 1));
 }
 
 template <Real V>

@@ -177,6 +177,12 @@ constexpr bool is_nan(T x) {
   return (to_bits(x) & ~kSignMask<T>) > kExponentMask<T>;
 }
 
+// The first operand that is a NaN, quieted. A sum would do, but the compiler may swap its operands.
+template <std::floating_point T>
+constexpr T first_nan(T a, T b) {
+  return a - b;
+}
+
 // The upper 32 bits of a double: sign, exponent and 20 bits of the fraction.
 constexpr uint32_t high_word(double x) { return static_cast<uint32_t>(to_bits(x) >> 32); }
 

@@ -60,6 +60,9 @@ inline std::array<V, 2> interleave(V even, V odd) {
   }
 }
 
+// In each lane, the value of `table` that the low two bits of `index` name.
+inline F32x4 permute(F32x4 table, I32x4 index) { return __builtin_shuffle(table, index); }
+
 // ---- Masks: what a comparison gives, all ones in the lanes where it holds ----
 
 template <class V>

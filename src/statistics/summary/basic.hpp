@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/threading.hpp"
+#include "statistics/summary/observations.hpp"
 #include "statistics/summary/task.hpp"
 
 namespace qox::summary {
@@ -12,5 +13,26 @@ namespace qox::summary {
 // `internal_buffer`, so that method is not for tasks on the stack.
 template <class T>
 int compute_basic(Task<T>& task, uint64_t estimates, uint32_t method, Threading threading);
+
+// The means of `x`, and its full covariance matrix unless `cov` is null. `weights` may be null, and so may
+// `weight_sums`, to which the sums of the weights and of their squares are added.
+template <class T>
+int mean_and_covariance(const Observations<const T>& x, const T* weights, uint32_t method,
+                        Threading threading, T* mean, T* cov = nullptr, T* weight_sums = nullptr) {
+  const int64_t layout = x.layout == Layout::kRows ? SS_STORAGE_ROWS : SS_STORAGE_COLS;
+  const int64_t full = SS_MATRIX_FULL;
+  Task<T> task{};
+  task.int64_flag = 1;
+  task.dim = &x.p;
+  task.nobs = &x.n;
+  task.obs = x.data;
+  task.obs_storage = &layout;
+  task.weights = weights;
+  task.accum_weights = weight_sums;
+  task.mean = mean;
+  task.cov = cov;
+  task.cov_storage = &full;
+  return compute_basic(task, cov ? SS_EST_COV : SS_EST_MEAN, method, threading);
+}
 
 }  // namespace qox::summary

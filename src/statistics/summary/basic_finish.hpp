@@ -6,8 +6,8 @@
 #include "common/scratch.hpp"
 #include "statistics/distributions/scalar_math.hpp"
 #include "statistics/summary/basic_state.hpp"
-#include "statistics/summary/inverse_sqrt.hpp"
 #include "statistics/summary/required_arrays.hpp"
+#include "statistics/summary/vector_kernels.hpp"
 
 namespace qox::summary {
 

@@ -17,6 +17,11 @@ constexpr MatrixStorage matrix_storage_of(int64_t code) {
   return MatrixStorage::kFull;
 }
 
+// Whether a code is exactly one of the three.
+constexpr bool is_matrix_storage_code(int64_t code) {
+  return code >= SS_MATRIX_FULL && code <= SS_MATRIX_U_PACKED;
+}
+
 // Every storage runs row by row. A full matrix is read in its lower triangle, which BLAS, being
 // column-major, calls the upper one, and is written in both.
 template <class T>

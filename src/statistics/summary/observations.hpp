@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include <qox/summary.h>
 
@@ -20,6 +22,23 @@ constexpr std::optional<Layout> layout_of(int64_t code) {
 
 // Whether a storage code is exactly one of the two.
 constexpr bool is_layout_code(int64_t code) { return code == SS_STORAGE_ROWS || code == SS_STORAGE_COLS; }
+
+// Values that lie `stride` apart.
+template <class T>
+struct Strided {
+  T* data;
+  int64_t stride;
+
+  T& operator[](int64_t i) const { return data[i * stride]; }
+
+  void copy_to(std::remove_const_t<T>* to, int64_t count) const {
+    if (stride == 1) {
+      std::memmove(to, data, count * sizeof(T));
+    } else {
+      for (int64_t i = 0; i < count; ++i) to[i] = (*this)[i];
+    }
+  }
+};
 
 // n observations of p variables. T is const for a view that only reads.
 template <class T>
@@ -39,6 +58,12 @@ struct Observations {
   T& operator()(int64_t variable, int64_t observation) const {
     return data[variable * variable_stride() + observation * observation_stride()];
   }
+
+  // The values of variable j from observation `first` on, and the values of observation i.
+  Strided<T> variable(int64_t j, int64_t first = 0) const {
+    return {&(*this)(j, first), observation_stride()};
+  }
+  Strided<T> observation(int64_t i) const { return {&(*this)(0, i), variable_stride()}; }
 };
 
 }  // namespace qox::summary

@@ -42,13 +42,6 @@ int new_task(SSTask** handle, const void* dim, const void* nobs, const void* obs
   return SS_OK;
 }
 
-bool is_double_precision(const SSTask* task) {
-  uint32_t precision;
-  std::memcpy(&precision, reinterpret_cast<const std::byte*>(task) + offsetof(Task<double>, precision),
-              sizeof precision);
-  return precision == Task<double>::kPrecision;
-}
-
 template <class T>
 void destroy(Task<T>& task) {
   if (task.internal_buffer) deallocate(task.internal_buffer);
@@ -57,6 +50,14 @@ void destroy(Task<T>& task) {
 }
 
 }  // namespace
+
+bool is_double_precision(const SSTask* task) {
+  uint32_t precision;
+  std::memcpy(&precision, reinterpret_cast<const std::byte*>(task) + offsetof(Task<double>, precision),
+              sizeof precision);
+  return precision == Task<double>::kPrecision;
+}
+
 }  // namespace qox::summary
 
 using namespace qox::summary;

@@ -155,4 +155,7 @@ Task<T>& task_of(SSTask* handle) {
   return *reinterpret_cast<Task<T>*>(handle);
 }
 
+// For the routines that take a task of either precision.
+bool is_double_precision(const SSTask* task);
+
 }  // namespace qox::summary

@@ -101,6 +101,12 @@ struct Contiguous : Strided<T> {
 
   explicit Contiguous(T* data) : Strided<T>{data, 1} {}
 
+  // The same memory as an array of reals.
+  auto parts() const {
+    using Reals = std::conditional_t<std::is_const_v<T>, const Part, Part>;
+    return Contiguous<Reals>(reinterpret_cast<Reals*>(this->data));
+  }
+
   auto load_group(int64_t i) const {
     const auto* parts = reinterpret_cast<const Part*>(this->data + i);
     if constexpr (std::is_class_v<T>) {

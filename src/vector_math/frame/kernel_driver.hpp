@@ -14,6 +14,9 @@
 //   large_lanes(x...)    which is this. Special lanes must then be large too.
 //   look_up(x...)        Optional: `lanes` in two stages, of which a block takes the first for all its groups
 //   lanes_from(found, x...)  at once. That hides the wait for table rows ahead of a long chain of operations.
+//   Interleaved          Optional: a struct whose `lanes` does the same to contiguous complex elements as
+//   they
+//                        lie in memory, real and imaginary parts alternating. That saves parting them.
 //   without_reports(marked, x...)
 //                        Optional: settles special lanes cheaply when the error mode reports nothing.
 //
@@ -236,6 +239,19 @@ template <class Algorithm, class Results, class... Arguments>
   while (i <= n - kGroups * kGroup && block(i, std::make_integer_sequence<int, kGroups>{}))
     i += kGroups * kGroup;
   return i;
+}
+
+template <class Algorithm>
+struct OnInterleavedParts {
+  static constexpr int kGroupsPerBlock = 2 * groups_per_block<Algorithm>();
+  static auto lanes(auto... parts) { return Algorithm::Interleaved::lanes(parts...); }
+};
+
+// The same blocks, with each complex array taken for a real one of twice the length.
+template <class Algorithm, class R, class... A, class = typename Algorithm::Interleaved>
+inline int64_t run_ordinary_blocks(const Algorithm, int64_t begin, int64_t n, Contiguous<R> r,
+                                   Contiguous<A>... a) {
+  return run_ordinary_blocks(OnInterleavedParts<Algorithm>{}, 2 * begin, 2 * n, r.parts(), a.parts()...) / 2;
 }
 
 // Large arguments tend to come in runs, on which an attempt at an ordinary block would be wasted.

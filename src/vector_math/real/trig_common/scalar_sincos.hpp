@@ -28,11 +28,14 @@ inline SmallAngle<V> coarse_small_angle(V r) {
   return {horner(z, kSine) * z * r, horner(z, kCosine) * z};
 }
 
-// The sum of the terms that a row of `kCoarseSineTable` gives.
+// The sum of the terms that a row of `kCoarseSineTable` gives: without the leading one, and whole.
+template <Real V>
+inline V coarse_sine_tail(const SineTerms<V>& t) {
+  return ((t.tail_error + (t.head_error + t.linear)) + t.cos_node * t.sin_minus_r) + t.sine_drop;
+}
 template <Real V>
 inline V coarse_sine(const SineTerms<V>& t) {
-  return (((t.tail_error + (t.head_error + t.linear)) + t.cos_node * t.sin_minus_r) + t.sine_drop) +
-         t.leading;
+  return coarse_sine_tail(t) + t.leading;
 }
 
 double scalar_sin(double x);

@@ -1,0 +1,27 @@
+// Reciprocals without a division, from the processor's single-precision estimate.
+#pragma once
+
+#include "common/simd.hpp"
+
+namespace qox {
+
+// 1/d for a normal |d| < 2^125, by one Newton step.
+inline F32x4 refined_reciprocal(F32x4 d) {
+  const F32x4 estimate = reciprocal_estimate(d);
+  return (estimate + estimate) - (d * estimate) * estimate;
+}
+
+// 1/d within a relative 1.5 * 2^-12 and in at most 21 bits, for a normal |d| < 2^1022. Only the significand
+// goes through single precision; the exponent is negated in the high word.
+inline F64x2 high_word_reciprocal(F64x2 d) {
+  constexpr int kWiderExponent = 3;  // a double's high word has this many fraction bits fewer than a float
+  constexpr uint32_t kOne = to_bits(1.0f);
+  constexpr uint32_t kSignAndExponent = high_word(-kInfinity<double>);
+  constexpr uint32_t kBiases = 2 * high_word(1.0) - (kOne >> kWiderExponent);
+  const U32x4 words = std::bit_cast<U32x4>(d);
+  const F32x4 significand = from_bits((words << kWiderExponent & kFractionMask<float>) | kOne);
+  const U32x4 estimate = to_bits(reciprocal_estimate(significand)) >> kWiderExponent;
+  return leading_bits<21>(std::bit_cast<F64x2>(estimate - (words & kSignAndExponent) + kBiases));
+}
+
+}  // namespace qox

@@ -1,0 +1,82 @@
+// Atkinson's switching method for beta variates with a first shape p below 1. The hat is x^(p-1) to the left
+// of a point t and (1-x)^(q-1) to its right, and the left piece has probability w.
+#pragma once
+
+#include "statistics/distributions/pair_rejection.hpp"
+
+namespace qox::rng {
+
+template <class T>
+class SwitchingMethod {
+ public:
+  static SwitchingMethod for_both_below_one(T p, T q) {
+    const T left_root = kAccurate.sqrt((1 - p) * p), right_root = kAccurate.sqrt((1 - q) * q);
+    const T t = left_root / (right_root + left_root);
+    const double left_area = t * q;
+    const T w = static_cast<T>(left_area / ((1.0 - t) * p + left_area));
+    return {kBlockMath<T>, p, q, t, w, kBlockMath<T>.ln(1 - t), kBlockMath<T>.ln(t)};
+  }
+
+  // Here (1-x)^(q-1) is largest at 0, so the left piece needs no factor.
+  static SwitchingMethod for_q_above_one(VectorMath<T> math, T p, T q) {
+    const T t = (1 - p) / (q + (1 - p));
+    const T right_height = kAccurate.exp(kAccurate.ln(1 - t) * q);
+    const T w = (t * q) / (right_height * p + t * q);
+    return {math, p, q, t, w, 0, by_precision<T>(kAccurate, math).ln(t)};
+  }
+
+  void judge(Pairs<T>& batch, T* candidates) const {
+    math_.ln(batch.count, batch.v, batch.v);
+    judge_left(batch.where([w = w_](auto u, auto) { return u <= w; }), candidates);
+    judge_right(batch.where([w = w_](auto u, auto) { return ~(u <= w); }), candidates);
+  }
+
+ private:
+  static constexpr VectorMath<T> kAccurate = kAccurateMath<T>;
+
+  SwitchingMethod(VectorMath<T> math, T p, T q, T t, T w, T ln_left_peak, T ln_t)
+      : math_(math),
+        p_(p),
+        q_(q),
+        w_(w),
+        left_scale_(kAccurate.exp(-(1 / p) * kAccurate.ln(w)) * t),
+        right_scale_(kAccurate.exp(-(1 / q) * kAccurate.ln(1 - w)) * (1 - t)),
+        ln_left_peak_(ln_left_peak),
+        ln_t_(ln_t) {}
+
+  // x = t (u / w)^(1/p)
+  void judge_left(Pairs<T> left, T* candidates) const {
+    T complements[kBatch];
+    math_.exp_of_scaled_ln(left.count, left.u, 1 / p_, left.u);
+    scale(left.count, left.u, left_scale_);
+    tabulate(
+        left.count, complements, [](auto x) { return 1 - x; }, left.u);
+    math_.ln(left.count, complements, complements);
+    test(left, complements, ln_left_peak_, 1 - q_, candidates);
+  }
+
+  // x = 1 - (1 - t) ((1 - u) / (1 - w))^(1/q)
+  void judge_right(Pairs<T> right, T* candidates) const {
+    T logarithms[kBatch];
+    update(right.count, right.u, [](auto u) { return 1 - u; });
+    math_.exp_of_scaled_ln(right.count, right.u, 1 / q_, right.u);
+    update(right.count, right.u, [factor = right_scale_](auto power) { return 1 - factor * power; });
+    math_.ln(right.count, right.u, logarithms);
+    test(right, logarithms, ln_t_, 1 - p_, candidates);
+  }
+
+  // The factor of the density that a piece leaves out, over its peak, is the chance of acceptance. The piece
+  // holds (x, ln v).
+  static void test(Pairs<T>& piece, const T* ln_bases, T ln_peak, T minus_exponent, T* candidates) {
+    const auto verdict = [=](auto x, auto ln_base, auto ln_v) {
+      return accept_if((ln_base - ln_peak) * minus_exponent + ln_v <= 0, x);
+    };
+    update(piece.count, piece.u, verdict, ln_bases, piece.v);
+    piece.scatter(piece.u, candidates);
+  }
+
+  VectorMath<T> math_;
+  T p_, q_, w_, left_scale_, right_scale_, ln_left_peak_, ln_t_;
+};
+
+}  // namespace qox::rng

@@ -1,0 +1,181 @@
+// Gamma variates, by one of four methods according to the shape.
+#include "statistics/distributions/continuous.hpp"
+#include "statistics/distributions/pair_rejection.hpp"
+#include "statistics/distributions/scalar_math.hpp"
+#include "statistics/distributions/setup_chunk.hpp"
+
+namespace qox::rng {
+namespace {
+
+// From this shape up to 1 the Weibull hat is the tighter one.
+template <class T>
+constexpr T kWeibullHatShape = T(0.6);
+
+// Rejection from the exponential power distribution, for small shapes. With E = -ln v, the head x =
+// u^(1/alpha) is accepted if x <= E; the tail has y = ln((1 - u) / alpha), x = (1 - alpha - alpha
+// y)^(1/alpha), and needs x <= E - y.
+template <class T>
+struct TwoRegionMethod {
+  static constexpr VectorMath<T> kMath = kBlockMath<T>;
+  T alpha, inverse_alpha = 1 / alpha, split = 1 - alpha;
+
+  void judge(Pairs<T>& batch, T* candidates) const {
+    kMath.ln(batch.count, batch.v, batch.v);
+    judge_head(batch.where([*this](auto u, auto) { return u < split; }), candidates);
+    judge_tail(batch.where([*this](auto u, auto) { return ~(u < split); }), candidates);
+  }
+
+  void judge_head(Pairs<T> head, T* candidates) const {
+    kMath.exp_of_scaled_ln(head.count, head.u, inverse_alpha, head.u);
+    update(
+        head.count, head.u, [](auto x, auto ln_v) { return accept_if(ln_v + x <= 0, x); }, head.v);
+    head.scatter(head.u, candidates);
+  }
+
+  void judge_tail(Pairs<T> tail, T* candidates) const {
+    T xs[kBatch], *ys = tail.u;
+    update(tail.count, ys, [*this](auto u) { return (1 - u) * inverse_alpha; });
+    kMath.ln(tail.count, ys, ys);
+    tabulate(
+        tail.count, xs, [*this](auto y) { return split - y * alpha; }, ys);
+    kMath.exp_of_scaled_ln(tail.count, xs, inverse_alpha, xs);
+    update(
+        tail.count, xs, [](auto x, auto y, auto ln_v) { return accept_if((y + x) + ln_v <= 0, x); }, ys,
+        tail.v);
+    tail.scatter(xs, candidates);
+  }
+};
+
+// Rejection from the Weibull distribution: for exponential E1 and E2, x = E1^(1/alpha) is accepted if
+// E1 + E2 >= x + (1 - alpha) alpha^(alpha / (1 - alpha)).
+template <class T>
+struct WeibullHatMethod {
+  T inverse_alpha, margin;
+
+  explicit WeibullHatMethod(T alpha)
+      : inverse_alpha(1 / alpha),
+        margin((1 - alpha) * kAccurateMath<T>.exp(alpha * kAccurateMath<T>.ln(alpha) / (1 - alpha))) {}
+
+  void judge(Pairs<T>& batch, T* candidates) const {
+    const int n = batch.count;
+    kBlockMath<T>.ln(n, batch.u, batch.u);
+    kBlockMath<T>.ln(n, batch.v, batch.v);
+    tabulate(
+        n, candidates, [](auto ln_u) { return -ln_u; }, batch.u);
+    kBlockMath<T>.exp_of_scaled_ln(n, candidates, inverse_alpha, candidates);
+    update(
+        n, candidates,
+        [*this](auto x, auto ln_u, auto ln_v) { return accept_if(-((ln_u + ln_v) + margin) >= x, x); },
+        batch.u, batch.v);
+  }
+};
+
+// Marsaglia and Tsang's method for shapes above 1: the candidate is d (1 + c z)^3 for a normal z.
+template <class T>
+struct CubedNormalMethod {
+  static constexpr T kSqueeze = T(-0.0331);
+  T d, c;
+
+  explicit CubedNormalMethod(T alpha)
+      : d(alpha + T(-1.0 / 3)), c(1 / static_cast<T>(scalar::sqrt(9.0 * alpha - 3))) {}
+
+  template <class V>
+  V cube(V z) const {
+    const V t = 1 + c * z;
+    return (t * t) * t;
+  }
+
+  T full_test(T z, T u) const {
+    const T v = cube(z);
+    return accept_if(v > 0 && (scalar::ln(v) + (1 - v)) * d + T{0.5} * z * z > scalar::ln(u), v * d);
+  }
+
+  void judge(int count, const T* normals, const T* uniforms, T* candidates) const {
+    int doubtful[kBatch + 4], doubts = 0;
+    in_groups<T>(count, [&, *this](auto at) {
+      const auto z = at.get(normals), v = cube(z);
+      const auto squeezed = (v > 0) & (1 + kSqueeze * ((z * z) * (z * z)) > at.get(uniforms));
+      at.set(candidates, v * d);
+      const unsigned choice = at.chosen(~squeezed);
+      store(doubtful + doubts, compress(choice, I32x4{0, 1, 2, 3} + at.first));
+      doubts += std::popcount(choice);
+    });
+    for (int k = 0; k < doubts; ++k)
+      candidates[doubtful[k]] = full_test(normals[doubtful[k]], uniforms[doubtful[k]]);
+  }
+};
+
+// Normal numbers come in pairs, so a candidate can be left over. It suits any shape above 1.
+template <class T>
+struct SpareCandidate {
+  T u = -1, z = 0;
+
+  bool is_held() const { return u >= 0; }
+};
+
+// Draws an even number of candidates. The uniform numbers serve the normal pairs and the tests in turn.
+template <class T>
+int draw_normal_candidates(RudStreamState* stream, int count, T* normals, T* uniforms) {
+  T drawn[2 * kBatch];
+  const int status = draw_uniform(stream, 2 * count, drawn);
+  if (status < 0) return status;
+  split_pairs(count, drawn, normals, uniforms);
+  normal_pairs(count / 2, normals, normals);
+  return status;
+}
+
+template <class T>
+int gamma_above_one(RudStreamState* stream, int n, T* r, T alpha) {
+  auto* kept = kept_record<SpareCandidate<T>>(stream, by_precision<T>(kFloatGammaChunk, kDoubleGammaChunk));
+  if (!kept) return QOX_RNG_ERROR_NO_MEMORY;
+  SpareCandidate<T> spare = *kept;
+  kept->u = -1;
+
+  const CubedNormalMethod<T> method(alpha);
+  for (int done = 0; done < n;) {
+    T normals[kBatch + 1], uniforms[kBatch + 1], candidates[kBatch];
+    normals[0] = spare.z;
+    uniforms[0] = spare.u;
+    const int held = spare.is_held(), count = std::min(n - done, kBatch), fresh = (count - held + 1) / 2 * 2;
+    if (fresh > 0)
+      if (const int status = draw_normal_candidates(stream, fresh, normals + held, uniforms + held);
+          status < 0)
+        return status;
+    spare = held + fresh > count ? SpareCandidate<T>{uniforms[count], normals[count]} : SpareCandidate<T>{};
+
+    method.judge(count, normals, uniforms, candidates);
+    done += append_accepted(count, candidates, r + done);
+  }
+  if (n > 0 && spare.is_held()) *kept = spare;
+  return QOX_RNG_OK;
+}
+
+template <class T>
+int standard_gamma(RudStreamState* stream, int n, T* r, T alpha) {
+  if (alpha > 1) return gamma_above_one(stream, n, r, alpha);
+  if (alpha == 1) return exponential(QOX_RNG_METHOD_DEFAULT, stream, n, r);
+  if (alpha < kWeibullHatShape<T>) return draw_by_rejection<T>(stream, n, r, TwoRegionMethod<T>{alpha});
+  return draw_by_rejection<T>(stream, n, r, WeibullHatMethod<T>(alpha));
+}
+
+}  // namespace
+
+template <class T>
+int gamma(int method, RudStreamState* stream, int n, T* r, Lane<T> alpha, Lane<T> a, Lane<T> beta) {
+  const Shelter shelter(replace_ln_of_zero<T>);
+  const int status = standard_gamma(stream, n, r, alpha);
+  if (status >= 0) scale_onto_half_line(method, n, r, beta, a);
+  return status;
+}
+
+template int gamma(int, RudStreamState*, int, float*, float, float, float);
+template int gamma(int, RudStreamState*, int, double*, double, double, double);
+
+}  // namespace qox::rng
+
+int _rudsRngGamma(int method, RudStreamState* stream, int n, float* r, float alpha, float a, float beta) {
+  return qox::rng::gamma(method, stream, n, r, alpha, a, beta);
+}
+int _ruddRngGamma(int method, RudStreamState* stream, int n, double* r, double alpha, double a, double beta) {
+  return qox::rng::gamma(method, stream, n, r, alpha, a, beta);
+}

@@ -1,0 +1,116 @@
+// The driver of the rejection methods that make one candidate from each pair of uniform numbers.
+//
+// A batch never has more pairs than variates are missing, and accepted candidates keep their order. So the
+// size of a batch changes neither the variates nor the position that the stream is left in.
+#pragma once
+
+#include <bit>
+#include <type_traits>
+
+#include "common/compress.hpp"
+#include "statistics/distributions/frame.hpp"
+
+namespace qox::rng {
+
+inline constexpr int kBatch = 512;
+
+// No variate is negative, so the array of candidates can carry the verdicts too.
+template <class T>
+inline constexpr T kRejected = -1;
+
+template <Real V>
+V accept_if(auto condition, V candidate) {
+  return select(condition, candidate, broadcast<V>(kRejected<Lane<V>>));
+}
+
+// Some pairs of a batch, side by side, so that one kernel call serves a whole region of a hat. A method may
+// overwrite u and v as it goes.
+template <class T>
+struct Pairs {
+  static constexpr int kRoom = kBatch + kLanes<T>;  // `where` stores whole vectors
+
+  alignas(16) T u[kRoom];
+  alignas(16) T v[kRoom];
+  alignas(16) SignedBits<T> place[kRoom];  // in the batch
+  int count;
+
+  // The pairs for which the SIMD predicate of (u, v) holds.
+  Pairs where(auto predicate) const {
+    Pairs some;
+    int found = 0;
+    in_groups<T>(count, [&, predicate](auto at) {
+      const unsigned choice = at.chosen(predicate(at.get(u), at.get(v)));
+      store(some.u + found, compress(choice, at.get(u)));
+      store(some.v + found, compress(choice, at.get(v)));
+      store(some.place + found, compress(choice, at.get(place)));
+      found += std::popcount(choice);
+    });
+    some.count = found;
+    return some;
+  }
+
+  // The region low < u <= high.
+  Pairs between(T low, T high) const {
+    return where([=](auto first, auto) { return (first > low) & (first <= high); });
+  }
+
+  // The same for an exponential tail, which has no point for v = 0.
+  Pairs in_tail(T low, T high = kInfinity<T>) const {
+    return where([=](auto first, auto second) { return (first > low) & (first <= high) & (second > 0); });
+  }
+
+  // Puts one value for each pair at its place in the batch.
+  void scatter(const T* values, T* candidates) const {
+    for (int i = 0; i < count; ++i) candidates[place[i]] = values[i];
+  }
+
+  // Starts a batch from uniform numbers.
+  void fill(int pairs, const T* uniforms) {
+    constexpr auto kLaneNumbers = by_precision<T>(I32x4{0, 1, 2, 3}, I64x2{0, 1});
+    count = pairs;
+    split_pairs(pairs, uniforms, u, v);
+    in_groups<T>(pairs, [&](auto at) { at.set(place, kLaneNumbers + at.first); });
+  }
+};
+
+// Appends the candidates that were not rejected to r, and returns their number.
+template <class T, class Result>
+int append_accepted(int count, const T* candidates, Result* r) {
+  T accepted[kBatch + kLanes<T>];
+  int found = 0;
+  in_groups<T>(count, [&](auto at) {
+    const auto x = at.get(candidates);
+    const unsigned choice = at.chosen(x >= 0);
+    store(accepted + found, compress(choice, x));
+    found += std::popcount(choice);
+  });
+  if constexpr (std::is_same_v<Result, T>) {
+    std::copy_n(accepted, found, r);
+  } else {
+    tabulate(
+        found, r, [](auto x) { return to_count(x); }, accepted);
+  }
+  return found;
+}
+
+// method.judge(batch, candidates) gives each pair of the batch a variate, or kRejected.
+template <class T, class Result>
+int draw_by_rejection(RudStreamState* stream, int n, Result* r, const auto& method) {
+  for (int done = 0; done < n;) {
+    const int count = std::min(n - done, kBatch);
+    T uniforms[2 * kBatch];
+    if (const int status = draw_uniform(stream, 2 * count, uniforms); status < 0) return status;
+    Pairs<T> batch;
+    batch.fill(count, uniforms);
+    T* candidates = uniforms;
+    method.judge(batch, candidates);
+    done += append_accepted(count, candidates, r + done);
+  }
+  return QOX_RNG_OK;
+}
+
+// The kernels of the discrete methods. These turn to double only where float has too few bits.
+template <class T>
+inline constexpr VectorMath<T> kHatMath{by_precision<T>(VYX_SLOT_LA, VYX_SLOT_HA)};
+
+}  // namespace qox::rng

@@ -1,0 +1,116 @@
+// The sums from which the mean and covariance of a group, or of all groups pooled, are formed.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "common/simd.hpp"
+#include "statistics/summary/observations.hpp"
+
+namespace qox::summary {
+
+template <class T>
+class GroupSums {
+ public:
+  // Rows of p values: the sums, two for work, and perhaps the cross-products.
+  static int64_t rows(int64_t p, bool with_products) { return 3 + (with_products ? p : 0); }
+
+  GroupSums(T* memory, int64_t p, bool with_products)
+      : p_(p),
+        sums_(memory),
+        left_(memory + p),
+        right_(memory + 2 * p),
+        products_(with_products ? memory + 3 * p : nullptr) {
+    std::fill_n(memory, rows(p, with_products) * p, 0);
+  }
+
+  // Plain sums of products cancel more as they grow, so a large data set is centred as it is read.
+  void accumulate(const Observations<const T>& x, const T* weights, std::span<const int64_t> members) {
+    constexpr int64_t kMostForPlainSums = 200'000;
+    const bool plain = x.n <= kMostForPlainSums;
+    const auto weight_of = [=](int64_t i) { return weights ? weights[i] : T{1}; };
+    if (!plain)
+      members = {std::ranges::find_if(members, [&](int64_t i) { return weight_of(i) > 0; }), members.end()};
+
+    T squared_weights = 0;
+    for (const int64_t i : members) {
+      const T weight = weight_of(i);
+      plain ? add_plain(x.observation(i), weight) : add_running(x.observation(i), weight);
+      weight_ += weight;
+      squared_weights += weight * weight;
+    }
+    plain ? centre_products() : scale_mean_to_sums();
+    divisor_ = weight_ - squared_weights / weight_;
+  }
+
+  // A group without weight has neither mean nor divisor, and must not spoil those of the others.
+  void pool(const GroupSums& group) {
+    if (group.weight_ == 0) return;
+    std::transform(sums_, sums_ + p_, group.sums_, sums_, std::plus{});
+    if (products_) std::transform(products_, products_ + p_ * p_, group.products_, products_, std::plus{});
+    weight_ += group.weight_;
+    divisor_ += group.divisor_;
+  }
+
+  T mean(int64_t j) const { return sums_[j] * (1 / weight_); }
+  T covariance(int64_t i, int64_t j) const {
+    return products_[std::min(i, j) * p_ + std::max(i, j)] * (1 / divisor_);
+  }
+
+ private:
+  // Adds left[j] right[k] to each product with j <= k.
+  void add_outer_product() {
+    const int64_t p = p_;
+    const T* const right = right_;
+    for (int64_t j = 0; products_ && j < p; ++j) {
+      T* const row = products_ + j * p;
+      const T left = left_[j];
+      int64_t k = j;
+      for (; k + kLanes<T> <= p; k += kLanes<T>) store(row + k, load(row + k) + load(right + k) * left);
+      for (; k < p; ++k) row[k] += right[k] * left;
+    }
+  }
+
+  void add_plain(Strided<const T> observation, T weight) {
+    for (int64_t j = 0; j < p_; ++j) {
+      left_[j] = observation[j];
+      right_[j] = observation[j] * weight;
+      sums_[j] += right_[j];
+    }
+    add_outer_product();
+  }
+
+  void centre_products() {
+    const T inverse = 1 / weight_;
+    for (int64_t j = 0; products_ && j < p_; ++j) {
+      for (int64_t k = j; k < p_; ++k) products_[j * p_ + k] -= sums_[j] * sums_[k] * inverse;
+    }
+  }
+
+  // West's update. Until the group ends, `sums_` holds its mean so far.
+  void add_running(Strided<const T> observation, T weight) {
+    const T earlier = weight_, inverse = 1 / (earlier + weight), factor = weight * earlier * inverse;
+    for (int64_t j = 0; j < p_; ++j) {
+      right_[j] = observation[j] - sums_[j];
+      left_[j] = right_[j] * factor;
+      sums_[j] = (observation[j] * weight + sums_[j] * earlier) * inverse;
+    }
+    add_outer_product();
+  }
+
+  void scale_mean_to_sums() {
+    for (int64_t j = 0; j < p_; ++j) sums_[j] *= weight_;
+  }
+
+  int64_t p_;
+  T* sums_;
+  T* left_;
+  T* right_;
+  T* products_;  // about the mean, in the upper triangle by rows; may be null
+  T weight_ = 0;
+  T divisor_ = 0;
+};
+
+}  // namespace qox::summary

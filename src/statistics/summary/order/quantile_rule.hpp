@@ -1,0 +1,66 @@
+// The quantile of order q interpolates the sorted values at position q (n - 1).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "common/floating_point.hpp"
+#include "statistics/summary/observations.hpp"
+#include "statistics/summary/sorting/quick_sort.hpp"
+
+namespace qox::summary {
+
+template <class T>
+bool are_quantile_orders(const T* orders, int64_t count) {
+  return std::all_of(orders, orders + count, [](T order) { return order >= 0 && order <= 1; });
+}
+
+// `ranked(k)` is the value of rank k; `after(k)`, called next if at all, is that of rank k + 1.
+template <class T>
+T interpolate_ranks(int64_t n, T order, const auto& ranked, const auto& after) {
+  const T position = order * static_cast<T>(n - 1);
+  const auto whole = static_cast<int64_t>(position);
+  const T fraction = position - static_cast<T>(whole);
+  const int64_t rank = std::min(whole, n - 1);  // In single precision n - 1 may have been rounded up.
+
+  const T below = ranked(rank);
+  if (fraction == 0 || rank == n - 1 || is_infinite(below)) return below;
+  const T above = after(rank);
+  return above == below ? below : (above - below) * fraction + below;
+}
+
+template <class T>
+T quantile_of_sorted(const T* sorted, int64_t n, T order) {
+  return interpolate_ranks(
+      n, order, [=](int64_t k) { return sorted[k]; }, [=](int64_t k) { return sorted[k + 1]; });
+}
+
+// Reorders the values.
+template <class T>
+T quantile_by_selection(T* values, int64_t n, T order) {
+  return interpolate_ranks(
+      n, order, [=](int64_t k) { return quick_select(values, n, k); },
+      [=](int64_t k) { return *std::min_element(values + k + 1, values + n); });
+}
+
+// These two take n values of `work`.
+template <class T>
+T median(Strided<const T> values, int64_t n, T* work) {
+  values.copy_to(work, n);
+  return quantile_by_selection(work, n, T{0.5});
+}
+
+template <class T>
+struct MedianAndDeviation {
+  T median;
+  T deviation;  // The median distance from the median, with no factor of consistency.
+};
+
+template <class T>
+MedianAndDeviation<T> median_and_deviation(Strided<const T> values, int64_t n, T* work) {
+  const T centre = median(values, n, work);
+  for (int64_t i = 0; i < n; ++i) work[i] = magnitude(work[i] - centre);
+  return {centre, quantile_by_selection(work, n, T{0.5})};
+}
+
+}  // namespace qox::summary

@@ -1,0 +1,146 @@
+// The Mahalanobis distance, sqrt((x - mean)' C (x - mean)), where C is an inverse covariance matrix.
+
+#include "statistics/summary/robust/mahalanobis.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+#include "common/linear_algebra.hpp"
+#include "common/simd.hpp"
+#include "statistics/summary/request.hpp"
+#include "statistics/summary/robust/covariance_inverse.hpp"
+
+namespace qox::summary {
+namespace {
+
+// The observations [first, end) and where their distances go.
+template <class T>
+struct Request {
+  Observations<const T> x;
+  int64_t first;
+  int64_t end;
+  const T* mean;
+  const T* inverse;  // read at i + j * p for i >= j
+  T* distances;
+
+  void centre(int64_t i, T* centred) const {
+    const Strided<const T> observation = x.observation(i);
+    for (int64_t j = 0; j < x.p; ++j) centred[j] = observation[j] - mean[j];
+  }
+
+  // The form of a point at the centre may round to below zero.
+  void set_form(int64_t i, T form) const { distances[i - first] = form < 0 ? 0 : square_root(form); }
+};
+
+template <class T>
+void measure_one_variable(const Request<T>& request) {
+  for (int64_t i = request.first; i < request.end; ++i) {
+    const T centred = request.x.data[i] - request.mean[0];
+    request.set_form(i, centred * centred * request.inverse[0]);
+  }
+}
+
+// One observation at a time, with p values of work space.
+template <class T>
+void measure_singly(const Request<T>& request, T* centred) {
+  const int64_t p = request.x.p;
+  for (int64_t i = request.first; i < request.end; ++i) {
+    request.centre(i, centred);
+    T form = 0;
+    for (int64_t j = 0; j < p; ++j) {
+      const T* const column = request.inverse + j * p;
+      const T half =
+          std::inner_product(column + j + 1, column + p, centred + j + 1, T{0.5} * column[j] * centred[j]);
+      form += centred[j] * (half + half);
+    }
+    request.set_form(i, form);
+  }
+}
+
+// One matrix product for each block of observations, with 2 p values of work space for each of them.
+template <class T>
+void measure_in_blocks(const Request<T>& request, int64_t block_length, T* work) {
+  const int64_t p = request.x.p;
+  if (p == 1) return measure_one_variable(request);
+  T* const centred = work;
+  T* const products = work + block_length * p;
+  for (int64_t first = request.first; first < request.end; first += block_length) {
+    const int64_t count = std::min(block_length, request.end - first);
+    for (int64_t r = 0; r < count; ++r) request.centre(first + r, centred + r * p);
+    linear_algebra::symm('L', 'L', p, count, 1, request.inverse, p, centred, p, 0, products, p);
+    for (int64_t r = 0; r < count; ++r) {
+      request.set_form(first + r,
+                       std::inner_product(centred + r * p, centred + (r + 1) * p, products + r * p, T{0}));
+    }
+  }
+}
+
+template <class T>
+int distances_of_task(const Task<T>& task) {
+  constexpr int64_t kMostOnStack = 1024;
+  const Request<T> request{observations_by_exact_code(task),
+                           task.integer(task.mah_first_obs),
+                           task.integer(task.mah_end_obs),
+                           task.mah_mean,
+                           task.mah_inv_cov,
+                           task.mah_distances};
+  const int64_t p = request.x.p;
+  if (p < 1) return SS_ERROR_DIM;
+  const int64_t block_length = task.mah_buffer ? task.count(task.mah_buffer_count) / 2 / p : 0;
+
+  if (p == 1) {
+    measure_one_variable(request);
+  } else if (block_length > 0) {
+    measure_in_blocks(request, block_length, task.mah_buffer);
+  } else if (p <= kMostOnStack) {
+    T centred[kMostOnStack];
+    measure_singly(request, centred);
+  } else {
+    const Scratch<T> centred(p);
+    if (!centred) return SS_ERROR_MEMORY;
+    measure_singly(request, centred.data());
+  }
+  return SS_OK;
+}
+
+constexpr int64_t kLeastThreadedValues = 10000;
+constexpr int64_t kBlockValues = 8192;  // A block and its product then stay in the second-level cache.
+constexpr int64_t kShortestBlock = 32;
+
+}  // namespace
+
+template <class T>
+DistancePass<T>::DistancePass(const Observations<const T>& x, Threading threading)
+    : x_(x),
+      threading_(threading),
+      threads_(
+          x.n <= (kLeastThreadedValues - 1) / x.p ? 1 : std::clamp<int64_t>(threading.max_threads(), 1, x.n)),
+      block_length_(std::min(std::max(kBlockValues / x.p, kShortestBlock), x.n)),
+      buffers_(threads_, 2, block_length_, x.p) {}
+
+template <class T>
+int DistancePass<T>::measure(const T* mean, T* cov, T* distances) const {
+  if (const int status = lift_and_invert(x_.p, cov); status != SS_OK) return status;
+  const int64_t share = x_.n / threads_;
+  threading_.parallel_region(threads_, [&](int64_t, int64_t thread) {
+    const int64_t first = thread * share, end = thread == threads_ - 1 ? x_.n : first + share;
+    measure_in_blocks<T>({x_, first, end, mean, cov, distances + first}, block_length_,
+                         &buffers_[thread * 2 * block_length_ * x_.p]);
+  });
+  return SS_OK;
+}
+
+template class DistancePass<float>;
+template class DistancePass<double>;
+
+}  // namespace qox::summary
+
+using namespace qox::summary;
+
+int _rudsSSMahDistance(SSTask* task, uint64_t, uint32_t, const ThreadingOps*) {
+  return distances_of_task(task_of<float>(task));
+}
+
+int _ruddSSMahDistance(SSTask* task, uint64_t, uint32_t, const ThreadingOps*) {
+  return distances_of_task(task_of<double>(task));
+}

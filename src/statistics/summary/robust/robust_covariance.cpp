@@ -1,0 +1,166 @@
+// Robust mean and covariance by Rocke's S-estimator: observations are weighted by the translated biweight of
+// their Mahalanobis distance, and the distances measured again, until the weights settle.
+
+#include <algorithm>
+
+#include "common/simd.hpp"
+#include "statistics/summary/basic.hpp"
+#include "statistics/summary/matrix_storage.hpp"
+#include "statistics/summary/order/quantile_rule.hpp"
+#include "statistics/summary/request.hpp"
+#include "statistics/summary/robust/biweight_constants.hpp"
+#include "statistics/summary/robust/mahalanobis.hpp"
+#include "statistics/summary/robust/ogk_start.hpp"
+
+namespace qox::summary {
+namespace {
+
+template <class T>
+struct Parameters {
+  T breakdown;
+  T rejection = by_precision<T>(0.001f, 0.001);
+  T accuracy = by_precision<T>(0.001f, 0.001);
+  int64_t most_iterations = 100;
+
+  Parameters(const Task<T>& task, int64_t p, int64_t n)
+      : breakdown(T{0.5} * static_cast<T>(n - p) / static_cast<T>(n)) {
+    const T* const given = task.robust_params;
+    if (!given || task.count(task.robust_param_count) != 4) return;
+    if (given[0] < breakdown) breakdown = given[0];
+    if (given[1] > 0 && given[1] < 1) rejection = given[1];
+    if (given[2] > 0) accuracy = given[2];
+    if (given[3] > -1) most_iterations = truncated(given[3]);
+  }
+};
+
+template <class T>
+T biweight(T distance, T translation, T width) {
+  if (distance < translation) return 1;
+  if (!(width > 0 && distance <= translation + width)) return 0;
+  const T across = (distance - translation) / width;
+  const double complement = 1.0 - across * across;
+  return static_cast<T>(complement * complement);
+}
+
+template <class T>
+class SEstimator {
+ public:
+  SEstimator(const Task<T>& task, Threading threading)
+      : x_(observations_of(task)),
+        parameters_(task, x_.p, x_.n),
+        threading_(threading),
+        mean_(task.robust_mean) {}
+
+  int run(const SymmetricMatrix<T>& result) {
+    if (!pass_ || !cov_ || !distances_ || !weights_ || !work_) return SS_ERROR_MEMORY;
+    int status = start();
+    if (status == SS_OK && parameters_.most_iterations > 0) status = iterate();
+    if (status == SS_OK) result.assign(SymmetricMatrix<T>{cov_.data(), x_.p});
+    return status;
+  }
+
+ private:
+  T chi_square_quantile(T probability) const { return static_cast<T>(__ruddChi2ICDF(x_.p, probability)); }
+
+  // The weighted mean, and the weighted cross-products about it times `scale`.
+  int estimate(T scale) {
+    T sums[2] = {0, 0};
+    const int status =
+        mean_and_covariance<T>(x_, weights_.data(), SS_METHOD_FAST, threading_, mean_, cov_.data(), sums);
+    if (status != SS_OK) return status;
+    const T factor = scale * (sums[0] - sums[1] / sums[0]);  // which also undoes the covariance's own divisor
+    for (T& element : cov_) element *= factor;
+    return SS_OK;
+  }
+
+  // Keeps the nearest nine tenths, as they would be if the distances were chi-square with their own median.
+  int start() {
+    if (const int status = squared_ogk_distances(x_, threading_, distances_.data()); status != SS_OK)
+      return status;
+    const T middle = median<T>({distances_.data(), 1}, x_.n, work_.data());
+    const T cut = chi_square_quantile(by_precision<T>(0.9f, 0.9)) * middle / chi_square_quantile(0.5);
+    int64_t kept = 0;
+    for (int64_t i = 0; i < x_.n; ++i) {
+      weights_[i] = distances_[i] < cut;
+      kept += distances_[i] < cut;
+    }
+    return kept > 0 ? estimate(1 / static_cast<T>(kept)) : SS_ERROR_TOO_FEW_KEPT;
+  }
+
+  struct Reweighting {
+    T weighted_squares = 0;  // of the distances
+    T squared_change = 0;    // of the weights
+  };
+
+  Reweighting reweight(T distance_scale, Biweight shape) {
+    const auto translation = static_cast<T>(shape.translation), width = static_cast<T>(shape.width);
+    Reweighting sums;
+    for (int64_t i = 0; i < x_.n; ++i) {
+      const T distance = distances_[i] * distance_scale;
+      const T weight = biweight(distance, translation, width);
+      const T change = weight - std::exchange(weights_[i], weight);
+      sums.squared_change += change * change;
+      if (weight > 0) sums.weighted_squares += weight * (distance * distance);
+    }
+    return sums;
+  }
+
+  int iterate() {
+    const Biweight shape = choose_biweight(x_.p, parameters_.breakdown, parameters_.rejection);
+    // Distances are scaled so that the one of this rank is where normal data would have it.
+    const int64_t rank = (x_.n + x_.p + 1) / 2;
+    const T expected = square_root(chi_square_quantile(static_cast<T>(rank) / static_cast<T>(x_.n + 1)));
+
+    std::ranges::fill(weights_, 1);
+    for (int64_t iteration = 0; iteration < parameters_.most_iterations; ++iteration) {
+      if (const int status = pass_.measure(mean_, cov_.data(), distances_.data()); status != SS_OK)
+        return status;
+      std::ranges::copy(distances_, work_.data());
+      const Reweighting sums = reweight(expected / quick_select(work_.data(), x_.n, rank - 1), shape);
+      if (!(sums.weighted_squares > 0)) return SS_ERROR_TOO_FEW_KEPT;
+      if (const int status = estimate(static_cast<T>(x_.p) / sums.weighted_squares); status != SS_OK)
+        return status;
+      if (sums.squared_change <= parameters_.accuracy * parameters_.accuracy) break;
+    }
+    return SS_OK;
+  }
+
+  const Observations<const T> x_;
+  const Parameters<T> parameters_;
+  const Threading threading_;
+  T* const mean_;
+  const DistancePass<T> pass_{x_, threading_};
+  const Scratch<T> cov_{x_.p, x_.p}, distances_{x_.n}, weights_{x_.n}, work_{x_.n};
+};
+
+template <class T>
+int robust_covariance(const Task<T>& task, uint32_t method, Threading threading) {
+  const int64_t p = task.count(task.dim), n = task.count(task.nobs);
+  if (p < 1) return SS_ERROR_DIM;
+  if (n <= p || n - p <= p) return SS_ERROR_NOBS;
+  if (!task.obs_storage) return SS_ERROR_NO_STORAGE_CODE;
+  if (!is_layout_code(task.integer(task.obs_storage))) return SS_ERROR_OBS_STORAGE;
+  if (!task.robust_mean) return SS_ERROR_ROBUST_MEAN;
+  if (!task.robust_cov) return SS_ERROR_ROBUST_COV;
+  if (!task.robust_cov_storage) return SS_ERROR_NO_STORAGE_CODE;
+  const int64_t storage = task.integer(task.robust_cov_storage);
+  if (!is_matrix_storage_code(storage)) return SS_ERROR_OBS_STORAGE;
+  if (!(method & SS_METHOD_TBS)) return SS_ERROR_METHOD;
+  if (!task.obs) return SS_ERROR_OBS;
+  return SEstimator<T>(task, threading).run({task.robust_cov, p, matrix_storage_of(storage)});
+}
+
+}  // namespace
+}  // namespace qox::summary
+
+using namespace qox::summary;
+
+int _rudsSSRobustCovariance(SSTask* task, uint64_t /*estimates*/, uint32_t method,
+                            const ThreadingOps* threading) {
+  return robust_covariance(task_of<float>(task), method, qox::Threading(threading));
+}
+
+int _ruddSSRobustCovariance(SSTask* task, uint64_t /*estimates*/, uint32_t method,
+                            const ThreadingOps* threading) {
+  return robust_covariance(task_of<double>(task), method, qox::Threading(threading));
+}

@@ -1,0 +1,184 @@
+// The chi-square distribution, through the regularised incomplete gamma functions P and Q = 1 - P of shape
+// a = nu / 2 at x / 2.
+
+#include <numbers>
+#include <utility>
+
+#include <qox/summary.h>
+
+#include "common/simd.hpp"
+#include "statistics/summary/vector_kernels.hpp"
+
+namespace qox::summary {
+namespace {
+
+constexpr double kNan = kQuietNan<double>;
+constexpr double kTolerance = 9.999999999999999e-16;
+constexpr double kLeastExponent = -709.7827129;
+constexpr double kLarge = 4503599627185248.0;      // about 2^52
+constexpr double kSmall = 2.2204460491251566e-16;  // about its inverse
+
+// Near the mean about 8 sqrt(a) terms are needed, so only a shape above 10^10 gives up, with NaN.
+constexpr int kMostTerms = 1 << 20;
+
+double ln(double x) { return evaluate(qox_vyx_kernel_dLn_ttab, x); }
+double exp(double x) { return evaluate(qox_vyx_kernel_dExp_ttab, x); }
+
+// x^a e^-x / Gamma(a).
+double common_factor(double a, double x) {
+  if (is_infinite(x) && is_finite(a)) return 0;
+  const double exponent = ln(x) * a - (__ruddLGamma(a) + x);
+  return exponent < kLeastExponent ? 0 : exp(exponent);
+}
+
+// P, by its power series.
+double lower_series(double a, double x) {
+  const double factor = common_factor(a, x);
+  if (factor == 0) return 0;
+  double denominator = a, term = 1, sum = 1;
+  for (int k = 0; k < kMostTerms; ++k) {
+    denominator += 1;
+    term = term * x / denominator;
+    sum += term;
+    if (!(term / sum > kTolerance)) return sum * factor / a;
+  }
+  return kNan;
+}
+
+// Q, by its continued fraction.
+double upper_fraction(double a, double x) {
+  const double factor = common_factor(a, x);
+  if (factor == 0) return 0;
+  double y = 1 - a, z = x + y + 1;
+  F64x2 older{1, x}, newer{x + 1, z * x};  // convergents, as numerator and denominator
+  double value = newer[0] / newer[1];
+  for (int k = 1; k < kMostTerms; ++k) {
+    y += 1;
+    z += 2;
+    older = std::exchange(newer, newer * z - older * (y * k));
+    if (newer[1] != 0) {
+      const double previous = std::exchange(value, newer[0] / newer[1]);
+      if (!(magnitude((previous - value) / value) > kTolerance)) return value * factor;
+    }
+    if (magnitude(newer[0]) > kLarge) {
+      older *= kSmall;
+      newer *= kSmall;
+    }
+  }
+  return kNan;
+}
+
+double lower_gamma(double a, double x) {
+  if (x <= 0 || a <= 0) return 0;
+  return x > 1 && x > a ? 1 - upper_fraction(a, x) : lower_series(a, x);
+}
+
+double upper_gamma(double a, double x) {
+  if (x <= 0 || a <= 0) return 1;
+  return x < 1 || x < a ? 1 - lower_series(a, x) : upper_fraction(a, x);
+}
+
+double density(double nu, double x) {
+  constexpr double kMinusHalfLn2 = -0.34657359029999996;  // to ten digits, which bounds the accuracy
+  if (!(x > 0) || is_infinite(x)) return 0;
+  const double a = 0.5 * nu;
+  return exp(((nu * kMinusHalfLn2 + x * -0.5) - __ruddLGamma(a)) + (a - 1) * ln(x));
+}
+
+// Solves Q(a, x) = q. Q falls with x, and every value found narrows a bracket of the root.
+class UpperGammaInverse {
+ public:
+  UpperGammaInverse(double a, double q) : a_(a), q_(q) {}
+
+  double solve(double x) {
+    if (newton(x)) return x;
+    return high_.x != kLarge || find_upper_end(x) ? search() : kNan;
+  }
+
+ private:
+  struct Point {
+    double x;
+    double q;
+  };
+
+  // Whether the point lies above the root.
+  bool narrow(Point point) {
+    (point.q < q_ ? high_ : low_) = point;
+    return point.q < q_;
+  }
+
+  // Whether x converged. If not, it is where the iteration left the bracket or gave up.
+  bool newton(double& x) {
+    const double log_gamma = __ruddLGamma(a_);
+    for (int step = 0; step < 10 && x >= low_.x && x <= high_.x; ++step) {
+      const double q = upper_gamma(a_, x);
+      if (!(q >= high_.q && q <= low_.q)) break;
+      narrow({x, q});
+      const double log_density = (a_ - 1) * ln(x) - (log_gamma + x);
+      if (log_density < kLeastExponent) break;
+      const double change = (q_ - q) / exp(log_density);
+      if (magnitude(change / x) < kTolerance) return true;
+      x -= change;
+    }
+    return false;
+  }
+
+  bool find_upper_end(double x) {
+    if (!(x > 0)) x = 1;
+    for (double growth = 0.0625;; growth += growth) {
+      x *= 1 + growth;
+      const double q = upper_gamma(a_, x);
+      if (is_nan(q)) return false;
+      if (q < q_) return narrow({x, q});
+    }
+  }
+
+  // False position, which halves after a change of side and leans further when one end stays put.
+  double search() {
+    double x = 0, share = 0.5;
+    int run = 0;  // steps in a row that moved the low end, or minus those that moved the high one
+    for (int step = 0; step < 400; ++step) {
+      x = low_.x + share * (high_.x - low_.x);
+      const double q = upper_gamma(a_, x);
+      if (is_nan(q)) return kNan;
+      const double width = magnitude((high_.x - low_.x) / (low_.x + high_.x));
+      if (width < 5 * kTolerance || magnitude((q - q_) * (1 / q_)) < 5 * kTolerance || x <= 0) break;
+
+      const int side = narrow({x, q}) ? -1 : 1;
+      if (run * side < 0) {
+        share = 0.5;
+        run = 0;
+      } else if (run * side > 1) {
+        share = side > 0 ? 0.5 * share + 0.5 : 0.5 * share;
+      } else {
+        share = (q_ - high_.q) / (low_.q - high_.q);
+      }
+      run += side;
+    }
+    return x;
+  }
+
+  const double a_, q_;
+  Point low_{0, 1}, high_{kLarge, 0};
+};
+
+double quantile(double nu, double probability) {
+  if (is_nan(probability) || !(nu > 0) || is_infinite(nu)) return kNan;
+  if (probability <= 0) return 0;
+  if (probability >= 1) return kInfinity<double>;
+
+  // Wilson and Hilferty: the cube root of chi-square / nu is nearly normal, with variance 2 / (9 nu).
+  const double a = 0.5 * nu, variance = 0.2222222222222222 / nu;
+  const double normal = std::numbers::sqrt2 * evaluate(qox_vyx_kernel_dErfInv_ttab, 2 * probability - 1);
+  const double root = 1 - variance + normal * square_root(variance);
+  return 2 * UpperGammaInverse(a, 1 - probability).solve(a * (root * root * root));
+}
+
+}  // namespace
+}  // namespace qox::summary
+
+using namespace qox::summary;
+
+double __ruddChi2CDF(double nu, double x) { return lower_gamma(0.5 * nu, 0.5 * x); }
+double __ruddChi2PDF(double nu, double x) { return density(nu, x); }
+double __ruddChi2ICDF(double nu, double probability) { return quantile(nu, probability); }

@@ -1,0 +1,53 @@
+// The angle of a complex number, as algorithms for the kernel driver that the logarithms build on. It is
+// atan2(im, re), with bounds of its own on the parts in high accuracy.
+#pragma once
+
+#include "vector_math/frame/elements.hpp"
+#include "vector_math/real/inverse_trig/atan2.hpp"
+
+namespace qox::vm {
+
+template <class Atan2>
+struct ArgBy {
+  template <class V>
+  static Mask<V> special(Complex<V> z) {
+    return Atan2::special(z.im, z.re);
+  }
+  template <class V>
+  static V lanes(Complex<V> z) {
+    return Atan2::lanes(z.im, z.re);
+  }
+  template <class T>
+  static T rare(Complex<T> z) {
+    return Atan2::rare(z.im, z.re);
+  }
+};
+
+// Where denormals are flushed, the bounds on the parts are narrower, to keep every low part normal.
+
+struct FloatArgHigh : ArgBy<FloatAtan2High> {
+  bool flush_denormals = false;
+
+  Mask<float> special(Complex<F32x4> z) const {
+    return any_magnitude_outside(flush_denormals ? 0x1p-100f : 0x1p-124f, 0x1p123f, z.im, z.re);
+  }
+
+  // The quotient comes from a division in double precision.
+  static F32x4 lanes(Complex<F32x4> z) {
+    const FloatAtanReduction reduction = reduce_for_atan(magnitude(z.im), magnitude(z.re));
+    const F32x4 n = reduction.numerator, d = reduction.denominator;
+    const Pair<F32x4> t = narrow_to_pair({widen_low(n) / widen_low(d), widen_high(n) / widen_high(d)});
+    return FloatAtan2High::angle(z.im, z.re, reduction, t);
+  }
+};
+
+struct DoubleArgHigh : ArgBy<DoubleAtan2High> {
+  bool flush_denormals = false;
+
+  Mask<double> special(Complex<F64x2> z) const {
+    const double low = flush_denormals ? 0x1p-960 : 0x1p-1020, limit = flush_denormals ? 0x1p960 : 0x1p993;
+    return any_magnitude_outside(low, limit, z.im, z.re) | DoubleAtan2High::far_apart(z.im, z.re);
+  }
+};
+
+}  // namespace qox::vm

@@ -1,0 +1,62 @@
+// |a|, which is the hypotenuse of the two parts. Only contiguous high-accuracy double has a method of its
+// own.
+#include <qox/vector_math/complex_arithmetic.h>
+
+#include "vector_math/complex/arithmetic/products.hpp"
+#include "vector_math/frame/records.hpp"
+#include "vector_math/real/roots/hypot.hpp"
+
+namespace qox::vm {
+namespace {
+
+template <class Hypot>
+struct AbsBy : Hypot {
+  template <class V>
+  static auto lanes(Complex<V> z) {
+    return Hypot::lanes(z.re, z.im);
+  }
+  template <class T>
+  static T rare(Complex<T> z) {
+    return Hypot::rare(z.re, z.im);
+  }
+};
+
+// 1/sqrt(x) to nine bits, for a positive x of up to twice the exponent range of a double.
+long double extended_root_seed(long double x) {
+  constexpr int kIndexBits = 8;
+  struct Layout {
+    uint64_t significand;  // with its leading one
+    uint16_t biased_exponent;
+  };
+  const auto [significand, biased_exponent] = std::bit_cast<Layout>(x);
+  const int exponent = biased_exponent - kExponentBias<long double>;
+  const int row = (exponent & 1) << kIndexBits | static_cast<int>(significand << 1 >> (64 - kIndexBits));
+  // The scale may lie just beyond a double's range, so it is applied in two steps.
+  const int scale = -(exponent >> 1), first_step = scale / 2;
+  const long double seed = kSquareRootSeeds[row] * power_of_two<double>(first_step);
+  return seed * power_of_two<double>(scale - first_step);
+}
+
+// The range of extended precision holds every square, so nothing needs scaling.
+struct AbsExtended {
+  static constexpr Environment kEnvironment = {Style::kCaller, X87::k64Bit};
+
+  static double element(Complex<double> z) {
+    if (const auto special = special_hypot(z.re, z.im)) return *special;
+    const long double sum = squared_modulus(converted<long double>(z));
+    const auto [root, half_inverse] =
+        CoupledRoot<long double>::start(sum, extended_root_seed(sum)).refined().refined().refined();
+    const auto [head, tail] = veltkamp_split<27>(root);
+    const long double residual = ((sum - head * head) + (-2 * head) * tail) - tail * tail;
+    return static_cast<double>(root + half_inverse * residual);
+  }
+};
+
+}  // namespace
+}  // namespace qox::vm
+
+using namespace qox::vm;
+
+QOX_VYX_FUNCTION(c, Abs, TO_REAL, (EX, HA, 90.56, AbsBy<HypotFloatHigh>, AbsBy<HypotFloatStrided>))
+QOX_VYX_FUNCTION(z, Abs, TO_REAL, (EX, HA, 120.44, AbsExtended, AbsBy<HypotDoubleStrided>),
+                 (H8, EP, 9.317, AbsBy<HypotDouble<2>>))

@@ -1,0 +1,174 @@
+// a / b = a conj(b) / |b|^2, with each part right however much cancels in it. Floats are worked in double;
+// doubles in extended precision, or in pairs of doubles.
+#include <qox/vector_math/complex_arithmetic.h>
+
+#include "vector_math/complex/arithmetic/special_values.hpp"
+#include "vector_math/frame/records.hpp"
+#include "vector_math/real/roots/reduction.hpp"
+
+namespace qox::vm {
+namespace {
+
+// ---- In a wider format, where nothing overflows or underflows on the way ----
+
+template <class V>
+Complex<V> over_squared_modulus(Complex<V> numerator, Complex<V> b) {
+  const V reciprocal = 1 / squared_modulus(b);
+  return {numerator.re * reciprocal, numerator.im * reciprocal};
+}
+
+constexpr auto kByReciprocal = [](auto a, auto b) {
+  return over_squared_modulus(plain_product(a, conjugate(b)), b);
+};
+
+constexpr auto kByTwoDivisions = [](auto a, auto b) {
+  return on_each_part(plain_product(a, conjugate(b)), [=](auto part) { return part / squared_modulus(b); });
+};
+
+// ---- In pairs of doubles ----
+
+// 1 / |b|^2, with a head of 26 bits.
+template <class V>
+Pair<V> reciprocal_squared_modulus(Complex<V> b) {
+  const auto [re_head, re_tail] = truncating_split<26>(b.re);
+  const auto [im_head, im_tail] = truncating_split<26>(b.im);
+  const auto [squares, error] = two_sum(re_head * re_head, im_head * im_head);
+  const auto [head, rest] = veltkamp_split(squares);
+  const V tail = ((im_tail * (b.im + im_head) + re_tail * (b.re + re_head)) + error) + rest;
+
+  const V reciprocal = veltkamp_split(1 / head).hi;
+  const V defect = (1 - head * reciprocal) - tail * reciprocal;
+  return {reciprocal, (defect * (1 + defect)) * reciprocal};
+}
+
+// The product of the heads is exact.
+template <class V>
+Pair<V> times_reciprocal(Pair<V> numerator, Pair<V> reciprocal) {
+  const auto [head, rest] = veltkamp_split(numerator.hi);
+  const V tail = rest + numerator.lo;
+  return {head * reciprocal.hi, tail * reciprocal.hi + (head * reciprocal.lo + tail * reciprocal.lo)};
+}
+
+// The same with the exponents kept apart, for a divisor with no zero part.
+Scaled<Pair<double>> scaled_reciprocal_squared_modulus(Complex<double> b) {
+  const auto re = separate_exponent(b.re), im = separate_exponent(b.im);
+  const auto reciprocal = [](Complex<double> z, int exponent) {
+    return Scaled<Pair<double>>{reciprocal_squared_modulus(z), -2 * exponent};
+  };
+  const int gap = im.exponent - re.exponent;
+  if (2 * gap > kNegligibleBinades) return reciprocal({0, im.value}, im.exponent);
+  if (2 * gap < -kNegligibleBinades) return reciprocal({re.value, 0}, re.exponent);
+  return reciprocal({re.value, im.value * power_of_two<double>(gap)}, re.exponent);
+}
+
+Complex<double> scaled_quotient(Complex<double> a, Complex<double> b) {
+  const auto reciprocal = scaled_reciprocal_squared_modulus(b);
+  return on_each_part(product(a, conjugate(b), scaled_sum_of_products), [&](auto part) {
+    return nearest_double(
+        {times_reciprocal(part.value, reciprocal.value), part.exponent + reciprocal.exponent});
+  });
+}
+
+// ---- Any one quotient, for the elements that a kernel's own method cannot finish ----
+
+// A zero dividend or a divisor on an axis leaves at most one real division for each part.
+bool is_simple_quotient(Complex<double> a, Complex<double> b) { return equals_zero(a) || lies_on_an_axis(b); }
+
+Complex<double> simple_quotient(Complex<double> a, Complex<double> b) {
+  return product(a, conjugate(b), [](double u, double v, double w, double x) {
+    if (u != 0 && v != 0) return u / v;
+    if (w != 0 && x != 0) return w / x;
+    return u * v + w * x;  // for the sign of the zero
+  });
+}
+
+Complex<float> finite_quotient(Complex<float> a, Complex<float> b) {
+  return in_double(kByTwoDivisions, a, b);
+}
+
+Complex<double> finite_quotient(Complex<double> a, Complex<double> b) {
+  return is_simple_quotient(a, b) ? simple_quotient(a, b) : scaled_quotient(a, b);
+}
+
+template <class T>
+Outcome<Complex<T>> any_quotient(Complex<T> a, Complex<T> b) {
+  if (is_special_quotient(a, b)) return {special_quotient(a, b)};
+  return overflow_if_infinite(finite_quotient(a, b));
+}
+
+// ---- The kernels. The contiguous high-accuracy ones report overflow only if no part is zero. ----
+
+// Special lanes compute with ones, so that the flags raised belong to real results.
+struct FloatDiv {
+  static constexpr Environment kEnvironment = {Style::kCaller, X87::k53Bit};
+
+  static auto lanes(Complex<F32x4> a, Complex<F32x4> b) {
+    constexpr Complex<F32x4> kOnes = {splat(1.0f), splat(1.0f)};
+    const I32x4 special = not_normal(a.re) | not_normal(a.im) | not_normal(b.re) | not_normal(b.im);
+    const auto result = in_double(kByReciprocal, select(special, kOnes, a), select(special, kOnes, b));
+    return Marked{result, special | part_not_finite(result)};
+  }
+
+  static Outcome<Complex<float>> rare(Complex<float> dividend, Complex<float> divisor) {
+    const Complex<float> a = as_computed_with(dividend), b = as_computed_with(divisor);
+    if (is_regular(a) && is_regular(b)) return overflow_if_infinite(in_double(kByReciprocal, a, b));
+    return {any_quotient(a, b).value};
+  }
+};
+
+struct FloatDivStrided {
+  static constexpr bool kNameEndsInI = true;
+  static constexpr int kGroupsPerBlock = 1;
+
+  static auto lanes(Complex<F32x4> a, Complex<F32x4> b) {
+    const auto result = in_double(kByReciprocal, a, b);
+    return Marked{result, part_not_finite(result)};
+  }
+  static Outcome<Complex<float>> rare(Complex<float> a, Complex<float> b) { return any_quotient(a, b); }
+};
+
+struct DoubleDivHigh {
+  static constexpr Environment kEnvironment = {Style::kCaller, X87::k64Bit};
+
+  [[gnu::flatten]] static Outcome<Complex<double>> element(Complex<double> a, Complex<double> b) {
+    const auto wide_b = converted<long double>(b);
+    if (is_regular(a) && is_regular(b)) {
+      const auto quotient = over_squared_modulus(extended_product(a, conjugate(b)), wide_b);
+      return overflow_if_infinite(converted<double>(quotient));
+    }
+    if (is_special_quotient(a, b)) return {special_quotient(a, b)};
+    if (is_simple_quotient(a, b)) return {simple_quotient(a, b)};
+    return {converted<double>(kByReciprocal(converted<long double>(a), wide_b))};
+  }
+};
+
+struct DoubleDivStrided {
+  static constexpr bool kNameEndsInI = true;
+  static constexpr int kGroupsPerBlock = 1;
+
+  static auto lanes(Complex<F64x2> a, Complex<F64x2> b) {
+    constexpr double kLargestPart = just_below(0x1.306fep471);  // about 2^471.25
+    const auto immoderate = [](auto z) { return part_outside(z, kLeastExactFactor, kLargestPart); };
+    const auto reciprocal = reciprocal_squared_modulus(b);
+    const auto quotient = product(a, conjugate(b), [&](auto... factors) {
+      const auto [hi, lo] = times_reciprocal(paired_sum_of_products(factors...), reciprocal);
+      return hi + lo;
+    });
+    return Marked{quotient, immoderate(a) | immoderate(b)};
+  }
+  static Outcome<Complex<double>> rare(Complex<double> a, Complex<double> b) { return any_quotient(a, b); }
+};
+
+// The same values, without reports.
+struct DoubleDivFast : DoubleDivStrided {
+  static Complex<double> rare(Complex<double> a, Complex<double> b) { return any_quotient(a, b).value; }
+};
+
+}  // namespace
+}  // namespace qox::vm
+
+using namespace qox::vm;
+
+QOX_VYX_FUNCTION(c, Div, BINARY, (EX, HA, 1111.0, FloatDiv, FloatDivStrided))
+QOX_VYX_FUNCTION(z, Div, BINARY, (EX, HA, 1111.0, DoubleDivHigh, DoubleDivStrided),
+                 (H8, EP, 12.22, DoubleDivFast))

@@ -1,0 +1,139 @@
+// a b and a conj(b). In high accuracy each part is right however much cancels in it; the two layouts get
+// there by different algorithms, and in different environments.
+#include <qox/vector_math/complex_arithmetic.h>
+
+#include "vector_math/complex/arithmetic/special_values.hpp"
+#include "vector_math/frame/records.hpp"
+#include "vector_math/real/roots/reduction.hpp"
+
+namespace qox::vm {
+namespace {
+
+// ---- Any one product, for the elements that a kernel's own method cannot finish ----
+
+template <class V>
+Complex<V> widened_product(Complex<V> a, Complex<V> b) {
+  return in_double([](auto x, auto y) { return plain_product(x, y); }, a, b);
+}
+
+template <class V>
+Complex<V> paired_product(Complex<V> a, Complex<V> b) {
+  return product(a, b, [](auto... factors) {
+    const auto [hi, lo] = paired_sum_of_products(factors...);
+    return hi + lo;
+  });
+}
+
+// With a zero among the factors nothing cancels. The zero term is added only to another one, so that a
+// product which underflows keeps its sign.
+double sum_with_zero_term(double u, double v, double w, double x) {
+  if (u != 0 && v != 0) return u * v;
+  if (w != 0 && x != 0) return w * x;
+  return u * v + w * x;
+}
+
+Complex<float> finite_product(Complex<float> a, Complex<float> b) { return widened_product(a, b); }
+
+Complex<double> finite_product(Complex<double> a, Complex<double> b) {
+  const auto immoderate = [](auto z) { return part_outside(z, kLeastExactFactor, just_below(0x1p510)); };
+  if (!immoderate(a) && !immoderate(b)) return paired_product(a, b);
+  if (lies_on_an_axis(a) || lies_on_an_axis(b)) return product(a, b, sum_with_zero_term);
+  return on_each_part(product(a, b, scaled_sum_of_products), nearest_double);
+}
+
+template <class T>
+Outcome<Complex<T>> any_product(Complex<T> a, Complex<T> b) {
+  if (!has_finite_parts(a) || !has_finite_parts(b)) return {non_finite_product(a, b)};
+  return overflow_if_infinite(finite_product(a, b));
+}
+
+// ---- The kernels. `second_factor` makes of b what a is multiplied by. ----
+
+constexpr auto kItself = [](auto b) { return b; };
+constexpr auto kConjugate = [](auto b) { return conjugate(b); };
+
+// Reports overflow only if no part of a factor is zero. Lanes that are not finite are zeroed on the way, so
+// that the flags raised belong to real results.
+template <auto second_factor>
+struct FloatMulHigh {
+  static constexpr Environment kEnvironment = {Style::kCaller, X87::k53Bit};
+
+  static auto lanes(Complex<F32x4> a, Complex<F32x4> b) {
+    const I32x4 special = part_not_finite(a) | part_not_finite(b);
+    const auto cleared = [=](F32x4 part) { return zero_unless(~special, part); };
+    const auto result = widened_product(on_each_part(a, cleared), second_factor(on_each_part(b, cleared)));
+    return Marked{result, special | part_not_finite(result)};
+  }
+
+  static Outcome<Complex<float>> rare(Complex<float> a, Complex<float> b) {
+    const auto [result, status] = any_product(a, second_factor(b));
+    return {result, is_regular(a) && is_regular(b) ? status : kNoError};
+  }
+};
+
+// Reports overflow only if no part of a factor is zero.
+template <auto second_factor>
+struct DoubleMulHigh {
+  static constexpr Environment kEnvironment = {Style::kCaller, X87::k64Bit};
+
+  [[gnu::flatten]] static Outcome<Complex<double>> element(Complex<double> a, Complex<double> given) {
+    const Complex<double> b = second_factor(given);
+    if (is_regular(a) && is_regular(b))
+      return overflow_if_infinite(converted<double>(extended_product(a, b)));
+    if (has_finite_parts(a) && has_finite_parts(b)) return {product(a, b, sum_with_zero_term)};
+    return {non_finite_product(a, b)};
+  }
+};
+
+template <class T, auto second_factor>
+struct MulStrided {
+  static constexpr bool kNameEndsInI = true;
+  static constexpr int kGroupsPerBlock = 1;
+
+  static auto lanes(Complex<F32x4> a, Complex<F32x4> b) {
+    const auto result = widened_product(a, second_factor(b));
+    return Marked{result, part_not_finite(result)};
+  }
+
+  static auto lanes(Complex<F64x2> a, Complex<F64x2> b) {
+    constexpr double kLargestFactor = just_below(0x1.6a09ep510);  // about 2^510.5
+    const auto immoderate = [](auto z) { return part_outside(z, kLeastExactFactor, kLargestFactor); };
+    return Marked{paired_product(a, second_factor(b)), immoderate(a) | immoderate(b)};
+  }
+
+  static Outcome<Complex<T>> rare(Complex<T> a, Complex<T> b) { return any_product(a, second_factor(b)); }
+};
+
+// The school formula, unless a part has cancelled too far, is zero or is not finite. Reports nothing.
+template <class T, auto second_factor>
+struct MulFast {
+  using V = Vec<T>;
+
+  static Mask<V> can_be_trusted(V part, V term) {
+    constexpr T kToleratedCancellation = by_precision<T>(0x1p-10f, 0x1p-20);
+    return (magnitude(term) * kToleratedCancellation < magnitude(part)) & (magnitude(part) < kInfinity<T>);
+  }
+
+  static auto lanes(Complex<V> a, Complex<V> given) {
+    const Complex<V> b = second_factor(given), result = plain_product(a, b);
+    return Marked{result, ~(can_be_trusted(result.re, a.im * b.im) & can_be_trusted(result.im, a.re * b.im))};
+  }
+
+  static Complex<T> rare(Complex<T> a, Complex<T> b) { return any_product(a, second_factor(b)).value; }
+};
+
+}  // namespace
+}  // namespace qox::vm
+
+using namespace qox::vm;
+
+QOX_VYX_FUNCTION(c, Mul, BINARY, (EX, HA, 1111.0, FloatMulHigh<kItself>, MulStrided<float, kItself>),
+                 (H8, EP, 3.979, MulFast<float, kItself>))
+QOX_VYX_FUNCTION(z, Mul, BINARY, (EX, HA, 1111.0, DoubleMulHigh<kItself>, MulStrided<double, kItself>),
+                 (H8, EP, 8.608, MulFast<double, kItself>))
+QOX_VYX_FUNCTION(c, MulByConj, BINARY,
+                 (EX, HA, 1111.0, FloatMulHigh<kConjugate>, MulStrided<float, kConjugate>),
+                 (H8, EP, 3.979, MulFast<float, kConjugate>))
+QOX_VYX_FUNCTION(z, MulByConj, BINARY,
+                 (EX, HA, 1111.0, DoubleMulHigh<kConjugate>, MulStrided<double, kConjugate>),
+                 (H8, EP, 8.611, MulFast<double, kConjugate>))

@@ -1,0 +1,72 @@
+#include <algorithm>
+
+#include "vector_math/complex/helpers/functions.hpp"
+#include "vector_math/complex/helpers/special_values.hpp"
+#include "vector_math/complex/long_double/functions.hpp"
+#include "vector_math/real/inverse_trig/atan2_scalar.hpp"
+
+namespace qox::vm {
+namespace {
+
+// |z|^2 - 1 is exactly the sum of these.
+struct DistanceFromOne {
+  Extended rounded;
+  Extended large_square_error, small_square_error, sum_error;
+};
+
+Extended square_error(Extended part, Extended square) {
+  const auto [head, tail] = veltkamp_split<33>(part);
+  return ((head * head - square) + 2 * tail * head) + tail * tail;
+}
+
+// Next to the unit circle the rounding errors of |z|^2 would swamp its logarithm, so they are recovered.
+inline Extended log_of_modulus(ComplexDouble z, auto log_near_one) {
+  constexpr double kNearOne = 0.03;
+  const Extended large = std::max(magnitude(z.re), magnitude(z.im));
+  const Extended small = std::min(magnitude(z.re), magnitude(z.im));
+  const Extended large_square = large * large, small_square = small * small;
+  const auto [sum, sum_error] = two_sum(large_square, small_square);
+  if (magnitude(sum - 1) > kNearOne) return 0.5f * extended::log(sum);
+  return 0.5f * log_near_one({sum - 1, square_error(large, large_square), square_error(small, small_square),
+                              sum_error});
+}
+
+Extended by_log1p(DistanceFromOne d) {
+  return extended::log1p(d.rounded + ((d.large_square_error + d.small_square_error) + d.sum_error));
+}
+
+Extended by_series(DistanceFromOne d) {
+  constexpr Extended kFit[] = {
+      1.00000000000000000011L,   -0.499999999999997670592L, 0.333333333333327826436L,
+      -0.250000000034436689286L, 0.200000000050098128204L,  -0.166666529221288426210L,
+      0.142856984564013624441L,  -0.125203138388284928155L, 0.111314270763783934446L};
+  const Extended u = d.rounded + ((d.sum_error + d.large_square_error) + d.small_square_error);
+  return horner(u, kFit) * u;
+}
+
+}  // namespace
+
+ComplexDouble complex_log(ComplexDouble z) {
+  return log_from_reals(
+      z, [](ComplexDouble w) { return log_of_modulus(w, by_log1p); },
+      [](ComplexDouble w) { return extended::atan2(w.im, w.re); });
+}
+
+ComplexDouble complex_log_by_series(ComplexDouble z) {
+  return log_from_reals(
+      z, [](ComplexDouble w) { return log_of_modulus(w, by_series); },
+      [](ComplexDouble w) { return scalar_atan2(w.im, w.re); });
+}
+
+// Unlike the natural logarithm, it raises divide-by-zero at the origin.
+ComplexDouble complex_log10(ComplexDouble z) {
+  constexpr Extended kLog10E = 0.434294481903251827645L;
+  if (is_zero(z.re) && is_zero(z.im)) raise_flags_of(-1 / opaque(0.0));
+  return log_from_reals(
+      z, [](ComplexDouble w) { return log_of_modulus(w, by_log1p) * kLog10E; },
+      [](ComplexDouble w) { return extended::atan2(w.im, w.re) * kLog10E; });
+}
+
+ComplexDouble complex_sqrt(ComplexDouble z) { return sqrt_from_reals(z, extended::sqrt); }
+
+}  // namespace qox::vm

@@ -1,0 +1,48 @@
+// How the complex functions finish a result.
+#pragma once
+
+#include "vector_math/complex/parts.hpp"
+
+namespace qox::vm {
+
+template <std::floating_point T>
+inline void signal_underflow() {
+  raise_flags_of(opaque(kSmallestNormal<T>) * kSmallestNormal<T>);
+}
+
+// z in parts of type T. A subnormal part raises underflow even if it is exact.
+template <std::floating_point T, std::floating_point Wide>
+inline Complex<T> rounded_to(Complex<Wide> z) {
+  const Complex<T> result = converted<T>(z);
+  const auto is_subnormal = [](T part) { return biased_exponent(part) == 0 && !is_zero(part); };
+  if (is_subnormal(result.re) || is_subnormal(result.im)) [[unlikely]]
+    signal_underflow<T>();
+  return result;
+}
+
+// A function of complex doubles at arguments of either precision.
+template <std::floating_point T, std::same_as<Complex<T>>... Others>
+inline Complex<T> through_double(auto f, Complex<T> z, Others... others) {
+  if constexpr (std::is_same_v<T, double>) {
+    return f(z, others...);
+  } else {
+    return rounded_to<T>(f(converted<double>(z), converted<double>(others)...));
+  }
+}
+
+// An infinite part counts as an overflow only if all parts of the arguments are finite and not zero.
+template <std::floating_point T>
+inline Outcome<Complex<T>> outcome_of(Complex<T> result, std::same_as<Complex<T>> auto... arguments) {
+  return {result, has_infinite_part(result) && (is_regular(arguments) && ...) ? kOverflow : kNoError};
+}
+
+// -i f(i z), which turns a hyperbolic function into its circular namesake. `negate` settles a NaN's sign.
+inline Complex<double> rotated(auto f, Complex<double> z, auto negate) {
+  const auto [u, v] = f(Complex{negate(z.im), z.re});
+  return {v, negate(u)};
+}
+
+inline double negate_keeping_nan(double x) { return is_nan(x) ? x : -x; }
+inline double negate_to_positive_nan(double x) { return is_nan(x) ? magnitude(x) : -x; }
+
+}  // namespace qox::vm

@@ -1,0 +1,102 @@
+// The power series that the long double functions use near zero.
+#pragma once
+
+#include "vector_math/complex/long_double/arithmetic.hpp"
+
+namespace qox::vm::extended {
+
+// c[first] + c[first + 2] w + c[first + 4] w^2 + ..., which may be a single term.
+template <int first, size_t N>
+inline Extended every_other_term(Extended w, const Extended (&c)[N]) {
+  constexpr int kLast = first + (N - 1 - first) / 2 * 2;
+  Extended sum = c[kLast];
+#pragma GCC unroll 16
+  for (int i = kLast - 2; i >= first; i -= 2) sum = sum * w + c[i];
+  return sum;
+}
+
+// c[0] z + c[1] z^2 + ..., in two chains that overlap in time.
+template <size_t N>
+inline Extended power_series(Extended z, Extended z_squared, const Extended (&c)[N]) {
+  return z_squared * every_other_term<1>(z_squared, c) + z * every_other_term<0>(z_squared, c);
+}
+template <size_t N>
+inline Extended power_series(Extended z, const Extended (&c)[N]) {
+  return power_series(z, z * z, c);
+}
+
+// x (1 + c[0] x^2 + c[1] x^4 + ...) - x.
+template <size_t N>
+inline Extended odd_correction(Extended x, const Extended (&c)[N]) {
+  return x * power_series(x * x, c);
+}
+
+// Below 2^this a function is its first term.
+inline constexpr int kNegligibleExponent = -75;
+
+// x, with the flags of a result that differs from it by less than its last bit.
+inline Extended barely_changed(Extended x) {
+  if (exponent_of(x) == kSubnormalExponent && x != 0) raise_flags_of(opaque(kTiny) * kTiny);
+  return (x * 0x1p75f + x) * 0x1p-75f;
+}
+
+// A series in x^2 for small x, with fewer terms the smaller it is.
+struct ShortSeries {
+  struct Exponents {
+    int one_term_below, two_terms_below;
+  } exponents;
+  Extended one_term, two_terms[2], four_terms[4];
+
+  Extended in_square(Extended x) const {
+    const Extended z = x * x;
+    if (exponent_of(x) < exponents.one_term_below) return one_term * z;
+    if (exponent_of(x) < exponents.two_terms_below) return z * horner(z, two_terms);
+    return power_series(z, four_terms);
+  }
+
+  Extended odd(Extended x) const {
+    return exponent_of(x) < kNegligibleExponent ? barely_changed(x) : x + x * in_square(x);
+  }
+  Extended even(Extended x) const { return exponent_of(x) < kNegligibleExponent ? 1 : 1 + in_square(x); }
+
+  constexpr ShortSeries switching_at(Exponents others) const {
+    ShortSeries copy = *this;
+    copy.exponents = others;
+    return copy;
+  }
+};
+
+// x (1 + b), where the heads of x and b are short.
+inline Split times_one_plus(Split x, Split b) {
+  const auto [sum, error] = fast_two_sum(x.hi, b.hi * x.hi);
+  return {sum, ((sum_of(x) * b.lo + b.hi * x.lo) + x.lo) + error};
+}
+
+// A series without a constant term, for arguments so large that its first two terms need extra precision.
+// Their coefficients are heads[i] + tails[i].
+template <size_t N>
+struct HeadedSeries {
+  float heads[2];
+  Extended tails[N];
+
+  // The head of z may have 24 bits; that of the result has 11.
+  Split operator()(Split z) const {
+    const Extended rounded = sum_of(z);
+    const Split z_squared = {z.hi * z.hi, rounded * z.lo + z.hi * z.lo};
+    const Extended small_terms = power_series(rounded, sum_of(z_squared), tails);
+    return split<11>(Split{heads[1] * z_squared.hi + heads[0] * z.hi,
+                           (small_terms + heads[1] * z_squared.lo) + heads[0] * z.lo});
+  }
+
+  // x (1 + series(x^2)) and 1 + series(x^2), for a head of 12 bits.
+  Split odd(Split x) const { return times_one_plus(x, (*this)(square(x))); }
+  Split even(Split x) const {
+    const Split series = (*this)(square(x));
+    const auto [sum, error] = fast_two_sum(Extended{1}, series.hi);
+    return {sum, series.lo + error};
+  }
+
+  Extended odd(Extended x) const { return sum_of(odd(split<12>(x))); }
+};
+
+}  // namespace qox::vm::extended

@@ -1,0 +1,25 @@
+#include "vector_math/complex/long_double/arithmetic.hpp"
+#include "vector_math/real/roots/sqrt_core.hpp"
+
+namespace qox::vm::extended {
+
+// sqrt(m) = m g (1 + t)^(-1/2) for 1 <= m < 4, where g is 1/sqrt(m) to 11 bits and t = m g^2 - 1.
+Extended sqrt(Extended x) {
+  constexpr float kBinomialSeries[] = {-1.f / 2,    3.f / 8,      -5.f / 16,    35.f / 128,
+                                       -63.f / 256, 231.f / 1024, -429.f / 2048};
+  if (exponent_of(x) == kNonFiniteExponent) return x + kInf;
+  if (x <= 0) return x == 0 ? x : kNan;
+
+  const auto [mantissa, exponent, significand] = normalise(x);
+  const int parity = exponent & 1;
+  const Extended m = mantissa * (1 + parity);
+  // The nearest seed; the one for m = 4 lies past the end of the table.
+  const size_t nearest = 256 * parity + (((significand >> 54) - 511) >> 1);
+  const Extended g = nearest < std::size(kSquareRootSeeds) ? kSquareRootSeeds[nearest] : 0.5;
+
+  const auto [head, tail] = veltkamp_split<22>(m);
+  const Extended t = (g * g * head - 1) + g * g * tail;
+  return (head * g + (tail * g + m * g * (t * horner(t, kBinomialSeries)))) * two_to(exponent >> 1);
+}
+
+}  // namespace qox::vm::extended

@@ -1,0 +1,68 @@
+// cos x + i sin x in SIMD lanes, as CIS and the complex exponentials need it. All are within an ulp. A lane
+// outside a function's range gets a harmless value of no meaning.
+#pragma once
+
+#include "vector_math/complex/parts.hpp"
+#include "vector_math/real/trig/sine_polynomial.hpp"
+#include "vector_math/real/trig_common/scalar_sincos.hpp"
+
+namespace qox::vm {
+
+// `moderate_cis` serves magnitudes up to this bound, and `large_cis` the finite ones beyond it.
+template <class V>
+inline constexpr Lane<V> kModerateCisBound = by_precision<V>(kFloatPolynomialBound, kModerateAngleBound);
+
+namespace detail {
+
+// The sine in the order of summation that the complex functions use.
+inline F32x4 cis_sine(const GridAngle<F32x4>& angle) { return table_sine_of_pair(angle); }
+inline F64x2 cis_sine(const GridAngle<F64x2>& angle) {
+  const auto t = sine_terms(angle);
+  return (t.sine_drop + (t.head_error + (t.tail_error + (t.linear + t.cos_node * t.sin_minus_r)))) +
+         t.leading;
+}
+
+// `angle` stands for |x|.
+template <Simd V>
+inline Complex<V> table_cis(V x, const GridAngle<V>& angle) {
+  return {cis_sine(plus_quarter_turn(angle)), bit_xor(cis_sine(angle), sign_of(x))};
+}
+
+}  // namespace detail
+
+inline Complex<F32x4> moderate_cis(F32x4 x) {
+  const auto [sine, cosine] = wide_pair(x);
+  return {cosine, sine};
+}
+inline Complex<F64x2> moderate_cis(F64x2 x) { return detail::table_cis(x, reduce_moderate(magnitude(x))); }
+
+template <Simd V>
+inline Complex<V> large_cis(V x) {
+  return detail::table_cis(x, reduce_large(x));
+}
+
+// `coarse_cis` serves magnitudes from the first of these up to, but not including, the second.
+inline constexpr double kCoarseCisLeast = 0x1p-252;
+inline constexpr double kCoarseCisBound = 0x1p17;
+
+// Each part as a leading term and a small one that is still to be added.
+inline Complex<Pair<F64x2>> coarse_cis_in_parts(F64x2 x) {
+  constexpr int kNodes = std::size(kCoarseSineTable);
+  const F64x2 n = round_to_integral(x * (32 * std::numbers::inv_pi));
+  const I32x4 node = truncate_to_int(n);
+  const GridAngle<F64x2> angle = subtract_steps<32>(x, n, U64x2{});
+  const SmallAngle<F64x2> small = coarse_small_angle(angle.hi);
+  const auto sine_from = [&](I32x4 row) {
+    const auto columns = std::bit_cast<SineNode<F64x2>>(gather(kCoarseSineTable, row & (kNodes - 1)));
+    const SineTerms<F64x2> terms = sine_terms(columns, angle.hi, angle.lo, small);
+    return Pair{terms.leading, coarse_sine_tail(terms)};
+  };
+  return {sine_from(node + kNodes / 4), sine_from(node)};
+}
+
+// The bits of `scalar_sincos`, under any rounding mode.
+inline Complex<F64x2> coarse_cis(F64x2 x) {
+  return on_each_part(coarse_cis_in_parts(x), [](Pair<F64x2> part) { return part.lo + part.hi; });
+}
+
+}  // namespace qox::vm

@@ -1,0 +1,105 @@
+// e^x (cos y + i sin y) for complex doubles. The two layouts have different algorithms and environments.
+#include <qox/vector_math/complex_functions.h>
+
+#include "vector_math/complex/sincos_core.hpp"
+#include "vector_math/complex/transcendental/scalar_loop.hpp"
+#include "vector_math/frame/records.hpp"
+#include "vector_math/real/exp_log/exp.hpp"
+
+namespace qox::vm {
+namespace {
+
+Outcome<ComplexDouble> exp_in_long_double(ComplexDouble z) { return outcome_of(complex_exp(z), z); }
+
+// Each factor comes as a head of 26 bits and a tail, so that each part is in effect rounded once. The caller
+// may round in any direction, which is why multiples are not found with a shifter. Worst error found: 0.6
+// ulp.
+struct ExpFromSplitFactors {
+  static constexpr Environment kEnvironment = kExtendedAsCaller;
+  static constexpr int kGroupsPerBlock = 1;
+  static constexpr double kBound = 512;
+
+  // Lifts a tiny sine, to keep its tail normal.
+  static constexpr double kLift = 0x1p100;
+
+  static Pair<F64x2> with_short_head(F64x2 large, F64x2 small) {
+    const F64x2 sum = large + small;
+    const auto [head, rest] = truncating_split<26>(sum);
+    return {head, rest + (small - (sum - large))};
+  }
+
+  static F64x2 products_of_tails(Pair<F64x2> a, Pair<F64x2> b) {
+    return (a.lo * b.lo + b.hi * a.lo) + b.lo * a.hi;
+  }
+
+  // e^x = significand * scale.
+  struct Modulus {
+    Pair<F64x2> significand;
+    F64x2 scale;
+  };
+
+  static Modulus exponential(F64x2 x) {
+    const F64x2 steps = round_to_integral(x * k64OverLn2);
+    const U64x2 k = round_with_shifter(steps).bits;
+    const F64x2 r = (x - steps * kLn2Over64.hi) - steps * kLn2Over64.lo;
+    const auto [power, correction] = gather(kExp2Relative64, k & 63);
+    return {with_short_head(power, (correction + exp_minus_one_in_step(r)) * power),
+            scale_by_steps<64>(splat(1.0), k)};
+  }
+
+  static Complex<F64x2> ordinary(F64x2 x, F64x2 y) {
+    const auto [modulus, scale] = exponential(x);
+    const Complex<Pair<F64x2>> unit = coarse_cis_in_parts(y);
+    const Pair<F64x2> cosine = with_short_head(unit.re.hi, unit.re.lo);
+    const Pair<F64x2> sine = with_short_head(unit.im.hi * kLift, unit.im.lo * kLift);
+    const F64x2 re = (products_of_tails(modulus, cosine) + modulus.hi * cosine.hi) * scale;
+
+    // The leading bits are scaled apart, so that a subnormal part is not rounded twice.
+    const auto [leading, rest] = truncating_split<21>(modulus.hi * sine.hi);
+    const F64x2 drop = scale * (1 / kLift);
+    const F64x2 im = (products_of_tails(modulus, sine) + rest) * drop + drop * leading;
+    return {re, select(y == 0, sign_of(y), im)};
+  }
+
+  static auto lanes(Complex<F64x2> z) {
+    const Mask<double> special = magnitude_reaches(z.re, kBound) | magnitude_reaches(z.im, kBound);
+    return Marked{ordinary(zero_unless(~special, z.re), zero_unless(~special, z.im)), special};
+  }
+
+  static Outcome<ComplexDouble> rare(ComplexDouble z) { return exp_in_long_double(z); }
+};
+
+struct StridedExp {
+  static constexpr Environment kEnvironment = kExtendedByMode;
+  static constexpr bool kNameEndsInI = true;
+};
+
+struct StridedExpHigh : StridedExp {
+  static Outcome<ComplexDouble> element(ComplexDouble z) { return exp_in_long_double(z); }
+};
+
+// Worst error found: 1.9 ulp.
+struct StridedExpLow : StridedExp {
+  static Mask<double> special(Complex<F64x2> z) {
+    return magnitude_exceeds(z.re, kNormalResultBound<double>) | not_finite(z.im);
+  }
+  static Mask<double> large(Complex<F64x2> z) {
+    return magnitude_exceeds(z.re, kNormalResultBound<double>) |
+           magnitude_exceeds(z.im, kModerateCisBound<double>);
+  }
+
+  static Complex<F64x2> polar(F64x2 modulus, Complex<F64x2> unit) {
+    return {unit.re * modulus, unit.im * modulus};
+  }
+  static Complex<F64x2> lanes(Complex<F64x2> z) { return polar(exp_high(z.re), moderate_cis(z.im)); }
+  static Complex<F64x2> large_lanes(Complex<F64x2> z) { return polar(exp_high(z.re), large_cis(z.im)); }
+  static Outcome<ComplexDouble> rare(ComplexDouble z) { return exp_in_long_double(z); }
+};
+
+}  // namespace
+}  // namespace qox::vm
+
+using namespace qox::vm;
+
+QOX_VYX_FUNCTION(z, Exp, UNARY, (H8, LA, 62.35, ExpFromSplitFactors, StridedExpLow),
+                 (H8, HA, 62.51, ExpFromSplitFactors, StridedExpHigh))

@@ -1,0 +1,97 @@
+// ln|z| + i arg z for complex doubles. Worst errors found: 0.61 ulp in the real part, 0.75 in the angle.
+#include <qox/vector_math/complex_functions.h>
+
+#include "vector_math/complex/arg_core.hpp"
+#include "vector_math/complex/transcendental/modulus_log.hpp"
+#include "vector_math/complex/transcendental/scalar_loop.hpp"
+#include "vector_math/frame/records.hpp"
+
+namespace qox::vm {
+namespace {
+
+// ln(large^2 + small^2), from a sum of squares in twice the precision.
+struct SquaredModulus {
+  F64x2 large, small;
+
+  Mask<double> is_near_one() const {
+    constexpr double kRootOf15Over32 = 0.6846531968814576, kRootOf17Over16 = 1.0307764064044151;
+    return (large > kRootOf15Over32) & (large <= kRootOf17Over16) &
+           (magnitude((large * large - 1) + small * small) <= 1.0 / 16);
+  }
+
+  Pair<F64x2> of_heads() const {
+    const F64x2 a = leading_bits<26>(large), b = leading_bits<26>(small);
+    return fast_two_sum(a * a, b * b);
+  }
+
+  // x^2 less the square of its head: rounded, and in twice the precision.
+  static F64x2 rest_of_square(F64x2 x) {
+    const auto [head, tail] = truncating_split<26>(x);
+    return tail * (head + x);
+  }
+  static Pair<F64x2> exact_rest_of_square(F64x2 x) {
+    const auto [head, tail] = truncating_split<26>(x);
+    const auto [middle, low] = truncating_split<26>(tail);
+    const auto [sum, error] = fast_two_sum(2 * head * middle, 2 * low * head + middle * middle);
+    return {sum, error + (2 * low * middle + low * low)};
+  }
+
+  F64x2 log_far() const {
+    const auto [heads, heads_error] = of_heads();
+    const auto [partial, first_error] = fast_two_sum(heads, rest_of_square(large));
+    const auto [sum, second_error] = fast_two_sum(partial, rest_of_square(small));
+    return log_away_from_one<F64x2>({sum, (second_error + first_error) + heads_error});
+  }
+
+  // Here |z|^2 - 1 may cancel to far below the last bit of either square.
+  F64x2 log_near() const {
+    constexpr double kTail[] = {-0.5000000000000009,  0.3333333333333359,  -0.24999999999544206,
+                                0.19999999999228005,  -0.1666666730682888, 0.1428571512348511,
+                                -0.12499633165662631, 0.1111070168270699,  -0.1009187336901967,
+                                0.09182826229415286};
+    const auto [heads, heads_error] = of_heads();
+    const Pair<F64x2> large_rest = exact_rest_of_square(large), small_rest = exact_rest_of_square(small);
+    const auto [first, first_error] = two_sum(heads - 1, heads_error);
+    const auto [second, second_error] = two_sum(first, large_rest.hi);
+    const auto [v, third_error] = two_sum(second, small_rest.hi);
+    const F64x2 v_lo = (((first_error + second_error) + third_error) + large_rest.lo) + small_rest.lo;
+    return (v * v * horner(v, kTail) + v_lo) + v;
+  }
+
+  F64x2 log() const {
+    const Mask<double> near = is_near_one();
+    if (!any(near)) return log_far();
+    return all(near) ? log_near() : select(near, log_near(), log_far());
+  }
+};
+
+struct DoubleLn {
+  static constexpr Environment kEnvironment = kExtendedByMode;
+  static constexpr int kGroupsPerBlock = 1;
+  bool flush_denormals = false;
+
+  // The squares stay in range, and where denormals are flushed so do their low parts.
+  auto lanes(Complex<F64x2> given) const {
+    const Mask<double> special =
+        any_magnitude_outside(flush_denormals ? 0x1p-460 : 0x1p-500, 0x1p500, given.re, given.im);
+    const Complex<F64x2> z = select(special, Complex{splat(1.0), splat(1.0)}, given);
+    const F64x2 x = magnitude(z.re), y = magnitude(z.im);
+    return Marked{Complex{0.5 * SquaredModulus{max(x, y), min(x, y)}.log(), DoubleArgHigh::lanes(z)},
+                  special};
+  }
+};
+
+struct ContiguousLn : DoubleLn {
+  static ComplexDouble rare(ComplexDouble z) { return complex_log(z); }
+};
+
+struct StridedLn : DoubleLn {
+  static ComplexDouble rare(ComplexDouble z) { return complex_log_by_series(as_computed_with(z)); }
+};
+
+}  // namespace
+}  // namespace qox::vm
+
+using namespace qox::vm;
+
+QOX_VYX_FUNCTION(z, Ln, UNARY, (EX, HA, 149.68, ContiguousLn, StridedLn))

@@ -1,0 +1,70 @@
+// The arc tangent.
+#include <qox/vector_math/inverse_trig.h>
+
+#include "vector_math/frame/records.hpp"
+#include "vector_math/real/inverse_trig/atan_core.hpp"
+
+namespace qox::vm {
+namespace {
+
+// For a NaN, or an x so large or so small that its arc tangent rounds to pi/2 or to x.
+template <class T>
+T atan_of_extreme(T x) {
+  const T size = magnitude(x);
+  if (is_nan(x)) return x + x;
+  if (size > 1) return with_sign_of(kRightAngle<T>.hi, x);
+  // Both forms leave the value alone and raise inexact; the first raises underflow too.
+  return with_sign_of(biased_exponent(x) == 0 ? size + size * size : size * (1 + size), x);
+}
+
+// Worst error found: 0.83 ulp.
+struct FloatAtanHigh {
+  static auto special(F32x4 x) { return any_magnitude_outside(0x1p-125f, 0x1p123f, x); }
+  static float rare(float x) { return atan_of_extreme(x); }
+
+  static F32x4 lanes(F32x4 x) {
+    const FloatAtanReduction reduction = reduce_for_atan(magnitude(x), splat(1.0f));
+    const auto [low, high] = wide_quotient(reduction.numerator, reduction.denominator);
+    const Pair<F64x2> first = truncating_split<24>(low), second = truncating_split<24>(high);
+    const F32x4 t = narrow(first.hi, second.hi), t_lo = narrow(first.lo, second.lo);
+    const Pair<F32x4> base = reduction.reference_angle();
+    return bit_or(((atan_tail(t) + (base.lo + t_lo)) + t) + base.hi, sign_of(x));
+  }
+};
+
+// atan x = pi/2 + atan(-1/x) above 1. Worst relative error found: 2.3e-4.
+struct FloatAtanFast {
+  static constexpr int kGroupsPerBlock = 4;
+
+  static auto special(F32x4 x) { return magnitude(x) == kInfinity<float>; }
+  static float rare(float x) { return atan_of_extreme(x); }
+
+  static F32x4 lanes(F32x4 x) {
+    const Mask<float> inner = magnitude(x) <= 1;
+    const F32x4 base = bit_or(zero_unless(~inner, splat(kRightAngle<float>.hi)), sign_of(x));
+    return base + atan_fast(select(inner, x, -fast_reciprocal(x)));
+  }
+};
+
+// Worst error found: 0.68 ulp.
+struct DoubleAtan {
+  // Below the first bound, flushing denormals would lose the argument's low part.
+  static auto special(F64x2 x) { return any_magnitude_outside(0x1p-969, 0x1p993, x); }
+  static double rare(double x) { return atan_of_extreme(x); }
+
+  // Beyond the range of float the estimate is zero, which is all that t contributes there.
+  static F64x2 lanes(F64x2 x) {
+    const AtanReduction reduction = reduce_for_atan(magnitude(x));
+    const F64x2 estimate = widen_low(reciprocal_estimate(narrow(reduction.denominator.hi)));
+    const Pair<F64x2> t = reduced_tangent(reduction, estimate), base = reduction.reference_angle();
+    return bit_or(((atan_tail(t.hi + t.lo) + (t.lo + base.lo)) + t.hi) + base.hi, sign_of(x));
+  }
+};
+
+}  // namespace
+}  // namespace qox::vm
+
+using namespace qox::vm;
+
+QOX_VYX_FUNCTION(s, Atan, UNARY, (EX, HA, 20.71, FloatAtanHigh), (H8, EP, 4.426, FloatAtanFast))
+QOX_VYX_FUNCTION(d, Atan, UNARY, (EX, HA, 45.482, DoubleAtan))

@@ -1,0 +1,24 @@
+// The angle of one point (x, y). These routines need rounding to nearest.
+#pragma once
+
+#include "vector_math/real/inverse_trig/angles.hpp"
+
+namespace qox::vm {
+
+// The angle of (x, |y|) to about 60 bits; the parts are not normalised. The operands are finite and not zero,
+// and their exponent fields differ by at most 53.
+Pair<double> atan2_in_parts(double y, double x);
+
+// atan2 of any operands, within 0.73 ulp. They are classified by their bits.
+double scalar_atan2(double y, double x);
+float scalar_atan2(float y, float x);
+
+// atan2 for the lanes that a kernel leaves over. Zeros are found by value, so that with denormals flushed a
+// subnormal operand is one.
+template <class T>
+T atan2_of_special(T y, T x) {
+  if (is_nan(y) || is_nan(x) || (y != 0 && x != 0)) return scalar_atan2(y, x);
+  return with_sign_of(y != 0 ? kRightAngle<T>.hi : sign_bit(x) ? kStraightAngle<T>.hi : 0, y);
+}
+
+}  // namespace qox::vm

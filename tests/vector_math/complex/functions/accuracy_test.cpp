@@ -1,0 +1,163 @@
+#include <cfenv>
+#include <complex>
+#include <numbers>
+
+#include "common/fp_environment.hpp"
+#include "vector_math/support/harness.hpp"
+
+namespace qox::test {
+namespace {
+
+using Ranges = std::vector<Sampler>;
+
+Ranges operator+(Ranges a, const Ranges& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+Sampler both(const Sampler& part) { return jointly({part, part}); }
+Sampler sized(int low_exponent, int high_exponent) {
+  return either_sign(binades(low_exponent, high_exponent));
+}
+
+Sampler in_either_order(const Sampler& a, const Sampler& b) {
+  return [=](Random& random) { return (random() & 1 ? jointly({a, b}) : jointly({b, a}))(random); };
+}
+
+// At a distance from the unit circle of 2^-55 to 1/8.
+const Sampler kNearUnitCircle = [](Random& random) {
+  const auto z = std::polar(around(1, -55, -3)(random)[0], uniform(-4, 4)(random)[0]);
+  return Values{z.real(), z.imag()};
+};
+
+const Sampler kAxes = in_either_order(sized(-40, 40), either_sign(always(0)));
+const Sampler kNearUnits = in_either_order(either_sign(around(1, -54, -1)), sized(-70, -1));
+const Sampler kNearRightAngles =
+    mapped(uniform(-300, 300), [](double k) { return std::round(k) * std::numbers::pi / 2; });
+
+template <class T>
+Sampler any_finite() {
+  return either_sign(any_positive<T>());
+}
+
+// For the functions with branch cuts.
+template <class T>
+Ranges whole_plane() {
+  return {both(uniform(-3, 3)), both(sized(-30, 30)), both(any_finite<T>()), kAxes,
+          kNearUnits,           kNearUnitCircle};
+}
+
+// Both parts just inside and outside the range that the vector kernels serve themselves.
+Ranges at_the_edges(std::initializer_list<int> exponents) {
+  Ranges ranges;
+  for (const int e : exponents)
+    ranges = ranges + Ranges{both(sized(e - 2, e + 1)), in_either_order(sized(e - 2, e + 1), sized(-2, 2))};
+  return ranges;
+}
+
+// For the functions that grow along the real axis and are periodic along the other.
+template <class T>
+Ranges strip(double reach) {
+  const Sampler growing = uniform(-reach, reach);
+  return {both(uniform(-4, 4)),
+          both(sized(-80, 0)),
+          jointly({growing, sized(-3, 34)}),
+          jointly({growing, any_finite<T>()}),
+          jointly({sized(-60, 3), kNearRightAngles}),
+          in_either_order(growing, either_sign(always(0)))};
+}
+
+Ranges transposed(Ranges ranges) {
+  for (Sampler& range : ranges) {
+    range = [original = range](Random& random) {
+      const Values z = original(random);
+      return Values{z[1], z[0]};
+    };
+  }
+  return ranges;
+}
+
+constexpr Bounds kHigh = in_every_slot(ulps(1));
+
+// The functions that are computed in long double, and give the same bits in both layouts.
+AccuracyRow scalar_loop(Function function, Oracle oracle, Ranges ranges) {
+  return {function, oracle, ranges, in_every_slot(ulps(0.6)), {.samples_per_range = 300}};
+}
+
+// The exponent b ln a is rounded to double, so the error is judged against the modulus and grows with it.
+AccuracyRow power(Function function) {
+  const auto allowance = [](const Sample& s) {
+    const std::complex<double> a(s.arguments[0], s.arguments[1]), b(s.arguments[2], s.arguments[3]);
+    return (3 + 6 * std::abs(b * std::log(a))) * 0x1p-53L * std::hypot(s.exact[0], s.exact[1]);
+  };
+  const Ranges ranges = {jointly({both(sized(-6, 6)), both(uniform(-5, 5))}),
+                         jointly({kNearUnitCircle, both(uniform(-20, 20))})};
+  return {function, mpc_pow, ranges, kHigh, {.allowance = allowance, .samples_per_range = 400}};
+}
+
+const Ranges kFloatPlane = whole_plane<float>(), kDoublePlane = whole_plane<double>();
+const Ranges kFloatStrip = strip<float>(110), kDoubleStrip = strip<double>(760);
+const Bounds kLowAndHigh = {ulps(4), ulps(1), ulps(4)}, kThreeClasses = {ulps(4), ulps(1), bits(11)};
+
+ACCURACY_ROWS(Complex,
+    {FUNCTION(cExp), mpc_exp, kFloatStrip, kLowAndHigh},
+    {FUNCTION(zExp), mpc_exp, kDoubleStrip + Ranges{both(uniform(-520, 520))}, kHigh, {.strided = kLowAndHigh}},
+    {FUNCTION(cLn), mpc_log, kFloatPlane + at_the_edges({-124, -100, 123, 127}), kThreeClasses, {.strided = kThreeClasses, .samples_per_range = 1000}},
+    {FUNCTION(zLn), mpc_log, kDoublePlane + at_the_edges({-499, -460, 500}), kHigh, {.strided = kHigh, .samples_per_range = 1000}},
+    {FUNCTION(cSqrt), mpc_sqrt, kFloatPlane + at_the_edges({-125, 127}), kLowAndHigh, {.strided = kLowAndHigh}},
+    scalar_loop(FUNCTION(zSqrt), mpc_sqrt, kDoublePlane),
+    scalar_loop(FUNCTION(cLog10), mpc_log10, kFloatPlane), scalar_loop(FUNCTION(zLog10), mpc_log10, kDoublePlane),
+    scalar_loop(FUNCTION(cCosh), mpc_cosh, kFloatStrip), scalar_loop(FUNCTION(zCosh), mpc_cosh, kDoubleStrip),
+    scalar_loop(FUNCTION(cSinh), mpc_sinh, kFloatStrip), scalar_loop(FUNCTION(zSinh), mpc_sinh, kDoubleStrip),
+    scalar_loop(FUNCTION(cTanh), mpc_tanh, kFloatStrip), scalar_loop(FUNCTION(zTanh), mpc_tanh, kDoubleStrip),
+    scalar_loop(FUNCTION(cCos), mpc_cos, transposed(kFloatStrip)), scalar_loop(FUNCTION(zCos), mpc_cos, transposed(kDoubleStrip)),
+    scalar_loop(FUNCTION(cSin), mpc_sin, transposed(kFloatStrip)), scalar_loop(FUNCTION(zSin), mpc_sin, transposed(kDoubleStrip)),
+    scalar_loop(FUNCTION(cTan), mpc_tan, transposed(kFloatStrip)), scalar_loop(FUNCTION(zTan), mpc_tan, transposed(kDoubleStrip)),
+    scalar_loop(FUNCTION(cAcosh), mpc_acosh, kFloatPlane), scalar_loop(FUNCTION(zAcosh), mpc_acosh, kDoublePlane),
+    scalar_loop(FUNCTION(cAsinh), mpc_asinh, kFloatPlane), scalar_loop(FUNCTION(zAsinh), mpc_asinh, kDoublePlane),
+    scalar_loop(FUNCTION(cAtanh), mpc_atanh, kFloatPlane), scalar_loop(FUNCTION(zAtanh), mpc_atanh, kDoublePlane),
+    scalar_loop(FUNCTION(cAcos), mpc_acos, kFloatPlane), scalar_loop(FUNCTION(zAcos), mpc_acos, kDoublePlane),
+    scalar_loop(FUNCTION(cAsin), mpc_asin, kFloatPlane), scalar_loop(FUNCTION(zAsin), mpc_asin, kDoublePlane),
+    scalar_loop(FUNCTION(cAtan), mpc_atan, kFloatPlane), scalar_loop(FUNCTION(zAtan), mpc_atan, kDoublePlane),
+    power(FUNCTION(cPow)), power(FUNCTION(zPow)), power(FUNCTION(cPowx)), power(FUNCTION(zPowx)));
+
+TEST(ComplexEnvironment, ExpKeepsSmallPartsUnderEveryRounding) {
+  const std::vector<Values> arguments = {
+      {1e-20, 1e-20}, {-1e-20, -1e-20}, {2, std::numbers::pi}, {-2, std::numbers::pi / 2}};
+  for (const int rounding : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    std::fesetround(rounding);
+    const auto results = FUNCTION(zExp)(VYX_SLOT_HA, 1, arguments);
+    EXPECT_EQ(std::fegetround(), rounding);
+    std::fesetround(FE_TONEAREST);
+    for (size_t i = 0; i < arguments.size(); ++i) {
+      const Exact exact = Oracle(mpc_exp)(arguments[i]);
+      for (const int part : {0, 1})
+        EXPECT_NEAR(results[i][part] / exact[part], 1, 0x1p-50) << to_string(arguments[i]);
+    }
+  }
+}
+
+// Rounding shifters and exact products in long double break under any other setting than the kernels' own.
+TEST(ComplexEnvironment, ResultsIgnoreTheCallersX87Settings) {
+  constexpr uint16_t kSinglePrecisionRoundingUp = 0x087F;
+  const std::vector<Values> arguments = {{0.6, 0.8}, {3, 0}, {-7, 0}, {0.3, 600}, {-710, 2}};
+  for (const Function& function :
+       {FUNCTION(zExp), FUNCTION(zLn), FUNCTION(zSqrt), FUNCTION(zCos), FUNCTION(cLn), FUNCTION(cSqrt)}) {
+    for (const int slot : {VYX_SLOT_LA, VYX_SLOT_HA, VYX_SLOT_EP}) {
+      for (const int stride : {1, 2}) {
+        const auto expected = function(slot, stride, arguments);
+        const uint16_t saved = x87::control_word();
+        x87::load_control_word(kSinglePrecisionRoundingUp);
+        const auto results = function(slot, stride, arguments);
+        const uint16_t afterwards = x87::control_word();
+        x87::load_control_word(saved);
+        EXPECT_EQ(afterwards, kSinglePrecisionRoundingUp);
+        for (size_t i = 0; i < results.size(); ++i)
+          EXPECT_TRUE(identical(results[i], expected[i])) << function.name;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qox::test

@@ -1,0 +1,197 @@
+#include <cfloat>
+#include <cstdlib>
+
+#include "vector_math/support/harness.hpp"
+
+namespace qox::test {
+namespace {
+
+using Extended = long double;
+constexpr Extended kPi = 3.14159265358979323846264338L;
+
+// In units of the last of 64 bits. Zeros, infinities and NaNs must match.
+double error_of(Extended result, BigReal& exact) {
+  const Extended rounded = exact.rounded();
+  if (std::isnan(rounded)) return std::isnan(result) ? 0 : kInf;
+  if (std::signbit(result) != std::signbit(rounded) || std::isnan(result)) return kInf;
+  if (std::isinf(rounded) || mpfr_zero_p(mpfr_ptr(exact))) return result == rounded ? 0 : kInf;
+  BigReal difference(result);
+  mpfr_sub(difference, difference, exact, MPFR_RNDN);
+  mpfr_mul_2si(difference, difference, 63 - std::ilogb(std::max(std::abs(rounded), LDBL_MIN)), MPFR_RNDN);
+  return std::abs(difference.rounded());
+}
+
+Extended in_binade(Random& random, int exponent) {
+  return std::ldexp(static_cast<Extended>(random() | uint64_t{1} << 63), exponent - 63);
+}
+
+// Both signs of: the special values, every place where a function changes its method, and all magnitudes.
+const std::vector<Extended>& arguments() {
+  static const std::vector<Extended> all = [] {
+    std::vector<Extended> xs = {0, kInf, kNan, LDBL_MAX, LDBL_TRUE_MIN};
+    const auto around = [&](Extended x) { xs.insert(xs.end(), {below(x), x, above(x)}); };
+    for (const Extended x : {0.875L, 0.96875L, 1.0625L + 0x1p-15L, 1.25L, 4.699951171875L, 26.166015625L,
+                             16382 * M_LN2l, 16384 * M_LN2l, 16385 * M_LN2l, 16440 * M_LN2l}) {
+      around(x);
+    }
+    Random random;
+    for (int exponent = -80; exponent <= 80; ++exponent) {
+      const Extended power = std::ldexp(1.0L, exponent);
+      for (const Extended x :
+           {power, 1 + power, 1 - power, std::round(in_binade(random, exponent)) * kPi / 4})
+        around(x);
+      for (int i = 0; i < (std::abs(exponent) < 8 ? 300 : 20); ++i) {
+        xs.push_back(in_binade(random, exponent));
+        if (exponent < 0 && i % 4 == 0) xs.insert(xs.end(), {1 + xs.back(), 1 - xs.back()});
+      }
+    }
+    for (int exponent = -16445; exponent < 16384; exponent += 29) xs.push_back(in_binade(random, exponent));
+    for (Extended x = 11350; x < 11402; x += 0.173L) xs.push_back(x);
+    for (size_t i = xs.size(); i-- > 0;) xs.push_back(-xs[i]);
+    return xs;
+  }();
+  return all;
+}
+
+template <void (*kBoth)(Extended*, Extended*, Extended), int kWhich>
+Extended one_of(Extended x) {
+  Extended both[2];
+  kBoth(&both[0], &both[1], x);
+  return both[kWhich];
+}
+
+struct RealFunction {
+  const char* name;
+  Extended (*ours)(Extended);
+  int (*exact)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
+};
+
+#define ROW(name) \
+  RealFunction { #name, qox_vyx_kernel_##name##l_scalar, mpfr_##name }
+const RealFunction kFunctions[] = {
+    ROW(exp),
+    ROW(log),
+    ROW(log1p),
+    ROW(sqrt),
+    ROW(sin),
+    ROW(cos),
+    ROW(tan),
+    ROW(sinh),
+    ROW(cosh),
+    ROW(tanh),
+    ROW(asin),
+    ROW(acos),
+    ROW(atan),
+    ROW(asinh),
+    ROW(acosh),
+    ROW(atanh),
+    {"fabs", qox_vyx_kernel_fabsl_scalar, mpfr_abs},
+    {"sincos_sine", one_of<qox_vyx_kernel_sincosl_scalar, 0>, mpfr_sin},
+    {"sincos_cosine", one_of<qox_vyx_kernel_sincosl_scalar, 1>, mpfr_cos},
+    {"sinhcosh_sine", one_of<qox_vyx_kernel_sinhcoshl_scalar, 0>, mpfr_sinh},
+    {"sinhcosh_cosine", one_of<qox_vyx_kernel_sinhcoshl_scalar, 1>, mpfr_cosh}};
+
+using LongDouble = testing::TestWithParam<RealFunction>;
+
+TEST_P(LongDouble, IsWithinOneUnit) {
+  std::pair<double, Extended> worst = {0, 0};
+  for (const Extended x : arguments()) {
+    BigReal exact(x);
+    GetParam().exact(exact, exact, MPFR_RNDN);
+    worst = std::max(worst, {error_of(GetParam().ours(x), exact), x});
+  }
+  if (std::getenv("QOX_SAMPLES") != nullptr) std::printf("%.3f at %La\n", worst.first, worst.second);
+  EXPECT_LE(worst.first, 1) << "at " << std::hexfloat << worst.second;
+}
+INSTANTIATE_TEST_SUITE_P(, LongDouble, testing::ValuesIn(kFunctions),
+                         [](const auto& row) { return row.param.name; });
+
+TEST(LongDoubleAtan2, IsWithinOneUnitInEveryOctantAndAtEveryScale) {
+  const auto check = [](Extended y, Extended x) {
+    for (const int signs : {0, 1, 2, 3}) {
+      const Extended signed_y = signs & 1 ? -y : y, signed_x = signs & 2 ? -x : x;
+      BigReal exact(signed_y), other(signed_x);
+      mpfr_atan2(exact, exact, other, MPFR_RNDN);
+      ASSERT_LE(error_of(qox_vyx_kernel_atan2l_scalar(signed_y, signed_x), exact), 1)
+          << std::hexfloat << signed_y << ", " << signed_x;
+    }
+  };
+  const Extended specials[] = {0, LDBL_TRUE_MIN, 1, LDBL_MAX, kInf, kNan};
+  for (const Extended y : specials) {
+    for (const Extended x : specials) check(y, x);
+  }
+  Random random;
+  for (const int scale : {-16360, -8192, 0, 8192, 16300}) {
+    for (int gap = -80; gap <= 80; ++gap) {
+      for (int i = 0; i < (std::abs(gap) < 8 ? 40 : 2); ++i)
+        check(in_binade(random, scale + gap), in_binade(random, scale));
+    }
+  }
+}
+
+TEST(LongDoubleReduction, KeepsItsContractAtEveryExponent) {
+  constexpr int kBits = 16700;
+  BigReal quarter_pi(0, kBits), octants(0, kBits), count(0, kBits), eight(8);
+  mpfr_const_pi(quarter_pi, MPFR_RNDN);
+  mpfr_div_2ui(quarter_pi, quarter_pi, 2, MPFR_RNDN);
+  Random random;
+  for (int exponent = 0; exponent < 16384; exponent += exponent < 200 ? 1 : 7) {
+    const Extended x = in_binade(random, exponent);
+    const int offset = static_cast<int>(random() % 4);
+    double r[2];
+    const int octant = qox_vyx_kernel_reduce_pi04l(offset, r, x);
+
+    mpfr_div(octants, BigReal(x), quarter_pi, MPFR_RNDN);
+    mpfr_floor(count, octants);
+    mpfr_sub(octants, octants, count, MPFR_RNDN);
+    if (exponent >= 30) mpfr_fmod(count, count, eight, MPFR_RNDN);
+    ASSERT_EQ(exponent < 30 ? octant - offset : (octant - offset) & 7, count.rounded()) << exponent;
+
+    BigReal error;
+    mpfr_sub_ui(error, octants, octant & 1, MPFR_RNDN);
+    mpfr_mul(error, error, quarter_pi, MPFR_RNDN);
+    for (const double part : r) mpfr_sub_d(error, error, part, MPFR_RNDN);
+    ASSERT_LE(std::abs(error.rounded()), 0x1p-80 * std::abs(r[0])) << exponent;
+    ASSERT_LE(mpfr_min_prec(BigReal(r[0])), 51);
+  }
+}
+
+void expect_split(double head, double tail, int head_bits, BigReal& exact) {
+  EXPECT_LE(mpfr_min_prec(BigReal(head)), head_bits);
+  mpfr_sub_d(exact, exact, head, MPFR_RNDN);
+  EXPECT_EQ(tail, mpfr_get_d(exact, MPFR_RNDN));
+  EXPECT_LE(std::abs(tail), std::ldexp(head, 2 - head_bits));
+}
+
+TEST(LongDoubleTables, FollowTheirRules) {
+  for (int j = 0; j < 256; ++j) {
+    const double reciprocal = std::round(2048 / (1 + (j + 0.5) / 256)) / 2048;
+    EXPECT_EQ(qox_vyx_core_rcp_table_256[j], reciprocal);
+    EXPECT_EQ(qox_vyx_core_double_rcp_table_256[j], reciprocal);
+    BigReal logarithm(reciprocal), again;
+    mpfr_log(logarithm, logarithm, MPFR_RNDN);
+    mpfr_neg(again, logarithm, MPFR_RNDN);
+    mpfr_neg(logarithm, logarithm, MPFR_RNDN);
+    expect_split(qox_vyx_core_logl_table_256[j][0], qox_vyx_core_logl_table_256[j][1], 40, logarithm);
+    expect_split(qox_vyx_core_log_table_256[j][1], qox_vyx_core_log_table_256[j][0], 21, again);
+  }
+  for (int i = 0; i <= 256; ++i) {
+    BigReal power((i - 128) / 256.0);
+    mpfr_exp2(power, power, MPFR_RNDN);
+    expect_split(qox_vyx_core_expl_table_256[i][0], qox_vyx_core_expl_table_256[i][1], 32, power);
+  }
+  for (int i = 0; i <= 512; ++i) {
+    BigReal angle(std::min({i, 128, 512 - i}));
+    mpfr_atan2(angle, angle, BigReal(std::clamp(256 - i, -128, 128)), MPFR_RNDN);
+    expect_split(qox_vyx_core_atanl_table_128[i][0], qox_vyx_core_atanl_table_128[i][1], 32, angle);
+  }
+}
+
+TEST(ScalarAbs, ClearsTheSign) {
+  EXPECT_FALSE(std::signbit(qox_vyx_kernel__dabs_scalar(-kNan)));
+  EXPECT_EQ(qox_vyx_kernel__dabs_scalar(-2.5), 2.5);
+  EXPECT_EQ(qox_vyx_kernel__sabs_scalar(-2.5f), 2.5f);
+}
+
+}  // namespace
+}  // namespace qox::test

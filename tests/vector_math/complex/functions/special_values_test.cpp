@@ -1,0 +1,147 @@
+#include <complex.h>
+#undef I  // the name of a template parameter in the test framework
+
+#include <cfloat>
+
+#include "vector_math/support/harness.hpp"
+
+namespace qox::test {
+namespace {
+
+constexpr int kOverflow = VYX_ERR_OVERFLOW;
+
+// ---- Zeros, units, infinities and NaNs in every combination, against the C library ----
+
+struct Standard {
+  Function single, twin;
+  VyxComplexDouble (*scalar)(double, double);
+  __complex__ double (*library)(__complex__ double);
+  Values exception = {};  // the magnitudes of an argument at which we differ
+};
+
+#define STANDARD(Name, name, ...) \
+  Standard { FUNCTION(c##Name), FUNCTION(z##Name), qox_vyx_kernel_##name##_scalar, name, __VA_ARGS__ }
+
+const Standard kStandard[] = {STANDARD(Exp, cexp),
+                              STANDARD(Ln, clog),
+                              STANDARD(Log10, clog10),
+                              STANDARD(Sqrt, csqrt),
+                              STANDARD(Cos, ccos),
+                              STANDARD(Sin, csin),
+                              STANDARD(Tan, ctan, {kInf, 0}),
+                              STANDARD(Cosh, ccosh),
+                              STANDARD(Sinh, csinh),
+                              STANDARD(Tanh, ctanh, {0, kInf}),
+                              STANDARD(Acos, cacos),
+                              STANDARD(Asin, casin),
+                              STANDARD(Atan, catan),
+                              STANDARD(Acosh, cacosh, {0, kInf}),
+                              STANDARD(Asinh, casinh),
+                              STANDARD(Atanh, catanh)};
+
+// The standard leaves signs open only where a NaN takes part or an angle is infinite.
+bool agrees(const Values& z, const Values& result, __complex__ double expected) {
+  const Values parts = {__real__ expected, __imag__ expected};
+  const bool any_sign = std::isnan(z[0]) || std::isnan(z[1]) || std::isnan(parts[0]) ||
+                        std::isnan(parts[1]) ||
+                        (std::isinf(z[0]) && std::isinf(z[1]) && parts[0] * parts[1] == 0);
+  return std::ranges::equal(result, parts, [&](double ours, double theirs) {
+    if (std::isnormal(theirs)) return std::abs(ours / theirs - 1) < 0x1p-11;
+    return any_sign ? identical(std::abs(ours), std::abs(theirs)) : identical(ours, theirs);
+  });
+}
+
+TEST(ComplexSpecialValues, AgreeWithTheStandard) {
+  const double parts[] = {0.0, -0.0, 0.5, -0.5, 1, -1, 2, -2, kInf, -kInf, kNan, -kNan};
+  std::vector<Values> grid;
+  for (const double x : parts) {
+    for (const double y : parts) grid.push_back({x, y});
+  }
+
+  for (const Standard& row : kStandard) {
+    const auto check = [&](const Values& z, const Values& result) {
+      const auto is_excepted = [](double part, double excepted) {
+        return excepted == 0 ? part == 0 : !std::isfinite(part);
+      };
+      if (std::ranges::equal(z, row.exception, is_excepted)) return;
+      EXPECT_TRUE(agrees(z, result, row.library(std::bit_cast<__complex__ double>(std::array{z[0], z[1]}))))
+          << row.twin.name + 1 << " at " << to_string(z) << " gives " << to_string(result);
+    };
+    for (const Values& z : grid) {
+      const auto [re, im] = row.scalar(z[0], z[1]);
+      check(z, {re, im});
+    }
+
+    const Reports reports(VYX_ERRMODE_CALLBACK);
+    for (const Function& function : {row.single, row.twin}) {
+      for (int kernel = 0; kernel < 2 * VYX_SLOTS; ++kernel) {
+        const auto results = function(kernel / 2, 1 + kernel % 2, grid);
+        for (size_t i = 0; i < grid.size(); ++i) check(grid[i], results[i]);
+      }
+    }
+    EXPECT_TRUE(reports.seen.empty()) << row.twin.name;
+  }
+}
+
+// ---- Reports, the signs that the standard leaves open, and where we depart from it ----
+
+constexpr double kHalfPi = M_PI / 2;
+
+const std::vector<SpecialCase> kExp = {{{720, 1}, {kInf, kInf}, kOverflow},
+                                       {{3000, -2}, {-kInf, -kInf}, kOverflow},
+                                       {{1000, 0}, {kInf, 0}},
+                                       {{-3000, 2}, {-0.0, 0}},
+                                       {{-kInf, -kInf}, {0, -0.0}},
+                                       {{-kInf, -kNan}, {0, 0}},
+                                       {{kInf, kInf}, {kInf, kNan}},
+                                       {{0.25, -0.0}, {1.2840, -0.0}, 0, kRoughly},
+                                       {{3, -0.0}, {20.086, -0.0}, 0, kRoughly},
+                                       {{-7, -0.0}, {9.1188e-4, -0.0}, 0, kRoughly}};
+const std::vector<SpecialCase> kCosh = {{{1000, 1}, {kInf, kInf}, kOverflow},
+                                        {{-3000, 2}, {-kInf, -kInf}, kOverflow},
+                                        {{1000, 0}, {kInf, 0}},
+                                        {{0, kNan}, {kNan, -0.0}},
+                                        {{-0.0, kNan}, {kNan, 0}},
+                                        {{-0.0, kInf}, {kNan, -0.0}},
+                                        {{kNan, -0.0}, {kNan, -0.0}},
+                                        {{-kInf, kInf}, {kInf, kNan}}};
+const std::vector<SpecialCase> kSinh = {{{-3000, 1}, {-kInf, kInf}, kOverflow},
+                                        {{-1000, -0.0}, {-kInf, -0.0}},
+                                        {{-0.0, kInf}, {-0.0, kNan}},
+                                        {{-kInf, kNan}, {-kInf, kNan}}};
+const std::vector<SpecialCase> kTanh = {{{600, 1}, {1, 0}},         {{-600, 2}, {-1, -0.0}},
+                                        {{kInf, -kInf}, {1, -0.0}}, {{-kInf, -kNan}, {-1, 0}},
+                                        {{0, kInf}, {kNan, kNan}},  {{0, kNan}, {kNan, kNan}}};
+const std::vector<SpecialCase> kCos = {{{1, 1000}, {kInf, -kInf}, kOverflow}, {{0, 1000}, {kInf, -0.0}}};
+const std::vector<SpecialCase> kSin = {{{1, -1000}, {kInf, -kInf}, kOverflow}, {{kNan, 0}, {kNan, 0}}};
+const std::vector<SpecialCase> kPow = {{{10, 1, 400, 0.5}, {-kInf, -kInf}, kOverflow},
+                                       {{10, 1, 400, 0}, {-kInf, kInf}},
+                                       {{3, 4, 0, 0}, {1, 0}},
+                                       {{0, 0, 0, 0}, {kNan, kNan}}};
+
+std::vector<SpecialCase> with(std::vector<SpecialCase> cases, const std::vector<SpecialCase>& more) {
+  cases.insert(cases.end(), more.begin(), more.end());
+  return cases;
+}
+
+SPECIAL_ROWS(Complex,
+    {FUNCTION(cExp), with(kExp, {{{100, 1}, {kInf, kInf}, kOverflow}, {{88, 1}, {8.9238e37, 1.3898e38}, 0, kRoughly}})},
+    {FUNCTION(zExp), with(kExp, {{{710, 1}, {1.207e308, kInf}, kOverflow, kRoughly}, {{0, DBL_TRUE_MIN}, {1, DBL_TRUE_MIN}, 0, kNotFlushing}}), true},
+    {FUNCTION(cCosh), with(kCosh, {{{100, 1}, {kInf, kInf}, kOverflow}})}, {FUNCTION(zCosh), kCosh},
+    {FUNCTION(cSinh), kSinh}, {FUNCTION(zSinh), kSinh}, {FUNCTION(cTanh), kTanh}, {FUNCTION(zTanh), kTanh},
+    {FUNCTION(cCos), kCos}, {FUNCTION(zCos), kCos}, {FUNCTION(cSin), kSin}, {FUNCTION(zSin), kSin},
+    {FUNCTION(cPow), kPow}, {FUNCTION(zPow), kPow}, {FUNCTION(cPowx), kPow}, {FUNCTION(zPowx), kPow},
+    {FUNCTION(zTan), {{{kInf, 0}, {kNan, kNan}}}},
+    {FUNCTION(zAcos), {{{kInf, kNan}, {kNan, kInf}}, {{kNan, kInf}, {kNan, -kInf}}}},
+    {FUNCTION(zAcosh), {{{0, kNan}, {kNan, kNan}}, {{-0.0, -kInf}, {kInf, -kHalfPi}}}},
+    {FUNCTION(zAsin), {{{kNan, kInf}, {kNan, kInf}}}},
+    {FUNCTION(zAsinh), {{{kNan, -kInf}, {kInf, kNan}}, {{0x1p18, 0}, {13.169796430642599, 0}}}},
+    {FUNCTION(zAtanh), {{{-kNan, -kInf}, {0, -kHalfPi}}, {{-kInf, kNan}, {-0.0, kNan}}}},
+    {FUNCTION(zLog10), {{{-kInf, kInf}, {kInf, 1.0232822653813811}}, {{kInf, -kInf}, {kInf, -0.34109408846046035}}, {{-0.0, -0.0}, {-kInf, -1.3643763538418414}}}},
+    {FUNCTION(cLn), {{{5e-38, 6e-38}, {-85.443, 0.87606}, 0, kRoughly}, {{-1e-40, 1e-40}, {-kInf, M_PI}, 0, kFlushing | kHA}}},
+    {FUNCTION(zLn), {{{1e-310, 1}, {0, kHalfPi}}, {{1, 1e-200}, {0, 1e-200}}}},
+    {FUNCTION(cSqrt), {{{-kInf, kNan}, {kNan, kInf}}, {{-1e-40, -1e-40}, {0, -0.0}, 0, kFlushing | kStrided}}},
+    {FUNCTION(zSqrt), {{{-kInf, kNan}, {kNan, kInf}}, {{-1e-310, -1e-310}, {0, -0.0}, 0, kFlushing | kStrided}}});
+
+}  // namespace
+}  // namespace qox::test

@@ -1,0 +1,123 @@
+#include "vector_math/support/harness.hpp"
+
+namespace qox::test {
+namespace {
+
+const Bounds kFloatClasses = {ulps(4), ulps(1), bits(11)}, kDoubleClasses = {ulps(4), ulps(1), bits(26)};
+
+template <class T>
+std::vector<Sampler> unit_interval() {
+  using Limits = std::numeric_limits<T>;
+  return {uniform(-1, 1), either_sign(uniform(0.49, 0.55)), either_sign(around(1, -Limits::digits, -4)),
+          around(0, Limits::min_exponent - Limits::digits, 0)};
+}
+
+// Next to the points at which the reductions change their reference point.
+Sampler near_breakpoints() {
+  return [](Random& random) {
+    constexpr double kPoints[] = {0.375, 0.72, 1, 1.75, 2.6875, 0.4375, 0.6875, 1.1875, 2.4375};
+    return kPoints[random() % std::size(kPoints)] * around(1, -26, -4)(random)[0];
+  };
+}
+
+template <class T>
+std::vector<Sampler> tangents() {
+  constexpr int kLowest = std::numeric_limits<T>::min_exponent - 1;
+  return {uniform(-4, 4), either_sign(near_breakpoints()), around(0, -30, 60), either_sign(any_positive<T>()),
+          around(0, kLowest, kLowest + 60)};
+}
+
+// Points (slope x, x) in all four quadrants.
+Sampler with_slope(Sampler slope, Sampler abscissa) {
+  return either_sign([=](Random& random) {
+    const double x = abscissa(random)[0];
+    return Values{slope(random)[0] * x, x};
+  });
+}
+
+// The ends of the range are where low parts get flushed, and where the scalar routine takes over.
+template <class T>
+std::vector<Sampler> points() {
+  using Limits = std::numeric_limits<T>;
+  constexpr int kLowest = Limits::min_exponent - Limits::digits, kHighest = Limits::max_exponent;
+  const Sampler bottom = binades(kLowest, kLowest + 3 * Limits::digits),
+                top = binades(kHighest - 70, kHighest);
+  return {jointly({uniform(-4, 4), uniform(-4, 4)}),
+          with_slope(near_breakpoints(), binades(-10, 10)),
+          either_sign(jointly({any_positive<T>(), any_positive<T>()})),
+          either_sign(jointly({bottom, bottom})),
+          either_sign(jointly({top, top})),
+          with_slope(binades(-3, 3), bottom),
+          with_slope(binades(-80, 80), binades(kHighest - 100, kHighest - 80))};
+}
+
+// With denormals flushed, a float result just above them loses its low part.
+long double flushed_low_part(const Sample& sample) {
+  const long double size = std::abs(sample.exact[0]);
+  return sample.flushing && size < 0x1p-100L ? size * 0x1p-25L : 0;
+}
+
+ACCURACY_ROWS(InverseTrig,
+    {FUNCTION(sAcos), mpfr_acos, unit_interval<float>(), {ulps(1.5), ulps(0.85), bits(14)}, {.in_double = acos}},
+    {FUNCTION(dAcos), mpfr_acos, unit_interval<double>(), kDoubleClasses},
+    {FUNCTION(sAsin), mpfr_asin, unit_interval<float>(), {ulps(2.5), ulps(0.85), ulps(2.5)}, {.in_double = asin}},
+    {FUNCTION(dAsin), mpfr_asin, unit_interval<double>(), kDoubleClasses},
+    {FUNCTION(sAtan), mpfr_atan, tangents<float>(), kFloatClasses, {.in_double = atan, .allowance = flushed_low_part}},
+    {FUNCTION(dAtan), mpfr_atan, tangents<double>(), in_every_slot(ulps(0.75))},
+    {FUNCTION(sAtan2), mpfr_atan2, points<float>(), kFloatClasses},
+    {FUNCTION(dAtan2), mpfr_atan2, points<double>(), kDoubleClasses});
+
+template <class T>
+std::vector<SpecialCase> with_domain_errors(std::vector<SpecialCase> cases) {
+  for (const double x : {double{above(T{1})}, -2.0, kInf, -kInf}) cases.push_back({x, kNan, VYX_ERR_DOMAIN});
+  cases.push_back({kNan, kNan});
+  return cases;
+}
+
+const std::vector<SpecialCase> kAcosCases = {{1, 0.0}, {-1, M_PI}, {0.0, M_PI_2}, {-0.0, M_PI_2}};
+const std::vector<SpecialCase> kAsinCases = {
+    {1, M_PI_2}, {-1, -M_PI_2}, {0.0, 0.0}, {-0.0, -0.0}, {1e-30, 1e-30, 0, kHA}};
+
+template <class T>
+std::vector<SpecialCase> atan_cases() {
+  constexpr double kTiny = std::numeric_limits<T>::denorm_min();
+  return {{0.0, 0.0},
+          {-0.0, -0.0},
+          {1, M_PI_4, 0, kHA},
+          {kInf, M_PI_2},
+          {-kInf, -M_PI_2},
+          {-0x1p100, -M_PI_2},
+          {kNan, kNan},
+          {-kTiny, -kTiny, 0, kNotFlushing},
+          {-kTiny, -0.0, 0, kFlushing}};
+}
+
+// Every pair of the values that C treats apart, against the C library.
+template <class T>
+std::vector<SpecialCase> atan2_cases() {
+  constexpr double kTiny = std::numeric_limits<T>::denorm_min(), kHuge = std::numeric_limits<T>::max();
+  const double values[] = {0.0, -0.0, kTiny, -kTiny, 1, -1, kHuge, -kHuge, kInf, -kInf, kNan};
+  const auto flushed = [](double x) { return std::abs(x) < std::numeric_limits<T>::min() ? x * 0 : x; };
+  std::vector<SpecialCase> cases;
+  for (const double y : values) {
+    for (const double x : values) {
+      const unsigned slots = std::abs(y) == 1 && std::abs(x) == 1 ? kHA : kLA | kHA | kEP;
+      cases.push_back({{y, x}, std::atan2(y, x), 0, slots | kNotFlushing});
+      cases.push_back({{y, x}, flushed(std::atan2(flushed(y), flushed(x))), 0, slots | kFlushing});
+    }
+  }
+  return cases;
+}
+
+SPECIAL_ROWS(InverseTrig,
+    {FUNCTION(sAcos), with_domain_errors<float>(kAcosCases)},
+    {FUNCTION(dAcos), with_domain_errors<double>(kAcosCases)},
+    {FUNCTION(sAsin), with_domain_errors<float>(kAsinCases)},
+    {FUNCTION(dAsin), with_domain_errors<double>(kAsinCases)},
+    {FUNCTION(sAtan), atan_cases<float>()},
+    {FUNCTION(dAtan), atan_cases<double>()},
+    {FUNCTION(sAtan2), atan2_cases<float>()},
+    {FUNCTION(dAtan2), atan2_cases<double>()});
+
+}  // namespace
+}  // namespace qox::test

@@ -1,0 +1,71 @@
+"""The tables of the long double functions, six of which are exported."""
+
+from mpmath import asinh, atan2, cot, floor, ldexp, log, mpf, pi, sqrt, tan, workprec
+
+from exp_log import logs_256, reciprocals_256
+from toolkit import Output, chebyshev_fit, f32, f64, f80, hex64, largest_error, split, to_bits, to_double
+
+FOLDER = "src/vector_math/complex/long_double/generated"
+
+
+def head_and_tail(x, bits):
+    return split(x, lambda v: to_bits(v, bits), to_double)
+
+
+def square_boundary():
+    return ([(128, y) for y in range(128)] + [(x, 128) for x in range(128, -128, -1)] +
+            [(-128, y) for y in range(128, -1, -1)])
+
+
+def exported_tables():
+    out = Output(f"{FOLDER}/exported_tables.cpp", includes=["<qox/vector_math/complex_functions.h>"])
+    reciprocals = reciprocals_256()
+    out.table("float", "qox_vyx_core_rcp_table_256", reciprocals, f32, "")
+    out.table("double", "qox_vyx_core_double_rcp_table_256", reciprocals, f64, "")
+    for name, rows in [
+        ("logl_table_256", [head_and_tail(-log(c), 40) for c in reciprocals]),
+        ("log_table_256", [(lo, hi) for hi, lo in logs_256()]),
+        ("expl_table_256", [head_and_tail(2 ** (mpf(j) / 256), 32) for j in range(-128, 129)]),
+        ("atanl_table_128", [head_and_tail(atan2(y, x), 32) for x, y in square_boundary()]),
+    ]:
+        out.table("double", f"qox_vyx_core_{name}", [list(row) for row in rows], f64, "")
+    return out
+
+
+def four_over_pi_words(count):
+    with workprec(64 * count + 64):
+        bits = int(floor(ldexp(4 / pi, 64 * (count - 1))))
+    return [bits >> (64 * i) & (2**64 - 1) for i in reversed(range(count))]
+
+
+def tangent_row(i):
+    angle = i * pi / 64
+    values = to_bits(tan(angle), 200), to_bits(-cot(angle), 200), to_bits(tan(angle) + cot(angle), 200)
+    return tuple(head_and_tail(value, 24) for value in values)
+
+
+def asinh_series(out):
+    def quotient(z):
+        return (asinh(sqrt(z)) / sqrt(z) - 1) / z
+
+    coefficients = chebyshev_fit(quotient, 0, 0.25, 19)
+    assert largest_error(coefficients, quotient, 0, 0.25) < 2**-74
+    heads = [to_bits(c, 11) for c in coefficients[:2]]
+    tails = [c - head for c, head in zip(coefficients, heads)] + coefficients[2:]
+    out.constant("HeadedSeries<20>", "kAsinhSeries", ([f32(head) for head in heads], tails), f80,
+                 "asinh(x)/x - 1 in powers of x^2, for |x| <= 1/2.")
+
+
+def private_tables():
+    out = Output(f"{FOLDER}/tables.hpp", "qox::vm::extended", ["vector_math/complex/long_double/series.hpp"])
+    out.table("uint64_t", "kFourOverPiWords", four_over_pi_words(260), hex64,
+              "4/pi in base 2^64, from its integer part down.")
+    out.code("struct TangentRow {\n  Pair<double> tangent, minus_cotangent, their_difference;\n};")
+    out.table("TangentRow", "kTangents", [tangent_row(i) for i in range(1, 17)], f64,
+              "At the angles (i + 1) pi/64, with heads of 24 bits.")
+    asinh_series(out)
+    return out
+
+
+def outputs():
+    return exported_tables(), private_tables()
