@@ -121,14 +121,23 @@ struct VectorMath {
   }
 
   // Single values, for set-ups.
-  T ln(T x) const { return ln(1, &x, &x), x; }
-  T exp(T x) const { return exp(1, &x, &x), x; }
-  T sqrt(T x) const { return sqrt(1, &x, &x), x; }
-  T powx(T x, T exponent) const { return powx(1, &x, exponent, &x), x; }
-  T sin(T x) const { return sin(1, &x, &x), x; }
-  T cos(T x) const { return cos(1, &x, &x), x; }
+  T ln(T x) const { return of_one(&VectorMath::ln, x); }
+  T exp(T x) const { return of_one(&VectorMath::exp, x); }
+  T sqrt(T x) const { return of_one(&VectorMath::sqrt, x); }
+  T sin(T x) const { return of_one(&VectorMath::sin, x); }
+  T cos(T x) const { return of_one(&VectorMath::cos, x); }
+  T powx(T x, T exponent) const {
+    powx(1, &x, exponent, &x);
+    return x;
+  }
 
  private:
+  T of_one(void (VectorMath::*function)(int, const T*, T*) const, T x) const {
+    T result;
+    (this->*function)(1, &x, &result);
+    return result;
+  }
+
   void call(auto* for_float, auto* for_double, int n, auto... arguments) const {
     if (n <= 0) return;
     const ModeScope keep_subnormals(VYX_FLUSH_DENORMALS_OFF);

@@ -16,7 +16,8 @@ constexpr T kTwoPi = 2 * std::numbers::pi_v<T>;
 template <class T>
 constexpr double kLargestErfInv = by_precision<T>(3.8325068950653076, 5.8635847487551676);
 
-// Keeps ln 0 finite, and erfinv at or beyond -1 and 1.
+// Keeps ln 0 finite, and erfinv at or beyond -1 and 1. A kernel that works in place reports its result as
+// the argument. That keeps the sign for erfinv, but ln must leave its argument intact.
 template <class T>
 int replace_infinite_result(VyxErrorContext* context) {
   if (context->code == VYX_ERR_SINGULARITY && context->arg1 == 0) return replace_any_result<T>(context);
@@ -31,12 +32,13 @@ struct PolarPoints {
   T radius[kPairs], angle[kPairs];
 
   PolarPoints(int count, const T* uniform_pairs) {
+    T firsts[kPairs];
     in_groups<T>(count, [&](auto at) {
       const auto [u1, u2] = at.get_pairs(uniform_pairs);
-      at.set(radius, u1);
+      at.set(firsts, u1);
       at.set(angle, u2 * kTwoPi<T>);
     });
-    kBlockMath<T>.ln(count, radius, radius);
+    kBlockMath<T>.ln(count, firsts, radius);
     scale(count, radius, T{-2});
     kBlockMath<T>.sqrt(count, radius, radius);
   }

@@ -64,6 +64,15 @@ struct Pairs {
     for (int i = 0; i < count; ++i) candidates[place[i]] = values[i];
   }
 
+  // For pairs that have become points (x, height): the variate k = trunc(x) if is_accepted(k, height).
+  void settle(T* candidates, auto is_accepted) const {
+    for (int i = 0; i < count; ++i) {
+      const T k = truncated(u[i]);
+      const T outcomes[] = {kRejected<T>, k};  // a branch here could not be predicted
+      candidates[place[i]] = outcomes[is_accepted(k, v[i])];
+    }
+  }
+
   // Starts a batch from uniform numbers.
   void fill(int pairs, const T* uniforms) {
     constexpr auto kLaneNumbers = by_precision<T>(I32x4{0, 1, 2, 3}, I64x2{0, 1});
@@ -112,5 +121,17 @@ int draw_by_rejection(RudStreamState* stream, int n, Result* r, const auto& meth
 // The kernels of the discrete methods. These turn to double only where float has too few bits.
 template <class T>
 inline constexpr VectorMath<T> kHatMath{by_precision<T>(VYX_SLOT_LA, VYX_SLOT_HA)};
+
+// Turns the pairs of a tail, whose u is scaled to the hat's area, into points (x, height). `stretch` is
+// 1 / rate for a left tail and -1 / rate for a right one.
+template <class T>
+void shape_exponential_tail(Pairs<T>& tail, T area_before, T rate, T start, T stretch) {
+  T ln_vs[kBatch];
+  kHatMath<T>.ln(tail.count, tail.v, ln_vs);
+  update(
+      tail.count, tail.v, [=](auto v, auto u) { return (u - area_before) * v * rate; }, tail.u);
+  tabulate(
+      tail.count, tail.u, [=](auto ln_v) { return ln_v * stretch + start; }, ln_vs);
+}
 
 }  // namespace qox::rng

@@ -1,0 +1,243 @@
+// Binomial variates: by inversion for small means, else by the BTPE algorithm. Both count the rarer outcome.
+#include <cstddef>
+
+#include "common/approximation.hpp"
+#include "statistics/distributions/mass_ratios.hpp"
+#include "statistics/distributions/scalar_math.hpp"
+#include "statistics/distributions/setup_chunk.hpp"
+#include "statistics/distributions/table_inversion.hpp"
+#include "statistics/distributions/triangle_hat.hpp"
+
+namespace qox::rng {
+namespace {
+
+constexpr double kSmallestRejectionMean = 30;
+constexpr int kMostFloatTrials = 1 << 17;
+
+struct Trials {
+  int count;
+  double p, q;  // p <= q
+
+  double mean() const { return p * count; }
+};
+
+// The masses obey f(k) / f(k - 1) = a / k - s.
+struct BinomialTable {
+  static constexpr int kEntriesFromMean = 32;
+  double a, s;
+  double sums[62];
+
+  double next_mass(double mass, int k) const { return mass * (a / k - s); }
+
+  // Subtracting the tail sums from the total keeps the upper entries accurate.
+  void build(Trials trials) {
+    s = trials.p / trials.q;
+    a = (trials.count + 1.0) * s;
+    const int size = static_cast<int>(trials.mean()) + kEntriesFromMean;
+    double tails[std::extent_v<decltype(sums)> + 1] = {kAccurateMath<double>.powx(trials.q, trials.count)};
+    for (int k = 1; k < size; ++k) tails[k] = next_mass(tails[k - 1], k);
+    for (int k = size - 2; k >= 0; --k) tails[k] += tails[k + 1];
+    for (int k = 0; k < size; ++k) sums[k] = tails[0] - tails[k + 1];
+  }
+
+  int draw(RudStreamState* stream, int n, int32_t* r, Trials trials) const {
+    const int pivot = static_cast<int>(trials.mean()),
+              last = std::min(pivot + kEntriesFromMean - 1, trials.count);
+    return draw_by_inversion(stream, n, r, {sums, last + 1, pivot, trials.count},
+                             [this](double mass, int k) { return next_mass(mass, k); });
+  }
+};
+
+// The names are those of Kachitvichyanukul and Schmeiser, "Binomial random variate generation".
+template <class T>
+struct BtpeSetup {
+  T npq, ffm, mode;
+  T p1, p2, p3, p4;
+  T p1_share, p2_share, p3_share;  // of p4
+  T xm, xl, xr;
+  T left_rate, right_rate, inverse_left_rate, inverse_right_rate;
+  T c, inverse_c, inverse_p1, inverse_npq;
+  T s;
+  MassRatios<T, 32> ratios;
+
+  void build(Trials trials) {
+    const T q = static_cast<T>(1 - trials.p), mean = static_cast<T>(trials.mean());
+    npq = mean * q;
+    inverse_npq = 1 / npq;
+    ffm = static_cast<T>(mean + trials.p);
+    mode = truncated(ffm);
+    s = static_cast<T>(trials.p / q);
+    shape_hat(trials.p, q);
+    sum_areas();
+
+    const T a = static_cast<T>(trials.count + 1.0) * s;
+    ratios.fill(
+        mode, [&](T mass, T k) { return (mass * k) / (a - k * s); },
+        [&](T mass, T k) { return mass * (a / (k + 1) - s); });
+  }
+
+  TriangleHat<T> hat() const {
+    return {p1,
+            p2,
+            p3,
+            xl,
+            xm,
+            xr,
+            c,
+            inverse_c,
+            inverse_p1,
+            left_rate,
+            right_rate,
+            inverse_left_rate,
+            inverse_right_rate};
+  }
+
+ private:
+  void shape_hat(double p, T q) {
+    p1 = truncated(static_cast<T>(2.195 * scalar::sqrt(npq) - 4.6 * q)) + T{0.5};
+    xm = mode + T{0.5};
+    xl = xm - p1;
+    xr = xm + p1;
+    c = static_cast<T>(0.134 + 20.5 / (mode + 15.3));
+    const auto rate = [](double slope) { return static_cast<T>(slope * (0.5 * slope + 1)); };
+    left_rate = rate((ffm - xl) / (ffm - xl * p));
+    right_rate = rate((xr - ffm) / (xr * q));
+    inverse_left_rate = 1 / left_rate;
+    inverse_right_rate = 1 / right_rate;
+    inverse_c = 1 / c;
+    inverse_p1 = 1 / p1;
+  }
+
+  void sum_areas() {
+    p2 = static_cast<T>(p1 * (2.0 * c + 1));
+    p3 = c * inverse_left_rate + p2;
+    p4 = c * inverse_right_rate + p3;
+    p1_share = (1 / p4) * p1;
+    p2_share = (1 / p4) * p2;
+    p3_share = (1 / p4) * p3;
+  }
+};
+
+// What Stirling's formula leaves of ln x!, to five terms.
+template <class T>
+T stirling_correction(T x) {
+  constexpr T kTerms[] = {T(1.0 / 12), T(-1.0 / 360), T(1.0 / 1260), T(-1.0 / 1680), T(1.0 / 1188)};
+  return horner(1 / (x * x), kTerms) / x;
+}
+
+template <class T>
+class Btpe {
+ public:
+  Btpe(const BtpeSetup<T>& setup, int trials)
+      : setup_(setup), trials_(static_cast<T>(trials)), trials_plus_one_(static_cast<T>(trials + 1.0)) {}
+
+  void judge(const Pairs<T>& batch, T* candidates) const {
+    const TriangleHat<T> hat = setup_.hat();
+    const T p4 = setup_.p4, p1_share = setup_.p1_share;
+    const auto in_triangle = [=](auto u, auto v) {
+      return accept_if(u <= p1_share, hat.triangle_variate(u * p4, v));
+    };
+    tabulate(batch.count, candidates, in_triangle, batch.u, batch.v);
+
+    Pairs<T> sides = batch.between(p1_share, setup_.p2_share);
+    Pairs<T> left = batch.in_tail(setup_.p2_share, setup_.p3_share);
+    Pairs<T> right = batch.in_tail(setup_.p3_share);
+    for (Pairs<T>* region : {&sides, &left, &right}) scale(region->count, region->u, p4);
+    hat.left_tail(left);
+    hat.right_tail(right);
+
+    const auto test = [this](T k, T height) { return is_accepted(k, height); };
+    hat.parallelograms(sides, [=](auto x) { return magnitude(hat.xm - x); }).settle(candidates, test);
+    left.settle(candidates, test);
+    right.settle(candidates, test);
+  }
+
+ private:
+  static constexpr T kExplicitDistance = 20;
+
+  bool is_accepted(T k, T height) const {
+    if (k < 0 || k > trials_) return false;
+    const T distance = magnitude(k - setup_.mode);
+    if (distance > kExplicitDistance && distance < T{0.5} * setup_.npq - 1)
+      return passes_squeeze(k, distance, scalar::ln(height));
+
+    const T s = setup_.s, a = trials_plus_one_ * s;
+    const auto step_down = [=, this](T mass, T x) { return mass * x / ((trials_plus_one_ - x) * s); };
+    const auto step_up = [=](T mass, T x) { return mass * (a / (x + 1) - s); };
+    return setup_.ratios.covers(setup_.mode, k, height, step_down, step_up);
+  }
+
+  // ln f(k) / f(M) lies within `margin` of the normal approximation.
+  bool passes_squeeze(T k, T distance, T ln_height) const {
+    const T scale = setup_.inverse_npq;
+    const T margin =
+        (((distance * T(1.0 / 3) + T{0.625}) * distance + T(1.0 / 6)) * scale + T{0.5}) * (distance * scale);
+    const T normal = distance * distance * T{-0.5} * scale;
+    if (ln_height < normal - margin) return true;
+    return !(ln_height > normal + margin || ln_height > ln_mass_ratio(k));
+  }
+
+  T ln_mass_ratio(T k) const {
+    const T mode = setup_.mode;
+    const T f1 = mode + 1, z = trials_ + 1 - mode, x1 = k + 1, w = trials_ - k + 1;
+    return setup_.xm * scalar::ln(f1 * (1 / x1)) + (stirling_correction(f1) + stirling_correction(z)) +
+           (trials_ + T{0.5} - mode) * scalar::ln(z * (1 / w)) +
+           (k - mode) * scalar::ln(w * (1 / x1) * setup_.s) + stirling_correction(x1) +
+           stirling_correction(w);
+  }
+
+  const BtpeSetup<T>& setup_;
+  T trials_, trials_plus_one_;
+};
+
+// The stamp is exact, so it also tells which form the set-up has.
+struct BinomialChunk {
+  double ntrial = kQuietNan<double>, p = kQuietNan<double>;
+  union {
+    std::byte room[528] = {};
+    BinomialTable table;
+    BtpeSetup<float> btpe;
+  };
+};
+static_assert(sizeof(BinomialChunk) == 544 && offsetof(BinomialChunk, btpe.ratios) == 104);
+
+int count_rarer_outcome(RudStreamState* stream, int n, int32_t* r, int ntrial, double p) {
+  auto* chunk = kept_setup<BinomialChunk>(stream, kBinomialChunk);
+  if (!chunk) return QOX_RNG_ERROR_NO_MEMORY;
+  const Trials trials = p < 0.5 ? Trials{ntrial, p, 1 - p} : Trials{ntrial, 1 - p, p};
+  const auto refresh = [&](auto& setup) {
+    if (chunk->ntrial == ntrial && chunk->p == p) return;
+    setup.build(trials);
+    chunk->ntrial = ntrial;
+    chunk->p = p;
+  };
+
+  if (trials.mean() < kSmallestRejectionMean) {
+    refresh(chunk->table);
+    return chunk->table.draw(stream, n, r, trials);
+  }
+  if (ntrial <= kMostFloatTrials) {
+    refresh(chunk->btpe);
+    return draw_by_rejection<float>(stream, n, r, Btpe(chunk->btpe, ntrial));
+  }
+  BtpeSetup<double> setup;
+  setup.build(trials);
+  return draw_by_rejection<double>(stream, n, r, Btpe(setup, ntrial));
+}
+
+int binomial(RudStreamState* stream, int n, int32_t* r, int ntrial, double p) {
+  if (ntrial == 0) {
+    std::fill_n(r, n, 0);
+    return QOX_RNG_OK;
+  }
+  const int status = count_rarer_outcome(stream, n, r, ntrial, p);
+  if (status >= 0 && p >= 0.5) update(n, r, [=](I32x4 k) { return ntrial - k; });
+  return status;
+}
+
+}  // namespace
+}  // namespace qox::rng
+
+int _rudiRngBinomial(int, RudStreamState* stream, int n, int32_t* r, int ntrial, double p) {
+  return qox::rng::binomial(stream, n, r, ntrial, p);
+}

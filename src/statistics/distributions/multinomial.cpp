@@ -1,0 +1,104 @@
+// Multinomial vectors. Independent Poisson counts are multinomial given their total, so a row starts from
+// counts whose total is expected to fall a little short, and the missing trials are added one by one.
+#include <numeric>
+
+#include "common/scratch.hpp"
+#include "statistics/distributions/poisson.hpp"
+
+namespace qox::rng {
+namespace {
+
+// The sum of the probabilities, or NaN if one of them is not a probability.
+double checked_sum(int k, const double* p) {
+  const bool are_valid = std::all_of(p, p + k, [](double x) { return x >= 0; });
+  return are_valid ? std::accumulate(p, p + k, 0.0) : kQuietNan<double>;
+}
+
+double expected_poisson_total(int ntrial, int k) {
+  const double root = kFastestMath<double>.sqrt(ntrial);
+  return root >= k ? ntrial - k : ntrial - (root + kFastestMath<double>.sqrt(k - root));
+}
+
+class Multinomial {
+ public:
+  // `room` is for 2 k numbers.
+  Multinomial(int ntrial, int k, const double* p, double sum, double* room)
+      : ntrial_(ntrial), k_(k), means_(room), sums_(room + k) {
+    const double total = expected_poisson_total(ntrial, k);
+    double running = 0;
+    for (int j = 0; j < k; ++j) {
+      const double share = p[j] / sum;
+      room[j] = share * total;
+      room[j + int64_t{k}] = running += share;
+      if (share > 0) {
+        first_possible_ = std::min(first_possible_, j);
+        last_possible_ = j;
+      }
+    }
+  }
+
+  int draw_row(RudStreamState* stream, int32_t* row) const {
+    if (is_sparse()) {
+      std::fill_n(row, k_, 0);
+      return add_trials(stream, ntrial_, row);
+    }
+    for (;;) {
+      if (const int status = poisson_with_means(stream, k_, row, means_); status < 0) return status;
+      const int64_t missing = ntrial_ - std::accumulate(row, row + k_, int64_t{0});
+      if (missing >= 0) return add_trials(stream, missing, row);
+    }
+  }
+
+ private:
+  // With so few trials a Poisson count for each category would be wasted.
+  bool is_sparse() const { return ntrial_ <= 16 && k_ >= 16 * ntrial_; }
+
+  // The first category whose sum reaches u. The two ends also take what rounding leaves to neither.
+  int category_of(double u) const {
+    int first = first_possible_;
+    for (int choices = last_possible_ - first + 1; choices > 1; choices -= choices / 2)
+      first += (sums_[first + choices / 2 - 1] < u) * (choices / 2);
+    return first;
+  }
+
+  int add_trials(RudStreamState* stream, int64_t trials, int32_t* row) const {
+    return in_blocks(trials, kBlock, [&](int64_t, int count) {
+      double uniforms[kBlock];
+      const int status = draw_uniform(stream, count, uniforms);
+      if (status < 0) return status;
+      for (int i = 0; i < count; ++i) ++row[category_of(uniforms[i])];
+      return status;
+    });
+  }
+
+  int ntrial_, k_;
+  const double *means_, *sums_;
+  int first_possible_ = INT32_MAX, last_possible_ = 0;
+};
+
+int multinomial(RudStreamState* stream, int n, int32_t* r, int ntrial, int k, const double* p) {
+  if (ntrial == 0) {
+    std::fill_n(r, int64_t{n} * k, 0);
+    return QOX_RNG_OK;
+  }
+  const double sum = k >= 1 ? checked_sum(k, p) : 0;
+  if (is_nan(sum) || sum < 0.999 || sum > 1.001) return QOX_RNG_ERROR_BAD_PROBABILITIES;
+  if (k == 1) {
+    std::fill_n(r, n, ntrial);
+    return QOX_RNG_OK;
+  }
+
+  const Scratch<double> room(2, k);
+  if (!room) return QOX_RNG_ERROR_NO_MEMORY;
+  const Multinomial rows(ntrial, k, p, sum, room.data());
+  for (int64_t i = 0; i < n; ++i)
+    if (const int status = rows.draw_row(stream, r + i * k); status < 0) return status;
+  return QOX_RNG_OK;
+}
+
+}  // namespace
+}  // namespace qox::rng
+
+int _rudiRngMultinomial(int, RudStreamState* stream, int n, int32_t* r, int ntrial, int k, const double* p) {
+  return qox::rng::multinomial(stream, n, r, ntrial, k, p);
+}

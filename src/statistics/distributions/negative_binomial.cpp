@@ -1,0 +1,103 @@
+// Negative binomial variates: by inversion for small modes, else by rejection, and where that has no sound
+// hat as a mixture of Poisson distributions.
+#include <cstddef>
+
+#include "statistics/distributions/continuous.hpp"
+#include "statistics/distributions/negative_binomial_hat.hpp"
+#include "statistics/distributions/poisson.hpp"
+#include "statistics/distributions/setup_chunk.hpp"
+#include "statistics/distributions/table_inversion.hpp"
+
+namespace qox::rng {
+namespace {
+
+constexpr double kSmallestRejectionMode = 100;
+constexpr double kSmallestRejectionMean = 0x1p30 / 100;  // whatever the mode
+constexpr double kLargestFloatMean = 0x1p21;
+
+struct NegativeBinomialTable {
+  static constexpr int kEntriesFromMode = 64;
+  double sums[164];
+
+  static int pivot(const NegativeBinomial& f) {
+    return f.real_mode() > 0 ? static_cast<int>(f.real_mode()) : 0;
+  }
+  static double next_mass(const NegativeBinomial& f, double mass, int k) {
+    return (f.growth_from(k - 1) * mass) / k;
+  }
+
+  void build(const NegativeBinomial& f) {
+    double mass = sums[0] = kAccurateMath<double>.powx(f.p, f.a);
+    for (int k = 1; k < pivot(f) + kEntriesFromMode; ++k) {
+      mass = next_mass(f, mass, k);
+      sums[k] = sums[k - 1] + mass;
+    }
+  }
+
+  int draw(RudStreamState* stream, int n, int32_t* r, const NegativeBinomial& f) const {
+    return draw_by_inversion(stream, n, r, {sums, pivot(f) + kEntriesFromMode, pivot(f), INT32_MAX},
+                             [=](double mass, int k) { return next_mass(f, mass, k); });
+  }
+};
+
+// The parameters also tell which form the set-up has.
+struct NegativeBinomialChunk {
+  double a = kQuietNan<double>, p = kQuietNan<double>;
+  union {
+    NegativeBinomialTable table = {};
+    HatSetup<float> float_hat;
+    HatSetup<double> double_hat;
+  };
+
+  void refresh(auto& setup, const NegativeBinomial& f, const auto&... more) {
+    if (a == f.a && p == f.p) return;
+    setup.build(f, more...);
+    a = f.a;
+    p = f.p;
+  }
+};
+static_assert(sizeof(NegativeBinomialChunk) == 1328);
+static_assert(offsetof(NegativeBinomialChunk, float_hat.left_tail) == 648 &&
+              offsetof(NegativeBinomialChunk, double_hat.left_tail) == 1280);
+
+// Each variate is Poisson, with a mean that is a gamma variate.
+int draw_mixture(RudStreamState* stream, int n, int32_t* r, const NegativeBinomial& f) {
+  constexpr double kLargestPoissonMean = 2e9;
+  for (int i = 0; i < n; ++i) {
+    double mean;
+    int status = gamma(QOX_RNG_METHOD_DEFAULT, stream, 1, &mean, f.a, 0, f.q / f.p);
+    if (status >= 0) status = exact_poisson(stream, 1, r + i, std::min(kLargestPoissonMean, mean));
+    if (status < 0) return status;
+  }
+  return QOX_RNG_OK;
+}
+
+template <class T>
+int draw_with_hat(RudStreamState* stream, int n, int32_t* r, const NegativeBinomial& f,
+                  NegativeBinomialChunk& chunk, HatSetup<T>& setup) {
+  const HatOutline outline(f, f.real_mode<T>());
+  if (!outline.is_sound()) return draw_mixture(stream, n, r, f);
+  const CallbackScope callback(replace_ln_of_zero<T>);
+  chunk.refresh(setup, f, outline);
+  return draw_by_rejection<T>(stream, n, r, HatMethod<T>(setup, f));
+}
+
+int negative_binomial(RudStreamState* stream, int n, int32_t* r, double a, double p) {
+  auto* chunk = kept_setup<NegativeBinomialChunk>(stream, kNegativeBinomialChunk);
+  if (!chunk) return QOX_RNG_ERROR_NO_MEMORY;
+  const QuietScope quiet;
+  const NegativeBinomial f{a, p};
+  if (f.mean() >= kSmallestRejectionMean || f.real_mode() >= kSmallestRejectionMode) {
+    if (f.mean() > kLargestFloatMean) return draw_with_hat(stream, n, r, f, *chunk, chunk->double_hat);
+    return draw_with_hat(stream, n, r, f, *chunk, chunk->float_hat);
+  }
+  chunk->refresh(chunk->table, f);
+  return chunk->table.draw(stream, n, r, f);
+}
+
+}  // namespace
+}  // namespace qox::rng
+
+int _rudiRngNegbinomial(int, RudStreamState* stream, int n, int32_t* r, double a, double p) {
+  return qox::rng::negative_binomial(stream, n, r, a, p);
+}

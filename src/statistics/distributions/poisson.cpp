@@ -1,0 +1,190 @@
+// Exact Poisson variates: by inversion for small means, else by the PTPE algorithm.
+#include "statistics/distributions/poisson.hpp"
+
+#include <cstddef>
+
+#include "statistics/distributions/mass_ratios.hpp"
+#include "statistics/distributions/scalar_math.hpp"
+#include "statistics/distributions/setup_chunk.hpp"
+#include "statistics/distributions/table_inversion.hpp"
+#include "statistics/distributions/triangle_hat.hpp"
+
+namespace qox::rng {
+namespace {
+
+constexpr double kSmallestRejectionMean = 27;
+constexpr double kLargestFloatMean = 0x1p17;
+
+struct PoissonTable {
+  static constexpr int kEntriesFromMean = 16;
+  double lambda = kQuietNan<double>;
+  double sums[44] = {};
+
+  int pivot() const { return lambda > 0 ? static_cast<int>(lambda) : 0; }
+  double next_mass(double mass, int k) const { return mass * lambda / k; }
+
+  void build(double mean) {
+    lambda = mean;
+    double mass = sums[0] = kAccurateMath<double>.exp(-lambda);
+    for (int k = 1; k < pivot() + kEntriesFromMean; ++k) {
+      mass = next_mass(mass, k);
+      sums[k] = sums[k - 1] + mass;
+    }
+  }
+
+  int draw(RudStreamState* stream, int n, int32_t* r) const {
+    return draw_by_inversion(stream, n, r, {sums, pivot() + kEntriesFromMean, pivot(), INT32_MAX},
+                             [this](double mass, int k) { return next_mass(mass, k); });
+  }
+};
+
+// The names are those of Schmeiser and Kachitvichyanukul, "Poisson random variate generation".
+template <class T>
+struct Ptpe {
+  T lambda = kQuietNan<T>;
+  T mode, inverse_mode, inverse_mode_cubed, ln_mode_over_mean;
+  T p1, p2, p3, p4;
+  T c, inverse_c, inverse_p1;
+  T xm, xl, xr;
+  T left_rate, right_rate, inverse_left_rate, inverse_right_rate;
+  T mode_terms;  // of ln f(k) / f(M)
+  MassRatios<T, 32> ratios;
+
+  void build(double mean) {
+    lambda = static_cast<T>(mean);
+    mode = static_cast<T>(truncated(mean));
+    shape_hat(mean);
+
+    inverse_mode = 1 / mode;
+    inverse_mode_cubed = inverse_mode * inverse_mode * inverse_mode;
+    ln_mode_over_mean = static_cast<T>(scalar::ln(mode * (1 / mean)));
+    mode_terms = xm * ln_mode_over_mean - mode + inverse_mode * kStirling1 + inverse_mode_cubed * kStirling3;
+
+    const double rounded_mean = lambda;
+    ratios.fill(
+        mode, [=](double mass, double k) { return static_cast<T>(mass * (k * (1 / rounded_mean))); },
+        [=](double mass, double k) { return static_cast<T>((mass * rounded_mean) / (k + 1)); });
+  }
+
+  void judge(Pairs<T>& batch, T* candidates) const {
+    const TriangleHat<T> hat{p1,
+                             p2,
+                             p3,
+                             xl,
+                             xm,
+                             xr,
+                             c,
+                             inverse_c,
+                             inverse_p1,
+                             left_rate,
+                             right_rate,
+                             inverse_left_rate,
+                             inverse_right_rate};
+    scale(batch.count, batch.u, p4);
+    const auto in_triangle = [=](auto u, auto v) {
+      return accept_if(u <= hat.p1, hat.triangle_variate(u, v));
+    };
+    tabulate(batch.count, candidates, in_triangle, batch.u, batch.v);
+
+    Pairs<T> sides = batch.between(p1, p2), left = batch.in_tail(p2, p3), right = batch.in_tail(p3);
+    test(hat.parallelograms(sides, [mode = mode](auto x) { return magnitude(mode - x + T{0.5}); }),
+         candidates);
+    hat.left_tail(left);
+    test(left, candidates);
+    hat.right_tail(right);
+    test(right, candidates);
+  }
+
+ private:
+  static constexpr T kStirling1 = T(1.0 / 12), kStirling3 = T(-1.0 / 360);
+  static constexpr T kLargestRatioTestMean = 100;
+
+  // The fitted constants are floats in both precisions.
+  void shape_hat(double mean) {
+    p1 = truncated(static_cast<T>(2.195f * scalar::sqrt(mode) - 2.2f)) + T{0.5};
+    xm = mode + T{0.5};
+    xl = xm - p1;
+    xr = xm + p1;
+    c = static_cast<T>(0.133f + 8.56f / (6.83f + mean));
+    const T left_slope = static_cast<T>((mean - xl) * (1 / mean)),
+            right_slope = static_cast<T>((xr - mean) / xr);
+    left_rate = left_slope * (T{0.5} * left_slope + 1);
+    right_rate = static_cast<T>(right_slope * (0.5 * right_slope + 1));
+    inverse_left_rate = 1 / left_rate;
+    inverse_right_rate = 1 / right_rate;
+    inverse_c = 1 / c;
+    inverse_p1 = 1 / p1;
+    p2 = (c + c + 1) * p1;
+    p3 = static_cast<T>((0.109f + 8.25 / (mean + 10.86f)) / left_rate + p2);
+    p4 = c / right_rate + p3;
+  }
+
+  // The logarithmic test has no value at 0, whose probability is below 2e-12, so 0 is never accepted.
+  void test(const Pairs<T>& points, T* candidates) const {
+    Pairs<T> positive = points.where([](auto x, auto) { return x >= 1; });
+    if (lambda > kLargestRatioTestMean) return test_by_logarithms(positive, candidates);
+    const auto step_down = [this](T mass, T k) { return (mass * (1 / lambda)) * k; };
+    const auto step_up = [this](T mass, T k) { return (mass * lambda) / (k + 1); };
+    positive.settle(candidates,
+                    [&](T k, T height) { return ratios.covers(mode, k, height, step_down, step_up); });
+  }
+
+  void test_by_logarithms(Pairs<T>& points, T* candidates) const {
+    const int n = points.count;
+    T inverses[kBatch], ln_quotients[kBatch];
+    update(n, points.u, [](auto x) { return truncated(x); });
+    kHatMath<T>.ln(n, points.v, points.v);
+    kHatMath<T>.inv(n, points.u, inverses);
+    tabulate(
+        n, ln_quotients, [mean = lambda](auto inverse) { return mean * inverse; }, inverses);
+    kHatMath<T>.ln(n, ln_quotients, ln_quotients);
+
+    const auto verdict = [constant = mode_terms](auto k, auto ln_height, auto inverse, auto ln_quotient) {
+      const auto ln_ratio =
+          k + constant + (k + T{0.5}) * ln_quotient + (inverse * inverse * kStirling3 - kStirling1) * inverse;
+      return accept_if(~(ln_height > ln_ratio), k);
+    };
+    update(n, points.u, verdict, points.v, inverses, ln_quotients);
+    points.scatter(points.u, candidates);
+  }
+};
+
+// Each set-up begins with the mean that it was built for.
+struct PoissonChunk {
+  Ptpe<float> ptpe;
+  PoissonTable table;
+};
+static_assert(sizeof(PoissonChunk) == 696 && offsetof(PoissonChunk, table) == 336);
+
+}  // namespace
+
+int exact_poisson(RudStreamState* stream, int n, int32_t* r, double lambda) {
+  const CallbackScope callback(replace_ln_of_zero<float>);
+  auto* chunk = kept_setup<PoissonChunk>(stream, kPoissonChunk);
+  if (!chunk) return QOX_RNG_ERROR_NO_MEMORY;
+
+  if (lambda > kLargestFloatMean) {
+    Ptpe<double> ptpe;
+    ptpe.build(lambda);
+    return draw_by_rejection<double>(stream, n, r, ptpe);
+  }
+  if (lambda >= kSmallestRejectionMean) {
+    if (chunk->ptpe.lambda != lambda) chunk->ptpe.build(lambda);
+    return draw_by_rejection<float>(stream, n, r, chunk->ptpe);
+  }
+  if (chunk->table.lambda != lambda) chunk->table.build(lambda);
+  return chunk->table.draw(stream, n, r);
+}
+
+}  // namespace qox::rng
+
+using namespace qox::rng;
+
+int _rudiRngPoisson(int method, RudStreamState* stream, int n, int32_t* r, double lambda) {
+  const QuietScope quiet;
+  switch (without_accurate_flag(method)) {
+    case QOX_RNG_POISSON_PTPE: return exact_poisson(stream, n, r, lambda);
+    case QOX_RNG_POISSON_NORMAL: return approximate_poisson(stream, n, r, lambda);
+    default: return QOX_RNG_ERROR_BAD_ARGUMENT;
+  }
+}

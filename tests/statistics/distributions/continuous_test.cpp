@@ -1,0 +1,190 @@
+// Which uniform numbers make which variate: the sequence that a seed gives.
+#include <gsl/gsl_cdf.h>
+
+#include <cfenv>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include "scripted_stream.hpp"
+
+namespace qox::test {
+namespace {
+
+using std::cos, std::exp, std::log, std::pow, std::sin, std::sqrt;
+using std::numbers::pi;
+
+template <class T>
+class Continuous : public testing::Test {
+ protected:
+  static constexpr bool kIsFloat = std::is_same_v<T, float>;
+  static constexpr double kTolerance = kIsFloat ? 2e-5 : 1e-6;
+
+  static auto pick(auto for_float, auto for_double) {
+    return std::get < kIsFloat ? 0 : 1 > (std::pair(for_float, for_double));
+  }
+
+  // Compares with a model that takes its uniform numbers one by one from a twin stream.
+  static void expect_model(const std::vector<T>& variates, auto model, double tolerance = kTolerance) {
+    Stream twin = twister();
+    const auto uniform = [&](T a = 0, T b = 1) -> double { return twin.uniform<T>(1, a, b)[0]; };
+    for (size_t i = 0; i < variates.size(); ++i) {
+      const double expected = model(uniform);
+      ASSERT_NEAR(variates[i], expected, tolerance * (1 + std::abs(expected))) << "variate " << i;
+    }
+  }
+};
+
+using Precisions = testing::Types<float, double>;
+TYPED_TEST_SUITE(Continuous, Precisions);
+
+#define RNG(Name) this->pick(_rudsRng##Name, _ruddRng##Name)
+#define EXPECT_MODEL(Name, model, method, ...)                                          \
+  do {                                                                                  \
+    SCOPED_TRACE(#Name " " #method ", " #__VA_ARGS__);                                  \
+    this->expect_model(sample(RNG(Name), method, twister(), 1031, __VA_ARGS__), model); \
+  } while (false)
+
+double normal_by_inversion(auto uniform) { return gsl_cdf_ugaussian_Pinv((uniform(-1, 1) + 1) / 2); }
+
+// The sine variate of each pair, then its cosine variate.
+auto box_muller(bool keeps_cosine) {
+  return [=, waiting = double{NAN}](auto uniform) mutable {
+    if (!std::isnan(waiting)) return std::exchange(waiting, NAN);
+    const double radius = sqrt(-2 * log(uniform())), angle = 2 * pi * uniform();
+    if (keeps_cosine) waiting = radius * cos(angle);
+    return radius * sin(angle);
+  };
+}
+
+TYPED_TEST(Continuous, ClosedFormsFollowTheirFormulas) {
+  using T = TypeParam;
+  EXPECT_MODEL(Gaussian, box_muller(false), 0, 0, 1);
+  EXPECT_MODEL(Gaussian, box_muller(true), 1 | QOX_RNG_ACCURATE, 0, 1);
+  EXPECT_MODEL(
+      Gaussian, [](auto u) { return 1 + 2 * normal_by_inversion(u); }, 2, 1, 2);
+  EXPECT_MODEL(
+      Exponential, [](auto u) { return 1 - 2 * log(u()); }, QOX_RNG_ACCURATE, 1, 2);
+  EXPECT_MODEL(
+      Gumbel, [](auto u) { return 1 + 2 * log(-log(u())); }, 0, 1, 2);
+  EXPECT_MODEL(
+      Cauchy, [](auto u) { return 1 + 2 * std::tan(u(T(-pi / 2), T(pi / 2))); }, 0, 1, 2);
+  EXPECT_MODEL(
+      Rayleigh, [](auto u) { return 1 + 2 * sqrt(-log(u())); }, 0, 1, 2);
+  EXPECT_MODEL(
+      Weibull, [](auto u) { return 1 + 2 * pow(-log(u()), 0.4); }, 0, 2.5, 1, 2);
+  EXPECT_MODEL(
+      Lognormal, [z = box_muller(true)](auto u) mutable { return 3 + 4 * exp(1 + z(u) / 2); }, 0, 1, 0.5, 3,
+      4);
+  EXPECT_MODEL(
+      Lognormal, [](auto u) { return exp(normal_by_inversion(u)); }, QOX_RNG_ACCURATE, 0, 1, 0, 1);
+  EXPECT_MODEL(
+      ChiSquare, [](auto u) { return pow(normal_by_inversion(u), 2); }, 0, 1);
+  EXPECT_MODEL(
+      Gamma, [](auto u) { return 3 - 2 * log(u()); }, 0, 1, 3, 2);
+  EXPECT_MODEL(
+      Beta, [](auto u) { return 3 + 2 * (1 - pow(u(), 0.25)); }, 0, 1, 4, 3, 2);
+  EXPECT_MODEL(
+      Beta, [](auto u) { return u(3, 5); }, 0, NAN, 4, 3, 2);
+
+  const auto laplace = [](auto u) {
+    const double ln_u = log(u());
+    return 1 + (u() > 0.5 ? 2 : -2) * ln_u;
+  };
+  EXPECT_MODEL(Laplace, laplace, 0, 1, 2);
+  this->expect_model(
+      sample(RNG(ChiSquare), 0, twister(), 1031, 6), [](auto u) { return -2 * log(u() * u() * u()); },
+      this->kIsFloat ? 2e-3 : 1e-6);
+}
+
+// The first candidate that attempt(u, v) accepts.
+auto by_rejection(auto attempt) {
+  return [=](auto uniform) {
+    for (;;) {
+      const double u = uniform(), v = uniform();
+      if (const auto [x, accepted] = attempt(u, v); accepted) return x;
+    }
+  };
+}
+
+TYPED_TEST(Continuous, RejectionMethodsTakeTheirPairsInOrder) {
+  const auto two_regions = by_rejection([](double u, double v) {
+    const double y = u < 0.75 ? 0 : log((1 - u) * 4), x = pow(u < 0.75 ? u : 0.75 - y / 4, 4);
+    return std::pair(x, x + y + log(v) <= 0);
+  });
+  const auto weibull_hat = by_rejection([](double u, double v) {
+    const double x = pow(-log(u), 1 / 0.75);
+    return std::pair(x, -log(u * v) >= x + 0.25 * pow(0.75, 3));
+  });
+  const auto johnk = by_rejection(
+      [](double u, double v) { return std::pair(u * u / (u * u + pow(v, 4)), u * u + pow(v, 4) <= 1); });
+  const auto cheng = by_rejection([](double u, double v) {
+    const double lambda = sqrt(5.0 / 13), w = pow(u / (1 - u), lambda);
+    return std::pair(2 * w / (2 * w + 5),
+                     7 * log(7 / (2 * w + 5)) + (2 + 1 / lambda) * log(w) >= log(4 * u * u * v));
+  });
+  const auto mirrored_switching = by_rejection([](double u, double v) {
+    const double t = 0.5 / 3.5, w = 3 * t / (0.5 * pow(1 - t, 3) + 3 * t);
+    const double x = u <= w ? t * pow(u / w, 2) : 1 - (1 - t) * std::cbrt((1 - u) / (1 - w));
+    return std::pair(1 - x, v <= (u <= w ? pow(1 - x, 2) : sqrt(t / x)));
+  });
+  EXPECT_MODEL(Gamma, two_regions, 0, 0.25, 0, 1);
+  EXPECT_MODEL(Gamma, weibull_hat, 0, 0.75, 0, 1);
+  EXPECT_MODEL(Beta, johnk, 0, 0.5, 0.25, 0, 1);
+  EXPECT_MODEL(Beta, cheng, 0, 2, 5, 0, 1);
+  EXPECT_MODEL(Beta, mirrored_switching, 0, 3, 0.5, 0, 1);
+
+  const auto cubed_normal = [candidates = std::vector<std::pair<double, double>>()](auto uniform) mutable {
+    for (const double d = 2.5 - 1.0 / 3;;) {
+      if (candidates.empty()) {
+        const double radius = sqrt(-2 * log(uniform())), first = uniform(), angle = 2 * pi * uniform();
+        candidates = {{radius * cos(angle), uniform()}, {radius * sin(angle), first}};
+      }
+      const auto [z, u] = candidates.back();
+      candidates.pop_back();
+      const double v = pow(1 + z / sqrt(9 * d), 3);
+      if (v > 0 && log(u) < z * z / 2 + d * (1 - v + log(v))) return d * v;
+    }
+  };
+  EXPECT_MODEL(Gamma, cubed_normal, 0, 2.5, 0, 1);
+}
+
+TYPED_TEST(Continuous, EndsOfTheUnitIntervalGiveFiniteStandInsAndRaiseNoFlag) {
+  const double ln_zero = this->kIsFloat ? -103.2789306640625 : -744.4400719213812;
+  const double largest_z = sqrt(2) * (this->kIsFloat ? 3.8325068950653076 : 5.8635847487551676);
+  ScriptedStream stream(script_of({0, 0, 0, 0.25, 0, 0.25, 0, 1}));
+  std::feclearexcept(FE_ALL_EXCEPT);
+  const auto exponential = sample(RNG(Exponential), 0, stream, 1, 0, 1);
+  EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+  EXPECT_EQ(exponential[0], -ln_zero);
+  EXPECT_EQ(sample(RNG(ChiSquare), 0, stream, 1, 2)[0], -2 * ln_zero);
+  for (const int method : {0, 1})
+    EXPECT_NEAR(sample(RNG(Gaussian), method, stream, 1, 0, 1)[0], sqrt(-2 * ln_zero), 1e-5);
+  EXPECT_NEAR(sample(RNG(Gaussian), 2, stream, 1, 0, 1)[0], -largest_z, 1e-6);
+  EXPECT_NEAR(sample(RNG(Gaussian), 2, stream, 1, 0, 1)[0], largest_z, 1e-6);
+}
+
+TYPED_TEST(Continuous, AccurateFlagClampsToTheSupport) {
+  using Variates = std::vector<TypeParam>;
+  ScriptedStream stream(script_of({-0.25, 1.25, -0.25, 1.25, 1.25, 1.25}));
+  EXPECT_EQ(sample(RNG(Uniform), 0, stream, 2, 0, 4), (Variates{-1, 5}));
+  EXPECT_EQ(sample(RNG(Uniform), QOX_RNG_ACCURATE, stream, 2, 0, 4), (Variates{0, 4}));
+  EXPECT_EQ(sample(RNG(Exponential), QOX_RNG_ACCURATE, stream, 1, 3, 1), Variates{3});
+  EXPECT_EQ(sample(RNG(Beta), QOX_RNG_ACCURATE, stream, 1, 2, 1, 3, 1), Variates{4});
+}
+
+TYPED_TEST(Continuous, PendingGaussianVariateIsGivenExactlyOnce) {
+  ScriptedStream stream(script_of({exp(-2), 0.125}));
+  TypeParam r[3] = {9, 9, 9};
+  EXPECT_NEAR(sample(RNG(Gaussian), 1, stream, 1, 0, 1)[0], sqrt(2), 1e-5);
+  EXPECT_EQ(RNG(Gaussian)(1, stream, 0, r, 0, 1), 0);
+  EXPECT_EQ(r[0], 9);
+  EXPECT_EQ(RNG(Gaussian)(1, stream, 3, r, 0, 1), kScriptEnded);
+  EXPECT_NEAR(r[0], sqrt(2), 1e-5);
+  EXPECT_EQ(RNG(Gaussian)(1, stream, 1, r, 0, 1), kScriptEnded);
+  for (const int method : {-1, 3})
+    EXPECT_EQ(RNG(Gaussian)(method, stream, 1, r, 0, 1), QOX_RNG_ERROR_BAD_ARGUMENT);
+}
+
+}  // namespace
+}  // namespace qox::test

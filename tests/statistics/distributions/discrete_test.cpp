@@ -1,0 +1,176 @@
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "catalogue.hpp"
+#include "scripted_stream.hpp"
+
+namespace qox::test {
+namespace {
+
+using Counts = std::vector<int32_t>;
+
+// Field `offset` of the stream's newest chunk.
+template <class T>
+T stored(const Stream& stream, size_t offset) {
+  T value;
+  std::memcpy(&value, static_cast<const char*>(stream->chunks->data) + offset, sizeof value);
+  return value;
+}
+
+TEST(UniformWords, AreTheGeneratorsOwnOrTheUpperBitsOfMcg59) {
+  constexpr int kCount = 2051;
+  for (const int id : {0x800000, 0x900003, 0xD00000, 0x1000000, 0x400000, 3}) {
+    SCOPED_TRACE(id);
+    Words expected = Stream(id, {5}).words(2 * kCount), raw(expected.size());
+    EXPECT_EQ(_rudiRngUniformBits(0, Stream(id, {5}), 2 * kCount, raw.data()), 0);
+    EXPECT_EQ(raw, expected);
+    if (raw.size() > 2 * kCount)
+      expected = take(2 * kCount, [&, i = 0]() mutable {
+        return i += 2, (uint64_t{raw[i - 1]} << 32 | raw[i - 2]) >> 27;
+      });
+
+    EXPECT_EQ(sample(_rudiRngUniformBits32, 0, Stream(id, {5}), 2 * kCount), expected);
+    const auto wide = sample(_rudiRngUniformBits64, 0, Stream(id, {5}), kCount);
+    EXPECT_EQ(std::memcmp(wide.data(), expected.data(), 8 * kCount), 0);
+  }
+}
+
+TEST(UniformWords, AreRefusedByOtherGenerators) {
+  const auto expect_refusal = [](const Stream& stream) {
+    uint32_t word;
+    uint64_t wide;
+    EXPECT_EQ(_rudiRngUniformBits32(0, stream, 1, &word), QOX_RNG_ERROR_NO_UNIFORM_WORDS);
+    EXPECT_EQ(_rudiRngUniformBits64(0, stream, 1, &wide), QOX_RNG_ERROR_NO_UNIFORM_WORDS);
+  };
+  for (const int id : {0x100000, 0x200000, 0x300000, 0x500000, 0x600000, 0x700000, 7, 277, 278})
+    expect_refusal(Stream(id, {1}));
+  expect_refusal(ScriptedStream(script_of({})));
+}
+
+TEST(Discrete, DegenerateParametersNeedNoUniformNumbers) {
+  ScriptedStream stream(script_of({}));
+  EXPECT_EQ(sample(_rudiRngBinomial, 0, stream, 2, 0, 0.7), (Counts{0, 0}));
+  const int urns[][4] = {{10, 0, 3, 0},  {10, 10, 3, 3}, {10, 4, 0, 0},
+                         {10, 4, 10, 4}, {10, 7, 10, 7}, {0, 0, 0, 0}};
+  for (const auto [l, s, m, only] : urns)
+    EXPECT_EQ(sample(_rudiRngHypergeometric, 0, stream, 1, l, s, m), Counts{only});
+  EXPECT_EQ(__rudGetNumChunks(stream), 0);
+  int32_t r;
+  for (const int method : {-1, 2})
+    EXPECT_EQ(_rudiRngPoisson(method, stream, 1, &r, 1), QOX_RNG_ERROR_BAD_ARGUMENT);
+}
+
+TEST(Discrete, VariatesTooLargeForTheResultSaturate) {
+  EXPECT_EQ(sample(_rudiRngGeometric, 0, twister(), 5, 1e-20), Counts(5, INT32_MAX));
+  EXPECT_EQ(sample(_rudiRngGeometric, 0, twister(), 5, 1e-15), Counts(5, INT32_MAX));
+  EXPECT_EQ(sample(_rudiRngNegbinomial, 0, twister(), 5, 1e10, 0.5), Counts(5, 2147483520));
+  for (const int32_t k : sample(_rudiRngNegbinomial, 0, twister(), 5, 1e40, 0.5)) EXPECT_NEAR(k, 2e9, 1e6);
+}
+
+TEST(TableInversion, BreaksTiesTowardTheEndsAndStopsWhereTheSumDoes) {
+  Stream table = twister();
+  sample(_rudiRngPoisson, 0, table, 0, 4.5);
+  const auto sum = [&](int k) { return stored<double>(table, 344 + 8 * k); };
+  const Cdf exact = poisson_law(4.5).cdf;
+  const std::vector<double> uniforms = {0, sum(0), sum(3), sum(4), sum(19), (exact(23) + exact(24)) / 2, 1.5};
+
+  // A long call searches with a guide, a short one without.
+  for (const size_t n : {uniforms.size(), size_t{5000}}) {
+    std::vector<double> padded = uniforms;
+    padded.resize(n);
+    const Counts r = sample(_rudiRngPoisson, 0, ScriptedStream(script_of(padded)), n, 4.5);
+    EXPECT_EQ(Counts(r.begin(), r.begin() + 6), (Counts{0, 0, 3, 5, 20, 24}));
+    EXPECT_NEAR(r[6], 31, 1);  // the masses fall below 2^-53 there
+  }
+}
+
+TEST(Rejection, TailsHaveNoCandidateForAZero) {
+  const auto after_zeros = [](auto distribution, auto... parameters) {
+    ScriptedStream stream(script_of({0.9999, 0, 0.97, 0, 0.01, 0.01}));
+    EXPECT_EQ(sample(distribution, 0, stream, 1, parameters...),
+              sample(distribution, 0, ScriptedStream(script_of({0.01, 0.01})), 1, parameters...));
+  };
+  after_zeros(_rudiRngPoisson, 30.0);
+  after_zeros(_rudiRngBinomial, 100, 0.4);
+  after_zeros(_rudiRngHypergeometric, 100000, 10000, 1000);
+  after_zeros(_rudiRngNegbinomial, 201.0, 0.5);
+}
+
+// Local faults of a hat or a test are too small for the Kolmogorov distance.
+TEST(Rejection, GetsEveryMassRight) {
+  constexpr int kDraws = 1'000'000;
+  for (const std::string name :
+       {"Poisson 0 30.1", "Poisson 0 100.5", "Binomial 0 60 0.5", "Binomial 0 1000 0.9",
+        "Binomial 0 2000000000 1e-07", "Hypergeometric 0 158 79 79",
+        "Hypergeometric 0 2000000000 300000 300000", "Negbinomial 0 101 0.5", "Negbinomial 0 8 0.01"}) {
+    const auto entry = std::ranges::find(catalogue(), name, &Entry::name);
+    ASSERT_NE(entry, catalogue().end()) << name;
+    std::vector<double> variates;
+    ASSERT_EQ(entry->draw(twister(), kDraws, variates), 0);
+    Counts seen(*std::ranges::max_element(variates) + 1);
+    for (const double k : variates) ++seen[k];
+
+    double chi_square = 0, below = 0, cells = 0;
+    for (size_t k = 0; k < seen.size(); ++k) {
+      const double sum = entry->law.cdf(k), expected = kDraws * (sum - std::exchange(below, sum));
+      if (expected < 5) continue;
+      chi_square += std::pow(seen[k] - expected, 2) / expected;
+      ++cells;
+    }
+    EXPECT_LT(chi_square, cells + 4 * std::sqrt(2 * cells)) << name;
+  }
+}
+
+TEST(SetUps, KeepTheirStoredLayouts) {
+  Stream stream = twister();
+  sample(_rudiRngBinomial, 0, stream, 0, 100, 0.4);
+  EXPECT_EQ(stream->chunks->size, 544u);
+  EXPECT_EQ(stored<double>(stream, 8), 0.4);
+  EXPECT_EQ(stored<float>(stream, 56), 40.5f);
+  EXPECT_FLOAT_EQ(stored<float>(stream, 232), 60.0 / 41 * 0.4 / 0.6);
+
+  sample(_rudiRngPoisson, 0, stream, 0, 30.5);
+  EXPECT_EQ(stored<float>(stream, 48), 30.5f);
+  EXPECT_FLOAT_EQ(stored<float>(stream, 208), 30.5 / 31);
+
+  sample(_rudiRngNegbinomial, 0, stream, 0, 201, 0.5);
+  EXPECT_EQ(stored<float>(stream, 16), 200);
+  EXPECT_FLOAT_EQ(stored<float>(stream, 296), 200.5 / 201);
+
+  sample(_rudiRngHypergeometric, 0, stream, 0, 158, 79, 79);
+  EXPECT_EQ(stored<float>(stream, 44), 40.5f);
+  EXPECT_FLOAT_EQ(stored<float>(stream, 344), 39.0 * 39 / (41 * 41));
+  sample(_rudiRngHypergeometric, 0, stream, 0, 50, 10, 20);
+  EXPECT_EQ(stream->chunks->size, 8 * 10 + 48u);
+  EXPECT_EQ(stored<double>(stream, 32), 4);
+  EXPECT_EQ(__rudGetNumChunks(stream), 4);
+}
+
+TEST(ApproximatePoisson, IsCloseInEveryOctave) {
+  constexpr int kGrid = 50'000;
+  for (double lambda = 0.02; lambda < 40'000; lambda *= 1.37) {
+    SCOPED_TRACE(lambda);
+    const auto error = [=](const Counts& r) {
+      return distance({r.begin(), r.end()}, poisson_law(lambda).cdf) - 1.0 / kGrid;
+    };
+    const std::vector<double> means(kGrid, lambda);
+    EXPECT_LT(error(sample(_rudiRngPoisson, 1, ScriptedStream(regular_grid(kGrid)), kGrid, lambda)), 2e-4);
+    EXPECT_LT(error(sample(_rudiRngPoissonV, 0, ScriptedStream(regular_grid(kGrid)), kGrid, means.data())),
+              4e-4);
+  }
+}
+
+TEST(ApproximatePoisson, EachVariateHasItsOwnMean) {
+  const std::vector<double> means = {1000, 0.05, -3, 0.05, 0, 0, 7, NAN, 1e12};
+  ScriptedStream stream(script_of({0.5, 0.99, 1, 0.5, 0, 1, 0.5, 1, 0.5}));
+  EXPECT_EQ(sample(_rudiRngPoissonV, 0, stream, means.size(), means.data()),
+            (Counts{1000, 1, 0, 0, 0, 0, 7, 0, INT32_MAX}));
+
+  // The fitted polynomials must not turn up again at the far left.
+  for (double lambda = 0.125; lambda < 4; lambda *= 1.1)
+    EXPECT_EQ(sample(_rudiRngPoissonV, 0, ScriptedStream(script_of({0})), 1, &lambda), Counts{0}) << lambda;
+}
+
+}  // namespace
+}  // namespace qox::test
