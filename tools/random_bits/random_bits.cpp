@@ -76,7 +76,8 @@ int feed(const Source& source) {
   std::vector<uint32_t> words;
   do {
     words = pack(draw(stream, row), source);
-  } while (!words.empty() && std::fwrite(words.data(), sizeof words[0], words.size(), stdout) == words.size());
+  } while (!words.empty() &&
+           std::fwrite(words.data(), sizeof words[0], words.size(), stdout) == words.size());
   __rudDeleteStream(&stream);
   return words.empty();
 }
