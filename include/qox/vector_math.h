@@ -13,6 +13,7 @@
 #include <qox/vector_math/elementary.h>
 #include <qox/vector_math/error_function.h>
 #include <qox/vector_math/exp_log.h>
+#include <qox/vector_math/gamma_bessel.h>
 #include <qox/vector_math/power.h>
 #include <qox/vector_math/inverse_trig.h>
 #include <qox/vector_math/roots.h>

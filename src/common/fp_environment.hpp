@@ -20,6 +20,13 @@ inline uint16_t control_word() {
 }
 inline void load_control_word(uint16_t word) { asm volatile("fldcw %0" : : "m"(word) : "memory"); }
 inline void clear_flags() { asm volatile("fnclex" : : : "memory"); }
+
+// Looking at the flags is much cheaper than clearing them.
+inline void clear_flags_if_raised() {
+  uint16_t status;
+  asm volatile("fnstsw %0" : "=a"(status) : : "memory");
+  if (status & kExceptionMasks) clear_flags();
+}
 }  // namespace x87
 
 namespace mxcsr {

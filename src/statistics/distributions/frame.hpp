@@ -187,14 +187,14 @@ class CallbackScope {
 class QuietScope {
  public:
   QuietScope() {
-    x87::clear_flags();
+    x87::clear_flags_if_raised();
     if (~saved_x87_ & x87::kExceptionMasks) x87::load_control_word(saved_x87_ | x87::kExceptionMasks);
     if (~saved_sse_ & mxcsr::kExceptionMasks) mxcsr::load(saved_sse_ | mxcsr::kExceptionMasks);
   }
   QuietScope(const QuietScope&) = delete;
   QuietScope& operator=(const QuietScope&) = delete;
   ~QuietScope() {
-    x87::clear_flags();
+    x87::clear_flags_if_raised();
     if (x87::control_word() != saved_x87_) x87::load_control_word(saved_x87_);
     if (mxcsr::read() != saved_sse_) mxcsr::load(saved_sse_);
   }

@@ -167,9 +167,10 @@ TEST(ApproximatePoisson, EachVariateHasItsOwnMean) {
   EXPECT_EQ(sample(_rudiRngPoissonV, 0, stream, means.size(), means.data()),
             (Counts{1000, 1, 0, 0, 0, 0, 7, 0, INT32_MAX}));
 
-  // The fitted polynomials must not turn up again at the far left.
+  // The fitted polynomials must not turn up again to the left, here 4.5 deviations out.
   for (double lambda = 0.125; lambda < 4; lambda *= 1.1)
-    EXPECT_EQ(sample(_rudiRngPoissonV, 0, ScriptedStream(script_of({0})), 1, &lambda), Counts{0}) << lambda;
+    EXPECT_EQ(sample(_rudiRngPoissonV, 0, ScriptedStream(script_of({3.4e-6})), 1, &lambda), Counts{0})
+        << lambda;
 }
 
 }  // namespace

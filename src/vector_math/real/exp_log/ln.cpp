@@ -55,11 +55,9 @@ struct FloatLn : Logarithm<float, float_ln_of_positive> {
 // Worst error found: 0.98 ulp, so the order of the operations has no slack.
 struct FloatLnHigh : FloatLn {
   static F32x4 lanes(F32x4 x) {
-    constexpr float kTail[] = {-0.5f,        0.333332151f,  -0.249997973f, 0.200104058f, -0.16680488f,
-                               0.140058696f, -0.121842608f, 0.139844373f,  -0.12891686f};
     const auto [exponent, f] = split_at_two_thirds(x);
     const F32x4 e = to_float(exponent);
-    return e * kFloatLn2Parts.hi + (e * kFloatLn2Parts.lo + (horner(f, kTail) * f * f + f));
+    return e * kFloatLn2Parts.hi + (e * kFloatLn2Parts.lo + (horner(f, kFloatLnTail) * f * f + f));
   }
 };
 

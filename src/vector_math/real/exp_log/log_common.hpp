@@ -100,7 +100,10 @@ inline SplitAtTwoThirds split_at_two_thirds(F32x4 x) {
 inline constexpr float kFloatLn2 = 0.693147182f;
 inline constexpr Pair<float> kFloatLn2Parts = {0.693145752f, 1.42860677e-06f};
 
-// (ln(1 + f) - f)/f^2 on that interval, to 13 bits.
+// (ln(1 + f) - f)/f^2 on that interval, to the precision of a float and to 13 bits.
+inline constexpr float kFloatLnTail[] = {-0.5f,         0.333332151f, -0.249997973f,
+                                         0.200104058f,  -0.16680488f, 0.140058696f,
+                                         -0.121842608f, 0.139844373f, -0.12891686f};
 inline constexpr float kFastLnTail[] = {-0.5f, 0.332896233f, -0.267402589f, 0.219883725f};
 
 // ---- Special arguments, one at a time ----

@@ -1,0 +1,52 @@
+// The Bessel functions J and Y of orders 0 and 1, for any argument. They raise no flag for a zero, negative
+// or infinite argument, and hand a NaN back unquieted.
+#pragma once
+
+#include <optional>
+
+#include "common/approximation.hpp"
+#include "vector_math/real/gamma_bessel/bessel_phase.hpp"
+
+namespace qox::vm {
+
+float bessel_j0(float x);
+float bessel_j1(float x);
+float bessel_y0(float x);
+float bessel_y1(float x);
+
+double bessel_j0(double x);
+double bessel_j1(double x);
+double bessel_y0(double x);
+double bessel_y1(double x);
+
+// The value of Y, of any order from 0 up, unless x is positive and finite.
+template <class T>
+inline std::optional<T> settle_y(T x) {
+  if (is_nan(x)) return x;
+  if (x == 0) return -kInfinity<T>;
+  if (x < 0) return kQuietNan<T>;
+  if (is_infinite(x)) return 0;
+  return {};
+}
+
+// P and Q/u of Hankel's form as polynomials in u^2, where u = scale/a.
+template <int terms>
+struct HankelFit {
+  int order;
+  double scale;
+  double p[terms], q[terms];
+};
+
+template <BesselKind kind, int terms>
+inline double hankel_form(const HankelFit<terms>& fit, double a) {
+  const double u = fit.scale * (1 / a), w = u * u;
+  return hankel_form<kind>(fit.order, a, horner(w, fit.p), u * horner(w, fit.q));
+}
+
+// The algorithm of a kernel that only calls one of these.
+template <class T, T (*function)(T)>
+struct EachElement {
+  static T element(T x) { return function(x); }
+};
+
+}  // namespace qox::vm

@@ -1,0 +1,56 @@
+// J and Y of orders 0 and 1 at moderate arguments. The axis is cut at a function's extrema, so that each
+// interval holds one zero; an expansion about that zero keeps the error relative.
+#pragma once
+
+#include "common/approximation.hpp"
+
+namespace qox::vm {
+
+// An interval ends where the next one starts. Those of lower degree than their table end in zeros.
+template <int terms>
+struct Interval {
+  double start;
+  Pair<double> centre;
+  double coefficients[terms];
+};
+
+template <int numerator_terms, int denominator_terms>
+struct RationalInterval {
+  double start;
+  Pair<double> centre;
+  double numerator[numerator_terms], denominator[denominator_terms];
+};
+
+inline double distance_from(Pair<double> centre, double x) { return (x - centre.hi) - centre.lo; }
+
+// Counting the bounds that x has passed leaves no branch to mispredict.
+template <int terms, size_t count>
+inline const Interval<terms>& interval_of(const Interval<terms> (&table)[count], double x) {
+  size_t index = 0;
+#pragma GCC unroll 16
+  for (size_t i = 1; i < count; ++i) index += x >= table[i].start;
+  return table[index];
+}
+
+// E(t^2) + t O(t^2), with the even and the odd part side by side in two lanes.
+template <size_t terms>
+inline double even_plus_odd(double t, const double (&c)[terms]) {
+  static_assert(terms % 2 == 0);
+  const double square = t * t;
+  F64x2 parts = load(c + terms - 2);
+#pragma GCC unroll 16
+  for (int i = terms - 4; i >= 0; i -= 2) parts = parts * square + load(c + i);
+  return parts[0] + parts[1] * t;
+}
+
+inline double even_plus_odd_in(const auto& table, double x) {
+  const auto& interval = interval_of(table, x);
+  return even_plus_odd(distance_from(interval.centre, x), interval.coefficients);
+}
+
+inline double horner_in(const auto& table, double x) {
+  const auto& interval = interval_of(table, x);
+  return horner(distance_from(interval.centre, x), interval.coefficients);
+}
+
+}  // namespace qox::vm

@@ -1,0 +1,61 @@
+// a b + c with a single rounding, to nearest, on a processor that has no such instruction. Only the sign of
+// a product that underflows to zero may be lost, if c is zero too.
+#pragma once
+
+#include "common/double_double.hpp"
+
+namespace qox::vm {
+
+namespace detail {
+
+// Any operands, by integer arithmetic.
+double general_fma(double a, double b, double c);
+
+// Whichever neighbour of hi + lo has an odd last bit, unless the sum is hi itself. Such a number is never a
+// tie in a later, coarser rounding, so that rounding comes out as it would for the exact sum.
+inline double rounded_to_odd(Pair<double> x) {
+  if (x.lo == 0) return x.hi;
+  const uint64_t toward_zero = to_bits(x.hi) - (sign_bit(x.hi) != sign_bit(x.lo));
+  return from_bits(toward_zero | 1);
+}
+
+inline bool ends_in_zeros(double x, int count) { return (to_bits(x) & ((uint64_t{1} << count) - 1)) == 0; }
+
+// Between 2^-256 and 2^256 nothing below can overflow or underflow.
+inline bool is_moderate(double x) { return static_cast<unsigned>(biased_exponent(x) - (1023 - 256)) < 512; }
+
+}  // namespace detail
+
+// After Boldo and Melquiond: a b + c is exactly a sum and two rounding errors. Adding the errors first rounds
+// twice, which can only matter if they come to a small multiple of a quarter ulp.
+[[gnu::always_inline]] inline double exact_fma(double a, double b, double c) {
+  using namespace detail;
+  if (!(is_moderate(a) && is_moderate(b) && is_moderate(c))) [[unlikely]]
+    return general_fma(a, b, c);
+  const auto [product, product_error] = two_product(a, b);
+  const auto [sum, sum_error] = two_sum(product, c);
+  const double errors = sum_error + product_error;
+  if (ends_in_zeros(errors, 48)) [[unlikely]]
+    return sum + rounded_to_odd(two_sum(sum_error, product_error));
+  return sum + errors;
+}
+
+// The product is exact in double, and the sum rounds twice only if it lands on a tie between two floats.
+inline float exact_fma(float a, float b, float c) {
+  using namespace detail;
+  if (is_nan(c)) return static_cast<float>(general_fma(a, b, c));
+  const double product = double{a} * b, sum = product + c;
+  if (ends_in_zeros(sum, 28) && is_finite(sum)) [[unlikely]]
+    return static_cast<float>(rounded_to_odd(two_sum(product, double{c})));
+  return static_cast<float>(sum);
+}
+
+// Horner's rule with one rounding in each step.
+template <class T, int terms>
+inline T fused_horner(T x, const T (&c)[terms]) {
+  T sum = c[terms - 1];
+  for (int i = terms - 2; i >= 0; --i) sum = exact_fma(sum, x, c[i]);
+  return sum;
+}
+
+}  // namespace qox::vm

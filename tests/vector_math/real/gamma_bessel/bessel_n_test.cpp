@@ -1,0 +1,108 @@
+#include <boost/math/special_functions/bessel.hpp>
+
+#include "common/floating_point.hpp"
+#include "vector_math/support/harness.hpp"
+
+namespace qox::test {
+namespace {
+
+namespace policies = boost::math::policies;
+constexpr policies::policy<policies::overflow_error<policies::ignore_error>> kOverflowToInfinity;
+
+enum Kind { kJ, kY };
+
+// MPFR is slow at high orders, but Boost's backward recurrence loses its accuracy beside a zero of J0.
+long double bessel_j(int n, long double x) {
+  if (std::abs(x) >= std::abs(n) || std::abs(n * j0l(x)) > 0.1) return boost::math::cyl_bessel_j(n, x);
+  BigReal result;
+  mpfr_jn(result, n, BigReal(x), MPFR_RNDN);
+  return result.rounded();
+}
+
+// The value, and what its error is measured against: itself until the function oscillates, then the envelope.
+Oracle value_and_scale(Kind kind) {
+  return [=](const Values& arguments) {
+    const long double x = arguments[0], a = std::abs(x);
+    const int n = static_cast<int>(arguments[1]);
+    const auto j = [&] { return bessel_j(n, x); };
+    const auto y = [&] { return boost::math::cyl_neumann(n, a, kOverflowToInfinity); };
+    long double value = kind == kJ ? j() : y();
+    // Boost's recurrence for Y goes on past an overflow.
+    if (kind == kY && a < std::abs(n) && std::isnan(value)) value = n < 0 && n % 2 != 0 ? kInf : -kInf;
+    return Exact{value, a < std::abs(n) ? std::abs(value) : std::hypot(j(), y())};
+  };
+}
+
+// For each order, stretches that together cross every change of method.
+template <class T>
+std::vector<Sampler> ranges(Kind kind) {
+  std::vector<Sampler> all;
+  for (const double m : {0, 1, 2, 3, 5, 10, 32, 51, 80, 129, 500, 2001, 6000}) {
+    const double hankel = std::max(m * m / 2, 20 * m + 1000);
+    std::vector<Sampler> stretches = {uniform(0.01, m + 1), uniform(0.7 * m, 1.1 * m + 1),
+                                      uniform(m + 1, 30 * m + 6000), uniform(hankel / 2, 2 * hankel),
+                                      binades(20, kExponentBias<T> + 1)};
+    if (m <= 10) stretches.push_back(binades(-30, 1));
+    for (const Sampler& x : stretches)
+      all.push_back(jointly({kind == kJ ? either_sign(x) : x, either_sign(always(m))}));
+  }
+  return all;
+}
+
+// The error may reach (8 + m) epsilon, and J may be zero where it should be subnormal.
+template <class T>
+AccuracyRow row(Function function, Kind kind) {
+  const auto allowance = [](const Sample& sample) -> long double {
+    const long double scale = std::min<long double>(sample.exact[1], kLargestFinite<T>);
+    if (scale < kSmallestNormal<T>) return kSmallestNormal<T>;
+    return (8 + std::abs(sample.arguments[1])) * std::numeric_limits<T>::epsilon() * scale;
+  };
+  return {function,
+          value_and_scale(kind),
+          ranges<T>(kind),
+          in_every_slot(ulps(0.5)),
+          {.allowance = allowance, .samples_per_range = 74}};
+}
+
+ACCURACY_ROWS(BesselN, row<float>(FUNCTION(sJn), kJ), row<double>(FUNCTION(dJn), kJ),
+              row<float>(FUNCTION(sYn), kY), row<double>(FUNCTION(dYn), kY));
+
+const std::vector<SpecialCase> kJnCases = {
+    {{0.0, 0}, 1},
+    {{-0.0, 3}, -0.0},
+    {{0.0, -3}, -0.0},
+    {{-0.0, -3}, 0.0},
+    {{-0.0, 2}, 0.0},
+    {{kInf, 3}, 0.0},
+    {{kNan, 3}, kNan},
+    {{1, kNan}, kNan},
+    {{1, 0x1p31}, kNan},
+    {{1, 2e9}, 0.0},
+    {{1.2, -2.7}, 0.159349018, 0, kRoughly},
+    {{1, -0.9}, 0.765197687, 0, kRoughly},
+    {{4990, 5000}, 0.01340126617645908, 0, kRoughly},
+};
+
+const std::vector<SpecialCase> kYnCases = {
+    {{0.0, 2}, -kInf},    {{-0.0, -3}, -kInf},
+    {{-1, 2}, kNan},      {{-kInf, 2}, kNan},
+    {{kInf, -2}, 0.0},    {{kInf, -3}, -0.0},
+    {{kNan, 2}, kNan},    {{1, -kInf}, kNan},
+    {{1, 2e9}, -kInf},    {{1, -2.9}, -1.650682607, 0, kRoughly},
+    {{0.29, -129}, kInf}, {{0.29, -130}, -kInf},
+};
+
+SPECIAL_ROWS(BesselN,
+    {FUNCTION(sJn), kJnCases}, {FUNCTION(dJn), kJnCases},
+    {FUNCTION(sYn), kYnCases}, {FUNCTION(dYn), kYnCases},
+    // The precisions differ in which zeros carry a sign.
+    {FUNCTION(sJn), {{{-kInf, 3}, 0.0}, {{-0.4, 41}, -0.0}}},
+    {FUNCTION(dJn), {{{-kInf, 3}, -0.0}, {{-0.2, 129}, 0.0}}},
+    // Just short of overflow.
+    {FUNCTION(sYn), {{{5620.7333984375, 6000}, -2.791827e38, 0, kRoughly}}},
+    // Overflow in the series, in the recurrence and in Y1.
+    {FUNCTION(sYn), {{{1e-30, -3}, kInf}, {{1e-44, 2}, -kInf}, {{1e-6, -7}, kInf}, {{1e-44, 7}, -kInf}}},
+    {FUNCTION(dYn), {{{1e-200, -3}, kInf}, {{5e-324, -1}, kInf, 0, kNotFlushing}, {{5e-324, 4}, -kInf}}});
+
+}  // namespace
+}  // namespace qox::test

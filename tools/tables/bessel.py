@@ -1,0 +1,190 @@
+"""Interval polynomials, phase and logarithm fits, and range thresholds for the Bessel functions J and Y."""
+
+from bisect import bisect_left
+from functools import cache
+
+from mpmath import (acosh, besselj, bessely, cos, findroot, ldexp, log, log1p, mp, mpf, pi, polyval, sin, sqrt, tanh)
+
+from toolkit import (Output, chebyshev_fit, double_bits, double_from_bits, f32, f64, split, to_double, to_float,
+                     to_long_double)
+
+FOLDER = "src/vector_math/real/gamma_bessel"
+FUNCTIONS = {"J0": (besselj, 0), "J1": (besselj, 1), "Y0": (bessely, 0), "Y1": (bessely, 1)}
+
+
+def header(name, includes=()):
+    return Output(f"{FOLDER}/generated/{name}.hpp", "qox::vm", includes)
+
+
+def interval_header(name):
+    return header(name, ["vector_math/real/gamma_bessel/bessel_intervals.hpp"])
+
+
+def value(name, x):
+    kind, order = FUNCTIONS[name]
+    return kind(order, x)
+
+
+@cache
+def zero(name, index):
+    """The positive zeros, counted from 0. The search starts from McMahon's estimate."""
+    kind, order = FUNCTIONS[name]
+    phase = (index + order / 2 + (0.75 if kind is besselj else 0.25)) * pi
+    estimate = phase - (4 * order - 1) / (8 * phase)
+    return findroot(lambda x: value(name, x), (estimate, estimate + 0.001), tol=1e-30)
+
+
+def two_part(x):
+    return split(to_long_double(x), to_double, to_double)
+
+
+def above(x):
+    return double_from_bits(double_bits(x) + 1)
+
+
+def fit_about(f, centre, low, high, degree):
+    """A polynomial in t = x - centre that is exact at t = 0, and so keeps its relative accuracy at a zero."""
+    at_centre = f(centre)
+    return [at_centre] + chebyshev_fit(lambda t: (f(centre + t) - at_centre) / t, low - centre, high - centre,
+                                       degree - 1)
+
+
+# ---- Interval tables ----
+
+
+def add_intervals(out, table, name, bounds, centres, degrees, comment):
+    terms = max(degrees) // 2 * 2 + 2
+    rows = []
+    for low, high, centre, degree in zip(bounds, bounds[1:], centres, degrees):
+        coefficients = fit_about(lambda x: value(name, x), sum(centre), low, high, degree)
+        rows.append((low, centre, tuple(coefficients + [0] * (terms - degree - 1))))
+    out.table(f"Interval<{terms}>", table, rows, f64, comment)
+
+
+def zeros(name, first, last, rounding=to_double):
+    return [rounding(zero(name, index)) for index in range(first, last + 1)]
+
+
+def add_end(out, name, end, comment):
+    out.constant("double", name, end, f64, comment)
+
+
+def add_rational(out, table, name, index, low, high, degree, denominator):
+    """Fits the numerator that goes with a given denominator, whose zeros soften the singularity at x = 0."""
+    centre = two_part(zero(name, index))
+    numerator = fit_about(lambda x: value(name, x) * polyval(denominator[::-1], x - sum(centre)), sum(centre), low,
+                          high, degree)
+    out.constant(f"RationalInterval<{degree + 1}, {len(denominator)}>", table,
+                 (low, centre, tuple(numerator), tuple(denominator)), f64, f"{name} around its zero {float(centre[0]):.4}.")
+
+
+def double_tables():
+    out = interval_header("bessel_double_tables")
+
+    def between_extrema(name, bounds, first_zero):
+        count = len(bounds) - 1
+        add_intervals(out, f"k{name}Intervals", name, bounds, zeros(name, first_zero, first_zero + count - 1, two_part),
+                      [19] * count, f"{name} around each zero from {float(bounds[0]):.4} on.")
+        add_end(out, f"k{name}HankelStart", bounds[-1], "Where the last interval ends.")
+
+    def closed(bounds):
+        return bounds[:-1] + [above(bounds[-1])]
+
+    between_extrema("J0", closed(zeros("J1", 0, 11)), 1)
+    between_extrema("J1", zeros("J0", 0, 11), 0)
+
+    y0_extrema, y1_extrema = zeros("Y1", 0, 11), zeros("Y0", 1, 12)
+    add_rational(out, "kY0FirstZero", "Y0", 0, 0.6, 1.2, 17,
+                 [0.8750911318316285, 2.5202039077288765, 2.3992936936300318, 0.7543610218739375])
+    add_intervals(out, "kY0EarlyIntervals", "Y0", [1.2, y0_extrema[0], 3, 3.875, above(y0_extrema[1]), y0_extrema[2]],
+                  [(mpf(x), 0) for x in (1.2, 3, 3.875)] + zeros("Y0", 1, 2, two_part), [26, 17, 16, 18, 21],
+                  "Y0 on to its third extremum, in shorter intervals while the singularity is near.")
+    between_extrema("Y0", closed(y0_extrema[2:]), 3)
+
+    add_rational(out, "kY1FirstZero", "Y1", 0, 1.77, y1_extrema[0], 15,
+                 [0.45635271585366755, 0.4933460866610207, 0.1740046950423612, 0.02097962059137405,
+                  0.0006743053355091314, 0.00010931864597132347])
+    add_rational(out, "kY1SecondZero", "Y1", 1, y1_extrema[0], y1_extrema[1], 15,
+                 [0.9801902786752182, 0.17497976182465833, 0.0027864422280827754, 0.000725520100723747,
+                  3.372083884747967e-07, 1.8667356011679098e-07])
+    between_extrema("Y1", closed(y1_extrema[1:]), 2)
+    return out
+
+
+def float_tables():
+    out = interval_header("bessel_float_tables")
+
+    def around_zeros(table, name, bounds, first_zero, degrees):
+        centres = [(x, 0) for x in zeros(name, first_zero, first_zero + len(degrees) - 1)]
+        add_intervals(out, f"kFloat{name}{table}", name, bounds, centres, degrees,
+                      f"{name} around each zero from {float(bounds[0]):.4} to {float(bounds[-1]):.4}.")
+
+    def up_to_hankel(name, bounds, first_zero, degrees):
+        around_zeros("Intervals", name, bounds, first_zero, degrees)
+        add_end(out, f"kFloat{name}HankelStart", bounds[-1], "Where the last interval ends.")
+
+    up_to_hankel("J0", [0.25] + zeros("J1", 0, 4, to_float), 0, [13, 12, 12, 12, 12])
+    out.table("double", "kFloatJ1Quotient", chebyshev_fit(lambda x: value("J1", x) / x, 0.25, zero("J0", 0), 11), f64,
+              "J1(x)/x from 1/4 to the first zero of J0.")
+    up_to_hankel("J1", zeros("J0", 0, 5, to_float), 0, [12] * 5)
+    around_zeros("EarlyIntervals", "Y0", [to_float(0.6)] + zeros("Y1", 0, 1, to_float), 0, [20, 17])
+    up_to_hankel("Y0", zeros("Y1", 1, 5, to_float), 2, [13, 13, 12, 12])
+    up_to_hankel("Y1", [to_float(1.77)] + zeros("Y0", 1, 6, to_float), 0, [15, 13, 12, 13, 12, 13])
+    return out
+
+
+def support_tables():
+    out = header("bessel_support_tables")
+    high = (pi / 4) ** 2
+    out.table("double", "kPhaseSine", chebyshev_fit(lambda z: (sin(sqrt(z)) / sqrt(z) - 1) / z, 0, high, 6), f64,
+              "(sin r - r)/r^3 in powers of r^2, for |r| <= pi/4.")
+    out.table("double", "kPhaseCosine", chebyshev_fit(lambda z: (cos(sqrt(z)) - 1) / z, 0, high, 6), f64,
+              "(cos r - 1)/r^2 likewise.")
+    third = mpf(1) / 3
+    out.table("double", "kBesselLnTail", chebyshev_fit(lambda f: log1p(f) / f - 1, -third, third, 19), f64,
+              "(ln(1 + f) - f)/f for |f| <= 1/3.")
+    return out
+
+
+# ---- Where high orders leave the range ----
+
+
+def debye_log(kind, order, x):
+    """ln |J| or ln |Y| for x < order. Three terms of Debye's expansion place a threshold to many decimals."""
+    alpha = acosh(order / x)
+    p, sign = 1 / tanh(alpha), 1 if kind is besselj else -1
+    series = 1 + sign * (3 * p - 5 * p**3) / (24 * order) + (81 * p**2 - 462 * p**4 + 385 * p**6) / (1152 * order**2)
+    scale = 2 if kind is besselj else 0.5
+    return sign * order * (1 / p - alpha) + log(abs(series) / sqrt(scale * pi * order / p))
+
+
+def threshold(kind, order, limit, steps_per_unit):
+    """The argument at which the function's magnitude passes `limit`, rounded down to a step."""
+    def in_range(step):
+        excess = debye_log(kind, order, mpf(step) / steps_per_unit) - log(limit)
+        return excess > 0 if kind is besselj else excess < 0
+
+    return mpf(bisect_left(range(1, (order - 1) * steps_per_unit), True, key=in_range)) / steps_per_unit
+
+
+def threshold_tables():
+    out = header("bessel_thresholds")
+
+    def add(name, type_name, kind, limit, first_whole, last):
+        """Entries are in tenths up to `first_whole`. None exceeds `last`, from which the kernels extrapolate."""
+        literal, orders, groups = (f32, 8, 321) if type_name == "float" else (f64, 32, 161)
+        with mp.workprec(64):
+            rows = [min(threshold(kind, orders * g, limit, 10 if g < first_whole else 1), last) for g in range(groups)]
+        event = "J is below the normal range" if kind is besselj else "Y overflows"
+        out.table(type_name, name, rows, literal, f"Below entry g, {event} for every order from {orders} g on.")
+
+    add("kFloatJnUnderflow", "float", besselj, ldexp(1, -126), first_whole=292, last=2282)
+    add("kJnUnderflow", "double", besselj, ldexp(1, -1022), first_whole=100, last=3819)
+    add("kFloatYnOverflow", "float", bessely, ldexp(1, 128), first_whole=292, last=2278)
+    add("kYnOverflow", "double", bessely, ldexp(1, 1024), first_whole=18, last=3808)
+    return out
+
+
+def outputs():
+    with mp.workprec(192):
+        return [double_tables(), float_tables(), support_tables(), threshold_tables()]
