@@ -64,9 +64,44 @@ int power_of_uniform(RudStreamState* stream, int n, T* r, T shape) {
   return status;
 }
 
+// A gamma variate as head * exp(ln_u / shape). Below shape 1 the whole could underflow, so the head has a
+// shape greater by 1.
+struct SplitGamma {
+  double head, ln_u = 0;
+
+  int draw(RudStreamState* stream, double shape) {
+    constexpr double kLeastHead = 0x1p-100;  // keeps the quotient of two heads a number
+    int status = _ruddRngGamma(QOX_RNG_METHOD_DEFAULT, stream, 1, &head, shape < 1 ? shape + 1 : shape, 0, 1);
+    if (status < 0) return status;
+    head = std::max(head, kLeastHead);
+    if (shape >= 1) return status;
+    double u;
+    status = draw_uniform(stream, 1, &u);
+    if (status >= 0) ln_u = kAccurateMath<double>.ln(u);
+    return status;
+  }
+};
+
+// X / (X + Y) for gamma variates of shapes p and q. Slow, but sound for any shapes.
+template <class T>
+int ratio_of_gammas(RudStreamState* stream, int n, T* r, double p, double q) {
+  const double least = std::min(p, q);  // taken out of the exponent, whose terms could both be infinite
+  for (int i = 0; i < n; ++i) {
+    SplitGamma x, y;
+    if (const int status = x.draw(stream, p); status < 0) return status;
+    if (const int status = y.draw(stream, q); status < 0) return status;
+    const double exponent = (y.ln_u * (least / q) - x.ln_u * (least / p)) / least;
+    r[i] = static_cast<T>(1 / (1 + y.head / x.head * kAccurateMath<double>.exp(exponent)));
+  }
+  return QOX_RNG_OK;
+}
+
 template <class T>
 struct Beta {
   T p, q, a, beta;
+
+  // Below this range nearly all of Johnk's pairs underflow; above it the other tests are rounding noise.
+  bool is_extreme() const { return p + q < T(0x1p-10) || p + q > T(0x1p40); }
 
   // The tests of Cheng's and of the switching method multiply logarithms by the shapes, and so their errors.
   bool needs_more_bits() const { return p != 1 && q != 1 && p + q > by_precision<T>(0x1p10f, 0x1p17); }
@@ -78,11 +113,13 @@ struct Beta {
     const auto reject_with = [=](const auto& method) { return draw_by_rejection<T>(stream, n, r, method); };
     if (p == 1) return power_of_uniform(stream, n, r, q);
     if (q == 1) return power_of_uniform(stream, n, r, p);
+    const T first = is_mirrored() ? q : p, second = is_mirrored() ? p : q;
+    if (is_extreme()) return ratio_of_gammas(stream, n, r, first, second);
     if (p > 1 && q > 1) return reject_with(ChengMethod<T>{math, p, q});
-    if (p > 1 || q > 1)
-      return reject_with(SwitchingMethod<T>::for_q_above_one(math, std::min(p, q), std::max(p, q)));
-    if (const JohnkMethod<T> johnk{p, q}; johnk.is_faster()) return reject_with(johnk);
-    return reject_with(SwitchingMethod<T>::for_both_below_one(p, q));
+    if (const JohnkMethod<T> johnk{p, q}; second < 1 && johnk.is_faster()) return reject_with(johnk);
+    const auto switching = second > 1 ? SwitchingMethod<T>::for_q_above_one(math, first, second)
+                                      : SwitchingMethod<T>::for_both_below_one(p, q);
+    return switching.is_usable() ? reject_with(switching) : ratio_of_gammas(stream, n, r, first, second);
   }
 
   int draw(int method, VectorMath<T> math, RudStreamState* stream, int n, T* r) const {

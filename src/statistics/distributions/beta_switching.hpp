@@ -25,6 +25,9 @@ class SwitchingMethod {
     return {math, p, q, t, w, 0, by_precision<T>(kAccurate, math).ln(t)};
   }
 
+  // A very small shape makes the scale of its piece overflow, and the piece would yield nothing.
+  bool is_usable() const { return left_scale_ < kInfinity<T> && (w_ >= 1 || right_scale_ < kInfinity<T>); }
+
   void judge(Pairs<T>& batch, T* candidates) const {
     math_.ln(batch.count, batch.v, batch.v);
     judge_left(batch.where([w = w_](auto u, auto) { return u <= w; }), candidates);
