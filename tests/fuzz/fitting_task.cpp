@@ -116,6 +116,7 @@ class Caller {
   }
   int64_t nx() const { return attribute(QOX_DF_ATTR_NX); }
   int64_t ny() const { return attribute(QOX_DF_ATTR_NY); }
+  int64_t result_functions() const { return std::max<int64_t>(ny(), 1); }
   bool is_uniform() const { return attribute(QOX_DF_ATTR_X_HINT) == QOX_DF_X_UNIFORM; }
 
   T* keep(Array<T> array) { return kept_.emplace_back(std::move(array)).data(); }
@@ -273,14 +274,15 @@ class Caller {
     const Sites at = sites(n);
     const Array<Int> flags(input_.count(5, kHighestOrder + 3)), cells(n);
     for (Int& flag : flags) flag = input_.code({1, 0});
-    const int64_t row = ny() * std::max<int64_t>(flags.size() - std::ranges::count(flags, 0), 1);
+    const int64_t row =
+        result_functions() * std::max<int64_t>(flags.size() - std::ranges::count(flags, 0), 1);
     const Array<T> result(n * row);
     const int64_t compute = input_.code(
         {QOX_DF_COMPUTE_VALUES, QOX_DF_COMPUTE_VALUES | QOX_DF_COMPUTE_CELLS, QOX_DF_CELLS_GIVEN});
     const int64_t layout = input_.code({QOX_DF_FUNCTION_SITE_DERIVATIVE, QOX_DF_FUNCTION_DERIVATIVE_SITE,
                                         QOX_DF_SITE_FUNCTION_DERIVATIVE, QOX_DF_SITE_DERIVATIVE_FUNCTION});
     const int routines = input_.byte();
-    Script orders = script(ny() * std::max<int64_t>(std::ranges::count(flags, 1), 1));
+    Script orders = script(result_functions() * std::max<int64_t>(std::ranges::count(flags, 1), 1));
     for (int64_t i = 0; i < n; ++i) cells[i] = orders.cell ^ i;
     const auto failure = perhaps_failing();
     const auto call = TWIN(DFInterpolate1D);
