@@ -9,7 +9,8 @@
 
 namespace qox::summary {
 
-// Normal variates from a stream with a fixed seed, so that equal requests give equal results.
+// Normal variates from a stream with a fixed seed, so that equal requests give equal results. With its 50
+// trailing zeros the seed leaves the generator a period of only 128; changing it would change every result.
 template <class T>
 class NormalStream {
  public:

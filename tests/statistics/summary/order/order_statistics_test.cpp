@@ -1,0 +1,182 @@
+#include <gsl/gsl_statistics_double.h>
+
+#include "statistics/summary/samples.hpp"
+
+namespace qox::test {
+namespace {
+
+template <class T>
+class OrderStatistics : public testing::Test {};
+TYPED_TEST_SUITE(OrderStatistics, Precisions);
+
+// The selected variables sorted into the first rows or columns of an otherwise untouched array.
+template <class T>
+std::vector<T> sorted_array(const Sample& sample, const std::vector<int>& variables, int layout) {
+  const int p = sample.p, n = sample.n();
+  std::vector<T> array(p * n, kUntouched);
+  for (size_t k = 0; k < variables.size(); ++k) {
+    const std::vector<double> sorted = sorted_variable(sample, variables[k]);
+    for (int i = 0; i < n; ++i) array[layout == SS_STORAGE_ROWS ? k * n + i : i * p + k] = sorted[i];
+  }
+  return array;
+}
+
+TYPED_TEST(OrderStatistics, ExtremesContinueFromTheCallersArrays) {
+  const Sample sample = normal_sample(9, 301);
+  for (const int layout : kLayouts) {
+    Job<TypeParam> job(9, layout);
+    job.set_integers(SS_PARAM_INDICES, {1, 0, 1, 1, 1, 1, 1, 0, 1});
+    job.set_reals(SS_PARAM_MIN, std::vector<TypeParam>(9, kInf));
+    job.set_reals(SS_PARAM_MAX, std::vector<TypeParam>(9, -kInf));
+    for (const Sample& block :
+         {sample.part(0, 200), Sample{9, std::vector(9 * 20, kNan)}, sample.part(200, 301)}) {
+      job.observe(block);
+      ASSERT_EQ(COMPUTE(job, Minmax, SS_EST_MIN | SS_EST_MAX, SS_METHOD_FAST), SS_OK);
+    }
+    job.observe({9, std::vector(9, 99.0)});
+    ASSERT_EQ(COMPUTE(job, Minmax, SS_EST_MIN, SS_METHOD_FAST), SS_OK);
+    for (int j = 0; j < 9; ++j) {
+      const bool selected = j != 1 && j != 7;
+      EXPECT_EQ(job[SS_PARAM_MIN][j], selected ? sorted_variable(sample, j).front() : kInf);
+      EXPECT_EQ(job[SS_PARAM_MAX][j], selected ? sorted_variable(sample, j).back() : -kInf);
+    }
+  }
+}
+
+TYPED_TEST(OrderStatistics, QuantilesAndSortsPackTheSelectedVariablesOnThreads) {
+  using T = TypeParam;
+  const std::vector<T> orders{0.5, 0, 0.3125, 1, 0.96875};
+  const std::vector<int> variables{0, 2, 3};
+  for (const int n : {1, 10, 1001}) {
+    const Sample sample = normal_sample(4, n);
+    std::vector<double> expected;
+    for (const int j : variables) {
+      for (const T q : orders)
+        expected.push_back(gsl_stats_quantile_from_sorted_data(sorted_variable(sample, j).data(), 1, n, q));
+    }
+    expected.resize(20, kUntouched);
+
+    for (const int layout : kLayouts) {
+      for (const int result_layout : kLayouts) {
+        Job<T> job(4, layout);
+        job.observe(sample);
+        job.set_integers(SS_PARAM_INDICES, {1, 0, 1, 1});
+        job.set_integers(SS_PARAM_QUANT_ORDER_COUNT, {5});
+        job.set_reals(SS_PARAM_QUANT_ORDERS, orders);
+        for (const int id : {SS_PARAM_ORDER_STATS, SS_PARAM_SORTED_OBS})
+          job.set_reals(id, std::vector<T>(4 * n, kUntouched));
+        for (const int id : {SS_PARAM_ORDER_STATS_STORAGE, SS_PARAM_SORTED_OBS_STORAGE})
+          job.set_integers(id, {result_layout});
+
+        for (const uint64_t estimates : {SS_EST_QUANTILES, SS_EST_QUANTILES | SS_EST_ORDER_STATS}) {
+          job.set_reals(SS_PARAM_QUANTILES, std::vector<T>(20, kUntouched));
+          ASSERT_EQ(COMPUTE(job, Quantiles, estimates, SS_METHOD_FAST, threads(2)), SS_OK);
+          expect_near(job[SS_PARAM_QUANTILES], expected, 4 * std::numeric_limits<T>::epsilon());
+        }
+        ASSERT_EQ(COMPUTE(job, Sort, 0, SS_METHOD_RADIX, threads(2)), SS_OK);
+        EXPECT_EQ(job[SS_PARAM_ORDER_STATS], sorted_array<T>(sample, variables, result_layout));
+        EXPECT_EQ(job[SS_PARAM_SORTED_OBS], job[SS_PARAM_ORDER_STATS]);
+      }
+    }
+  }
+}
+
+TYPED_TEST(OrderStatistics, SortsInPlace) {
+  const Sample sample = normal_sample(3, 400);
+  for (const int layout : kLayouts) {
+    Job<TypeParam> job(3, layout);
+    job.observe(sample);
+    job.pick(__rudsSSEditTask, __ruddSSEditTask)(job.task(), SS_PARAM_SORTED_OBS, job[SS_PARAM_OBS].data());
+    job.set_integers(SS_PARAM_SORTED_OBS_STORAGE, {layout ^ SS_STORAGE_ROWS ^ SS_STORAGE_COLS});
+    EXPECT_EQ(COMPUTE(job, Sort, 0, SS_METHOD_RADIX, threads(1)), -4044);
+    job.set_integers(SS_PARAM_SORTED_OBS_STORAGE, {layout});
+    EXPECT_EQ(COMPUTE(job, Sort, 0, SS_METHOD_RADIX, threads(1)), SS_OK);
+    EXPECT_EQ(job[SS_PARAM_OBS], sorted_array<TypeParam>(sample, {0, 1, 2}, layout));
+    job.set_integers(SS_PARAM_INDICES, {1, 1, 1});
+    EXPECT_EQ(COMPUTE(job, Sort, 0, SS_METHOD_RADIX, threads(1)), -4085);
+  }
+}
+
+template <class T>
+T one_quantile(const Sample& sample, T order) {
+  Job<T> job(1);
+  job.observe(sample);
+  job.set_integers(SS_PARAM_QUANT_ORDER_COUNT, {1});
+  job.set_reals(SS_PARAM_QUANT_ORDERS, {order});
+  job.add_vector(SS_PARAM_QUANTILES);
+  EXPECT_EQ(sample.weights.empty() ? COMPUTE(job, Quantiles, SS_EST_QUANTILES, SS_METHOD_FAST, threads(1))
+                                   : COMPUTE(job, WMedian),
+            SS_OK);
+  return job[SS_PARAM_QUANTILES][0];
+}
+
+TYPED_TEST(OrderStatistics, QuantilesBesideInfinitiesAreNotNan) {
+  EXPECT_EQ(one_quantile<TypeParam>({1, {1, 2, kInf}}, 0.5), 2);
+  EXPECT_EQ(one_quantile<TypeParam>({1, {-kInf, 2}}, 0.5), -kInf);
+  EXPECT_EQ(one_quantile<TypeParam>({1, {1, kInf, kInf}}, 0.75), kInf);
+}
+
+TEST(FloatQuantile, StaysInsideACountThatRoundsUp) {
+  Sample sample{1, std::vector<double>((1 << 24) + 4, 1)};
+  sample.values[5] = 2;
+  EXPECT_EQ(one_quantile<float>(sample, 1), 2);
+}
+
+TYPED_TEST(OrderStatistics, WeightedMedian) {
+  const struct {
+    std::vector<double> values, weights;
+    double order, expected;
+  } cases[] = {
+      {{4, 2, 3, 1}, {1, 1, 1, 1}, 0.5, 2.5},
+      {{3, 1, 2}, {0.1, 0.1, 0.1}, 0.5, 2},
+      {{1, 2, 3, 4, 5, 6}, std::vector(6, 0.1), 0.5, 3.5},
+      {{3, 2, 1}, {1, 1, 2}, 0.5, 1},
+      {{1, 3}, {1, 3}, 0.5, 5.0 / 3},
+      {{1, 2, 3, 4}, {1, 1, 0, 1}, 0.5, 1.5},
+      {{1, 2, 3, 4}, {1, 0, 0, 1}, 0.5, 2.5},
+      {{1, 2, 3, 4}, {1, 0, 0, 0}, 1, 1},
+      {{1, 2, 3}, {0, 1, 1}, 0, 2},
+      {{1, 2, 3}, {0, 0, 0}, 0.5, 3},
+  };
+  for (const auto& [values, weights, order, expected] : cases) {
+    EXPECT_NEAR(one_quantile<TypeParam>({1, values, weights}, order), expected, 1e-6);
+  }
+  Sample sample = normal_sample(1, 1001);
+  sample.weights.assign(1001, 0.1);
+  EXPECT_EQ(one_quantile<TypeParam>(sample, 0.5), sorted_variable(sample, 0)[500]);
+}
+
+TYPED_TEST(OrderStatistics, AbsoluteDeviationsOnThreads) {
+  constexpr int n = 500;
+  Sample sample = normal_sample(3, n);
+  add_weights(sample);
+  const Scatter scatter(sample, [&](int i) { return sample.weights[i]; });
+  for (const int layout : kLayouts) {
+    for (const bool given_mean : {false, true}) {
+      Job<TypeParam> job(3, layout);
+      job.observe(sample);
+      job.set_integers(SS_PARAM_INDICES, {0, 1, 1});
+      job.set_reals(SS_PARAM_MEAN, {0, 1, 2});
+      job.add_vector(SS_PARAM_MEDIAN_ABS_DEV);
+      job.add_vector(SS_PARAM_MEAN_ABS_DEV);
+      constexpr uint64_t kBoth = SS_EST_MEDIAN_ABS_DEV | SS_EST_MEAN_ABS_DEV;
+      EXPECT_EQ(COMPUTE(job, MAD, kBoth, SS_METHOD_GIVEN_MEAN, threads(2)), SS_ERROR_METHOD);
+      ASSERT_EQ(
+          COMPUTE(job, MAD, kBoth, SS_METHOD_FAST | (given_mean ? SS_METHOD_GIVEN_MEAN : 0), threads(2)),
+          SS_OK);
+
+      Vector medians{kUntouched, 0, 0}, means = medians;
+      for (const int j : {1, 2}) {
+        std::vector<double> work(n);
+        medians[j] = gsl_stats_mad0(&sample.values[j], 3, n, work.data());
+        means[j] = gsl_stats_wabsdev_m(sample.weights.data(), 1, &sample.values[j], 3, n,
+                                       given_mean ? j : scatter.mean[j]);
+      }
+      expect_near(job[SS_PARAM_MEDIAN_ABS_DEV], medians, kTolerance<TypeParam> / 100);
+      expect_near(job[SS_PARAM_MEAN_ABS_DEV], means, kTolerance<TypeParam> / 100);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qox::test

@@ -1,0 +1,231 @@
+// Inverses, distances, and pooled, partial and repaired matrices against their definitions.
+
+#include "statistics/summary/samples.hpp"
+#include "statistics/summary/task.hpp"
+
+namespace qox::test {
+namespace {
+
+template <class T>
+class Covariance : public testing::Test {};
+TYPED_TEST_SUITE(Covariance, Precisions);
+
+Matrix some_covariance(int p) {
+  return Scatter(normal_sample(p, 20 * p), [](int) { return 1.0; }).covariance();
+}
+
+TYPED_TEST(Covariance, InverseFillsOneTriangleOrFails) {
+  const auto invert = Job<TypeParam>::pick(__rudsInvCov, __ruddInvCov);
+  for (const int p : {1, 2, 3, 4, 9}) {
+    const Matrix cov = some_covariance(p), inverse = inverse_of(cov);
+    auto a = stored_as<TypeParam>(cov, SS_MATRIX_FULL);
+    ASSERT_EQ(invert(p, a.data()), SS_OK);
+    const Matrix expected = make_matrix(p, [&](int i, int j) { return i <= j ? inverse[i][j] : cov[i][j]; });
+    expect_near(a, stored_as(expected, SS_MATRIX_FULL), kTolerance<TypeParam>);
+    for (const double element : {p == 1 ? 0.0 : 1.0, kNan}) {
+      a.assign(p * p, element);
+      EXPECT_EQ(invert(p, a.data()), -5041) << p;
+    }
+  }
+  std::vector<TypeParam> tiny{0x1p-60, 0, 0, 0, 0x1p-60, 0, 0, 0, 0x1p-60};
+  EXPECT_EQ(invert(3, tiny.data()), SS_OK);
+  EXPECT_EQ(tiny[8], 0x1p60);
+}
+
+TYPED_TEST(Covariance, RankTestLiftsOnlyASingularMatrix) {
+  const auto test_rank = Job<TypeParam>::pick(__rudsTestCovRank, __ruddTestCovRank);
+  const struct {
+    int p;
+    std::vector<TypeParam> matrix;
+    int status;
+    double last;
+  } cases[] = {{2, {2, 1, 1, 2}, SS_OK, 2},
+               {2, {1, 1, 1, 1}, SS_OK, 1.02},
+               {2, {0, 0, 0, 0}, -4033, 0},
+               {1, {-1}, -4033, -1},
+               {1, {0}, SS_OK, 1000 * std::numeric_limits<TypeParam>::denorm_min()}};
+  for (auto [p, matrix, status, last] : cases) {
+    EXPECT_EQ(test_rank(p, matrix.data()), status);
+    EXPECT_NEAR(matrix.back(), last, 1e-6 * std::abs(last));
+  }
+}
+
+TYPED_TEST(Covariance, MahalanobisDistancesOfARange) {
+  using T = TypeParam;
+  const typename Job<T>::Integer first = 3, end = 40;
+  for (const int p : {1, 5}) {
+    const Sample sample = normal_sample(p, 50);
+    const Scatter scatter(sample, [](int) { return 1.0; });
+    const Matrix inverse = inverse_of(scatter.covariance());
+    const Vector expected = distances_of(sample.part(first, end), scatter.mean, scatter.covariance());
+    const std::vector<T> mean(scatter.mean.begin(), scatter.mean.end());
+
+    for (const int layout : kLayouts) {
+      for (const typename Job<T>::Integer buffer_count : {0, 2 * 37 * p}) {
+        auto triangle = stored_as<T>(
+            make_matrix(p, [&](int i, int j) { return i <= j ? inverse[i][j] : kNan; }), SS_MATRIX_FULL);
+        std::vector<T> distances(end - first), buffer(buffer_count);
+        Job<T> job(p, layout);
+        job.observe(sample);
+        auto& task = summary::task_of<T>(job.task());
+        task.mah_first_obs = &first;
+        task.mah_end_obs = &end;
+        task.mah_mean = mean.data();
+        task.mah_inv_cov = triangle.data();
+        task.mah_distances = distances.data();
+        task.mah_buffer = buffer.data();
+        task.mah_buffer_count = &buffer_count;
+        ASSERT_EQ(COMPUTE(job, MahDistance, 0, 0, nullptr), SS_OK);
+        expect_near(distances, expected, kTolerance<T>);
+
+        for (T& element : triangle) element = -element;
+        ASSERT_EQ(COMPUTE(job, MahDistance, 0, 0, nullptr), SS_OK);
+        EXPECT_EQ(distances, std::vector<T>(end - first, 0));
+      }
+    }
+  }
+}
+
+// Groups 0, 3 and 300 have weight, 2 has members without any, and the other numbers are unused.
+template <class T>
+void check_pooled(int p, int n, bool weighted, int layout, int storage, double tolerance) {
+  constexpr int kNumbers[] = {300, 0, 3, 0, 2};
+  const auto number_of = [&](int i) { return kNumbers[i % (weighted ? 5 : 4)]; };
+  Sample sample = normal_sample(p, n);
+  std::vector<typename Job<T>::Integer> numbers, flags(301);
+  for (int i = 0; i < n; ++i) {
+    numbers.push_back(number_of(i));
+    if (weighted) sample.weights.push_back(number_of(i) == 2 ? 0 : 0.5 * (i % 3));
+  }
+  flags[0] = flags[1] = flags[300] = 1;
+  const auto scatter_of = [&](int number) {
+    return Scatter(sample, [&](int i) {
+      return number >= 0 && number != number_of(i) ? 0 : weighted ? sample.weights[i] : 1;
+    });
+  };
+  const Scatter a = scatter_of(0), b = scatter_of(3), c = scatter_of(300);
+  const Matrix pooled = make_matrix(p, [&](int i, int j) {
+    return (a.products[i][j] + b.products[i][j] + c.products[i][j]) / (a.divisor + b.divisor + c.divisor);
+  });
+
+  Job<T> job(p, layout);
+  job.observe(sample);
+  job.set_integers(SS_PARAM_GROUP_INDICES, numbers);
+  job.set_integers(SS_PARAM_GROUP_COV_INDICES, flags);
+  const size_t size = stored_as(pooled, storage).size();
+  job.add_vector(SS_PARAM_POOLED_MEAN);
+  job.set_reals(SS_PARAM_POOLED_COV, std::vector<T>(size));
+  job.set_reals(SS_PARAM_GROUP_MEANS, std::vector<T>(3 * p));
+  job.set_reals(SS_PARAM_GROUP_COVS, std::vector<T>(3 * size));
+  for (const int id : {SS_PARAM_POOLED_COV_STORAGE, SS_PARAM_GROUP_COV_STORAGE})
+    job.set_integers(id, {storage});
+  ASSERT_EQ(
+      COMPUTE(job, PooledCovariance, SS_EST_POOLED_COV | SS_EST_GROUP_COVS, SS_METHOD_1PASS, threads(3)),
+      SS_OK);
+
+  expect_near(job[SS_PARAM_POOLED_MEAN], scatter_of(-1).mean, tolerance);
+  expect_near(job[SS_PARAM_POOLED_COV], stored_as(pooled, storage), tolerance);
+  expect_near(job[SS_PARAM_GROUP_MEANS], a.mean, tolerance);
+  expect_near(job[SS_PARAM_GROUP_MEANS], c.mean, tolerance, 2 * p);
+  expect_near(job[SS_PARAM_GROUP_COVS], stored_as(a.covariance(), storage), tolerance);
+  expect_near(job[SS_PARAM_GROUP_COVS], stored_as(c.covariance(), storage), tolerance, 2 * size);
+  EXPECT_TRUE(std::isnan(job[SS_PARAM_GROUP_MEANS][p]) && std::isnan(job[SS_PARAM_GROUP_COVS][size]));
+
+  const std::vector<T> on_threads = job[SS_PARAM_POOLED_COV];
+  ASSERT_EQ(COMPUTE(job, PooledCovariance, SS_EST_POOLED_COV, SS_METHOD_1PASS, threads(1)), SS_OK);
+  EXPECT_EQ(job[SS_PARAM_POOLED_COV], on_threads);
+}
+
+TYPED_TEST(Covariance, PooledOverGroupsOnThreads) {
+  constexpr double kTol = kTolerance<TypeParam>;
+  check_pooled<TypeParam>(3, 100, false, SS_STORAGE_ROWS, SS_MATRIX_FULL, kTol);
+  check_pooled<TypeParam>(11, 300, true, SS_STORAGE_COLS, SS_MATRIX_L_PACKED, kTol);
+  check_pooled<TypeParam>(2, 200'001, false, SS_STORAGE_COLS, SS_MATRIX_FULL, 5 * kTol);
+  check_pooled<TypeParam>(2, 200'001, true, SS_STORAGE_ROWS, SS_MATRIX_U_PACKED, 5 * kTol);
+}
+
+TYPED_TEST(Covariance, PooledPacksOnlyTheSelectedVariables) {
+  constexpr TypeParam u = kUntouched;
+  Job<TypeParam> job(3);
+  job.observe({3, {0, 5, 0, 2, 5, 4}});
+  job.set_integers(SS_PARAM_INDICES, {1, 0, 1});
+  job.set_integers(SS_PARAM_GROUP_INDICES, {INT32_MAX, INT32_MAX});
+  job.add_vector(SS_PARAM_POOLED_MEAN);
+  for (const int storage : kStorages) {
+    job.set_reals(SS_PARAM_POOLED_COV, std::vector(9, u));
+    job.set_integers(SS_PARAM_POOLED_COV_STORAGE, {storage});
+    ASSERT_EQ(COMPUTE(job, PooledCovariance, SS_EST_POOLED_COV, SS_METHOD_1PASS, threads(1)), SS_OK);
+    const std::vector<TypeParam> full{2, u, 4, u, u, u, 4, u, 8}, packed{2, 4, 8, u, u, u, u, u, u};
+    EXPECT_EQ(job[SS_PARAM_POOLED_COV], storage == SS_MATRIX_FULL ? full : packed);
+    EXPECT_EQ(job[SS_PARAM_POOLED_MEAN], (std::vector<TypeParam>{1, u, 2}));
+  }
+}
+
+Matrix correlations_of(const Matrix& cov) {
+  return make_matrix(cov.size(), [&](int i, int j) {
+    return i == j ? cov[i][i] : cov[i][j] / std::sqrt(cov[i][i] * cov[j][j]);
+  });
+}
+
+TYPED_TEST(Covariance, PartialIsTheInverseOfABlockOfTheInverse) {
+  const Matrix cov = some_covariance(6);
+  constexpr int kKeptThenGiven[] = {1, 3, 5, 0, 4};
+  const Matrix precision =
+      inverse_of(make_matrix(5, [&](int i, int j) { return cov[kKeptThenGiven[i]][kKeptThenGiven[j]]; }));
+  const Matrix partial = inverse_of(make_matrix(3, [&](int i, int j) { return precision[i][j]; }));
+
+  for (const int id : {SS_PARAM_COV, SS_PARAM_COR}) {
+    for (const int storage : kStorages) {
+      Matrix given = id == SS_PARAM_COV ? cov : correlations_of(cov);
+      if (storage == SS_MATRIX_FULL) given[3][1] = kNan;
+      const int cov_storage = (storage + 1) % 3, cor_storage = (storage + 2) % 3;
+      Job<TypeParam> job(6);
+      job.set_reals(id, stored_as<TypeParam>(given, storage));
+      job.set_integers(id + 1, {storage});
+      job.set_integers(SS_PARAM_PARTIAL_COV_ROLES, {-1, 1, 2, 1, -1, 1});
+      job.add_matrix(SS_PARAM_PARTIAL_COV, cov_storage);
+      job.add_matrix(SS_PARAM_PARTIAL_COR, cor_storage);
+      ASSERT_EQ(COMPUTE(job, PartialCovariance, SS_EST_PARTIAL_COV | SS_EST_PARTIAL_COR, SS_METHOD_FAST),
+                SS_OK);
+      expect_near(job[SS_PARAM_PARTIAL_COV], stored_as(partial, cov_storage), kTolerance<TypeParam>);
+      expect_near(job[SS_PARAM_PARTIAL_COR], stored_as(correlations_of(partial), cor_storage),
+                  kTolerance<TypeParam>);
+    }
+  }
+}
+
+// With correlations r s(i) s(j) for signs s, the eigenvalues are 1 + 3 r once and 1 - r three times. Raising
+// the first to zero leaves r = -1/3.
+TYPED_TEST(Covariance, RepairRaisesNegativeEigenvalues) {
+  const auto matrix_of = [](long double r, long double diagonal) {
+    return make_matrix(4, [=](int i, int j) { return i == j ? diagonal : (i == 1) == (j == 1) ? r : -r; });
+  };
+  for (const int storage : kStorages) {
+    for (const int result_storage : kStorages) {
+      for (const bool sound : {false, true}) {
+        Job<TypeParam> job(4);
+        job.set_reals(SS_PARAM_COR, stored_as<TypeParam>(matrix_of(sound ? 0.25 : -0.75, 9), storage));
+        job.set_integers(SS_PARAM_COR_STORAGE, {storage});
+        job.add_matrix(SS_PARAM_PARAM_COR, result_storage);
+        const Vector expected = stored_as(matrix_of(sound ? 0.25 : -1.0L / 3, 1), result_storage);
+        const int status = sound ? SS_UNCHANGED : SS_OK;
+        ASSERT_EQ(COMPUTE(job, CorParametrization, 0, SS_METHOD_SPECTRAL), status);
+        expect_near(job[SS_PARAM_PARAM_COR], expected, kTolerance<TypeParam>);
+
+        const std::vector<TypeParam> given = job[SS_PARAM_COR];
+        job.pick(__rudsSSEditTask, __ruddSSEditTask)(job.task(), SS_PARAM_PARAM_COR,
+                                                     job[SS_PARAM_COR].data());
+        const bool fits = storage == SS_MATRIX_FULL || result_storage != SS_MATRIX_FULL;
+        ASSERT_EQ(COMPUTE(job, CorParametrization, 0, SS_METHOD_SPECTRAL), fits ? status : -4003);
+        if (!fits || (sound && storage == result_storage)) {
+          EXPECT_EQ(job[SS_PARAM_COR], given);
+        } else {
+          expect_near(job[SS_PARAM_COR], expected, kTolerance<TypeParam>);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qox::test

@@ -1,0 +1,191 @@
+// Outlier detection and robust covariance against plain restatements.
+
+#include <gsl/gsl_cdf.h>
+#include <gsl/gsl_statistics_double.h>
+
+#include "statistics/summary/samples.hpp"
+
+namespace qox::test {
+namespace {
+
+template <class T>
+class Robust : public testing::Test {};
+TYPED_TEST_SUITE(Robust, Precisions);
+
+bool is_planted(int i) { return i % 20 < 3; }
+
+Sample contaminated(int p, int n, bool (*is_outlier)(int) = is_planted) {
+  Sample sample = normal_sample(p, n);
+  for (int e = 0; e < p * n; ++e) {
+    if (is_outlier(e / p)) sample.values[e] = static_cast<float>(sample.values[e] + (e % p % 2 ? 12 : -12));
+  }
+  return sample;
+}
+
+double median_of(std::vector<double> values) { return gsl_stats_median(values.data(), 1, values.size()); }
+
+std::vector<double> plain_bacon(const Sample& sample, bool from_median, double alpha) {
+  const int p = sample.p, n = sample.n();
+  const auto weight = [&](int i) { return sample.weights.empty() ? 1 : sample.weights[i]; };
+  Scatter start(sample, weight);
+  for (int j = 0; from_median && j < p; ++j) start.mean[j] = median_of(sorted_variable(sample, j));
+  Vector d =
+      distances_of(sample, start.mean, from_median ? make_matrix(p, std::equal_to{}) : start.covariance());
+  Vector sorted = d;
+  std::ranges::sort(sorted);
+
+  std::vector<double> subset(n);
+  const auto keep = [&](long double cutoff) {
+    for (int i = 0; i < n; ++i) subset[i] = d[i] < cutoff ? weight(i) : 0;
+    return static_cast<double>(n - std::ranges::count(subset, 0));
+  };
+  for (double size = keep(sorted[5 * p]), previous = kInf;
+       std::abs(size / previous - 1) >= 0.005 && size < n;) {
+    const Scatter scatter(sample, [&](int i) { return subset[i]; });
+    d = distances_of(sample, scatter.mean, scatter.covariance());
+    const double h = (n + p + 1) / 2.0;
+    const double widening =
+        std::max(0.0, (h - size) / (h + size)) + 1 + (p + 1.0) / (n - p) + 2.0 / (n - 1 - 3 * p);
+    previous = std::exchange(size, keep(widening * std::sqrt(gsl_cdf_chisq_Qinv(alpha, p))));
+  }
+  return subset;
+}
+
+template <class T>
+std::vector<double> bacon(const Sample& sample, std::vector<T> parameters, int layout = SS_STORAGE_COLS,
+                          int status = SS_OK) {
+  Job<T> job(sample.p, layout);
+  job.observe(sample);
+  job.set_integers(SS_PARAM_OUTLIER_PARAM_COUNT, {3});
+  job.set_reals(SS_PARAM_OUTLIER_PARAMS, parameters);
+  job.set_reals(SS_PARAM_OUTLIER_WEIGHTS, std::vector<T>(sample.n(), kUntouched));
+  EXPECT_EQ(COMPUTE(job, OutliersDetection, 0, SS_METHOD_BACON, threads(3)), status);
+  return {job[SS_PARAM_OUTLIER_WEIGHTS].begin(), job[SS_PARAM_OUTLIER_WEIGHTS].end()};
+}
+
+TYPED_TEST(Robust, BaconFindsTheSubsetOfItsDefinitionOnThreads) {
+  const auto is_outlier = [](int i) { return i % 20 == 0; };
+  for (const auto& [p, n] : {std::pair{1, 60}, {3, 200}, {5, 5003}}) {
+    Sample sample = contaminated(p, n, is_outlier);
+    const std::vector<double> subset = bacon<TypeParam>(sample, {kNan, kNan, kNan}, SS_STORAGE_ROWS);
+    EXPECT_EQ(subset, plain_bacon(sample, true, 0.05));
+    for (int i = 0; i < n; i += 20) EXPECT_EQ(subset[i], 0);
+
+    sample.weights.assign(n, 0.25);
+    EXPECT_EQ(bacon<TypeParam>(sample, {SS_BACON_START_MEDIAN, 0.01, 0}), plain_bacon(sample, true, 0.01));
+    sample.weights.clear();
+    add_weights(sample);
+    EXPECT_EQ(bacon<TypeParam>(sample, {1.9, 0.01, -1}), plain_bacon(sample, false, 0.01));
+    EXPECT_EQ(bacon<TypeParam>(sample, {2, 0, 0}), sample.weights);
+    bacon<TypeParam>(sample, {2, 1, 1e30}, SS_STORAGE_COLS, SS_ERROR_TOO_FEW_KEPT);
+  }
+}
+
+struct Estimate {
+  Vector mean;
+  Matrix cov;
+};
+
+template <class T>
+Estimate robust_estimate(const Sample& sample, std::vector<T> parameters, int layout = SS_STORAGE_COLS) {
+  Job<T> job(sample.p, layout);
+  job.observe(sample);
+  job.set_integers(SS_PARAM_ROBUST_PARAM_COUNT, {4});
+  job.set_reals(SS_PARAM_ROBUST_PARAMS, parameters);
+  job.add_vector(SS_PARAM_ROBUST_MEAN);
+  job.set_reals(SS_PARAM_ROBUST_COV, std::vector<T>(sample.p * (sample.p + 1) / 2));
+  job.set_integers(SS_PARAM_ROBUST_COV_STORAGE, {SS_MATRIX_L_PACKED});
+  EXPECT_EQ(COMPUTE(job, RobustCovariance, 0, SS_METHOD_TBS, threads(3)), SS_OK);
+  const auto element = [&](int i, int j) {
+    return job[SS_PARAM_ROBUST_COV][std::max(i, j) * (std::max(i, j) + 1) / 2 + std::min(i, j)];
+  };
+  return {{job[SS_PARAM_ROBUST_MEAN].begin(), job[SS_PARAM_ROBUST_MEAN].end()},
+          make_matrix(sample.p, element)};
+}
+
+void expect_same(const Estimate& actual, const Estimate& expected, double tolerance) {
+  expect_near(actual.mean, expected.mean, tolerance);
+  expect_near(stored_as(actual.cov, SS_MATRIX_FULL), stored_as(expected.cov, SS_MATRIX_FULL), tolerance);
+}
+
+Estimate biweight_step(const Sample& sample, const Estimate& from, double translation, double width) {
+  const int p = sample.p, n = sample.n(), h = (n + p + 1) / 2;
+  const Vector distances = distances_of(sample, from.mean, from.cov);
+  Vector sorted = distances, weights;
+  std::ranges::sort(sorted);
+  long double squares = 0;
+  const long double scale = std::sqrt(gsl_cdf_chisq_Pinv(h / (n + 1.0), p)) / sorted[h - 1];
+  for (const long double distance : distances) {
+    const long double d = distance * scale, u = std::clamp((d - translation) / width, 0.0L, 1.0L);
+    weights.push_back((1 - u * u) * (1 - u * u));
+    squares += weights.back() * d * d;
+  }
+  const Scatter scatter(sample, [&](int i) { return weights[i]; });
+  return {scatter.mean, scatter.over(squares / p)};
+}
+
+TYPED_TEST(Robust, SEstimateIsAFixedPointThatIgnoresOutliersOnThreads) {
+  // The first pair of constants comes from quadrature. Two dimensions admit only the hard cut.
+  const struct {
+    int p;
+    double translation, width;
+  } cases[] = {{8, 3.05665, 2.05457}, {2, std::sqrt(gsl_cdf_chisq_Qinv(0.001, 2)), 0}};
+  for (const auto& [p, translation, width] : cases) {
+    const Sample sample = contaminated(p, 2000);
+    const Scatter clean(sample, [](int i) { return is_planted(i) ? 0.0 : 1.0; });
+    for (const int layout : kLayouts) {
+      const Estimate estimate = robust_estimate<TypeParam>(sample, {0.45, 0.001, 1e-4, 100}, layout);
+      expect_same(estimate, biweight_step(sample, estimate, translation, width), 5e-4);
+      expect_near(estimate.mean, clean.mean, 0.03);
+      // The scale is set by the middle distance of all the data, outliers included.
+      expect_same(estimate, {clean.mean, clean.covariance()}, 0.35);
+    }
+  }
+}
+
+TYPED_TEST(Robust, OddParametersAreSettled) {
+  using T = TypeParam;
+  const Sample sample = contaminated(3, 200);
+  const Estimate start = robust_estimate<T>(sample, {1, 0, 0, 0});
+  const double reach = std::sqrt(gsl_cdf_chisq_Qinv(0.001, 3));
+  expect_same(robust_estimate<T>(sample, {1, 0, std::numeric_limits<T>::min(), 1}),
+              biweight_step(sample, start, reach, 0), kTolerance<T>);
+  expect_same(robust_estimate<T>(sample, {kNan, kNan, kNan, kNan}),
+              robust_estimate<T>(sample, {1, 0.001, 0.001, 1e30}), 0);
+  expect_near(robust_estimate<T>(sample, {T(-kInf), 1e-30, 0, 5}).mean, start.mean, 0.2);
+}
+
+// The tau location and scale of a series.
+std::pair<double, double> tau_of(std::vector<double> y) {
+  const double median = median_of(y),
+               deviation = gsl_stats_mad0(y.data(), 1, y.size(), std::vector(y).data());
+  std::vector<double> weights;
+  for (const double value : y)
+    weights.push_back(std::pow(std::max(0.0, 1 - std::pow((value - median) / (4.5 * deviation), 2)), 2));
+  const double location = gsl_stats_wmean(weights.data(), 1, y.data(), 1, y.size());
+  for (double& value : y) value = std::min(std::pow(value - location, 2), 9 * deviation * deviation);
+  return {location, std::sqrt(gsl_stats_mean(y.data(), 1, y.size()))};
+}
+
+// The axes of two standardised variables are their sum and their difference, whatever their correlation.
+TYPED_TEST(Robust, StartKeepsTheObservationsOfSmallOgkDistance) {
+  constexpr int n = 400;
+  Sample sample = contaminated(2, n);
+  for (int i = 0; i < n; ++i) sample.values[2 * i + 1] *= 2;
+  const double u_scale = tau_of(sorted_variable(sample, 0)).second,
+               v_scale = tau_of(sorted_variable(sample, 1)).second;
+  std::vector<double> squares(n), projections(n);
+  for (const int sign : {-1, 1}) {
+    for (int i = 0; i < n; ++i)
+      projections[i] = sample.values[2 * i] / u_scale + sign * sample.values[2 * i + 1] / v_scale;
+    const auto [location, scale] = tau_of(projections);
+    for (int i = 0; i < n; ++i) squares[i] += std::pow((projections[i] - location) / scale, 2);
+  }
+  const double cut = median_of(squares) * gsl_cdf_chisq_Pinv(0.9, 2) / gsl_cdf_chisq_Pinv(0.5, 2);
+  const Scatter kept(sample, [&](int i) { return squares[i] < cut ? 1.0 : 0.0; });
+  expect_same(robust_estimate<TypeParam>(sample, {1, 0, 0, 0}), {kept.mean, kept.over(kept.weight)},
+              kTolerance<TypeParam>);
+}
+
+}  // namespace
+}  // namespace qox::test

@@ -1,0 +1,79 @@
+#include <boost/math/distributions/chi_squared.hpp>
+#include <mpfr.h>
+
+#include "statistics/summary/samples.hpp"
+
+namespace qox::test {
+namespace {
+
+double log_gamma_error_in_ulps(double x) {
+  MPFR_DECL_INIT(exact, 128);
+  int sign;
+  mpfr_set_d(exact, x, MPFR_RNDN);
+  mpfr_lgamma(exact, &sign, exact, MPFR_RNDN);
+  if (!mpfr_regular_p(exact)) return __ruddLGamma(x) == mpfr_get_d(exact, MPFR_RNDN) ? 0 : kInf;
+  const long ulp_exponent = mpfr_get_exp(exact) - 53;
+  mpfr_sub_d(exact, exact, __ruddLGamma(x), MPFR_RNDN);
+  return std::abs(std::ldexp(mpfr_get_d(exact, MPFR_RNDN), -ulp_exponent));
+}
+
+TEST(LogGamma, IsWithinOneUlp) {
+  std::vector<double> points{
+      0, -0.0, 1, 2, -1, -1e10, -4503599627370495.5, 5e-324, -5e-324, 2.5599833278516383e305};
+  std::mt19937_64 random;
+  std::uniform_real_distribution<double> unit;
+  for (int i = 0; i < 2000; ++i) {
+    points.insert(points.end(), {3 * unit(random), 60 * unit(random) - 30,
+                                 std::exp2(2000 * unit(random) - 1000), -std::exp2(100 * unit(random) - 50)});
+  }
+  // The zeros lie about 1 / n! to either side of the pole at -n.
+  points.insert(points.end(),
+                {-2.7476826467274127, -2.4570247382208006, -3.1435808883499798, -3.9552942848585979});
+  for (int n = 3; n <= 18; ++n) {
+    for (int step = -100; step <= 100; ++step) {
+      for (const int side : {-1, 1})
+        points.push_back(-n + side * (1 + step * std::abs(step) * 3e-5) / std::tgamma(n + 1));
+    }
+  }
+  double worst = 0;
+  for (const double x : points) {
+    const double error = log_gamma_error_in_ulps(x);
+    ASSERT_LE(error, 1) << std::hexfloat << x;
+    worst = std::max(worst, error);
+  }
+  RecordProperty("worst_ulps", std::to_string(worst));
+  for (const double x : {2.5599833278516387e305, kInf, -kInf}) EXPECT_EQ(__ruddLGamma(x), kInf);
+  EXPECT_TRUE(std::isnan(__ruddLGamma(kNan)));
+}
+
+TEST(ChiSquare, AgreesWithBoost) {
+  for (const double nu : {0.5, 1.0, 2.0, 3.0, 8.0, 31.0, 100.0, 1000.0}) {
+    const boost::math::chi_squared_distribution<long double> exact(nu);
+    for (const double p : {0.001, 0.05, 0.3, 0.5, 0.7, 0.9, 0.975, 0.999, 1 - 1e-12}) {
+      SCOPED_TRACE(testing::Message() << "nu " << nu << ", p " << p);
+      const double x = quantile(exact, p);
+      EXPECT_NEAR(__ruddChi2CDF(nu, x) / cdf(exact, x), 1, nu <= 100 ? 3e-14 : 4e-13);
+      EXPECT_NEAR(__ruddChi2PDF(nu, x) / pdf(exact, x), 1, 2.1e-11 * nu);
+      EXPECT_NEAR(__ruddChi2ICDF(nu, p) / x, 1, p < 0.05 ? 6e-12 : nu < 1 ? 5e-14 : 2e-14);
+    }
+  }
+}
+
+TEST(ChiSquare, EndsForEveryArgument) {
+  EXPECT_EQ(__ruddChi2CDF(3, 0), 0);
+  EXPECT_EQ(__ruddChi2CDF(3, kInf), 1);
+  EXPECT_EQ(__ruddChi2PDF(1, 0), 0);
+  EXPECT_EQ(__ruddChi2PDF(3, kInf), 0);
+  EXPECT_EQ(__ruddChi2ICDF(3, 1), kInf);
+  EXPECT_EQ(__ruddChi2ICDF(3, -1), 0);
+  EXPECT_TRUE(std::isnan(__ruddChi2CDF(3, kNan)));
+  EXPECT_TRUE(std::isnan(__ruddChi2ICDF(3, kNan)));
+  for (const double nu : {0.0, kInf, kNan}) EXPECT_TRUE(std::isnan(__ruddChi2ICDF(nu, 0.5)));
+  for (const double nu : {1e-320, 1e-5, 3.0, 1e18, 1e300}) {
+    EXPECT_FALSE(__ruddChi2CDF(nu, nu) < 0);
+    for (const double p : {1e-300, 0.5, 1 - 0x1p-53}) EXPECT_FALSE(__ruddChi2ICDF(nu, p) < 0);
+  }
+}
+
+}  // namespace
+}  // namespace qox::test
