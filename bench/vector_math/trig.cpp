@@ -4,21 +4,6 @@
 namespace qox::bench {
 namespace {
 
-// A loop over one of SLEEF's functions that return the sine and the cosine.
-template <class Pair, class V>
-Peer sleef_pair(Pair (*f)(V)) {
-  using T = std::remove_cvref_t<decltype(V{}[0])>;
-  return peer<const T*, T*, T*>("SLEEF", [f](int n, const T* a, T* sines, T* cosines) {
-    for (int i = 0; i < n; i += sizeof(V) / sizeof(T)) {
-      V x;
-      std::memcpy(&x, a + i, sizeof x);
-      const Pair result = f(x);
-      std::memcpy(sines + i, &result.x, sizeof x);
-      std::memcpy(cosines + i, &result.y, sizeof x);
-    }
-  });
-}
-
 template <class T>
 Peer libc_pair(void (*f)(T, T*, T*)) {
   return peer<const T*, T*, T*>("C library", [f](int n, const T* a, T* sines, T* cosines) {

@@ -69,6 +69,21 @@ Peer sleef(V (*f)(Arguments...)) {
   return detail::loop_over<std::remove_cvref_t<decltype(V{}[0])>>("SLEEF", f);
 }
 
+// A loop over one of SLEEF's functions that return the sine and the cosine.
+template <class Pair, class V>
+Peer sleef_pair(Pair (*f)(V)) {
+  using T = std::remove_cvref_t<decltype(V{}[0])>;
+  return peer<const T*, T*, T*>("SLEEF", [f](int n, const T* a, T* sines, T* cosines) {
+    for (int i = 0; i < n; i += sizeof(V) / sizeof(T)) {
+      V x;
+      std::memcpy(&x, a + i, sizeof x);
+      const Pair result = f(x);
+      std::memcpy(sines + i, &result.x, sizeof x);
+      std::memcpy(cosines + i, &result.y, sizeof x);
+    }
+  });
+}
+
 struct Comparison {
   std::vector<Peer> peers;           // for HA
   std::vector<Peer> low_peers = {};  // for LA and EP, if there are any of that class

@@ -1,7 +1,7 @@
 // Reciprocals without a division, from the processor's single-precision estimate.
 #pragma once
 
-#include "common/simd.hpp"
+#include "common/approximation.hpp"
 
 namespace qox {
 
@@ -22,6 +22,19 @@ inline F64x2 high_word_reciprocal(F64x2 d) {
   const F32x4 significand = from_bits((words << kWiderExponent & kFractionMask<float>) | kOne);
   const U32x4 estimate = to_bits(reciprocal_estimate(significand)) >> kWiderExponent;
   return leading_bits<21>(std::bit_cast<F64x2>(estimate - (words & kSignAndExponent) + kBiases));
+}
+
+// 1/d to some 34 bits, in the same range, by one step of third order.
+inline F64x2 refined_reciprocal(F64x2 d) {
+  const F64x2 estimate = high_word_reciprocal(d);
+  const F64x2 e = 1 - d * estimate;
+  return (e * e + e) * estimate + estimate;
+}
+
+// The lanes that `refined_reciprocal` cannot take. Only sign bits count.
+template <Simd V>
+inline Mask<V> outside_reciprocal_range(V d) {
+  return any_magnitude_outside(kSmallestNormal<V>, by_precision<V>(0x1p125f, 0x1p1022), d);
 }
 
 }  // namespace qox

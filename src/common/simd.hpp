@@ -98,6 +98,10 @@ constexpr T select(bool condition, T if_set, T if_clear) {
   return condition ? if_set : if_clear;
 }
 
+// The lanes in which a or b is a NaN.
+inline Mask<float> unordered(F32x4 a, F32x4 b) { return std::bit_cast<I32x4>(_mm_cmpunord_ps(a, b)); }
+inline Mask<double> unordered(F64x2 a, F64x2 b) { return std::bit_cast<I64x2>(_mm_cmpunord_pd(a, b)); }
+
 // x where the mask is set, +0 elsewhere.
 template <Simd V>
 inline V zero_unless(Mask<V> mask, V x) {

@@ -27,7 +27,7 @@ def left_ends(binades, steps):
 
 def square_root_seeds():
     out = Output(FOLDER + "square_root_seeds.hpp", "qox::vm")
-    out.table("double", "kSquareRootSeeds", [to_grid(power(x, "-1/2"), -11) for x in left_ends(2, 256)], f64,
+    out.table("double", "kSquareRootSeeds", [to_grid(power(x, "-1/2"), -11) for x in left_ends(2, 256) + [4]], f64,
               "Entry 256 p + j is 1/sqrt(2^p (1 + j/256)), rounded to a multiple of 2^-11.")
     out.table("double", "kInvSqrtSeeds", [to_grid(power(x, "-1/2"), -13) for x in left_ends(2, 32) + [4]], f64,
               "Entry 32 p + j is 1/sqrt(2^p (1 + j/32)), rounded to a multiple of 2^-13.")

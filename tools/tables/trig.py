@@ -62,17 +62,20 @@ def regular_tangent_series(node, weight, degree):
     return [a - weight / ((0.5 - node) * pi) ** (k + 1) for k, a in enumerate(series)]
 
 
-def tangent_nodes(count, rounding, higher_terms):
+def tangent_nodes(count, rounding, fit):
     for j in range(count):
         node, weight = mpf(j) / count, int(count <= 4 * j < 3 * count)
-        series = regular_tangent_series(node, weight, 12)
+        series = fit(regular_tangent_series(node, weight, 12))
         yield [*split((0.5 - node) * pi, rounding, rounding), *split(series[0], rounding, rounding),
-               *split(series[1], nearest_power_of_two, rounding), *higher_terms(series[2:]), weight]
+               *split(series[1], nearest_power_of_two, rounding), *series[2:], weight]
 
 
-def interpolated_terms(series):
-    fit = chebyshev_fit(lambda r: polyval(series[::-1], r), -pi / 512, pi / 512, 5)
-    return [to_grid(c, -150) for c in fit]  # the terms that vanish by symmetry come out as noise
+def interpolation(kept, degree, radius):
+    """Shortens a series: its first terms stay, and the sum of the others is interpolated on |r| <= radius."""
+    def shorten(series):
+        fit = chebyshev_fit(lambda r: polyval(series[kept:][::-1], r), -radius, radius, degree - kept)
+        return series[:kept] + [to_grid(c, -150) for c in fit]  # terms that vanish by symmetry come out as noise
+    return shorten
 
 
 def outputs():
@@ -94,8 +97,12 @@ def outputs():
                   "Row j is the SineNode of j pi/256. The sine's tail is cut to 24 bits.")
            .table("double", "kCoarseSineTable", coarse_sine_nodes(), f64,
                   "Row j is the SineNode of j pi/32. The sine's tail is rounded to 24 bits."))
-    yield (Output("src/vector_math/real/trig/generated/tangent_tables.hpp", NAMESPACE)
-           .table("float", "kTangentTableFloat", tangent_nodes(128, to_float, lambda s: s[:3]), f32,
+    yield (Output(COMMON + "tangent_tables.hpp", NAMESPACE)
+           .table("float", "kTangentTableFloat", tangent_nodes(128, to_float, lambda s: s[:5]), f32,
                   "Row j is the TangentNode of j pi/128, with Taylor coefficients.")
-           .table("double", "kTangentTableDouble", tangent_nodes(256, to_double, interpolated_terms),
+           .table("float", "kFittedTangentTableFloat",
+                  tangent_nodes(128, to_float, interpolation(1, 4, 1.05 * pi / 256)), f32,
+                  """The same fitted at Chebyshev points. The interval is wider than a step, as a quotient rounded
+                  in float can pick the second nearest node.""")
+           .table("double", "kTangentTableDouble", tangent_nodes(256, to_double, interpolation(2, 7, pi / 512)),
                   f64, "Row j is the TangentNode of j pi/256, its higher terms fitted at Chebyshev points."))

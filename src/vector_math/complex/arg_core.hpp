@@ -9,6 +9,8 @@ namespace qox::vm {
 
 template <class Atan2>
 struct ArgBy {
+  static constexpr int kGroupsPerBlock = 4;
+
   template <class V>
   static Mask<V> special(Complex<V> z) {
     return Atan2::special(z.im, z.re);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include <qox/vector_math/kernels.h>
 
@@ -88,9 +89,10 @@ struct Strided {
   auto load_group(int64_t i) const {
     return group_of([&](int k) { return get(i + k); });
   }
+  // A loop over the lanes, even an unrolled one, would send the group through memory.
   void store_group(int64_t i, auto group) const {
-#pragma GCC unroll 4
-    for (int k = 0; k < kGroup; ++k) set(i + k, in_lane(group, k));
+    [&]<int... k>(std::integer_sequence<int, k...>) { (set(i + k, in_lane(group, k)), ...); }
+    (std::make_integer_sequence<int, kGroup>{});
   }
 };
 
@@ -100,12 +102,6 @@ struct Contiguous : Strided<T> {
   using Part = typename Strided<T>::Part;
 
   explicit Contiguous(T* data) : Strided<T>{data, 1} {}
-
-  // The same memory as an array of reals.
-  auto parts() const {
-    using Reals = std::conditional_t<std::is_const_v<T>, const Part, Part>;
-    return Contiguous<Reals>(reinterpret_cast<Reals*>(this->data));
-  }
 
   auto load_group(int64_t i) const {
     const auto* parts = reinterpret_cast<const Part*>(this->data + i);
@@ -125,6 +121,25 @@ struct Contiguous : Strided<T> {
     } else {
       store(parts, group);
     }
+  }
+};
+
+// Contiguous complex elements, whose groups stay as they lie in memory: two vectors of alternating parts.
+template <class T>
+struct Unparted {
+  using Part = typename Strided<T>::Part;
+  static constexpr int kGroup = kLanes<Part>;
+
+  T* data;
+
+  Both<Vec<Part>> load_group(int64_t i) const {
+    const auto* parts = reinterpret_cast<const Part*>(data + i);
+    return {load(parts), load(parts + kGroup)};
+  }
+  void store_group(int64_t i, Both<Vec<Part>> group) const {
+    auto* parts = reinterpret_cast<Part*>(data + i);
+    store(parts, group.first);
+    store(parts + kGroup, group.second);
   }
 };
 

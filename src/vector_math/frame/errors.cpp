@@ -29,10 +29,15 @@ void read_element(Strided<const T> array, int index, double& re, double& im) {
   }
 }
 
+// An unchanged value is put back as it was: with denormals flushed, a subnormal would not survive widening.
 template <class T>
-void write_element(Strided<T> array, int index, double re, double im) {
+void write_element(Strided<T> array, int index, double re, double im, T before) {
+  double re_before, im_before = im;
+  read_element<T>({&before, 0}, 0, re_before, im_before);
   T& element = array.data[index * array.stride];
-  if constexpr (std::is_class_v<T>) {
+  if (to_bits(re) == to_bits(re_before) && to_bits(im) == to_bits(im_before)) {
+    element = before;
+  } else if constexpr (std::is_class_v<T>) {
     element.re = re;
     element.im = im;
   } else if constexpr (std::is_same_v<T, HalfBits>) {
@@ -73,7 +78,10 @@ void report(int status, int index, Strided<const T> a1, Strided<const T> a2, Str
 
   VyxErrorContext context = new_context(status, callers_index(index, a1.data, sizeof(T)), name);
   const bool has_element = status != VYX_ERR_BAD_ARGUMENT && status != VYX_ERR_ACCESS;
+  T first_result{}, second_result{};
   if (has_element) {
+    first_result = r1.data[index * r1.stride];
+    second_result = r2.data[index * r2.stride];
     read_element(a1, index, context.arg1, context.arg1_im);
     read_element(a2, index, context.arg2, context.arg2_im);
     read_element<T>({r1.data, r1.stride}, index, context.res1, context.res1_im);
@@ -86,8 +94,8 @@ void report(int status, int index, Strided<const T> a1, Strided<const T> a2, Str
 
   // A function of one result passes its array twice, and then the first result counts.
   if (has_element) {
-    write_element(r2, index, context.res2, context.res2_im);
-    write_element(r1, index, context.res1, context.res1_im);
+    write_element(r2, index, context.res2, context.res2_im, second_result);
+    write_element(r1, index, context.res1, context.res1_im, first_result);
   }
 }
 

@@ -14,9 +14,9 @@
 //   large_lanes(x...)    which is this. Special lanes must then be large too.
 //   look_up(x...)        Optional: `lanes` in two stages, of which a block takes the first for all its groups
 //   lanes_from(found, x...)  at once. That hides the wait for table rows ahead of a long chain of operations.
-//   Interleaved          Optional: a struct whose `lanes` does the same to contiguous complex elements as
-//   they
-//                        lie in memory, real and imaginary parts alternating. That saves parting them.
+//   kTakesUnpartedGroups Optional: `lanes` also takes the groups of `Unparted` arrays, which saves shuffling
+//                        complex elements. Of their mask it only counts whether any lane is marked.
+//   run_batch(...)       Comes with `lanes` from the base class `InStages`, for still longer chains.
 //   without_reports(marked, x...)
 //                        Optional: settles special lanes cheaply when the error mode reports nothing.
 //
@@ -31,6 +31,8 @@
 //   flush_denormals      A bool that is set to what the mode asks for.
 //   takes_over(n, r, a...)  Does the whole call in another way and returns true, or declines. It gets
 //                        `Strided` views, before the environment is set.
+//   choose(loop, a...)   Calls `loop(variant, some of a...)`, inside the environment, with the algorithm that
+//                        suits the scalar parameters and with the arrays that it reads.
 //
 // A function's scalar parameters initialise the algorithm, in order; members that use them are not static.
 #pragma once
@@ -42,6 +44,7 @@
 #include "vector_math/frame/elements.hpp"
 #include "vector_math/frame/environment.hpp"
 #include "vector_math/frame/errors.hpp"
+#include "vector_math/frame/stages.hpp"
 
 namespace qox::vm {
 
@@ -73,6 +76,8 @@ concept MarksLanes = requires(const Algorithm algorithm, Groups... x) { algorith
                      requires(const Algorithm algorithm, Groups... x) { algorithm.lanes(x...).special; };
 // clang-format on
 
+template <class Algorithm>
+concept Staged = Algorithm::kInStages;
 template <class Algorithm>
 concept NameEndsInI = Algorithm::kNameEndsInI;
 template <class Algorithm>
@@ -242,16 +247,29 @@ template <class Algorithm, class Results, class... Arguments>
 }
 
 template <class Algorithm>
-struct OnInterleavedParts {
-  static constexpr int kGroupsPerBlock = 2 * groups_per_block<Algorithm>();
-  static auto lanes(auto... parts) { return Algorithm::Interleaved::lanes(parts...); }
-};
+concept TakesUnpartedGroups = Algorithm::kTakesUnpartedGroups;
 
-// The same blocks, with each complex array taken for a real one of twice the length.
-template <class Algorithm, class R, class... A, class = typename Algorithm::Interleaved>
-inline int64_t run_ordinary_blocks(const Algorithm, int64_t begin, int64_t n, Contiguous<R> r,
+template <TakesUnpartedGroups Algorithm, class R, class... A>
+inline int64_t run_ordinary_blocks(const Algorithm algorithm, int64_t begin, int64_t n, Contiguous<R> r,
                                    Contiguous<A>... a) {
-  return run_ordinary_blocks(OnInterleavedParts<Algorithm>{}, 2 * begin, 2 * n, r.parts(), a.parts()...) / 2;
+  return run_ordinary_blocks(algorithm, begin, n, Unparted<R>{r.data}, Unparted<A>{a.data}...);
+}
+
+// The same for an algorithm in stages. A batch ends before the first group that needs the careful path.
+template <Staged Algorithm, class Results, class... Arguments>
+[[gnu::flatten]] inline int64_t run_ordinary_blocks(const Algorithm algorithm, int64_t begin, int64_t n,
+                                                    Results r, Arguments... a) {
+  constexpr int kGroup = std::max({Arguments::kGroup...});
+  for (int64_t i = begin;; i += kGroupsPerBatch * kGroup) {
+    const auto with_arguments = [&](int g, auto f) { return f(a.load_group(i + g * kGroup)...); };
+    const auto is_ordinary = [&](auto... x) { return !any(first_pass(algorithm, x...).special); };
+    const int64_t available = std::min<int64_t>(kGroupsPerBatch, (n - i) / kGroup);
+    int groups = 0;
+    while (groups < available && with_arguments(groups, is_ordinary)) ++groups;
+    algorithm.run_batch(groups, with_arguments,
+                        [&](int g, auto results) { r.store_group(i + g * kGroup, results); });
+    if (groups < kGroupsPerBatch) return i + groups * kGroup;
+  }
 }
 
 // Large arguments tend to come in runs, on which an attempt at an ordinary block would be wasted.
@@ -261,6 +279,19 @@ inline bool starts_large(const auto& algorithm, int64_t i, int64_t n, Arguments.
     return i + std::max({Arguments::kGroup...}) <= n && any(algorithm.large(a.load_group(i)...));
   }
   return false;
+}
+
+template <class Algorithm, class Results, class... Arguments>
+inline void run_loop(const Algorithm& algorithm, const Call& call, int64_t n, Results r, Arguments... a) {
+  if constexpr (requires { algorithm.element(a.get(0)...); }) {
+    run_elements(algorithm, n, call.name, as_strided(r), as_strided(a)...);
+  } else {
+    constexpr int kBlock = groups_per_block<Algorithm>() * std::max({Arguments::kGroup...});
+    for (int64_t i = 0; i < n; i += kBlock) {
+      if (!starts_large(algorithm, i, n, a...)) i = run_ordinary_blocks(algorithm, i, n, r, a...);
+      if (i < n) run_groups(algorithm, call, i, std::min(i + kBlock, n), as_strided(r), as_strided(a)...);
+    }
+  }
 }
 
 template <class Algorithm, class Results, class... Arguments>
@@ -276,14 +307,11 @@ inline void run(Algorithm algorithm, int64_t n, Names names, bool contiguous, Re
                      .fills_tail = contiguous && !RepeatsInTail<Algorithm>,
                      .reports_nothing = environment.reports_nothing()};
 
-  if constexpr (requires { algorithm.element(a.get(0)...); }) {
-    run_elements(algorithm, n, call.name, as_strided(r), as_strided(a)...);
+  const auto loop = [&](const auto& variant, auto... arrays) { run_loop(variant, call, n, r, arrays...); };
+  if constexpr (requires { algorithm.choose(loop, a...); }) {
+    algorithm.choose(loop, a...);
   } else {
-    constexpr int kBlock = groups_per_block<Algorithm>() * std::max({Arguments::kGroup...});
-    for (int64_t i = 0; i < n; i += kBlock) {
-      if (!starts_large(algorithm, i, n, a...)) i = run_ordinary_blocks(algorithm, i, n, r, a...);
-      if (i < n) run_groups(algorithm, call, i, std::min(i + kBlock, n), as_strided(r), as_strided(a)...);
-    }
+    loop(algorithm, a...);
   }
 }
 

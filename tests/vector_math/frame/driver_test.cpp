@@ -37,6 +37,19 @@ TEST(Driver, EveryLengthAndStrideGivesTheSameElements) {
   }
 }
 
+TEST(Driver, BatchesOfStagesStopAtSpecialElementsAndWorkInPlace) {
+  std::vector<double> a(301), expected(a.size());
+  for (size_t i = 0; i < a.size(); ++i) a[i] = i == 64 || i == 65 || i == 131 || i == 300 ? 2 : i / 400.0;
+  const Reports reports(VYX_ERRMODE_CALLBACK);
+  for (size_t i = 0; i < a.size(); ++i) _vyxdAtanh(1, &a[i], &expected[i]);
+  _vyxdAtanh(a.size(), a.data(), a.data());
+
+  EXPECT_TRUE(std::ranges::equal(a, expected, [](double x, double y) { return identical(x, y); }));
+  std::vector<int> indices;
+  for (const VyxErrorContext& report : reports.seen) indices.push_back(report.index);
+  EXPECT_EQ(indices, (std::vector{0, 0, 0, 0, 64, 65, 131, 300}));
+}
+
 TEST(Driver, ReportsComeInOrderAndReplacementsStay) {
   const std::vector<int> special = {0, 1, 7, 8, 19, 20};
   std::vector<Values> arguments(21, 0.0);

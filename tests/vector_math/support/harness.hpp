@@ -50,6 +50,12 @@ struct AccuracyOptions {
   int samples_per_range = 4000;
 };
 
+// An allowance for kernels whose smallest results lose their low parts when denormals are flushed.
+template <class T>
+long double flushed_low_parts(const Sample& sample) {
+  return sample.flushing ? 2.0L * std::numeric_limits<T>::min() : 0;
+}
+
 struct AccuracyRow {
   Function function;
   Oracle oracle;
@@ -103,6 +109,15 @@ T above(T x) {
 template <std::floating_point T>
 T below(T x) {
   return std::nextafter(x, static_cast<T>(-kInf));
+}
+
+// Draws each of these points, and its two neighbours.
+template <class T>
+Sampler beside(std::vector<T> points) {
+  return [=](Random& random) {
+    const T point = points[random() % points.size()];
+    return std::array{below(point), point, above(point)}[random() % 3];
+  };
 }
 
 // ---- Registration: one test per row, named <family><kind>.<function> ----

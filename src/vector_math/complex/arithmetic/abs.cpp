@@ -2,6 +2,7 @@
 // own.
 #include <qox/vector_math/complex_arithmetic.h>
 
+#include "vector_math/complex/arithmetic/extended_shortcut.hpp"
 #include "vector_math/complex/arithmetic/products.hpp"
 #include "vector_math/frame/records.hpp"
 #include "vector_math/real/roots/hypot.hpp"
@@ -37,11 +38,27 @@ long double extended_root_seed(long double x) {
   return seed * power_of_two<double>(scale - first_step);
 }
 
-// The range of extended precision holds every square, so nothing needs scaling.
-struct AbsExtended {
-  static constexpr Environment kEnvironment = {Style::kCaller, X87::k64Bit};
+// The rounded root, and one Newton correction. The squares of the heads are exact, and so is the first
+// difference, whose terms are within a factor of two.
+Pair<F64x2> paired_modulus(Complex<F64x2> z) {
+  const F64x2 root = square_root(squared_modulus(z));
+  const auto square = [](F64x2 x) {
+    const auto [head, tail] = truncating_split<26>(x);
+    return Pair{head * head, tail * (x + head)};
+  };
+  const F64x2 re = magnitude(z.re), im = magnitude(z.im);
+  const auto large = square(max(re, im)), small = square(min(re, im)), sum = square(root);
+  const F64x2 residual = ((large.hi - sum.hi) + small.hi) + ((large.lo - sum.lo) + small.lo);
+  return {root, residual / (root + root)};
+}
 
-  static double element(Complex<double> z) {
+struct DoubleAbsHigh : ExtendedWithShortcut<4> {
+  static constexpr int kGroupsPerBlock = 4;
+
+  auto lanes(Complex<F64x2> z) const { return shortcut(paired_modulus, z); }
+
+  // The range of extended precision holds every square, so nothing needs scaling.
+  static double rare(Complex<double> z) {
     if (const auto special = special_hypot(z.re, z.im)) return *special;
     const long double sum = squared_modulus(converted<long double>(z));
     const auto [root, half_inverse] =
@@ -58,5 +75,5 @@ struct AbsExtended {
 using namespace qox::vm;
 
 QOX_VYX_FUNCTION(c, Abs, TO_REAL, (EX, HA, 90.56, AbsBy<HypotFloatHigh>, AbsBy<HypotFloatStrided>))
-QOX_VYX_FUNCTION(z, Abs, TO_REAL, (EX, HA, 120.44, AbsExtended, AbsBy<HypotDoubleStrided>),
+QOX_VYX_FUNCTION(z, Abs, TO_REAL, (EX, HA, 120.44, DoubleAbsHigh, AbsBy<HypotDoubleStrided>),
                  (H8, EP, 9.317, AbsBy<HypotDouble<2>>))

@@ -11,45 +11,54 @@ namespace {
 
 template <class Operation>
 struct Partwise {
-  static constexpr int kGroupsPerBlock = 2;
+  static constexpr bool kTakesUnpartedGroups = true;
 
-  template <class V>
-  static Complex<V> lanes(Complex<V> a, Complex<V> b) {
-    return {Operation{}(a.re, b.re), Operation{}(a.im, b.im)};
+  // Any two vectors of parts.
+  template <class Group>
+  static Group lanes(Group a, Group b) {
+    const auto [a0, a1] = a;
+    const auto [b0, b1] = b;
+    return {Operation{}(a0, b0), Operation{}(a1, b1)};
   }
-
-  struct Interleaved {
-    static auto lanes(Simd auto a, Simd auto b) { return Operation{}(a, b); }
-  };
 };
 
-template <class Operation>
-struct PartwiseReporting {
-  static constexpr int kGroupsPerBlock = 4;
+template <Simd V>
+Mask<V> infinite_lanes(V x) {
+  return magnitude(x) == kInfinity<V>;
+}
 
-  struct Interleaved {
-    template <Simd V>
-    static auto lanes(V a, V b) {
-      const V result = Operation{}(a, b);
-      return Marked{result, magnitude(result) == kInfinity<V>};
-    }
-  };
+template <Simd V>
+Mask<V> infinite_parts(Complex<V> z) {
+  return infinite_lanes(z.re) | infinite_lanes(z.im);
+}
+I32x4 infinite_parts(Both<F32x4> parts) { return infinite_lanes(parts.first) | infinite_lanes(parts.second); }
 
-  template <Simd V>
-  static auto lanes(Complex<V> a, Complex<V> b) {
-    const auto re = Interleaved::lanes(a.re, b.re), im = Interleaved::lanes(a.im, b.im);
-    return Marked{Complex{re.results, im.results}, re.special | im.special};
+// One test serves the high words of four doubles. It may take a NaN for an infinity, which only costs time.
+I32x4 infinite_parts(Both<F64x2> parts) {
+  const U32x4 words = deinterleave(std::bit_cast<U32x4>(parts.first), std::bit_cast<U32x4>(parts.second))[1];
+  return (words & ~kSignMask<float>) == high_word(kInfinity<double>);
+}
+
+template <class T, class Operation>
+struct PartwiseReporting : Partwise<Operation> {
+  static constexpr int kGroupsPerBlock = by_precision<T>(2, 4);
+
+  template <class Group>
+  static auto lanes(Group a, Group b) {
+    const Group result = Partwise<Operation>::lanes(a, b);
+    return Marked{result, infinite_parts(result)};
   }
 
-  template <class T>
   static Outcome<Complex<T>> amend(Complex<T> a, Complex<T> b, Complex<T> infinite_result) {
     return {infinite_result, has_infinite_part(a) || has_infinite_part(b) ? kNoError : kOverflow};
   }
 };
 
-using AddHigh = PartwiseReporting<std::plus<>>;
+template <class T>
+using AddHigh = PartwiseReporting<T, std::plus<>>;
 using AddFast = Partwise<std::plus<>>;
-using SubHigh = PartwiseReporting<std::minus<>>;
+template <class T>
+using SubHigh = PartwiseReporting<T, std::minus<>>;
 using SubFast = Partwise<std::minus<>>;
 
 }  // namespace
@@ -57,7 +66,7 @@ using SubFast = Partwise<std::minus<>>;
 
 using namespace qox::vm;
 
-QOX_VYX_FUNCTION(c, Add, BINARY, (EX, HA, 3.019, AddHigh), (EX, EP, 1.244, AddFast))
-QOX_VYX_FUNCTION(z, Add, BINARY, (H8, HA, 6.4, AddHigh), (H8, EP, 4.38, AddFast))
-QOX_VYX_FUNCTION(c, Sub, BINARY, (H8, HA, 3.02, SubHigh), (EX, EP, 1.235, SubFast))
-QOX_VYX_FUNCTION(z, Sub, BINARY, (H8, HA, 6.4, SubHigh), (H8, EP, 4.38, SubFast))
+QOX_VYX_FUNCTION(c, Add, BINARY, (EX, HA, 3.019, AddHigh<float>), (EX, EP, 1.244, AddFast))
+QOX_VYX_FUNCTION(z, Add, BINARY, (H8, HA, 6.4, AddHigh<double>), (H8, EP, 4.38, AddFast))
+QOX_VYX_FUNCTION(c, Sub, BINARY, (H8, HA, 3.02, SubHigh<float>), (EX, EP, 1.235, SubFast))
+QOX_VYX_FUNCTION(z, Sub, BINARY, (H8, HA, 6.4, SubHigh<double>), (H8, EP, 4.38, SubFast))

@@ -9,13 +9,15 @@ namespace {
 template <class T>
 struct Conj {
   static constexpr Environment kEnvironment = {Style::kCaller};
-  static constexpr Vec<T> kSign = splat(-T{0});
+  static constexpr bool kTakesUnpartedGroups = true;
+  static constexpr Vec<T> kSigns = splat(-T{0});
 
-  static Complex<Vec<T>> lanes(Complex<Vec<T>> z) { return {z.re, bit_xor(z.im, kSign)}; }
+  static Complex<Vec<T>> lanes(Complex<Vec<T>> z) { return {z.re, bit_xor(z.im, kSigns)}; }
 
-  struct Interleaved {
-    static Vec<T> lanes(Vec<T> parts) { return bit_xor(parts, interleave(Vec<T>{}, kSign)[0]); }
-  };
+  static Both<Vec<T>> lanes(Both<Vec<T>> parts) {
+    const Vec<T> alternate_signs = interleave(Vec<T>{}, kSigns)[0];
+    return {bit_xor(parts.first, alternate_signs), bit_xor(parts.second, alternate_signs)};
+  }
 };
 
 }  // namespace

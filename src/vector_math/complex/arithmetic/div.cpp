@@ -2,6 +2,7 @@
 // doubles in extended precision, or in pairs of doubles.
 #include <qox/vector_math/complex_arithmetic.h>
 
+#include "vector_math/complex/arithmetic/extended_shortcut.hpp"
 #include "vector_math/complex/arithmetic/special_values.hpp"
 #include "vector_math/frame/records.hpp"
 #include "vector_math/real/roots/reduction.hpp"
@@ -49,7 +50,16 @@ Pair<V> times_reciprocal(Pair<V> numerator, Pair<V> reciprocal) {
   return {head * reciprocal.hi, tail * reciprocal.hi + (head * reciprocal.lo + tail * reciprocal.lo)};
 }
 
-// The same with the exponents kept apart, for a divisor with no zero part.
+Complex<Pair<F64x2>> paired_quotient(Complex<F64x2> a, Complex<F64x2> b) {
+  const auto reciprocal = reciprocal_squared_modulus(b);
+  return product(a, conjugate(b), [&](auto... factors) {
+    return times_reciprocal(paired_sum_of_products(factors...), reciprocal);
+  });
+}
+
+// ---- In pairs of doubles with the exponents kept apart ----
+
+// For a divisor with no zero part.
 Scaled<Pair<double>> scaled_reciprocal_squared_modulus(Complex<double> b) {
   const auto re = separate_exponent(b.re), im = separate_exponent(b.im);
   const auto reciprocal = [](Complex<double> z, int exponent) {
@@ -127,10 +137,10 @@ struct FloatDivStrided {
   static Outcome<Complex<float>> rare(Complex<float> a, Complex<float> b) { return any_quotient(a, b); }
 };
 
-struct DoubleDivHigh {
-  static constexpr Environment kEnvironment = {Style::kCaller, X87::k64Bit};
+struct DoubleDivHigh : ExtendedWithShortcut<8> {
+  auto lanes(Complex<F64x2> a, Complex<F64x2> b) const { return shortcut(paired_quotient, a, b); }
 
-  [[gnu::flatten]] static Outcome<Complex<double>> element(Complex<double> a, Complex<double> b) {
+  static Outcome<Complex<double>> rare(Complex<double> a, Complex<double> b) {
     const auto wide_b = converted<long double>(b);
     if (is_regular(a) && is_regular(b)) {
       const auto quotient = over_squared_modulus(extended_product(a, conjugate(b)), wide_b);
@@ -149,12 +159,7 @@ struct DoubleDivStrided {
   static auto lanes(Complex<F64x2> a, Complex<F64x2> b) {
     constexpr double kLargestPart = just_below(0x1.306fep471);  // about 2^471.25
     const auto immoderate = [](auto z) { return part_outside(z, kLeastExactFactor, kLargestPart); };
-    const auto reciprocal = reciprocal_squared_modulus(b);
-    const auto quotient = product(a, conjugate(b), [&](auto... factors) {
-      const auto [hi, lo] = times_reciprocal(paired_sum_of_products(factors...), reciprocal);
-      return hi + lo;
-    });
-    return Marked{quotient, immoderate(a) | immoderate(b)};
+    return Marked{rounded_parts(paired_quotient(a, b)), immoderate(a) | immoderate(b)};
   }
   static Outcome<Complex<double>> rare(Complex<double> a, Complex<double> b) { return any_quotient(a, b); }
 };

@@ -2,6 +2,7 @@
 // there by different algorithms, and in different environments.
 #include <qox/vector_math/complex_arithmetic.h>
 
+#include "vector_math/complex/arithmetic/extended_shortcut.hpp"
 #include "vector_math/complex/arithmetic/special_values.hpp"
 #include "vector_math/frame/records.hpp"
 #include "vector_math/real/roots/reduction.hpp"
@@ -18,10 +19,7 @@ Complex<V> widened_product(Complex<V> a, Complex<V> b) {
 
 template <class V>
 Complex<V> paired_product(Complex<V> a, Complex<V> b) {
-  return product(a, b, [](auto... factors) {
-    const auto [hi, lo] = paired_sum_of_products(factors...);
-    return hi + lo;
-  });
+  return rounded_parts(product(a, b, paired_sum_of_products<V>));
 }
 
 // With a zero among the factors nothing cancels. The zero term is added only to another one, so that a
@@ -73,10 +71,15 @@ struct FloatMulHigh {
 
 // Reports overflow only if no part of a factor is zero.
 template <auto second_factor>
-struct DoubleMulHigh {
-  static constexpr Environment kEnvironment = {Style::kCaller, X87::k64Bit};
+struct DoubleMulHigh : ExtendedWithShortcut<4> {
+  auto lanes(Complex<F64x2> a, Complex<F64x2> b) const {
+    const auto paired = [](auto x, auto y) {
+      return product(x, second_factor(y), paired_sum_of_products<F64x2>);
+    };
+    return shortcut(paired, a, b);
+  }
 
-  [[gnu::flatten]] static Outcome<Complex<double>> element(Complex<double> a, Complex<double> given) {
+  static Outcome<Complex<double>> rare(Complex<double> a, Complex<double> given) {
     const Complex<double> b = second_factor(given);
     if (is_regular(a) && is_regular(b))
       return overflow_if_infinite(converted<double>(extended_product(a, b)));

@@ -61,6 +61,11 @@ inline Pair<V> paired_sum_of_products(V u, V v, V w, V x) {
   return {sum, error + (tails.lo + heads.lo)};
 }
 
+template <class V>
+inline Complex<V> rounded_parts(Complex<Pair<V>> z) {
+  return on_each_part(z, [](Pair<V> part) { return part.hi + part.lo; });
+}
+
 // ---- In pairs of doubles with the exponent kept apart, for factors of any finite size ----
 
 // value * 2^exponent.

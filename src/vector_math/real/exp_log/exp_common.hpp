@@ -101,7 +101,7 @@ struct ScaledPower {
 
 // e^r - 1 for |r| <= ln2/128.
 template <Real V>
-inline V exp_minus_one_in_step(V r) {
+inline V expm1_of_reduced(V r) {
   constexpr double kTail[] = {0.5, 0.16666666666657881, 0.041666666666770519, 0.0083333419951404971,
                               0.0013888870459233254};
   return horner(r, kTail) * r * r + r;
@@ -110,7 +110,7 @@ inline V exp_minus_one_in_step(V r) {
 // e^x for |x| < 746.
 inline ScaledPower scaled_exp(double x) {
   const auto [k, r] = reduce_by_steps(x, k64OverLn2, kLn2Over64);
-  return ScaledPower::from_table(k, exp_minus_one_in_step(r));
+  return ScaledPower::from_table(k, expm1_of_reduced(r));
 }
 
 // e^x for any x, with its status.

@@ -152,21 +152,23 @@ struct Normalised {
   }
 };
 
+// What goes with kCoarseLn: (ln(1 + r) - r)/r^2 for |r| <= 2^-7, and ln 2 on the grid of its heads.
+inline constexpr double kCoarseLnTail[] = {-0.5,
+                                           0.33333333333334386,
+                                           -0.25000000000003386,
+                                           0.19999999911565072,
+                                           -0.16666666518849779,
+                                           0.14287568838521461,
+                                           -0.1250214602960357};
+inline constexpr Pair<double> kCoarseLnOf2 = {0.69314718055989033, 5.4979230187083712e-14};
+
 inline double ln_of_positive(double x) {
-  constexpr double kTail[] = {-0.5,
-                              0.33333333333334386,
-                              -0.25000000000003386,
-                              0.19999999911565072,
-                              -0.16666666518849779,
-                              0.14287568838521461,
-                              -0.1250214602960357};
-  constexpr Pair<double> kLn2 = {0.69314718055989033, 5.4979230187083712e-14};
   const Normalised parts(x);
   const auto [c, hi, lo] = kCoarseLn[parts.coarse_row()];
   const auto [head, tail] = parts.split<31>();
   const double r_hi = head * c - 1, r_lo = tail * c, r = r_hi + r_lo;
-  return ((r_lo + (parts.exponent * kLn2.lo + lo)) + horner(r, kTail) * r * r) +
-         (r_hi + (parts.exponent * kLn2.hi + hi));
+  return ((r_lo + (parts.exponent * kCoarseLnOf2.lo + lo)) + horner(r, kCoarseLnTail) * r * r) +
+         (r_hi + (parts.exponent * kCoarseLnOf2.hi + hi));
 }
 
 // A logarithm to another base. The table's reciprocals are scaled by `scale`, and v (1 + slope(v)) is the

@@ -47,9 +47,9 @@ struct TwiceRoot {
 };
 
 // The factors are cut so short that the products which nearly cancel are exact.
-inline TwiceRoot<F32x4> twice_root_in_parts(F32x4 z) {
+inline TwiceRoot<F32x4> twice_root_in_parts(F32x4 z, F32x4 estimate) {
   constexpr float kCorrection[] = {0.25000003f, -0.0937500298f};
-  const F32x4 r = leading_bits<12>(root_seed(z));
+  const F32x4 r = leading_bits<12>(estimate);
   const auto [w_hi, w_lo] = truncating_split<11>(z + z);
   const F32x4 head = w_hi * r, tail = w_lo * r;
   const auto [head_hi, head_lo] = truncating_split<11>(head);
@@ -57,12 +57,17 @@ inline TwiceRoot<F32x4> twice_root_in_parts(F32x4 z) {
   return {head, horner(e, kCorrection) * ((head + tail) * e) - tail};
 }
 
-inline TwiceRoot<F64x2> twice_root_in_parts(F64x2 z) {
-  const F64x2 r = leading_bits<13>(root_seed(z));
+inline TwiceRoot<F64x2> twice_root_in_parts(F64x2 z, F64x2 estimate) {
+  const F64x2 r = leading_bits<13>(estimate);
   const auto [w_hi, w_lo] = truncating_split<27>(z + z);
   const F64x2 head = w_hi * r, tail = w_lo * r;
   const F64x2 e = (r * head - 2) + r * tail;
   return {head, horner(e, kRootCorrection) * ((head + tail) * e) - tail};
+}
+
+template <Simd V>
+inline TwiceRoot<V> twice_root_in_parts(V z) {
+  return twice_root_in_parts(z, root_seed(z));
 }
 
 // 2 sqrt(z) in one part: correctly rounded in float, to some 34 bits in double.

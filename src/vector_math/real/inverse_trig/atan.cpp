@@ -17,19 +17,25 @@ T atan_of_extreme(T x) {
   return with_sign_of(biased_exponent(x) == 0 ? size + size * size : size * (1 + size), x);
 }
 
+// ---- Single precision ----
+
+FloatAtanReduction reduce_float(F32x4 x) { return reduce_for_atan(magnitude(x), splat(1.0f)); }
+
+ReducedAngle<F32x4> divide_float(const FloatAtanReduction& reduction) {
+  const auto [low, high] = wide_quotient(reduction.numerator, reduction.denominator);
+  const Pair<F64x2> first = truncating_split<24>(low), second = truncating_split<24>(high);
+  return {reduction.reference_angle(), {narrow(first.hi, second.hi), narrow(first.lo, second.lo)}};
+}
+
+F32x4 sum_float(const ReducedAngle<F32x4>& angle, F32x4 x) {
+  const auto [base, t] = angle;
+  return bit_or(((atan_tail(t.hi) + (base.lo + t.lo)) + t.hi) + base.hi, sign_of(x));
+}
+
 // Worst error found: 0.83 ulp.
-struct FloatAtanHigh {
+struct FloatAtanHigh : InStages<reduce_float, divide_float, sum_float> {
   static auto special(F32x4 x) { return any_magnitude_outside(0x1p-125f, 0x1p123f, x); }
   static float rare(float x) { return atan_of_extreme(x); }
-
-  static F32x4 lanes(F32x4 x) {
-    const FloatAtanReduction reduction = reduce_for_atan(magnitude(x), splat(1.0f));
-    const auto [low, high] = wide_quotient(reduction.numerator, reduction.denominator);
-    const Pair<F64x2> first = truncating_split<24>(low), second = truncating_split<24>(high);
-    const F32x4 t = narrow(first.hi, second.hi), t_lo = narrow(first.lo, second.lo);
-    const Pair<F32x4> base = reduction.reference_angle();
-    return bit_or(((atan_tail(t) + (base.lo + t_lo)) + t) + base.hi, sign_of(x));
-  }
 };
 
 // atan x = pi/2 + atan(-1/x) above 1. Worst relative error found: 2.3e-4.
@@ -46,19 +52,26 @@ struct FloatAtanFast {
   }
 };
 
+// ---- Double precision ----
+
+AtanReduction reduce_double(F64x2 x) { return reduce_for_atan(magnitude(x)); }
+
+// Beyond the range of float the estimate is zero, which is all that t contributes there.
+ReducedAngle<F64x2> divide_double(const AtanReduction& reduction) {
+  const F64x2 estimate = widen_low(reciprocal_estimate(narrow(reduction.denominator.hi)));
+  return {reduction.reference_angle(), reduced_tangent(reduction, estimate)};
+}
+
+F64x2 sum_double(const ReducedAngle<F64x2>& angle, F64x2 x) {
+  const auto [base, t] = angle;
+  return bit_or(((atan_tail(t.hi + t.lo) + (t.lo + base.lo)) + t.hi) + base.hi, sign_of(x));
+}
+
 // Worst error found: 0.68 ulp.
-struct DoubleAtan {
+struct DoubleAtan : InStages<reduce_double, divide_double, sum_double> {
   // Below the first bound, flushing denormals would lose the argument's low part.
   static auto special(F64x2 x) { return any_magnitude_outside(0x1p-969, 0x1p993, x); }
   static double rare(double x) { return atan_of_extreme(x); }
-
-  // Beyond the range of float the estimate is zero, which is all that t contributes there.
-  static F64x2 lanes(F64x2 x) {
-    const AtanReduction reduction = reduce_for_atan(magnitude(x));
-    const F64x2 estimate = widen_low(reciprocal_estimate(narrow(reduction.denominator.hi)));
-    const Pair<F64x2> t = reduced_tangent(reduction, estimate), base = reduction.reference_angle();
-    return bit_or(((atan_tail(t.hi + t.lo) + (t.lo + base.lo)) + t.hi) + base.hi, sign_of(x));
-  }
 };
 
 }  // namespace

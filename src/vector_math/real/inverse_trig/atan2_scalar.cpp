@@ -12,12 +12,6 @@ using Wide = Pair<double>;
 
 constexpr Wide kPi = kStraightAngle<double>, kHalfPi = kRightAngle<double>;
 
-// The same number with 26 bits in hi.
-Wide shortened(Wide a) {
-  const auto [head, rest] = veltkamp_split(a.hi);
-  return {head, a.lo + rest};
-}
-
 // The product of two pairs with short heads; hi is exact.
 Wide short_product(Wide a, Wide b) { return {a.hi * b.hi, a.lo * b.hi + (b.lo * a.hi + a.lo * b.lo)}; }
 
@@ -58,7 +52,7 @@ Wide acute_angle(double y, double x) {
       power_of_two<double>(std::clamp(kExponentBias<double> - biased_exponent(y), -1022, 1022));
   y *= scale;
   x *= scale;
-  if (ratio < kFirstBinade) return atan_of_small(quotient(veltkamp_split(y), veltkamp_split(x)), ratio);
+  if (ratio < kFirstBinade) return atan_of_small(quotient_in_parts(y, x), ratio);
 
   // The reference point is the middle of the ratio's half binade. Past the table its arc tangent is all one.
   constexpr int kHalfBinade = kFractionBits<double> - 1;
@@ -93,6 +87,8 @@ double upper_angle(double y, double x) {
 }
 
 }  // namespace
+
+Pair<double> quotient_in_parts(double y, double x) { return quotient(veltkamp_split(y), veltkamp_split(x)); }
 
 Pair<double> atan2_in_parts(double y, double x) {
   const Wide acute = acute_angle(magnitude(y), magnitude(x));

@@ -5,6 +5,15 @@
 
 namespace qox::vm {
 
+// The same number with 26 bits in hi.
+inline Pair<double> shortened(Pair<double> a) {
+  const auto [head, rest] = veltkamp_split(a.hi);
+  return {head, a.lo + rest};
+}
+
+// y/x to about 75 bits, for operands and a quotient well inside the range of normal numbers.
+Pair<double> quotient_in_parts(double y, double x);
+
 // The angle of (x, |y|) to about 60 bits; the parts are not normalised. The operands are finite and not zero,
 // and their exponent fields differ by at most 53.
 Pair<double> atan2_in_parts(double y, double x);

@@ -12,6 +12,12 @@
 
 namespace qox::vm {
 
+// The angle base + atan t.
+template <class V>
+struct ReducedAngle {
+  Pair<V> base, t;
+};
+
 // ---- Single precision: c is 0, 1/2, 1, 2 or infinity, and |t| < 0.375 ----
 
 struct FloatAtanReduction {
@@ -185,10 +191,6 @@ inline F32x4 fast_reciprocal(F32x4 d) {
   return (2 - d * estimate) * estimate;
 }
 
-inline F64x2 fast_reciprocal(F64x2 d) {
-  const F64x2 estimate = high_word_reciprocal(d);
-  const F64x2 e = d * estimate - 1;
-  return (e * e - e) * estimate + estimate;
-}
+inline F64x2 fast_reciprocal(F64x2 d) { return refined_reciprocal(d); }
 
 }  // namespace qox::vm

@@ -1,6 +1,7 @@
 // The reciprocal.
 #include <qox/vector_math/roots.h>
 
+#include "common/reciprocal.hpp"
 #include "vector_math/frame/records.hpp"
 #include "vector_math/real/roots/reduction.hpp"
 
@@ -47,10 +48,7 @@ struct InvFloatFast {
 
 // One Newton step on the estimate.
 struct InvFloatLow : InvFloatFast {
-  static F32x4 lanes(F32x4 x) {
-    const F32x4 y = reciprocal_estimate(x);
-    return (y + y) - (x * y) * y;
-  }
+  static F32x4 lanes(F32x4 x) { return refined_reciprocal(x); }
 };
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <qox/vector_math/trigonometric.h>
 
 #include "vector_math/frame/records.hpp"
-#include "vector_math/real/trig/tangent_eval.hpp"
 #include "vector_math/real/trig_common/non_finite.hpp"
+#include "vector_math/real/trig_common/tangent_eval.hpp"
 
 namespace qox::vm {
 namespace {

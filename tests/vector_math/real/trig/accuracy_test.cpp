@@ -11,15 +11,6 @@ Sampler next_to_quarter_turns(int k_bits) {
                 [](double k) { return std::floor(k) * std::numbers::pi_v<long double> / 2; });
 }
 
-// Each of these, and its two neighbours.
-template <class T>
-Sampler beside(std::vector<T> points) {
-  return [=](Random& random) {
-    const T point = points[random() % points.size()];
-    return std::array{below(point), point, above(point)}[random() % 3];
-  };
-}
-
 template <class T>
 std::vector<Sampler> whole_range() {
   constexpr bool kIsFloat = std::is_same_v<T, float>;

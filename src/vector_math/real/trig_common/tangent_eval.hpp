@@ -3,7 +3,7 @@
 // estimate.
 #pragma once
 
-#include "vector_math/real/trig/generated/tangent_tables.hpp"
+#include "vector_math/real/trig_common/generated/tangent_tables.hpp"
 #include "vector_math/real/trig_common/reduce_pi.hpp"
 
 namespace qox::vm {
@@ -19,9 +19,13 @@ struct TangentNode {
 };
 
 template <Simd V>
-inline TangentNode<V> tangent_node(Bits<V> node) {
-  const auto* table = by_precision<V>(kTangentTableFloat, kTangentTableDouble);
+inline TangentNode<V> tangent_node(const auto* table, Bits<V> node) {
   return std::bit_cast<TangentNode<V>>(gather(table, node & (kNodesPerTurn<V> / 2 - 1)));
+}
+
+template <Simd V>
+inline TangentNode<V> tangent_node(Bits<V> node) {
+  return tangent_node<V>(by_precision<V>(kTangentTableFloat, kTangentTableDouble), node);
 }
 
 // The product of a number cut this way and a `short_reciprocal` is exact.
@@ -46,11 +50,13 @@ inline F64x2 small_terms(const TangentNode<F64x2>& node, F64x2 r) {
 // Whether the remainder comes as hi + lo or as one number.
 enum class Remainder { kOneWord, kTwoWords };
 
+// Whether the reciprocal's last refinement is written y + e^2 y or (1 + e^2) y.
+enum class Refinement { kSum, kProduct };
+
 // The tangent with its large terms summed in two words. With Remainder::kOneWord, `lo` is not read.
-template <Remainder remainder, Simd V>
-inline V compensated_tangent(const GridAngle<V>& angle) {
+template <Remainder remainder, Refinement refinement, Simd V>
+inline V compensated_tangent(const TangentNode<V>& node, const GridAngle<V>& angle) {
   constexpr bool kTwoWords = remainder == Remainder::kTwoWords;
-  const TangentNode<V> node = tangent_node<V>(angle.node);
   const V r = angle.hi;
 
   // The distance to the pole, as head + tail.
@@ -63,7 +69,7 @@ inline V compensated_tangent(const GridAngle<V>& angle) {
   const V estimate = short_reciprocal(head);
   const V e = 1 - head * estimate;
   const V better = e * estimate + estimate;
-  const V inverse = kTwoWords && kLanes<V> == 4 ? (e * e) * better + better : (e * e + 1) * better;
+  const V inverse = refinement == Refinement::kSum ? (e * e) * better + better : (e * e + 1) * better;
   const V ratio = tail * inverse;
   const V correction = (ratio * ratio + (e - ratio)) * inverse;
 
@@ -72,6 +78,14 @@ inline V compensated_tangent(const GridAngle<V>& angle) {
   const V errors = leading_error + (regular_error + correction * node.pole_weight);
   const V low = kTwoWords ? (node.slope_head + node.slope_tail) * angle.lo + errors : errors;
   return (small_terms(node, r) * r + (low + node.constant_lo)) + leading;
+}
+
+// The same as the kernels for radians take it.
+template <Remainder remainder, Simd V>
+inline V compensated_tangent(const GridAngle<V>& angle) {
+  constexpr bool kSum = remainder == Remainder::kTwoWords && kLanes<V> == 4;
+  constexpr Refinement kRefinement = kSum ? Refinement::kSum : Refinement::kProduct;
+  return compensated_tangent<remainder, kRefinement>(tangent_node<V>(angle.node), angle);
 }
 
 // The tangent in working precision throughout: a few ulps.

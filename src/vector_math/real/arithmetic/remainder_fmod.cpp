@@ -1,0 +1,113 @@
+// a - n b for an integer n, exactly. While n has at most half the digits of the format, its products with the
+// two halves of b are exact, and so are both subtractions. Longer quotients take a long division.
+#include <qox/vector_math/arithmetic.h>
+
+#include "common/approximation.hpp"
+#include "vector_math/frame/records.hpp"
+#include "vector_math/real/arithmetic/long_division.hpp"
+
+namespace qox::vm {
+namespace {
+
+template <class V>
+constexpr int kHalfDigits = by_precision<V>(12, 26);
+
+// From here on the lower half of a divisor is never subnormal.
+template <class T>
+constexpr T kLeastDivisor = by_precision<T>(0x1p-103f, 0x1p-972);
+
+// The lanes whose quotient may have more than half the digits. Only sign bits count.
+template <Simd V>
+Mask<V> quotient_may_be_long(V a, V b) {
+  const auto exponent = [](V x) { return std::bit_cast<I32x4>(magnitude(x)) >> kFractionBits<V> % 32; };
+  return std::bit_cast<Mask<V>>(exponent(a) - exponent(b) > kHalfDigits<V> - 1);
+}
+
+template <Simd V>
+V subtract_multiple(V a, V n, V b) {
+  const auto [hi, lo] = truncating_split<kHalfDigits<V>>(b);
+  return (a - hi * n) - n * lo;
+}
+
+// ---- n is the nearest integer to a/b ----
+
+// The remainder of finite a, b > 0.
+template <class T>
+T remainder_of_magnitudes(T a, T b) {
+  if (a == b) return 0;
+  if (a < b) return a <= kLargestFinite<T> / 2 && a + a <= b ? a : a - b;
+  const auto [rest, quotient_is_odd] = long_division(a, b);
+  if (is_zero(rest)) return 0;
+  if (rest + rest > b) return rest - b;
+  return rest + rest == b && quotient_is_odd ? -rest : rest;
+}
+
+template <class T>
+struct Remainder {
+  using V = Vec<T>;
+
+  // A dividend that is not finite is far above every divisor in this range.
+  static Mask<T> special(V a, V b) {
+    return quotient_may_be_long(a, b) |
+           any_magnitude_outside(kLeastDivisor<T>, by_precision<T>(0x1p116f, 0x1p998), b);
+  }
+
+  // Rounding the quotient twice may leave n off by one.
+  static V lanes(V a, V b) {
+    const V first = subtract_multiple(a, round_with_shifter(a / b).value, b);
+    const V rest = first - zero_unless(T{0.5} * magnitude(b) < magnitude(first), with_sign_of(b, first));
+    return bit_or(rest, zero_unless(rest == 0, sign_of(a)));
+  }
+
+  static Outcome<T> rare(T a, T b) {
+    if (is_nan(a)) return {a + a};
+    if (is_nan(b)) return {b + b};
+    if (is_finite(a) && is_finite(b) && !is_zero(a) && !is_zero(b)) {
+      return {bit_xor(remainder_of_magnitudes(magnitude(a), magnitude(b)), sign_of(a))};
+    }
+    if (b == 0) return {undefined(), kDomain};
+    return {is_infinite(a) ? undefined() : a};
+  }
+
+  // Only the double one raises the invalid flag, and has its sign bit set.
+  static T undefined() { return std::is_same_v<T, float> ? kQuietNan<T> : opaque(T{0}) / opaque(T{0}); }
+};
+
+// ---- n is a/b cut toward zero ----
+
+template <class T>
+struct Fmod {
+  using V = Vec<T>;
+
+  static Mask<T> special(V a, V b) {
+    return quotient_may_be_long(a, b) | not_finite(a) |
+           any_magnitude_outside(kLeastDivisor<T>, by_precision<T>(0x1.2p126f, kInfinity<T>), b);
+  }
+
+  // The rounded quotient may make n one too large, but never too small.
+  static V lanes(V a, V b) {
+    const V dividend = magnitude(a), divisor = magnitude(b);
+    const V rest =
+        subtract_multiple(dividend, round_to_integral<Rounding::kDown>(dividend / divisor), divisor);
+    return bit_or(rest + zero_unless(rest < 0, divisor), sign_of(a));
+  }
+
+  static Outcome<T> rare(T a, T b) {
+    if (is_nan(a) || is_nan(b)) return {first_nan(a, b)};
+    if (is_zero(b) || is_infinite(a)) return {kQuietNan<T>, kSingularity};
+    if (to_bits(magnitude(a)) < to_bits(magnitude(b))) return {a};
+    T rest = long_division(a, b).rest;
+    if constexpr (std::is_same_v<T, float>) rest -= opaque(0.0f);  // only float results are flushed
+    return {with_sign_of(rest, a)};
+  }
+};
+
+}  // namespace
+}  // namespace qox::vm
+
+using namespace qox::vm;
+
+QOX_VYX_FUNCTION(s, Remainder, BINARY, (EX, HA, 5.972, Remainder<float>))
+QOX_VYX_FUNCTION(d, Remainder, BINARY, (EX, HA, 12.129, Remainder<double>))
+QOX_VYX_FUNCTION(s, Fmod, BINARY, (EX, HA, 6.336, Fmod<float>))
+QOX_VYX_FUNCTION(d, Fmod, BINARY, (EX, HA, 12.701, Fmod<double>))

@@ -1,0 +1,105 @@
+// The angle of the point (x, y), divided by pi. Worst errors found: 0.82 ulp in float, 0.75 in double.
+#include <qox/vector_math/pi_scaled.h>
+
+#include "vector_math/frame/records.hpp"
+#include "vector_math/real/inverse_trig/atan2.hpp"
+#include "vector_math/real/pi_scaled/atan_pi_core.hpp"
+
+namespace qox::vm {
+namespace {
+
+constexpr Pair<double> kInversePi = kSplitInversePi<double>;
+
+// ---- One point in double ----
+
+// y/(pi x) for a ratio below 2^-53. An operand or a result whose low parts would underflow is lifted first.
+double of_flat_ratio(double y, double x) {
+  constexpr int kLowOperand = 53, kLowResult = 60;  // biased exponents
+  Pair<double> factor = kInversePi;
+  if (biased_exponent(y) <= kLowOperand) {
+    y *= kLift;
+    factor = {factor.hi / kLift, factor.lo / kLift};
+  }
+  const Pair<double> ratio = quotient_in_parts(y, x);
+  if (biased_exponent(ratio.hi * factor.hi) > kLowResult) return rounded_product(shortened(ratio), factor);
+  return rounded_product(shortened(quotient_in_parts(y * kLift, x)), factor) / kLift;
+}
+
+// (pi/2 - x/y) / pi for a ratio |x/y| below 2^-53.
+double of_steep_ratio(double y, double x) {
+  constexpr Pair<double> kHalfPi = kRightAngle<double>;
+  const double low = kHalfPi.lo - x / y;
+  return (low * kInversePi.hi + (low * kInversePi.lo + kHalfPi.hi * kInversePi.lo)) +
+         kHalfPi.hi * kInversePi.hi;
+}
+
+// A common factor that keeps the larger operand well away from both ends of the range.
+double centring_scale(double y, double x) {
+  const double larger = std::max(y, magnitude(x));
+  return larger >= 0x1p897 ? 0x1p-128 : larger < 0x1p-896 ? 0x1p128 : 1;
+}
+
+// For y >= 0 and an x that is not a NaN.
+double upper_half_turns(double y, double x) {
+  constexpr int kNegligibleGap = 53, kInvisibleGap = 73;  // binades between the operands
+  const bool left = sign_bit(x);
+  if (is_infinite(y)) return !is_infinite(x) ? 0.5 : left ? 0.75 : 0.25;
+  if (is_infinite(x) || is_zero(y)) return left ? 1 : 0;
+  if (is_zero(x)) return 0.5;
+
+  const double scale = centring_scale(y, x);
+  y *= scale;
+  x *= scale;
+  const int gap = biased_exponent(y) - biased_exponent(x);
+  if (gap > kInvisibleGap) return 0.5;
+  if (gap > kNegligibleGap) return of_steep_ratio(y, x);
+  if (gap < -kNegligibleGap) return left ? 1 : of_flat_ratio(y, x);
+  return rounded_product(shortened(atan2_in_parts(y, x)), kInversePi);
+}
+
+// ---- The lanes that a kernel leaves over ----
+
+template <class T>
+Outcome<T> atan2pi_of_special(T y, T x) {
+  if (is_nan(y) || is_nan(x)) return {first_nan(y, x)};
+  // With denormals flushed, the products make zeros of subnormal operands.
+  y *= opaque(T{1});
+  x *= opaque(T{1});
+  const Status status = is_zero(y) && is_zero(x) ? kDomain : kNoError;
+  if constexpr (std::is_same_v<T, float>) {
+    return {static_cast<float>(scalar_atan2(double{y}, double{x}) * std::numbers::inv_pi), status};
+  } else {
+    return {with_sign_of(upper_half_turns(magnitude(y), x), y), status};
+  }
+}
+
+// ---- Kernels. Their bounds keep every low part normal. ----
+
+struct FloatAtan2pi {
+  static Mask<float> special(F32x4 y, F32x4 x) { return any_magnitude_outside(0x1p-103f, 0x1p123f, y, x); }
+  static Outcome<float> rare(float y, float x) { return atan2pi_of_special(y, x); }
+
+  static F32x4 lanes(F32x4 y, F32x4 x) {
+    return unfold_quadrant(acute_half_turns(reduce_for_atan(magnitude(y), magnitude(x)), narrow_to_pair), y,
+                           x, 1);
+  }
+};
+
+struct DoubleAtan2pi {
+  static Outcome<double> rare(double y, double x) { return atan2pi_of_special(y, x); }
+
+  static auto lanes(F64x2 y, F64x2 x) {
+    const AtanReduction reduction = reduce_for_atan(magnitude(y), magnitude(x));
+    const Pair<F64x2> t = reduced_tangent(reduction);
+    return Marked{unfold_quadrant(acute_half_turns(reduction, t), y, x, 1),
+                  any_magnitude_outside(0x1p-906, 0x1p961, y, x, t.hi)};
+  }
+};
+
+}  // namespace
+}  // namespace qox::vm
+
+using namespace qox::vm;
+
+QOX_VYX_FUNCTION(s, Atan2pi, BINARY, (EX, HA, 27.05, FloatAtan2pi))
+QOX_VYX_FUNCTION(d, Atan2pi, BINARY, (EX, HA, 59.165, DoubleAtan2pi))

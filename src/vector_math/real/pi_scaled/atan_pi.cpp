@@ -1,0 +1,50 @@
+// atan(x) / pi. Worst error found: 0.74 ulp, but 1.0 for the smallest normal float results.
+#include <qox/vector_math/pi_scaled.h>
+
+#include "vector_math/frame/records.hpp"
+#include "vector_math/real/pi_scaled/atan_pi_core.hpp"
+
+namespace qox::vm {
+namespace {
+
+float tiny_over_pi(float x) { return static_cast<float>(x * std::numbers::inv_pi); }
+double tiny_over_pi(double x) { return tiny_product(x, kSplitInversePi<double>); }
+
+// For a NaN, or an x so large or so small that the result is 1/2 or x/pi.
+template <class T>
+T atanpi_of_extreme(T x) {
+  if (is_nan(x)) return x + x;
+  return magnitude(x) > 1 ? with_sign_of(T{0.5}, x) : tiny_over_pi(x);
+}
+
+struct FloatAtanpi {
+  static auto special(F32x4 x) { return any_magnitude_outside(0x1p-125f, 0x1p123f, x); }
+  static float rare(float x) { return atanpi_of_extreme(x); }
+
+  static Pair<F32x4> truncate_to_pair(std::array<F64x2, 2> wide) {
+    const Pair<F64x2> low = truncating_split<24>(wide[0]), high = truncating_split<24>(wide[1]);
+    return {narrow(low.hi, high.hi), narrow(low.lo, high.lo)};
+  }
+
+  static F32x4 lanes(F32x4 x) {
+    return bit_or(acute_half_turns(reduce_for_atan(magnitude(x), splat(1.0f)), truncate_to_pair), sign_of(x));
+  }
+};
+
+struct DoubleAtanpi {
+  static auto special(F64x2 x) { return any_magnitude_outside(0x1p-969, 0x1p1022, x); }
+  static double rare(double x) { return atanpi_of_extreme(x); }
+
+  static F64x2 lanes(F64x2 x) {
+    const AtanReduction reduction = reduce_for_atan(magnitude(x));
+    return bit_or(acute_half_turns(reduction, reduced_tangent(reduction)), sign_of(x));
+  }
+};
+
+}  // namespace
+}  // namespace qox::vm
+
+using namespace qox::vm;
+
+QOX_VYX_FUNCTION(s, Atanpi, UNARY, (EX, HA, 21.54, FloatAtanpi))
+QOX_VYX_FUNCTION(d, Atanpi, UNARY, (EX, HA, 50.729, DoubleAtanpi))

@@ -1,0 +1,120 @@
+// The kernels that compute in the caller's floating-point environment.
+#include <cfenv>
+
+#include "common/floating_point.hpp"
+#include "common/fp_environment.hpp"
+#include "vector_math/support/harness.hpp"
+
+namespace qox::test {
+namespace {
+
+constexpr uint32_t kDownward = 0x2000, kUpward = 0x4000, kTowardZero = 0x6000;
+
+// The contiguous high-accuracy results with these bits set in MXCSR, and the x87 unit at a float's precision.
+std::vector<Values> results_under(uint32_t sse_bits, const Function& function,
+                                  std::span<const Values> arguments) {
+  const PreparedCall call = function.prepare(VYX_SLOT_HA, 1, arguments);
+  const uint16_t x87_word = x87::control_word(), short_x87_word = x87_word & ~x87::kPrecisionAndRounding;
+  const uint32_t sse_word = mxcsr::read() & mxcsr::kControlBits;
+  x87::load_control_word(short_x87_word);
+  mxcsr::load(sse_word | sse_bits);
+  call.run();
+  const std::pair after(x87::control_word(), mxcsr::read() & mxcsr::kControlBits);
+  x87::load_control_word(x87_word);
+  mxcsr::load(sse_word);
+
+  EXPECT_EQ(after, std::pair(short_x87_word, sse_word | sse_bits));
+  return call.take_results();
+}
+
+// The same for one element, in a block and in the tail.
+Values result_under(uint32_t sse_bits, const Function& function, const Values& arguments) {
+  const auto results = results_under(sse_bits, function, std::vector(19, arguments));
+  EXPECT_TRUE(identical(results.front(), results.back()));
+  return results.front();
+}
+
+TEST(ComplexEnvironment, ContiguousKernelsKeepTheCallersRoundingAndFlushing) {
+  constexpr double kMax = std::numeric_limits<float>::max(), s = 0x1p-149, t = 0x1p-1074;
+  const struct {
+    uint32_t sse_bits;
+    Function function;
+    Values arguments, results;
+  } cases[] = {
+      {kTowardZero, FUNCTION(cMul), {kMax, kMax, kMax, kMax}, {0, kMax}},
+      {kTowardZero, FUNCTION(cDiv), {kMax, kMax, 0.25, 0.25}, {kMax, 0}},
+      {kUpward, FUNCTION(cAbs), {1, 0x1p-20}, 1 + 0x1p-23},
+      {kUpward, FUNCTION(cAdd), {1, 1, 0x1p-30, 0}, {1, 1}},  // which follows the mode instead
+      {mxcsr::kFlushDenormals, FUNCTION(cDiv), {1, 1, s, s}, {kInf, kInf}},
+      {mxcsr::kFlushDenormals, FUNCTION(cAbs), {s, s}, 0.0},
+      {mxcsr::kFlushDenormals, FUNCTION(zAbs), {t, t}, 0.0},
+      {mxcsr::kFlushDenormals, FUNCTION(zConj), {t, t}, {t, -t}},
+      {mxcsr::kFlushDenormals, FUNCTION(zDiv), {2 * t, 4 * t, t, t}, {3, 1}},
+      {0, FUNCTION(zMul), {1 + 0x1p-30, 1, 1 - 0x1p-30, 1}, {-0x1p-60, 2}},
+      {0, FUNCTION(zDiv), {1, 2, 3, 4}, {0.44, 0.08}},
+      {0, FUNCTION(zAbs), {1, 1}, M_SQRT2},
+  };
+  for (const auto& c : cases) {
+    const Reports reports;
+    const Values results = result_under(c.sse_bits, c.function, c.arguments);
+    EXPECT_TRUE(identical(results, c.results)) << c.function.name << " gives " << to_string(results);
+    EXPECT_TRUE(reports.seen.empty()) << c.function.name;
+  }
+}
+
+// Under a directed rounding every element is worked in extended precision, which still rounds to nearest.
+// About one result in 4000 is then not the nearest double, and the usual, shorter path has to give that one
+// too.
+TEST(ComplexEnvironment, ExtendedPrecisionKernelsGiveTheSameBitsUnderAnyRounding) {
+  Random random;
+  const Sampler part = around(0, -6, 6);
+  for (const Function& function : {FUNCTION(zMul), FUNCTION(zMulByConj), FUNCTION(zDiv), FUNCTION(zAbs)}) {
+    const auto arguments =
+        function.draw(jointly(std::vector(function.argument_parts, part)), random, 100'000);
+    const auto usual = function(VYX_SLOT_HA, 1, arguments),
+               extended = results_under(kUpward, function, arguments);
+    for (size_t i = 0; i < arguments.size(); ++i) {
+      ASSERT_TRUE(identical(usual[i], extended[i])) << function.name << " at " << to_string(arguments[i]);
+    }
+  }
+}
+
+TEST(ComplexEnvironment, CisDoesNotCancelUnderADirectedRounding) {
+  for (const uint32_t rounding : {kDownward, kUpward, kTowardZero}) {
+    for (const double x : {1e-20, -1e-20, M_PI, -M_PI_2, 0.3, 1e5}) {
+      const Values result = result_under(rounding, FUNCTION(zCIS), x);
+      EXPECT_NEAR(result[0] / std::cos(x), 1, 0x1p-51) << x;
+      EXPECT_NEAR(result[1] / std::sin(x), 1, 0x1p-51) << x;
+    }
+  }
+}
+
+TEST(ComplexEnvironment, SpecialElementsRaiseNoSpuriousFlag) {
+  const std::pair<Function, Values> cases[] = {
+      {FUNCTION(cMul), {1, 2, kInf, 0}}, {FUNCTION(cDiv), {1, 1, 0, 0}}, {FUNCTION(zDiv), {1, 1, 0, 0}},
+      {FUNCTION(cDiv), {1, 1, kInf, 0}}, {FUNCTION(zCIS), kNan},         {FUNCTION(zCIS), 1e300}};
+  for (const auto& [function, arguments] : cases) {
+    const std::vector<Values> copies(19, arguments);
+    const PreparedCall call = function.prepare(VYX_SLOT_HA, 1, copies);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    call.run();
+    EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0)
+        << function.name << " at " << to_string(arguments);
+  }
+}
+
+TEST(ComplexEnvironment, ConjLeavesASignallingNanAsItIs) {
+  constexpr uint32_t kSignalling = 0x7F800123;
+  std::vector<VyxComplexFloat> z(22, {from_bits(kSignalling), from_bits(kSignalling)});
+  std::feclearexcept(FE_ALL_EXCEPT);
+  _vyxcConj(11, z.data(), z.data());
+  _vyxcConjI(11, &z.back(), -1, &z.back(), -1);
+  EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+  for (const auto [re, im] : z) {
+    EXPECT_EQ(to_bits(re), kSignalling);
+    EXPECT_EQ(to_bits(im), kSignalling | kSignMask<float>);
+  }
+}
+
+}  // namespace
+}  // namespace qox::test

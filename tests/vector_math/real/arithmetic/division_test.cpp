@@ -1,0 +1,196 @@
+#include <cfenv>
+
+#include "vector_math/real/arithmetic/exact_rows.hpp"
+
+namespace qox::test {
+namespace {
+
+// ---- Div ----
+
+const Bounds kFloatDivBounds = {ulps(5), ulps(0.5), relative(3.7e-4)};
+
+ACCURACY_ROWS(Div,
+    {FUNCTION(sDiv), mpfr_div,
+     {any_pair<float>(), jointly({binades(0, 128), binades(123, 128)}), jointly({binades(-130, 0), binades(-129, -123)})},
+     kFloatDivBounds, {.strided = kFloatDivBounds}},
+    exact<double>(FUNCTION(dDiv), std::divides()));
+
+template <class T>
+std::vector<SpecialCase> div_cases(unsigned when) {
+  return {{{1, -0.0}, -kInf, VYX_ERR_SINGULARITY, when},
+          {{0.0, 0.0}, kNan, VYX_ERR_SINGULARITY, when},
+          {{-0.0, 5}, -0.0, 0, when},
+          {{kInf, kInf}, kNan, 0, when},
+          {{1, kInf}, 0.0, 0, when},
+          {{1, kNan}, kNan, 0, when},
+          {{2 * kTiny<T>, kTiny<T>}, 2, 0, when | kNotFlushing}};
+}
+
+// What all kernels report but the contiguous float one of high accuracy.
+template <class T>
+std::vector<SpecialCase> wider_singularities(unsigned when) {
+  return {{{kInf, 0.0}, kInf, VYX_ERR_SINGULARITY, when},
+          {{kNan, 0.0}, kNan, VYX_ERR_SINGULARITY, when},
+          {{1, -kTiny<T>}, -kInf, VYX_ERR_SINGULARITY, when | kFlushing}};
+}
+
+SPECIAL_ROWS(Div,
+    {FUNCTION(sDiv), div_cases<float>(kLA | kEP)},
+    {FUNCTION(sDiv), div_cases<float>(kHA), /*strided_name_ends_in_i=*/true},
+    {FUNCTION(dDiv), div_cases<double>(0)},
+    {FUNCTION(sDiv), wider_singularities<float>(kLA | kEP)},
+    {FUNCTION(sDiv), wider_singularities<float>(kHA | kStrided), /*strided_name_ends_in_i=*/true},
+    {FUNCTION(dDiv), wider_singularities<double>(0)},
+    {FUNCTION(sDiv), {{{kInf, 0.0}, kInf, 0, kHA | kContiguous},
+                      {{2 * kTiny<float>, kTiny<float>}, 2, 0, kHA | kContiguous},
+                      {{below(0x1p126f), below(0x1p126f)}, 1}}});
+
+TEST(Div, InPlaceReportsGoByTheOperands) {
+  for (const int overwritten : {0, 1}) {
+    float operands[2][2] = {{1, 0}, {0, 5}};
+    const Reports reports(VYX_ERRMODE_CALLBACK);
+    _vyxsDiv(2, operands[0], operands[1], operands[overwritten]);
+    ASSERT_EQ(reports.seen.size(), 1u);
+    EXPECT_EQ(reports.seen[0].index, 0);
+  }
+}
+
+TEST(Div, OnlyTheContiguousFloatKernelFollowsTheCallersRounding) {
+  const std::vector<Values> third = {{1, 3}};
+  std::fesetround(FE_DOWNWARD);
+  const auto contiguous = FUNCTION(sDiv)(VYX_SLOT_HA, 1, third),
+             strided = FUNCTION(sDiv)(VYX_SLOT_HA, 2, third);
+  std::fesetround(FE_TONEAREST);
+  EXPECT_EQ(contiguous[0][0], 0x1.555554p-2);
+  EXPECT_EQ(strided[0][0], 0x1.555556p-2);
+}
+
+// ---- LinearFrac ----
+
+// The numerator and the denominator are rounded as the kernel rounds them.
+template <class T>
+Exact linear_frac(const Values& x) {
+  const auto line = [&](int i) -> long double { return T(x[i]) * T(x[2 * i + 2]) + T(x[2 * i + 3]); };
+  return {line(0) / line(1)};
+}
+
+const Sampler kAny = uniform(-9, 9), kZero = always(0), kOne = always(1);
+const Sampler kConstantDenominator = jointly({kAny, kAny, kAny, kAny, kZero, kAny});
+
+template <class T>
+std::vector<Sampler> varying_denominators() {
+  return {jointly({kAny, kAny, kAny, kAny, kAny, kAny}), jointly({kAny, kAny, kZero, kAny, kAny, kAny}),
+          jointly({any_pair<T>(), kOne, kZero, kOne, kZero})};
+}
+
+ACCURACY_ROWS(LinearFrac,
+    {FUNCTION(sLinearFrac), linear_frac<float>, varying_denominators<float>(), in_every_slot(ulps(5))},
+    {FUNCTION(dLinearFrac), linear_frac<double>, varying_denominators<double>(), in_every_slot(bits(33))},
+    {FUNCTION(sLinearFrac), linear_frac<float>, {kConstantDenominator}, in_every_slot(ulps(2)),
+     {.strided = in_every_slot(ulps(5))}},
+    {FUNCTION(dLinearFrac), linear_frac<double>, {kConstantDenominator}, in_every_slot(ulps(2)),
+     {.strided = in_every_slot(bits(33))}});
+
+// Denominators that have no usable reciprocal, in each of the three formulas.
+template <class T>
+std::vector<SpecialCase> linear_frac_cases() {
+  const unsigned unflushed = sizeof(T) == 4 ? unsigned{kNotFlushing} : 0;
+  const double top = below(static_cast<T>(std::ldexp(1, std::numeric_limits<T>::max_exponent - 2)));
+  const SpecialCase quotients[] = {{{1, 0.0}, kInf},
+                                   {{0.0, 0.0}, kNan},
+                                   {{1, -kInf}, -0.0},
+                                   {{1, kNan}, kNan},
+                                   {{kHuge<T> / 2, kHuge<T>}, 0.5},
+                                   {{2 * top, 2 * top}, 1},
+                                   {{top, top}, 1, 0, kRoughly},
+                                   {{3 * kTiny<T>, kTiny<T>}, 3, 0, unflushed}};
+  std::vector<SpecialCase> cases;
+  for (SpecialCase c : quotients) {
+    const double n = c.arguments[0], d = c.arguments[1];
+    for (const Values& arguments :
+         {Values{n, d, 1, 0, 1, 0}, Values{1, d, 0, n, 1, 0}, Values{n, 1, 1, 0, 0, d}}) {
+      c.arguments = arguments;
+      cases.push_back(c);
+    }
+  }
+  cases.push_back({{3, kInf, 1, 0, 0, 2}, kNan, 0, kStrided});
+  return cases;
+}
+
+SPECIAL_ROWS(LinearFrac,
+    {FUNCTION(sLinearFrac), linear_frac_cases<float>()},
+    {FUNCTION(dLinearFrac), linear_frac_cases<double>()});
+
+TEST(LinearFrac, DoesNotReadAnArrayWithZeroScale) {
+  const std::vector<double> threes(11, 3);
+  std::vector<double> r(11);
+  _vyxdLinearFrac(11, threes.data(), nullptr, 2, 1, -0.0, 4, r.data());
+  EXPECT_EQ(r, std::vector<double>(11, 1.75));
+  _vyxdLinearFrac(11, nullptr, threes.data(), 0, 7, 1, 1, r.data());
+  EXPECT_NEAR(r.back(), 1.75, 1e-9);
+}
+
+// ---- Remainder and Fmod ----
+
+// Quotients at and next to integers and half-integers, of lengths on both sides of the vector path's limit.
+template <class T>
+Sampler near_multiples(Sampler divisor) {
+  return either_sign([=](Random& random) {
+    const T b = divisor(random)[0];
+    const T a = b * (std::floor(binades(0, std::numeric_limits<T>::digits / 2 + 4)(random)[0]) / 2);
+    return Values{std::array{below(a), a, above(a)}[random() % 3], b};
+  });
+}
+
+template <class T>
+std::vector<Sampler> quotients() {
+  constexpr int kLowest = std::numeric_limits<T>::min_exponent,
+                kHighest = std::numeric_limits<T>::max_exponent;
+  const Sampler whole = mapped(uniform(1, 99), [](double x) { return std::floor(x); });
+  return {any_pair<T>(),
+          edge_pair<T>(),
+          near_multiples<T>(whole),
+          near_multiples<T>(binades(-9, 9)),
+          near_multiples<T>(binades(kLowest - 20, kLowest + 60)),
+          near_multiples<T>(binades(kHighest - 30, kHighest)),
+          jointly({binades(kHighest - 1, kHighest), binades(kHighest - 30, kHighest)})};
+}
+
+constexpr Bounds kExact = in_every_slot(ulps(0));
+
+// MPFR, since the C library's `remainder` can settle a tie the wrong way, as at (24843970567.5, 49).
+ACCURACY_ROWS(Remainders,
+    {FUNCTION(sRemainder), mpfr_remainder, quotients<float>(), kExact},
+    {FUNCTION(dRemainder), mpfr_remainder, quotients<double>(), kExact},
+    {FUNCTION(sFmod), mpfr_fmod, quotients<float>(), kExact},
+    {FUNCTION(dFmod), mpfr_fmod, quotients<double>(), kExact});
+
+template <class T>
+std::vector<SpecialCase> remainder_cases() {
+  return {{{3, -0.0}, kNan, VYX_ERR_DOMAIN},
+          {{kInf, 0.0}, kNan, VYX_ERR_DOMAIN},
+          {{kInf, 3}, kNan},
+          {{kNan, 0.0}, kNan},
+          {{0.0, kTiny<T>}, kNan, VYX_ERR_DOMAIN, kFlushing},
+          {{3 * kTiny<T>, 2 * kTiny<T>}, 0.0, 0, kFlushing},
+          {{-kTiny<T>, 1}, -0.0, 0, kFlushing}};
+}
+
+template <class T>
+std::vector<SpecialCase> fmod_cases() {
+  return {{{3, -0.0}, kNan, VYX_ERR_SINGULARITY},
+          {{-kInf, 1}, kNan, VYX_ERR_SINGULARITY},
+          {{kInf, kHuge<T> / 256}, kNan, VYX_ERR_SINGULARITY},
+          {{kNan, 0.0}, kNan},
+          {{3 * kTiny<T>, 2 * kTiny<T>}, sizeof(T) == 4 ? 0 : kTiny<T>, 0, kFlushing},
+          {{-kTiny<T>, 1}, -0.0, 0, kFlushing}};
+}
+
+SPECIAL_ROWS(Remainders,
+    {FUNCTION(sRemainder), remainder_cases<float>()},
+    {FUNCTION(dRemainder), remainder_cases<double>()},
+    {FUNCTION(sFmod), fmod_cases<float>()},
+    {FUNCTION(dFmod), fmod_cases<double>()});
+
+}  // namespace
+}  // namespace qox::test

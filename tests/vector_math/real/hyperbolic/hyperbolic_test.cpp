@@ -1,0 +1,179 @@
+#include <cfenv>
+
+#include "vector_math/support/harness.hpp"
+
+namespace qox::test {
+namespace {
+
+const std::vector<Sampler> kFloatGrowth = {uniform(-90, 90), uniform(0, 12), uniform(87, 89.5),
+                                           around(0, -149, 1)};
+const std::vector<Sampler> kDoubleGrowth = {uniform(-711, 711), uniform(0, 50), uniform(707, 711),
+                                            around(0, -30, 1), around(0, -1074, 0)};
+
+template <class T>
+std::vector<Sampler> everywhere() {
+  return {uniform(-21, 21), around(0, -14, 4), around(0, -60, 34), either_sign(any_positive<T>())};
+}
+
+template <class T>
+std::vector<Sampler> from_one() {
+  const Sampler next_to_one =
+      mapped(binades(-std::numeric_limits<T>::digits, 0), [](double t) { return 1 + t; });
+  return {uniform(1, 4), next_to_one, binades(0, 32), binades(0, std::numeric_limits<T>::max_exponent)};
+}
+
+template <class T>
+std::vector<Sampler> unit_interval() {
+  using Limits = std::numeric_limits<T>;
+  return {uniform(-1, 1), around(0, -14, -8), either_sign(around(1, -Limits::digits, -1)),
+          around(0, Limits::min_exponent - Limits::digits, 0)};
+}
+
+const Bounds kNearlyRounded = in_every_slot(ulps(0.52));
+
+ACCURACY_ROWS(Hyperbolic,
+    {FUNCTION(sCosh), mpfr_cosh, kFloatGrowth, {ulps(2), ulps(0.6), bits(14)}, {.in_double = cosh}},
+    {FUNCTION(dCosh), mpfr_cosh, kDoubleGrowth, {ulps(2.5), ulps(0.55), bits(26)}},
+    {FUNCTION(sSinh), mpfr_sinh, kFloatGrowth, {ulps(2.5), ulps(0.8), bits(13)}, {.in_double = sinh}},
+    {FUNCTION(dSinh), mpfr_sinh, kDoubleGrowth, {ulps(2.5), ulps(0.6), ulps(2.5)}},
+    {FUNCTION(sTanh), mpfr_tanh, everywhere<float>(), in_every_slot(ulps(0.55)), {.in_double = tanh}},
+    {FUNCTION(dTanh), mpfr_tanh, everywhere<double>(), in_every_slot(ulps(0.65))},
+    {FUNCTION(sAcosh), mpfr_acosh, from_one<float>(), kNearlyRounded, {.in_double = acosh}},
+    {FUNCTION(dAcosh), mpfr_acosh, from_one<double>(), in_every_slot(ulps(0.55))},
+    // The contiguous kernel ignores the mode, so with denormals flushed the layouts differ.
+    {FUNCTION(sAsinh), mpfr_asinh, everywhere<float>(), kNearlyRounded, {.in_double = asinh, .strided = kNearlyRounded}},
+    {FUNCTION(dAsinh), mpfr_asinh, everywhere<double>(), in_every_slot(ulps(0.8))},
+    {FUNCTION(sAtanh), mpfr_atanh, unit_interval<float>(), in_every_slot(ulps(0.65)), {.in_double = atanh}},
+    {FUNCTION(dAtanh), mpfr_atanh, unit_interval<double>(), {ulps(3), ulps(0.8), bits(31)}});
+
+template <class T>
+constexpr double kTiny = std::numeric_limits<T>::denorm_min();
+
+template <class T>
+std::vector<SpecialCase> cosh_cases(T last_finite) {
+  return {{-0.0, 1},
+          {kTiny<T>, 1},
+          {kNan, kNan},
+          {-kInf, kInf},
+          {-last_finite, std::cosh(last_finite), 0, kRoughly},
+          {-above(last_finite), kInf, VYX_ERR_OVERFLOW}};
+}
+
+// What the odd functions have in common, in the slots given, and then `more`.
+template <class T>
+std::vector<SpecialCase> odd_cases(std::vector<SpecialCase> more, unsigned slots = 0,
+                                   unsigned flushed_layouts = 0) {
+  more.insert(more.end(), {{0.0, 0.0},
+                           {-0.0, -0.0},
+                           {kNan, kNan},
+                           {-1e-30, -1e-30, 0, slots},
+                           {-kTiny<T>, -kTiny<T>, 0, kNotFlushing},
+                           {-kTiny<T>, -0.0, 0, kFlushing | flushed_layouts}});
+  return more;
+}
+
+template <class T>
+std::vector<SpecialCase> sinh_cases(T last_finite) {
+  return odd_cases<T>({{-kInf, -kInf},
+                       {-last_finite, -std::sinh(last_finite), 0, kRoughly},
+                       {-above(last_finite), -kInf, VYX_ERR_OVERFLOW}},
+                      kLA | kHA);
+}
+
+template <class T>
+std::vector<SpecialCase> acosh_cases() {
+  std::vector<SpecialCase> cases = {{1, 0.0}, {kInf, kInf}, {kNan, kNan}, {-kNan, kNan}};
+  for (const double x : {double{below(T{1})}, kTiny<T>, -0.0, -2.0, -kInf})
+    cases.push_back({x, kNan, VYX_ERR_DOMAIN});
+  return cases;
+}
+
+template <class T>
+std::vector<SpecialCase> atanh_cases() {
+  return odd_cases<T>({{1, kInf, VYX_ERR_SINGULARITY},
+                       {-1, -kInf, VYX_ERR_SINGULARITY},
+                       {above(T{1}), kNan, VYX_ERR_DOMAIN},
+                       {-kInf, kNan, VYX_ERR_DOMAIN}});
+}
+
+const std::vector<SpecialCase> kSaturation = {{20, 1}, {-1e38, -1}, {kInf, 1}, {-kInf, -1}};
+
+SPECIAL_ROWS(Hyperbolic,
+    {FUNCTION(sCosh), cosh_cases(89.4159851f)},
+    {FUNCTION(sCosh), {{1, 1.54308057, 0, kLA}, {-3, 10.0676622, 0, kLA}, {50, 2.59235273e21, 0, kLA},
+                       {1, 1.54309356, 0, kEP}, {11, 29937.2031, 0, kEP}, {20, 2.42583696e8, 0, kEP},
+                       {87.33653259277344, 4.25347787e37}, {89.41598510742188, 3.40281961e38}}},
+    {FUNCTION(dCosh), cosh_cases(710.4758600739439)},
+    {FUNCTION(sSinh), sinh_cases(89.4159851f)},
+    {FUNCTION(dSinh), sinh_cases(710.4758600739439)},
+    {FUNCTION(sTanh), odd_cases<float>(kSaturation)},
+    {FUNCTION(dTanh), odd_cases<double>(kSaturation)},
+    {FUNCTION(sAcosh), acosh_cases<float>(), /*strided_name_ends_in_i=*/true},
+    {FUNCTION(dAcosh), acosh_cases<double>(), /*strided_name_ends_in_i=*/true},
+    {FUNCTION(sAsinh), odd_cases<float>({{-kInf, -kInf}}, 0, kStrided)},
+    {FUNCTION(dAsinh), odd_cases<double>({{-kInf, -kInf}})},
+    {FUNCTION(sAtanh), atanh_cases<float>()},
+    {FUNCTION(dAtanh), atanh_cases<double>()});
+
+TEST(Hyperbolic, SymmetryHoldsBitForBit) {
+  const std::pair<Function, int> parities[] = {
+      {FUNCTION(sCosh), 1},   {FUNCTION(dCosh), 1},  {FUNCTION(sSinh), -1},  {FUNCTION(dSinh), -1},
+      {FUNCTION(sTanh), -1},  {FUNCTION(dTanh), -1}, {FUNCTION(sAsinh), -1}, {FUNCTION(dAsinh), -1},
+      {FUNCTION(sAtanh), -1}, {FUNCTION(dAtanh), -1}};
+  const Reports quiet(VYX_ERRMODE_IGNORE);
+  Random random;
+  for (const auto& [function, parity] : parities) {
+    auto arguments = function.draw(binades(-12, 10), random, 500);
+    for (int i = 0; i < 500; ++i) arguments.push_back(-arguments[i][0]);
+    for (int slot = 0; slot < VYX_SLOTS; ++slot) {
+      const auto results = function(slot, 1, arguments);
+      for (int i = 0; i < 500; ++i) {
+        ASSERT_TRUE(identical(results[i][0], parity * results[500 + i][0]))
+            << function.name << to_string(arguments[i]);
+      }
+    }
+  }
+}
+
+// The float kernel's short cut must not show, whichever way the caller rounds.
+TEST(Acosh, FloatResultIsTheDoubleOneRounded) {
+  Random random;
+  for (const Sampler& range : from_one<float>()) {
+    const auto arguments = FUNCTION(sAcosh).draw(range, random, 20000);
+    for (const int direction : {FE_TONEAREST, FE_UPWARD}) {
+      std::fesetround(direction);
+      const auto narrow = FUNCTION(sAcosh)(VYX_SLOT_HA, 1, arguments),
+                 wide = FUNCTION(dAcosh)(VYX_SLOT_HA, 1, arguments);
+      const bool same = std::ranges::equal(
+          narrow, wide, [](Values a, Values b) { return a[0] == static_cast<float>(b[0]); });
+      EXPECT_TRUE(same) << direction;
+      std::fesetround(FE_TONEAREST);
+    }
+  }
+}
+
+TEST(Acosh, OnlyTheContiguousKernelFollowsTheCallersRounding) {
+  Random random;
+  const Function function = FUNCTION(dAcosh);
+  for (const Sampler& range : from_one<double>()) {
+    const auto arguments = function.draw(range, random, 500);
+    const auto nearest = function(VYX_SLOT_HA, 1, arguments);
+    for (const int direction : {FE_UPWARD, FE_DOWNWARD}) {
+      std::fesetround(direction);
+      const auto contiguous = function(VYX_SLOT_HA, 1, arguments),
+                 strided = function(VYX_SLOT_HA, 2, arguments);
+      std::fesetround(FE_TONEAREST);
+      int moved = 0;
+      for (size_t i = 0; i < arguments.size(); ++i) {
+        const double x = nearest[i][0];
+        ASSERT_EQ(strided[i][0], x);
+        ASSERT_NEAR(contiguous[i][0], x, 2 * (above(x) - x));
+        moved += contiguous[i][0] != x;
+      }
+      EXPECT_GT(moved, 100);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qox::test

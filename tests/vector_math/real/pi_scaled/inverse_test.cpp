@@ -1,0 +1,145 @@
+#include <cfenv>
+
+#include "vector_math/support/harness.hpp"
+
+namespace qox::test {
+namespace {
+
+template <class T>
+constexpr int kLowestExponent = std::numeric_limits<T>::min_exponent - std::numeric_limits<T>::digits;
+
+template <class T>
+std::vector<Sampler> unit_interval() {
+  const Sampler below_one =
+      mapped(binades(-std::numeric_limits<T>::digits, -1), [](double d) { return 1 - d; });
+  return {uniform(-1, 1), either_sign(around(0.5, -25, -4)), either_sign(below_one),
+          either_sign(binades(kLowestExponent<T>, 0))};
+}
+
+template <class T>
+std::vector<Sampler> whole_line() {
+  // Where the reference point changes, in either precision, and the points themselves.
+  const Sampler edges =
+      beside<T>({0.375, 0.4375, 0.5, 0.6875, 0.72, 1, 1.1875, 1.5, 1.75, 2, 2.4375, 2.6875});
+  return {uniform(-4, 4), either_sign(binades(-30, 60)), either_sign(any_positive<T>()), either_sign(edges)};
+}
+
+// Points at any distance from the origin, with |y/x| drawn from `ratio`.
+template <class T>
+Sampler with_ratio(Sampler ratio) {
+  return either_sign([=](Random& random) {
+    const double x = any_positive<T>()(random)[0];
+    return Values{x * ratio(random)[0], x};
+  });
+}
+
+template <class T>
+std::vector<Sampler> whole_plane() {
+  const Sampler any = either_sign(any_positive<T>());
+  return {jointly({uniform(-4, 4), uniform(-4, 4)}), jointly({any, any}), with_ratio<T>(uniform(0, 3)),
+          with_ratio<T>(binades(-80, 80)), with_ratio<T>(beside<T>({0.5, 1, 1.5, 2}))};
+}
+
+// Near the bottom of the range a result's low word is subnormal, and is rounded or flushed.
+template <class T>
+long double lost_low_word(const Sample& sample) {
+  using Limits = std::numeric_limits<T>;
+  const long double size = std::abs(sample.exact[0]);
+  if (size < Limits::min()) return 0;
+  return sample.flushing ? std::min<long double>(Limits::min(), size * Limits::epsilon())
+                         : Limits::denorm_min();
+}
+const AccuracyOptions kFloatLowWord = {.allowance = lost_low_word<float>};
+const AccuracyOptions kDoubleLowWord = {.allowance = lost_low_word<double>};
+constexpr Bounds kOneUlp = in_every_slot(ulps(1));
+
+ACCURACY_ROWS(InversePiScaled, {FUNCTION(sAcospi), mpfr_acospi, unit_interval<float>(), kOneUlp},
+              {FUNCTION(sAsinpi), mpfr_asinpi, unit_interval<float>(), kOneUlp},
+              {FUNCTION(sAtanpi), mpfr_atanpi, whole_line<float>(), kOneUlp, kFloatLowWord},
+              {FUNCTION(sAtan2pi), mpfr_atan2pi, whole_plane<float>(), kOneUlp},
+              {FUNCTION(dAcospi), mpfr_acospi, unit_interval<double>(), kOneUlp},
+              {FUNCTION(dAsinpi), mpfr_asinpi, unit_interval<double>(), kOneUlp},
+              {FUNCTION(dAtanpi), mpfr_atanpi, whole_line<double>(), kOneUlp, kDoubleLowWord},
+              {FUNCTION(dAtan2pi), mpfr_atan2pi, whole_plane<double>(), kOneUlp});
+
+template <class T>
+std::vector<SpecialCase> with_domain_errors(std::vector<SpecialCase> cases) {
+  for (const double x : {double{above(T{1})}, -2.0, kInf, -kInf}) cases.push_back({x, kNan, VYX_ERR_DOMAIN});
+  cases.push_back({kNan, kNan});
+  return cases;
+}
+
+template <class T>
+constexpr double kLeast = std::numeric_limits<T>::denorm_min();
+
+template <class T>
+std::vector<SpecialCase> acospi_cases() {
+  return with_domain_errors<T>({{1, 0}, {-1, 1}, {-0.0, 0.5}, {kLeast<T>, 0.5}});
+}
+
+template <class T>
+std::vector<SpecialCase> asinpi_cases() {
+  return with_domain_errors<T>({{1, 0.5},
+                                {-1, -0.5},
+                                {-0.0, -0.0},
+                                {-kLeast<T>, -0.0},
+                                {512 * kLeast<T>, 163 * kLeast<T>, 0, kNotFlushing},
+                                {-512 * kLeast<T>, -0.0, 0, kFlushing}});
+}
+
+template <class T>
+std::vector<SpecialCase> atanpi_cases() {
+  return {{1, 0.25},
+          {-0.0, -0.0},
+          {kInf, 0.5},
+          {-kInf, -0.5},
+          {kNan, kNan},
+          {-kLeast<T>, -0.0},
+          {2 * kLeast<T>, kLeast<T>, 0, kNotFlushing},
+          {-512 * kLeast<T>, -0.0, 0, kFlushing}};
+}
+
+template <class T>
+std::vector<SpecialCase> atan2pi_cases() {
+  return {{{0.0, 0.0}, 0.0, VYX_ERR_DOMAIN},
+          {{-0.0, 0.0}, -0.0, VYX_ERR_DOMAIN},
+          {{0.0, -0.0}, 1, VYX_ERR_DOMAIN},
+          {{-0.0, -0.0}, -1, VYX_ERR_DOMAIN},
+          {{0.0, 5}, 0.0},
+          {{-0.0, -5}, -1},
+          {{3, 0.0}, 0.5},
+          {{-3, -0.0}, -0.5},
+          {{kInf, kInf}, 0.25},
+          {{-kInf, -kInf}, -0.75},
+          {{kInf, -7}, 0.5},
+          {{-7, kInf}, -0.0},
+          {{7, -kInf}, 1},
+          {{kNan, 0.0}, kNan},
+          {{kInf, kNan}, kNan},
+          {{1, 1}, 0.25},
+          {{-1, -1}, -0.75},
+          {{-kLeast<T>, 1}, -0.0},
+          // With denormals flushed, two subnormal operands are two zeros.
+          {{kLeast<T>, -kLeast<T>}, 0.75, 0, kNotFlushing},
+          {{kLeast<T>, -kLeast<T>}, 1, VYX_ERR_DOMAIN, kFlushing},
+          {{-kLeast<T>, kLeast<T>}, -0.0, VYX_ERR_DOMAIN, kFlushing}};
+}
+
+SPECIAL_ROWS(InversePiScaled, {FUNCTION(sAcospi), acospi_cases<float>()}, {FUNCTION(dAcospi), acospi_cases<double>()},
+             {FUNCTION(sAsinpi), asinpi_cases<float>()}, {FUNCTION(dAsinpi), asinpi_cases<double>()},
+             {FUNCTION(sAtanpi), atanpi_cases<float>()}, {FUNCTION(dAtanpi), atanpi_cases<double>()},
+             {FUNCTION(sAtan2pi), atan2pi_cases<float>()}, {FUNCTION(dAtan2pi), atan2pi_cases<double>()});
+
+TEST(InversePiScaled, OnlyTheArcCosineRaisesInvalidAtOne) {
+  const auto raises_invalid = [](void (*kernel)(int, const float*, float*)) {
+    float x = 1;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    kernel(1, &x, &x);
+    return std::fetestexcept(FE_INVALID) != 0;
+  };
+  EXPECT_TRUE(raises_invalid(_vyxsAcospi));
+  EXPECT_FALSE(raises_invalid(_vyxsAsinpi));
+}
+
+}  // namespace
+}  // namespace qox::test

@@ -1,0 +1,71 @@
+"""Polynomials for the hyperbolic cosine, sine and tangent."""
+
+from mpmath import cosh, ldexp, log, mpf, sinh, sqrt, tanh
+
+from toolkit import Output, chebyshev_fit, f32, f64, float_from_bits, remez_fit, to_float
+
+FOLDER = "src/vector_math/real/hyperbolic/generated"
+
+# The rows next to zero are given. They make cosh(0) exactly 1, and tiny arguments their own sinh and tanh.
+FIRST_COSH_ROW = [0x384CFFEC, 0x33E35AA1, 0x3EFFFCCC, 0x3AEC9983]
+FIRST_SINH_ROW = [0, 2.84947237e-14, -2.19558781e-11, 0.166668624]
+FIRST_TANH_ROW = [0, 1.0000000000965834, -5.576198911165821e-08, -0.33332811536435064, -0.00017871682066632896,
+                  0.13610485446766843, -0.01988131767817308]
+FIRST_SPLIT_SINH_ROW = 32
+
+
+def cubic(f, j):
+    step = log(2) / 16
+    return chebyshev_fit(lambda r: f(j * step + r), -step / 2, step / 2, 3)
+
+
+def less_twice_c2(row):
+    """The value is close to 2 c2, which the kernel adds last. That leaves c0 small and gives it more bits."""
+    c0, c1, c2, c3 = row
+    return [c0 - 2 * to_float(c2), c1, c2, c3]
+
+
+def series(f, radius, terms):
+    """f(x) as a polynomial in x^2 on |x| <= radius, for a term that the kernel multiplies by x^2."""
+    return remez_fit(lambda z: f(sqrt(z)), 0, mpf(radius) ** 2, terms - 1, weight=lambda z: z)
+
+
+def odd_tail(f):
+    return lambda x: (f(x) - x) / x**3
+
+
+def cosh_tail(x):
+    return (cosh(x) - 1) / x**2
+
+
+def cosh_sinh_tables():
+    out = Output(f"{FOLDER}/cosh_sinh_tables.hpp", "qox::vm")
+    out.table("float", "kCoshCubics",
+              [[float_from_bits(bits) for bits in FIRST_COSH_ROW]] + [less_twice_c2(cubic(cosh, j)) for j in range(1, 256)],
+              f32, "Row j is a cubic in r for cosh(j ln2/16 + r), less twice its coefficient of r^2.")
+    out.table("float", "kSinhCubics",
+              [FIRST_SINH_ROW] + [cubic(lambda x: sinh(x) - x, j) for j in range(1, FIRST_SPLIT_SINH_ROW)]
+              + [less_twice_c2(cubic(sinh, j)) for j in range(FIRST_SPLIT_SINH_ROW, 256)],
+              f32, f"The same for sinh, except that the first {FIRST_SPLIT_SINH_ROW} rows leave out the argument instead.")
+    for name, radius, where, sinh_terms, cosh_terms in [("Step", log(2) / 128, "ln2/128", 2, 3),
+                                                        ("Low", log(2) / 2, "ln2/2", 5, 6),
+                                                        ("Fast", log(2) / 2, "ln2/2", 3, 3)]:
+        out.table("double", f"k{name}SinhTail", series(odd_tail(sinh), radius, sinh_terms), f64,
+                  f"(sinh r - r)/r^3 in powers of r^2, for |r| <= {where}.")
+        out.table("double", f"k{name}CoshTail", series(cosh_tail, radius, cosh_terms), f64, "(cosh r - 1)/r^2 likewise.")
+    return out
+
+
+def tanh_tables():
+    out = Output(f"{FOLDER}/tanh_tables.hpp", "qox::vm")
+    ends = [ldexp(mpf(4 + j % 4), j // 4 - 5) for j in range(26)]
+    rows = [FIRST_TANH_ROW] + [chebyshev_fit(tanh, low, high, 6) for low, high in zip(ends, ends[1:])] + [[1] + 6 * [0]]
+    out.table("double", "kTanhPieces", rows, f64,
+              "tanh x in powers of x: below 1/8, on each quarter of a binade from there to 10, and beyond.")
+    out.table("double", "kTanhTail", series(odd_tail(tanh), 0.125, 6), f64,
+              "(tanh x - x)/x^3 in powers of x^2, for |x| <= 1/8.")
+    return out
+
+
+def outputs():
+    return [cosh_sinh_tables(), tanh_tables()]
