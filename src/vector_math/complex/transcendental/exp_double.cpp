@@ -43,7 +43,7 @@ struct ExpFromSplitFactors {
     const U64x2 k = round_with_shifter(steps).bits;
     const F64x2 r = (x - steps * kLn2Over64.hi) - steps * kLn2Over64.lo;
     const auto [power, correction] = gather(kExp2Relative64, k & 63);
-    return {with_short_head(power, (correction + exp_minus_one_in_step(r)) * power),
+    return {with_short_head(power, (correction + expm1_of_reduced(r)) * power),
             scale_by_steps<64>(splat(1.0), k)};
   }
 
