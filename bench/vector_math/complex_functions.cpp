@@ -19,6 +19,14 @@ Peer library(C (*f)(C, C)) {
   });
 }
 
+// The same with one second argument for all elements.
+template <class Z, class C>
+Peer library_with_scalar(C (*f)(C, C)) {
+  return peer<const Z*, Z, Z*>("C library", [=](int n, const Z* a, Z b, Z* r) {
+    for (int i = 0; i < n; ++i) r[i] = std::bit_cast<Z>(f(std::bit_cast<C>(a[i]), std::bit_cast<C>(b)));
+  });
+}
+
 #define ROWS(Name, name, arguments, single_goal, double_goal)                                             \
   add(FUNCTION(c##Name), arguments, {.peers = {library<VyxComplexFloat>(name##f)}, .goal = single_goal}); \
   add(FUNCTION(z##Name), arguments, {.peers = {library<VyxComplexDouble>(name)}, .goal = double_goal})
@@ -32,6 +40,8 @@ const Family complex_functions([] {
   ROWS(Sqrt, csqrt, one, kVector, kScalar);
   ROWS(Log10, clog10, one, kScalar, kScalar);
   ROWS(Pow, cpow, two, kScalar, kScalar);
+  add(FUNCTION(cPowx), two, {.peers = {library_with_scalar<VyxComplexFloat>(cpowf)}, .goal = kScalar});
+  add(FUNCTION(zPowx), two, {.peers = {library_with_scalar<VyxComplexDouble>(cpow)}, .goal = kScalar});
   ROWS(Cos, ccos, one, kScalar, kScalar);
   ROWS(Sin, csin, one, kScalar, kScalar);
   ROWS(Tan, ctan, one, kScalar, kScalar);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/approximation.hpp"
+#include "common/long_double_bits.hpp"
 #include "vector_math/complex/long_double/functions.hpp"
 
 namespace qox::vm::extended {
@@ -24,18 +25,6 @@ inline constexpr Extended kHuge = 0x1p10000L;
 inline constexpr Extended kTiny = 0x1p-10000L;
 
 // ---- Bits ----
-
-inline uint64_t significand_of(Extended x) {
-  uint64_t significand;
-  std::memcpy(&significand, &x, sizeof significand);
-  return significand;
-}
-
-inline uint16_t sign_and_exponent(Extended x) {
-  uint16_t word;
-  std::memcpy(&word, reinterpret_cast<const char*>(&x) + sizeof(uint64_t), sizeof word);
-  return word;
-}
 
 inline int exponent_of(Extended x) { return (sign_and_exponent(x) & 0x7FFF) - kBias; }
 inline bool is_negative(Extended x) { return sign_and_exponent(x) >> 15 != 0; }

@@ -93,12 +93,12 @@ Extended tanh_from_exponential(Extended a) {
 
 }  // namespace
 
-SineAndCosine sinhcosh(Extended x) {
+[[gnu::flatten]] SineAndCosine sinhcosh(Extended x) {
   if (exponent_of(x) < kShortExponent) return {kShortSinh.odd(x), kShortCosh.even(x)};
   if (exponent_of(x) < -1) return {sinh_series(x), cosh_series(x)};
   if (exponent_of(x) == kNonFiniteExponent) return {x, x * x};
   if (magnitude(x) > kLastFinite) return {negated_if(is_negative(x), opaque(kHuge) * kHuge), kInf};
-  constexpr float kSigns[] = {1, -1};
+  static constexpr float kSigns[] = {1, -1};
   const auto [sine, cosine] = from_exponentials(magnitude(x));
   return {sine * kSigns[is_negative(x)], cosine};
 }

@@ -121,15 +121,15 @@ Extended atan(Extended x) {
                     (kHalfPi.lo + (slope + odd_correction(slope, kShortAtan.two_terms))) + kHalfPi.hi);
 }
 
-Extended atan2(Extended y, Extended x) {
-  constexpr float kSigns[] = {1, -1};
+[[gnu::flatten]] Extended atan2(Extended y, Extended x) {
+  static constexpr float kSigns[] = {1, -1};
   if (is_unordered(y) || is_unordered(x)) return y * x;
   const bool limiting =
       y == 0 || x == 0 || exponent_of(y) == kNonFiniteExponent || exponent_of(x) == kNonFiniteExponent;
   return (limiting ? limiting_angle(y, x) : upper_angle(y, x)) * kSigns[is_negative(y)];
 }
 
-Extended asin(Extended x) {
+[[gnu::flatten]] Extended asin(Extended x) {
   if (exponent_of(x) < -7) return kShortAsin.odd(x);
   if (exponent_of(x) < -1) return sum_of(asin_series(split<12>(x)));
   if (is_unordered(x)) return x;
@@ -138,7 +138,7 @@ Extended asin(Extended x) {
   return negated_if(is_negative(x), a == 1 ? inexact(kPi / 2) : rounded_sum(kHalfPi, -acos_near_one(a)));
 }
 
-Extended acos(Extended x) {
+[[gnu::flatten]] Extended acos(Extended x) {
   if (exponent_of(x) < kNegligibleExponent) return (kHalfPi.lo - x) + kHalfPi.hi;
   if (exponent_of(x) < -7) return (kHalfPi.lo - kShortAsin.odd(x)) + kHalfPi.hi;
   if (exponent_of(x) < -1) return rounded_sum(kHalfPi, -asin_series(split<12>(x)));

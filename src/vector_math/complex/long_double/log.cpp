@@ -89,7 +89,7 @@ Extended table_log(Split y) {
   return log_of_scaled(exponent_of(rounded), significand_of(rounded), {y.hi * scale, y.lo * scale});
 }
 
-Extended log(Extended x) {
+[[gnu::flatten]] Extended log(Extended x) {
   if (is_unordered(x) || x == kInf) return x;
   if (x <= 0) return x == 0 ? -kInf : kNan;
   if (x < 1 - 0x1p-5 || x >= 1 + 0x1p-4 + 0x1p-15) return table_log(x);

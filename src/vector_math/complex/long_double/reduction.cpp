@@ -7,22 +7,6 @@
 namespace qox::vm::extended {
 namespace {
 
-// pi/4 in pieces so short that their products with an octant below 2^18, or below 2^31, are exact.
-constexpr double kThreePieces[] = {0.7853981633974456, 2.6951514290790658e-15, -6.2684951034662496e-30};
-constexpr double kFivePieces[] = {0.7853981633670628, 3.038550253151983e-11, 1.0111331243555832e-21,
-                                  4.2392138301741147e-32, 1.0335160549131994e-43};
-
-template <size_t N>
-Split subtract_multiple(Extended x, Extended n, const double (&pieces)[N]) {
-  Split remainder = split<32>(x - n * pieces[0]);
-#pragma GCC unroll 4
-  for (size_t i = 1; i < N; ++i) {
-    const auto [difference, error] = fast_two_sum(remainder.hi, -(n * pieces[i]));
-    remainder = {difference, remainder.lo + error};
-  }
-  return remainder;
-}
-
 using Uint128 = unsigned __int128;
 
 // x 4/pi modulo 8, as 256 bits with the point after the third. Only a window of the bits of 4/pi takes part:
@@ -41,8 +25,9 @@ std::array<uint64_t, 4> octants_in(Extended x) {
   return product;
 }
 
-// Payne and Hanek's reduction.
-[[gnu::cold]] OctantReduction reduce_large(Extended x, int offset) {
+}  // namespace
+
+OctantReduction reduce_large(Extended x, int offset) {
   const std::array<uint64_t, 4> bits = octants_in(x);
   const int octant = static_cast<int>((bits[0] >> 61) + static_cast<unsigned>(offset));
 
@@ -56,18 +41,6 @@ std::array<uint64_t, 4> octants_in(Extended x) {
   const Split distance = split<32>(Split{sum, error + word(2) * 0x1p-192});
   const Split remainder = product(distance, widened(kQuarterPi));
   return {octant, backwards ? -remainder : remainder};
-}
-
-}  // namespace
-
-OctantReduction reduce_by_octants(Extended x, int offset) {
-  constexpr double kFourOverPi = 1.2732395447351628;
-  if (exponent_of(x) >= 30) return reduce_large(x, offset);
-  const int whole = static_cast<int>(x * kFourOverPi);
-  const int octant = static_cast<int>(whole + static_cast<unsigned>(offset));
-  const int n = whole + (octant & 1);
-  return {octant,
-          exponent_of(x) < 17 ? subtract_multiple(x, n, kThreePieces) : subtract_multiple(x, n, kFivePieces)};
 }
 
 }  // namespace qox::vm::extended

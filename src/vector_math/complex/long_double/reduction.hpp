@@ -14,7 +14,37 @@ struct OctantReduction {
   Split remainder;
 };
 
-// For a finite x >= 0. From 2^30 on the octant is right modulo 8.
-OctantReduction reduce_by_octants(Extended x, int offset = 0);
+// Payne and Hanek's reduction, for a finite x >= 2^30. The octant is right modulo 8.
+[[gnu::cold]] OctantReduction reduce_large(Extended x, int offset);
+
+// pi/4 in pieces so short that their products with an octant below 2^18, or below 2^31, are exact.
+inline constexpr double kThreePieces[] = {0.7853981633974456, 2.6951514290790658e-15,
+                                          -6.2684951034662496e-30};
+inline constexpr double kFivePieces[] = {0.7853981633670628, 3.038550253151983e-11, 1.0111331243555832e-21,
+                                         4.2392138301741147e-32, 1.0335160549131994e-43};
+
+template <size_t N>
+inline Split subtract_multiple(Extended x, Extended n, const double (&pieces)[N]) {
+  Split remainder = split<32>(x - n * pieces[0]);
+#pragma GCC unroll 4
+  for (size_t i = 1; i < N; ++i) {
+    const auto [difference, error] = fast_two_sum(remainder.hi, -(n * pieces[i]));
+    remainder = {difference, remainder.lo + error};
+  }
+  return remainder;
+}
+
+// For a finite x >= 0.
+inline OctantReduction reduce_by_octants(Extended x, int offset = 0) {
+  constexpr double kFourOverPi = 1.2732395447351628;
+  if (x >= 0x1p30f) {
+    const auto [octant, remainder] = reduce_large(x, offset);
+    return {octant, {remainder.hi, remainder.lo}};
+  }
+  const int whole = static_cast<int>(x * kFourOverPi);
+  const int octant = static_cast<int>(whole + static_cast<unsigned>(offset));
+  const int n = whole + (octant & 1);
+  return {octant, x < 0x1p17f ? subtract_multiple(x, n, kThreePieces) : subtract_multiple(x, n, kFivePieces)};
+}
 
 }  // namespace qox::vm::extended

@@ -4,7 +4,7 @@
 namespace qox::vm::extended {
 
 // sqrt(m) = m g (1 + t)^(-1/2) for 1 <= m < 4, where g is 1/sqrt(m) to 11 bits and t = m g^2 - 1.
-Extended sqrt(Extended x) {
+[[gnu::flatten]] Extended sqrt(Extended x) {
   constexpr float kBinomialSeries[] = {-1.f / 2,    3.f / 8,      -5.f / 16,    35.f / 128,
                                        -63.f / 256, 231.f / 1024, -429.f / 2048};
   if (exponent_of(x) == kNonFiniteExponent) return x + kInf;

@@ -100,27 +100,27 @@ Extended tangent_in_quadrant(bool is_odd, Split r) {
 
 }  // namespace
 
-Extended sin(Extended x) {
+[[gnu::flatten]] Extended sin(Extended x) {
   if (exponent_of(x) < kShortExponent) return kShortSine.odd(x);
   if (exponent_of(x) == kNonFiniteExponent) return not_a_number(x);
   const auto [quadrant, r] = reduce_by_quadrants<12>(x);
   return negated_if(is_negative(x), sine_in_quadrant(quadrant, r));
 }
 
-Extended cos(Extended x) {
+[[gnu::flatten]] Extended cos(Extended x) {
   if (exponent_of(x) < kShortExponent) return kShortCosine.even(x);
   if (exponent_of(x) == kNonFiniteExponent) return not_a_number(x);
   const auto [quadrant, r] = reduce_by_quadrants<12>(x);
   return sine_in_quadrant(quadrant + 1, r);
 }
 
-SineAndCosine sincos(Extended x) {
+[[gnu::flatten]] SineAndCosine sincos(Extended x) {
   if (exponent_of(x) < kShortExponent) return {kShortSine.odd(x), kShortCosine.even(x)};
   if (exponent_of(x) == kNonFiniteExponent) return {not_a_number(x), not_a_number(x)};
   const auto [quadrant, r] = reduce_by_quadrants<12>(x);
 
   // Quadrants follow no pattern that a branch could learn, so the choices are made by indexing.
-  constexpr float kSigns[] = {1, 1, -1, -1};
+  static constexpr float kSigns[] = {1, 1, -1, -1};
   const Extended values[] = {sum_of(kSine.odd(r)), sum_of(kCosine.even(r))};
   return {values[quadrant & 1] * kSigns[(quadrant + 2 * is_negative(x)) & 3],
           values[(quadrant + 1) & 1] * kSigns[(quadrant + 1) & 3]};

@@ -12,8 +12,8 @@ namespace {
 Outcome<ComplexDouble> exp_in_long_double(ComplexDouble z) { return outcome_of(complex_exp(z), z); }
 
 // Each factor comes as a head of 26 bits and a tail, so that each part is in effect rounded once. The caller
-// may round in any direction, which is why multiples are not found with a shifter. Worst error found: 0.6
-// ulp.
+// may round in any direction, so the nearest multiples are found by instruction rather than by a shifter.
+// Worst error found: 0.72 ulp.
 struct ExpFromSplitFactors {
   static constexpr Environment kEnvironment = kExtendedAsCaller;
   static constexpr int kGroupsPerBlock = 1;

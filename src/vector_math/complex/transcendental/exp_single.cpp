@@ -23,7 +23,7 @@ struct FloatExp {
   }
 };
 
-// All in double, and rounded once. Worst error found: 0.61 ulp.
+// All in double, and rounded once. Worst error found: 0.74 ulp.
 struct FloatExpHigh : FloatExp {
   static constexpr int kGroupsPerBlock = 1;
 
@@ -52,7 +52,7 @@ struct FloatExpHigh : FloatExp {
   }
 };
 
-// Worst error found: 2.1 ulp.
+// Worst error found: 2.0 ulp.
 struct FloatExpLow : FloatExp {
   static Complex<F32x4> lanes(Complex<F32x4> z) {
     const F32x4 modulus = exp_high(z.re);

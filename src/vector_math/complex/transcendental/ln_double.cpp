@@ -1,4 +1,4 @@
-// ln|z| + i arg z for complex doubles. Worst errors found: 0.61 ulp in the real part, 0.75 in the angle.
+// ln|z| + i arg z for complex doubles. Worst error found: 0.75 ulp.
 #include <qox/vector_math/complex_functions.h>
 
 #include "vector_math/complex/arg_core.hpp"

@@ -83,7 +83,7 @@ inline F32x4 exponent_in(U32x4 words) {
 // ---- The methods. With |z|^2 = 2^e m and c a short reciprocal of m, the tables leave ln(1 + r), r = m c - 1
 // ----
 
-// Worst error found: 0.85 ulp.
+// Worst error found: 0.84 ulp, or 1 where flushing takes the tail of a tiny angle.
 struct High {
   static F32x4 far(WideLanes square) {
     constexpr Pair<float> kLn2 = {0.692382812f, 0.000764368044f};
@@ -114,7 +114,7 @@ struct StridedHigh : High {
   static F32x4 angle(Complex<F32x4> z) { return FloatAtan2High::lanes(z.im, z.re); }
 };
 
-// The logarithm is in double. Worst error found: 3.4 ulp, in the angle.
+// The logarithm is in double. Worst error found: 3.2 ulp.
 struct Low : High {
   static F32x4 far(WideLanes square) {
     const U32x4 rows = nearest_row<8>(square.high_words());

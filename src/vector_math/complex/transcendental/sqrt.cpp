@@ -26,7 +26,7 @@ struct ContiguousSqrt {
   static Complex<float> rare(Complex<float> z) { return through_double(complex_sqrt, z); }
 };
 
-// In double, with 1/A refined from an estimate. Worst error found: 0.51 ulp.
+// In double, with 1/A refined from an estimate. Worst error found: 0.52 ulp.
 struct SqrtHigh : ContiguousSqrt {
   static Mask<float> special(Complex<F32x4> z) {
     return part_outside(z, kAboveSmallestNormal, kLargestFinite<float>);
@@ -44,7 +44,7 @@ struct SqrtHigh : ContiguousSqrt {
   static Complex<F32x4> lanes(Complex<F32x4> z) { return place_root(z, in_double(wide_root, z)); }
 };
 
-// In float, scaled by 4^-k, and with no division or root instruction. Worst error found: 3.3 ulp.
+// In float, scaled by 4^-k, and with no division or root instruction. Worst error found: 3.2 ulp.
 struct SqrtLow : ContiguousSqrt {
   static Mask<float> special(Complex<F32x4> z) {
     const auto unsuitable = [](F32x4 part) {
@@ -103,7 +103,7 @@ struct StridedSqrtHigh : StridedSqrt {
   }
 };
 
-// The same in float, scaled by 4^-k. Worst error found: 2.6 ulp.
+// The same in float, scaled by 4^-k. Worst error found: 2.5 ulp.
 struct StridedSqrtLow : StridedSqrt {
   static Mask<float> special(Complex<F32x4> z) {
     return part_outside(z, kSmallestNormal<float>, kLargestFinite<float>);

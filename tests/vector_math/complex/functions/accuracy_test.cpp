@@ -77,11 +77,11 @@ Ranges transposed(Ranges ranges) {
   return ranges;
 }
 
-constexpr Bounds kHigh = in_every_slot(ulps(1));
+constexpr Bounds kHigh = in_every_slot(ulps(1)), kRoundedOnce = in_every_slot(ulps(0.6));
 
 // The functions that are computed in long double, and give the same bits in both layouts.
 AccuracyRow scalar_loop(Function function, Oracle oracle, Ranges ranges) {
-  return {function, oracle, ranges, in_every_slot(ulps(0.6)), {.samples_per_range = 300}};
+  return {function, oracle, ranges, kRoundedOnce, {.samples_per_range = 300}};
 }
 
 // The exponent b ln a is rounded to double, so the error is judged against the modulus and grows with it.
@@ -105,7 +105,7 @@ ACCURACY_ROWS(Complex,
     {FUNCTION(cLn), mpc_log, kFloatPlane + at_the_edges({-124, -100, 123, 127}), kThreeClasses, {.strided = kThreeClasses, .samples_per_range = 1000}},
     {FUNCTION(zLn), mpc_log, kDoublePlane + at_the_edges({-499, -460, 500}), kHigh, {.strided = kHigh, .samples_per_range = 1000}},
     {FUNCTION(cSqrt), mpc_sqrt, kFloatPlane + at_the_edges({-125, 127}), kLowAndHigh, {.strided = kLowAndHigh}},
-    scalar_loop(FUNCTION(zSqrt), mpc_sqrt, kDoublePlane),
+    {FUNCTION(zSqrt), mpc_sqrt, kDoublePlane, kRoundedOnce, {.strided = kRoundedOnce, .samples_per_range = 1000}},
     scalar_loop(FUNCTION(cLog10), mpc_log10, kFloatPlane), scalar_loop(FUNCTION(zLog10), mpc_log10, kDoublePlane),
     scalar_loop(FUNCTION(cCosh), mpc_cosh, kFloatStrip), scalar_loop(FUNCTION(zCosh), mpc_cosh, kDoubleStrip),
     scalar_loop(FUNCTION(cSinh), mpc_sinh, kFloatStrip), scalar_loop(FUNCTION(zSinh), mpc_sinh, kDoubleStrip),
