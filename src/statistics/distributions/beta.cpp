@@ -100,7 +100,7 @@ int share_of_gammas(RudStreamState* stream, int n, T* r, T p, T q) {
     int status = gamma(QOX_RNG_METHOD_DEFAULT, stream, 1, &x, p, 0, 1);
     if (status >= 0) status = gamma(QOX_RNG_METHOD_DEFAULT, stream, 1, &y, q, 0, 1);
     if (status < 0) return status;
-    r[i] = x / (x + y);
+    r[i] = 1 / (1 + y / x);  // x + y could overflow
   }
   return QOX_RNG_OK;
 }

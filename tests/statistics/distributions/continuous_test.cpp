@@ -6,6 +6,7 @@
 #include <cfenv>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 #include <random>
 #include <utility>
 
@@ -186,6 +187,19 @@ TYPED_TEST(Continuous, AccurateFlagClampsToTheSupport) {
   EXPECT_EQ(sample(RNG(Uniform), QOX_RNG_ACCURATE, stream, 2, 0, 4), (Variates{0, 4}));
   EXPECT_EQ(sample(RNG(Exponential), QOX_RNG_ACCURATE, stream, 1, 3, 1), Variates{3});
   EXPECT_EQ(sample(RNG(Beta), QOX_RNG_ACCURATE, stream, 1, 2, 1, 3, 1), Variates{4});
+}
+
+TYPED_TEST(Continuous, BetaKeepsItsMeanAtExtremeShapes) {
+  constexpr int kDraws = 4000;  // the tolerance is over four standard errors in every row
+  const std::pair<TypeParam, TypeParam> shapes[] = {{3e-30, 1e-30}, {1e-4, 2e-4}, {0.98, 1e-9}, {1e-9, 0.98},
+                                                    {1e30, 3e30},   {2, 1e30},    {0.5, 1e30},  {1e30, 0.5}};
+  for (const auto& [p, q] : shapes) {
+    const auto variates = sample(RNG(Beta), 0, twister(), kDraws, p, q, 0, 1);
+    const double mean = std::accumulate(variates.begin(), variates.end(), 0.0) / kDraws;
+    const double expected = double{p} / (double{p} + q);
+    // With one tiny shape, a variate that is not 0 is too rare to be seen.
+    EXPECT_NEAR(mean, p < 1e-6 * q && q < 1 ? 0 : expected, 0.1 * expected) << p << ", " << q;
+  }
 }
 
 TYPED_TEST(Continuous, PendingGaussianVariateIsGivenExactlyOnce) {
