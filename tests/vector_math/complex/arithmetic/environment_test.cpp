@@ -44,7 +44,7 @@ TEST(ComplexEnvironment, ContiguousKernelsKeepTheCallersRoundingAndFlushing) {
       {kTowardZero, FUNCTION(cMul), {kMax, kMax, kMax, kMax}, {0, kMax}},
       {kTowardZero, FUNCTION(cDiv), {kMax, kMax, 0.25, 0.25}, {kMax, 0}},
       {kUpward, FUNCTION(cDiv), {kMax, 1, kInf, kInf}, {0.0, -0.0}},  // although kMax + 1 overflows
-      {kUpward, FUNCTION(zAcos), {0, kInf}, {M_PI_2, -kInf}},
+      {kUpward, FUNCTION(zAcos), {0, kNan}, {M_PI_2, kNan}},
       {kUpward, FUNCTION(zAtanh), {kInf, 1}, {0, M_PI_2}},
       {kUpward, FUNCTION(cAbs), {1, 0x1p-20}, 1 + 0x1p-23},
       {kUpward, FUNCTION(cAdd), {1, 1, 0x1p-30, 0}, {1, 1}},  // which follows the mode instead
