@@ -16,8 +16,7 @@ QOX_VYX_DECLARE(d, Sin, UNARY, H8LAynn, H8HAynn, H8EPnnn)
 QOX_VYX_DECLARE(s, Cos, UNARY, H8LAynn, H8HAynn, H8EPnnn)
 QOX_VYX_DECLARE(d, Cos, UNARY, H8LAynn, H8HAynn, H8EPnnn)
 
-/* sin a in r1 and cos a in r2, either of which may be a. The last bits can differ from those of Sin and Cos.
- */
+/* sin a in r1 and cos a in r2, either of which may be a. The last bits may differ from Sin and Cos. */
 QOX_VYX_DECLARE(s, SinCos, TWO_RESULTS, H8LAynn, EXHAynn, H8EPnnn)
 QOX_VYX_DECLARE(d, SinCos, TWO_RESULTS, H8LAynn, H8HAynn, H8EPnnn)
 

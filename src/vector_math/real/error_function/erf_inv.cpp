@@ -63,17 +63,17 @@ template <class T>
 struct HighErfInv : ErfInvEnds<T> {
   using V = Vec<T>;
   static constexpr int kGroupsPerBlock = by_precision<T>(2, 4);
+  static constexpr auto& kPieces = *by_precision<T>(&kErfInvSplitPiecesFloat, &kErfInvSplitPiecesDouble);
 
-  static auto look_up(V x) {
-    constexpr auto& kPieces = *by_precision<T>(&kErfInvSplitPiecesFloat, &kErfInvSplitPiecesDouble);
+  static SplitPiece<V> look_up(V x) {
     const V a = magnitude(x);
     const SplitSlice<V> slice = {1 - a};
     const V t = slice.position() + ((1 - slice.y) - a) * slice.inverse_binade();
-    return SplitPiece{slice.coefficients(kPieces), slice.position(), t};
+    return {slice.row_in(kPieces), slice.position(), t};
   }
 
-  static V lanes_from(const auto& piece, V x) {
-    const auto [head, rest] = times_factor(evaluate(piece), x, {head_of(x), x - head_of(x)});
+  static V lanes_from(const SplitPiece<V>& piece, V x) {
+    const auto [head, rest] = times_factor(evaluate(kPieces, piece), x, halves(x));
     return head + rest;
   }
 
@@ -84,7 +84,7 @@ template <int slice_bits, const auto& pieces>
 struct PlainErfInv : ErfInvEnds<float> {
   static F32x4 lanes(F32x4 x) {
     const Slice<slice_bits, F32x4> slice = {1 - magnitude(x)};
-    return x * horner(slice.position(), slice.coefficients(pieces));
+    return x * horner(slice.position(), gather(pieces, slice.row_in(pieces)));
   }
 };
 

@@ -3,6 +3,8 @@
 //   erfcinv(x) = erfinv(1 - u) with u = x,        cdfnorminv(x) = sqrt(2) erfinv(u - 1) with u = 2x.
 //
 // Both are computed from y = min(u, 2 - u), which unlike u - 1 is exact.
+#include <numbers>
+
 #include <qox/vector_math/error_function.h>
 
 #include "vector_math/frame/records.hpp"
@@ -33,16 +35,13 @@ struct CdfNormInv {
   static constexpr int kEndOfDomain = 1;
   static constexpr auto& kFloatPieces = kNormalInvSplitPiecesFloat;
   static constexpr auto& kDoublePieces = kNormalInvSplitPiecesDouble;
-  static constexpr Pair<double> kRootTwo = {1.4142135623730951, -9.667293313452913e-17};
+  static constexpr Pair<double> kRootTwo = {std::numbers::sqrt2, -9.667293313452913e-17};
 
   static auto stretched(auto x) { return x + x; }
   static auto centred(auto u) { return u - 1; }
   static auto centred_rest(auto u, auto head) { return u - (head + 1); }
   static F64x2 scaled(F64x2 z) { return z * kRootTwo.hi; }
-  static double from_erfcinv(Pair<double> z) {
-    const auto [head, tail] = loose_product(-z, kRootTwo);
-    return tail + head;
-  }
+  static double from_erfcinv(Pair<double> z) { return (-z * kRootTwo).hi; }
 };
 
 // Two float arguments from inside the domain, with their results not yet narrowed.
@@ -86,20 +85,20 @@ struct ByPieces : InverseEnds<Function, T> {
 
   static Mask<V> special(V x) { return outside(x, kFirstRegular, InverseEnds<Function, T>::kLastInside); }
 
-  static auto look_up(V x) {
+  static SplitPiece<V> look_up(V x) {
     const V u = Function::stretched(x);
     const SplitSlice<V> slice = {select(u - 1, u, 2 - u)};
-    return SplitPiece{slice.coefficients(kPieces), slice.position(), slice.position()};
+    return {slice.row_in(kPieces), slice.position(), slice.position()};
   }
 
-  static Pair<V> unrounded(const auto& piece, V x) {
+  static Pair<V> unrounded(const SplitPiece<V>& piece, V x) {
     const V u = Function::stretched(x);
     const V factor = Function::centred(u);
-    return times_factor(evaluate(piece), factor,
-                        {head_of(factor), Function::centred_rest(u, head_of(factor))});
+    const V head = halves(factor).hi;
+    return times_factor(evaluate(kPieces, piece), factor, {head, Function::centred_rest(u, head)});
   }
 
-  static V lanes_from(const auto& piece, V x) {
+  static V lanes_from(const SplitPiece<V>& piece, V x) {
     const auto [head, rest] = unrounded(piece, x);
     return head + rest;
   }

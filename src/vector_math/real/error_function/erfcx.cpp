@@ -1,51 +1,22 @@
 // erfcx(x) = exp(x^2) erfc(x). For x >= 0 it is a polynomial in x or 1/x on each of four intervals, and for
 // x < 0 it is 2 exp(x^2) - erfcx(-x). Worst errors found: 0.97 and 0.92 ulp.
+#include <numbers>
+
 #include <qox/vector_math/error_function.h>
 
 #include "vector_math/frame/records.hpp"
-#include "vector_math/real/error_function/coefficient_rows.hpp"
 #include "vector_math/real/error_function/erfcx_coefficients.hpp"
 #include "vector_math/real/error_function/generated/erfcx_powers.hpp"
+#include "vector_math/real/error_function/truncated_products.hpp"
+#include "vector_math/real/exp_log/table_free.hpp"
 
 namespace qox::vm {
 namespace {
 
-template <class V>
-inline Pair<V> halves(V x) {
-  return truncating_split<by_precision<V>(12, 26)>(x);
-}
-
-// a * b and its rounding error. Unlike Veltkamp's split, truncation cannot overflow.
-template <class V>
-inline Pair<V> product_with_error(V a, V b) {
-  const V product = a * b;
-  const auto [a_hi, a_lo] = halves(a);
-  const auto [b_hi, b_lo] = halves(b);
-  return {product, (((a_hi * b_hi - product) + a_lo * b_hi) + a_hi * b_lo) + a_lo * b_lo};
-}
-
-// a * b + c with the rounding errors of both operations.
-template <class V>
-inline Pair<V> multiply_add(V a, V b, V c) {
-  const auto [product, product_error] = product_with_error(a, b);
-  const V sum = product + c;
-  const V added = sum - c;
-  const V missed = product - added;
-  return {sum, ((product - (added + missed)) + product_error) + missed};
-}
-
-// numerator - a * quotient, where the quotient is the rounded numerator / a.
-template <class V>
-inline V division_remainder(Lane<V> numerator, V a, V quotient) {
-  const auto [product, error] = product_with_error(a, quotient);
-  const V excess = product - numerator;
-  return (((excess + numerator) - product) - error) - excess;
-}
-
 // ---- Positive arguments ----
 
 template <class T>
-constexpr T kInverseRootPi = by_precision<T>(0.564189613f, 0.5641895835477563);
+constexpr T kInverseRootPi = std::numbers::inv_sqrtpi_v<T>;
 
 // From here on erfcx(a) is 1 / (sqrt(pi) a).
 template <class T>
@@ -67,7 +38,7 @@ inline F32x4 asymptote(F32x4 a, F32x4 quotient) {
 template <class V>
 inline Pair<V> interval_polynomial(const auto& row, V z, V z_lo) {
   const Pair<V> constant = {row[1], row[2]}, linear = {row[3], row[4]};
-  const V from_cubic = horner_from<6>(z, row);
+  const V from_cubic = horner_chain<1, 6>(z, row);
   const V from_square = from_cubic * z + row[5];
 
   const auto [product, product_error] = product_with_error(z, from_square);
@@ -79,19 +50,12 @@ inline Pair<V> interval_polynomial(const auto& row, V z, V z_lo) {
   return {head, ((from_linear_lo * z + constant.lo) + z_lo * from_linear) + error};
 }
 
-template <class V>
-inline V rounded_product(Pair<V> a, Pair<V> b) {
-  const auto [a_hi, a_lo] = halves(a.hi);
-  const auto [b_hi, b_lo] = halves(b.hi);
-  return (((b_hi * a_lo + (a.hi * b.lo + a.lo * b.hi)) + b_lo * a_hi) + a_lo * b_lo) + a_hi * b_hi;
-}
-
 // erfcx(a) for a >= 0. It has a low part only below 1, where the reflection cancels enough to need one.
 template <class V, class T = Lane<V>>
 inline Pair<V> erfcx_of_magnitude(V a) {
   constexpr auto kIntervals = by_precision<T>(kErfcxIntervalsFloat, kErfcxIntervalsDouble);
   const V clamped = min(max(a, splat(T{0.5})), splat(T{4}));
-  const auto row = coefficient_rows(kIntervals, (to_bits(clamped) - to_bits(T{0.5})) >> kFractionBits<T>);
+  const auto row = gather(kIntervals, (to_bits(clamped) - to_bits(T{0.5})) >> kFractionBits<T>);
   const V centre = row[0];
 
   const Mask<V> small = a < T{1}, moderate = a < kAsymptotic<T>;
@@ -111,17 +75,15 @@ inline Pair<V> erfcx_of_magnitude(V a) {
 
 // exp(s) = 2^k exp(r) with |r| <= ln2/2.
 inline Pair<F32x4> exp_of_pair(Pair<F32x4> s) {
-  constexpr float kLog2E = 1.44269502f;
-  constexpr Pair<float> kLn2 = {0.693145752f, 1.42860677e-06f};
   constexpr float kShifter = 0x1.8p23f + kExponentBias<float>;  // leaves the exponent field of 2^k
   constexpr float kExpm1OverR[] = {1.0f,           0.5f,         0.166666672f,   0.0416662171f,
                                    0.00833324902f, 0.001394858f, 0.000199241709f};
   constexpr float kExpm1AtZero = -4.04501987e-11f;
 
-  const F32x4 shifted = s.hi * kLog2E + kShifter;
+  const F32x4 shifted = s.hi * std::numbers::log2e_v<float> + kShifter;
   const F32x4 k = shifted - kShifter;
   const F32x4 scale = from_bits(to_bits(shifted) << kFractionBits<float>);
-  const auto [r, r_lo] = fast_two_sum(s.hi - k * kLn2.hi, s.lo - k * kLn2.lo);
+  const auto [r, r_lo] = fast_two_sum(s.hi - k * kFloatLn2Parts.hi, s.lo - k * kFloatLn2Parts.lo);
   const F32x4 ratio = horner(r, kExpm1OverR);
   const auto [head, error] = multiply_add(r * scale, ratio, scale);
   return {head, (r_lo * ratio + kExpm1AtZero) * scale + error};
@@ -129,10 +91,9 @@ inline Pair<F32x4> exp_of_pair(Pair<F32x4> s) {
 
 // exp(s) = 2^k exp(r) with k a multiple of 1/8 and |r| <= ln2/16.
 inline Pair<F64x2> exp_of_pair(Pair<F64x2> s) {
-  constexpr double kLog2E = 1.4426950408889634;
-  constexpr Pair<double> kLn2 = {0.6931471805601177, -1.7239444525614835e-13};
-  constexpr double kShifter =
-      0x1.8p49 + kExponentBias<double>;  // leaves the exponent field, then the eighths
+  constexpr Pair<double> kLn2 = {0.6931471805601177, -1.7239444525614835e-13};  // k times the head is exact
+  // The sum with this ends in the exponent field of 2^k and three bits of eighths.
+  constexpr double kShifter = 0x1.8p49 + kExponentBias<double>;
   constexpr double kExpm1OverR[] = {1.0,
                                     0.500000000000041,
                                     0.1666666666666792,
@@ -141,7 +102,7 @@ inline Pair<F64x2> exp_of_pair(Pair<F64x2> s) {
                                     0.0013889819853390552,
                                     0.00019842562849466176};
 
-  const F64x2 shifted = s.hi * kLog2E + kShifter;
+  const F64x2 shifted = s.hi * std::numbers::log2e + kShifter;
   const F64x2 k = shifted - kShifter;
   const auto [fraction, relative_error] = gather(kEighthPowersOfTwo, to_bits(shifted) & 7);
   const F64x2 scale = from_bits(to_bits(shifted) << (kFractionBits<double> - 3) ^ fraction);

@@ -3,7 +3,7 @@
 // domain with no logarithm, root or division.
 #pragma once
 
-#include "vector_math/real/error_function/coefficient_rows.hpp"
+#include "vector_math/real/error_function/truncated_products.hpp"
 
 namespace qox::vm {
 
@@ -18,9 +18,9 @@ struct Slice {
 
   // Every y that the table does not cover, 1 included, reads its last row.
   template <size_t kRows, size_t kColumns>
-  auto coefficients(const T (&table)[kRows][kColumns]) const {
+  Bits<V> row_in(const T (&)[kRows][kColumns]) const {
     const auto row = std::bit_cast<U32x4>((to_bits(T{1}) - 1 - to_bits(y)) >> kPositionBits);
-    return coefficient_rows(table, std::bit_cast<Bits<V>>(min(row, splat<uint32_t>(kRows - 1))));
+    return std::bit_cast<Bits<V>>(min(row, splat<uint32_t>(kRows - 1)));
   }
 
   // The distance of y from the middle of its slice, in units of its binade. It is exact.
@@ -37,38 +37,43 @@ struct Slice {
 template <class V>
 using SplitSlice = Slice<by_precision<V>(3, 2), V>;
 
-// A product of two such heads is exact.
+// A high-accuracy piece and the place in it. The variable t may refine `position`, from which its own head is
+// cut. The coefficients are read later: those of a whole block would not fit in the registers.
 template <class V>
-inline V head_of(V x) {
-  return leading_bits<by_precision<V>(12, 26)>(x);
-}
-
-// A high-accuracy piece and the place in it. Its row starts with the heads and tails of the constant and
-// linear coefficients. The variable t may refine `position`, from which its own head is cut.
-template <class V, class Rows>
 struct SplitPiece {
-  Rows row;
+  Bits<V> row;
   V position, t;
 };
-template <class V, class Rows>
-SplitPiece(Rows, V, V) -> SplitPiece<V, Rows>;
 
-// Its value as a head and the rest.
-template <class V, class Rows>
-inline Pair<V> evaluate(const SplitPiece<V, Rows>& piece) {
-  const auto& [row, position, t] = piece;
+// `gather` for long rows of doubles. Columns that are loaded one by one need no register until their turn.
+template <size_t kColumns>
+inline auto coefficients(const double (*table)[kColumns], U64x2 row) {
+  const U32x4 words = std::bit_cast<U32x4>(row);
+  const double *first = table[words[0]], *second = table[words[2]];
+  std::array<F64x2, kColumns> columns;
+#pragma GCC unroll 32
+  for (size_t c = 0; c < kColumns; ++c) columns[c] = F64x2{first[c], second[c]};
+  return columns;
+}
+inline auto coefficients(const auto* table, U32x4 row) { return gather(table, row); }
+
+// A piece's value as a head and the rest. Its row starts with two coefficients in two parts each.
+template <class V>
+inline Pair<V> evaluate(const auto& table, const SplitPiece<V>& piece) {
+  const auto row = coefficients(table, piece.row);
+  const V t = piece.t;
   const Pair<V> constant = {row[0], row[1]};
   const V linear_hi = row[2];
-  const V small_terms = horner_from<3>(t, row) * t + constant.lo;
-  const V t_hi = head_of(position);
+  const V small_terms = horner_chain<1, 3>(t, row) * t + constant.lo;
+  const V t_hi = halves(piece.position).hi;
   const V leading = linear_hi * t_hi, leading_rest = linear_hi * (t - t_hi);
 
   if constexpr (std::is_same_v<V, F32x4>) {
     const V low = small_terms + leading_rest;
-    const V head = head_of((leading + low) + constant.hi);
+    const V head = halves((leading + low) + constant.hi).hi;
     return {head, ((constant.hi - head) + leading) + low};
   } else {
-    const V head = head_of(constant.hi + leading);
+    const V head = halves(constant.hi + leading).hi;
     return {head, small_terms + (((constant.hi - head) + leading) + leading_rest)};
   }
 }

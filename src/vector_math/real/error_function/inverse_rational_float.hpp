@@ -2,6 +2,8 @@
 // by rational functions in double precision. Worst error found: 0.5001 ulp.
 #pragma once
 
+#include <numbers>
+
 #include "common/approximation.hpp"
 #include "vector_math/real/error_function/generated/inverse_float_cells.hpp"
 
@@ -40,14 +42,13 @@ inline constexpr int kCellShift = kFractionBits<double> - 4;
 
 // ln y for a positive normal y.
 inline F64x2 logarithm(F64x2 y) {
-  constexpr double kLn2 = 0.69314718055994529;
   constexpr double kTimesR2[] = {-0.5, 0.33333328156643721, -0.2499999410336998, 0.20018256952634969,
                                  -0.16684320900397767};
   const auto [reciprocal, cell_log] = gather(kCoarseLogCells, to_bits(y) >> kCellShift & 15);
   const U32x4 exponent_field = low_words(to_bits(y) >> kFractionBits<double>);
   const F64x2 exponent = to_double(to_signed_bits(exponent_field) - kExponentBias<double>);
-  const F64x2 r = bit_or(keep_bits(y, kFractionMask<double>), splat(1.0)) * reciprocal - 1;
-  return (exponent * kLn2 + cell_log) + (horner(r, kTimesR2) * r * r + r);
+  const F64x2 r = significand<0>(y) * reciprocal - 1;
+  return (exponent * std::numbers::ln2 + cell_log) + (horner(r, kTimesR2) * r * r + r);
 }
 
 // sqrt(v) for v >= 1, as 2^h sqrt(m) with m in [1, 4).

@@ -93,7 +93,7 @@ int exponent_of(double x) { return biased_exponent(x) - kExponentBias<double>; }
 
 // ln y = e ln 2 - ln r + ln(1 + z), where r is the reciprocal of the cell of y's significand.
 Pair<double> logarithm(double y) {
-  constexpr Pair<double> kLn2 = {0.6931471824645996, -1.904654299957768e-09};
+  constexpr Pair<double> kLn2 = {0.6931471824645996, -1.904654299957768e-09};  // a head of 21 bits
   constexpr double kTimesZ2[] = {-0.5, 0.3333333333324441};
   constexpr double kTimesZ4[] = {-0.24999999999898867, 0.20000075610333154, -0.16666739744959813};
   constexpr int kNormalisingShift = 54;
@@ -101,7 +101,7 @@ Pair<double> logarithm(double y) {
   const double normal = y * power_of_two<double>(kNormalisingShift);
   const double exponent = exponent_of(normal) - kNormalisingShift;
   const auto [reciprocal, cell_log_hi, cell_log_lo] = kFineLogCells[cell_of(normal)];
-  const auto [m_hi, m_lo] = split21(bit_or(keep_bits(normal, kFractionMask<double>), 1.0));
+  const auto [m_hi, m_lo] = split21(significand<0>(normal));
 
   const auto [z, z_error] = fast_two_sum(m_hi * reciprocal - 1, m_lo * reciprocal);
   const auto [z_hi, z_rest] = split21(z);
@@ -139,6 +139,12 @@ Pair<double> root(Pair<double> v) {
       fast_two_sum(factor_hi * cell_root_hi,
                    (factor.lo + factor_rest) * cell_root_hi + (factor.hi + factor.lo) * cell_root_lo);
   return {head * power_of_two<double>(h), tail * power_of_two<double>(h)};
+}
+
+// The product of two pairs, left unnormalised: the low part stays small enough through all the steps.
+Pair<double> loose_product(Pair<double> a, Pair<double> b) {
+  const auto [product, error] = two_product(a.hi, b.hi);
+  return {product, error + (a.lo * b.hi + a.hi * b.lo)};
 }
 
 Pair<double> evaluate(const Polynomial& c, Pair<double> s) {

@@ -32,14 +32,10 @@ inline const Interval<terms>& interval_of(const Interval<terms> (&table)[count],
   return table[index];
 }
 
-// E(t^2) + t O(t^2), with the even and the odd part side by side in two lanes.
+// The bits of `horner_odd_and_even` in half the operations: its two chains run in the lanes of one register.
 template <size_t terms>
 inline double even_plus_odd(double t, const double (&c)[terms]) {
-  static_assert(terms % 2 == 0);
-  const double square = t * t;
-  F64x2 parts = load(c + terms - 2);
-#pragma GCC unroll 16
-  for (int i = terms - 4; i >= 0; i -= 2) parts = parts * square + load(c + i);
+  const F64x2 parts = horner(splat(t * t), std::bit_cast<std::array<F64x2, terms / 2>>(c));
   return parts[0] + parts[1] * t;
 }
 

@@ -1,5 +1,4 @@
-// The table-free sine and cosine: take off a multiple of pi, then evaluate one odd polynomial on [-pi/2,
-// pi/2].
+// The table-free sine and cosine: take off a multiple of pi, then evaluate one odd polynomial in |r| <= pi/2.
 //
 //   sin(n pi + r) = (-1)^n sin r,    cos((n - 1/2) pi + r) = (-1)^n sin r.
 //

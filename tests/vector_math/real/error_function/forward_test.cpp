@@ -144,6 +144,23 @@ SPECIAL_ROWS(ErrorFunction, {FUNCTION(sErf), erf_cases<float>()}, {FUNCTION(dErf
              {FUNCTION(sErfcx), erfcx_cases(-9.38241386f, 3.40281677e+38f)},
              {FUNCTION(dErfcx), erfcx_cases(-26.62873571375149, 1.7976931348622484e+308)});
 
+// Values to the last bit, several of them not the nearest ones: they pin the order of the operations.
+SPECIAL_ROWS(ErrorFunctionBits,
+    {FUNCTION(sErf), {{3.91796875, 1, 0, kLA | kEP}, {below(3.91796875f), below(1.0f)},
+                      {3.927734375, 1}, {below(3.927734375f), below(1.0f), 0, kHA}}},
+    {FUNCTION(dErf), {{5.91796875, 1, 0, kLA | kEP}, {below(5.91796875), below(1.0)}}},
+    {FUNCTION(sErfc), {{-3.8325068950653076, 2}, {-3.8325066566467285, below(2.0f)},
+                       {10.0390625, kLeast<float>, 0, kNotFlushing}, {above(10.0390625f), 0.0}}},
+    {FUNCTION(dErfc), {{-5.863584748755168, 2}, {above(-5.863584748755168), below(2.0)}}},
+    {FUNCTION(sCdfNorm), {{1, 0.841344714f}, {5.41998291015625, below(1.0f), 0, kHA | kLA},
+                          {5.41998291015625, 1, 0, kEP}}},
+    {FUNCTION(dCdfNorm), {{-37.6, 1.074811249587044e-309, 0, kHA | kLA | kNotFlushing},
+                          {-37.6, 1.07481124971744e-309, 0, kEP | kNotFlushing}}},
+    {FUNCTION(sErfcx), {{3.54531267e-08f, below(1.0f)}, {3.54531231e-08f, 1}, {-4.47034836e-08f, above(1.0f)},
+                        {-4.470348e-08f, 1}, {below(0x1p64f), 3.05847802e-20f}, {0x1p64, 3.05847802e-20f}}},
+    {FUNCTION(dErfcx), {{-2, 108.94090438997797}, {below(0x1p512), 4.2079181510931135e-155},
+                        {0x1p512, 4.207918151093113e-155}}});
+
 // These two have no special path, so a NaN has to survive their clamps and splits.
 TEST(ErrorFunction, QuietsANanAndKeepsItsPayload) {
   const auto on_bits = [](auto kernel, uint32_t bits) {

@@ -91,8 +91,7 @@ ACCURACY_ROWS(InverseErrorFunction,
                {.in_double = cdfnorminv, .strided = kFloatBounds}},
               {FUNCTION(dCdfNormInv), in_long_double(cdfnorminv), ranges_up_to<double>(1), kDoubleBounds});
 
-// For a function that runs from `at_low` to its negative. `first_regular` is where the polynomial pieces
-// begin.
+// For a function that runs from `at_low` to its negative. The polynomial pieces begin at `first_regular`.
 template <class T>
 std::vector<SpecialCase> inverse_cases(long double (*f)(long double), T low, T high, double at_low,
                                        T first_regular) {

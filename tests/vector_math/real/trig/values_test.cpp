@@ -1,5 +1,4 @@
-// Results that hold to the last bit. The random distributions' sequences depend on those of the lower
-// classes.
+// Results that hold to the last bit. The sequences of the random distributions depend on the LA and EP ones.
 #include <bit>
 #include <cstring>
 #include <numbers>
@@ -18,8 +17,7 @@ constexpr double kTableBound = 65536.00349206588;
 
 double f32(uint32_t bits) { return std::bit_cast<float>(bits); }
 
-// Adds the zeros, a subnormal and the non-finite arguments. `near_zero` gives the results for a tiny
-// argument.
+// Adds the zeros, a subnormal and the non-finite arguments. `near_zero` gives the results for a tiny one.
 template <class T>
 Cases with_common_cases(Values near_zero(double), Cases cases) {
   constexpr double kSubnormal = -5 * std::numeric_limits<T>::denorm_min();
@@ -163,11 +161,10 @@ TEST(Trig, SymmetryHoldsWhateverTheNeighbours) {
   const struct {
     Function function;
     Values signs;
-    int exponents = 60;
+    int exponents = 60;  // fewer for the double tangent, whose table is not quite its own mirror image
   } rows[] = {{FUNCTION(sSin), -1},         {FUNCTION(sCos), 1},     {FUNCTION(sSinCos), {-1, 1}},
               {FUNCTION(sTan), -1},         {FUNCTION(dSin), -1},    {FUNCTION(dCos), 1},
-              {FUNCTION(dSinCos), {-1, 1}}, {FUNCTION(dTan), -1, 16}};  // the tangent's table is not quite
-                                                                        // its own mirror image
+              {FUNCTION(dSinCos), {-1, 1}}, {FUNCTION(dTan), -1, 16}};
   Random random;
   for (const auto& [function, signs, exponents] : rows) {
     const auto arguments = function.draw(binades(-10, exponents), random, 2001);
