@@ -42,7 +42,3 @@ function(qox_benchmark name)
   target_link_libraries(bench_${name} PRIVATE ${arg_LIBRARIES} qox_bench_support)
   add_dependencies(benchmarks bench_${name})
 endfunction()
-
-macro(qox_interleaved_sources)
-  qox_sources(${ARGN})
-endmacro()

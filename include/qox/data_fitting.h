@@ -321,7 +321,7 @@ typedef int (*qox_df_sInterpCallback)(const int64_t* n, const int64_t* pieces, c
 /* Evaluates every function at every site. deriv_flags[k] = 1 requests the derivative of order k, for k
  * below n_derivs; with no flag set the value is computed. Only requested orders take up room in result,
  * and those beyond the degree are 0. deriv_flags and cells are int64_t or int32_t by the task's
- * int64_flag. `method` is not read.
+ * int64_flag. `method` is not read. A task without functions, served by routines alone, counts as having one.
  *
  * Sites left of x[0], right of x[nx-1] and between them go to the routine given for them; where that is
  * null they go to the spline, whose end pieces continue outwards. A task of order 0 that is neither a

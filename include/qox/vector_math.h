@@ -8,17 +8,17 @@
 #ifndef QOX_VECTOR_MATH_H
 #define QOX_VECTOR_MATH_H
 
-#include <qox/vector_math/complex_functions.h>
-#include <qox/vector_math/complex_arithmetic.h>
 #include <qox/vector_math/arithmetic.h>
+#include <qox/vector_math/complex_arithmetic.h>
+#include <qox/vector_math/complex_functions.h>
 #include <qox/vector_math/degrees.h>
 #include <qox/vector_math/elementary.h>
 #include <qox/vector_math/error_function.h>
 #include <qox/vector_math/exp_log.h>
+#include <qox/vector_math/gamma_bessel.h>
 #include <qox/vector_math/hyperbolic.h>
 #include <qox/vector_math/inverse_trig.h>
 #include <qox/vector_math/pi_scaled.h>
-#include <qox/vector_math/gamma_bessel.h>
 #include <qox/vector_math/power.h>
 #include <qox/vector_math/roots.h>
 #include <qox/vector_math/service.h>

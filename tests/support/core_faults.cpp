@@ -63,6 +63,11 @@ int64_t AllocationWatch::requests() const { return request_count; }
 size_t AllocationWatch::largest_request() const { return largest; }
 int64_t AllocationWatch::live_blocks() const { return live - live_at_start_; }
 
+FailingAllocation::FailingAllocation(int64_t failing) {
+  failing_request = failing ? request_count + failing : 0;
+}
+FailingAllocation::~FailingAllocation() { failing_request = 0; }
+
 HiddenRoutine::HiddenRoutine(const char* name) { hidden_name = name; }
 HiddenRoutine::~HiddenRoutine() { hidden_name = nullptr; }
 

@@ -27,6 +27,14 @@ class AllocationWatch {
   int64_t live_at_start_;
 };
 
+// The same failure without the watch, for a scope that may leave blocks with a task or a stream.
+class FailingAllocation {
+ public:
+  explicit FailingAllocation(int64_t failing);
+  FailingAllocation(const FailingAllocation&) = delete;
+  ~FailingAllocation();
+};
+
 // Runs `attempt`, which returns a status and frees what it made, with each of its allocations failing in
 // turn. It must then return `out_of_memory`, and 0 once none fails.
 void fail_each_allocation(int out_of_memory, auto attempt) {

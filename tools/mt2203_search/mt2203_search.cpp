@@ -1,8 +1,8 @@
 // Finds the parameters of the MT2203 family and prints them as rows of
 // src/statistics/streams/generated/mt2203_rows.inc.
 //
-//   g++ -std=c++20 -O3 -msse4.2 -mpclmul mt2203_search.cpp -o mt2203_search
-//   ./mt2203_search FIRST LAST
+//   ninja -C build mt2203_search
+//   build/bin/mt2203_search FIRST LAST
 //
 // Rows are independent of each other, so ranges may run side by side and be joined afterwards. All
 // 6024 take about a quarter of an hour of processor time, which is why no build runs this program.

@@ -97,9 +97,8 @@ def logs_256(logarithm=log):
 
 def log_tables_256():
     out = header("log_tables_256")
-    out.table("float", "kReciprocals256", reciprocals_256(), f32, "1/(1 + (j + 1/2)/256), to 11 bits.")
-    out.table("Pair<double>", "kLnOfReciprocals256", logs_256(), f64, "-ln(kReciprocals256[j]), with 21 bits in hi.")
-    out.table("Pair<double>", "kLog2OfReciprocals256", logs_256(log2), f64, "The same for log2.")
+    out.table("Pair<double>", "kLog2OfReciprocals256", logs_256(log2), f64,
+              "-log2(qox_vyx_core_rcp_table_256[j]), with 21 bits in hi.")
     return out
 
 

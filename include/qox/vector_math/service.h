@@ -84,8 +84,8 @@ typedef struct VyxErrorContext {
   double arg1_im, arg2_im, res1_im, res2_im; /* the imaginary parts of complex elements */
 } VyxErrorContext;
 
-/* May change the results and return 0. Any other return value ends the report and keeps the kernel's result.
- */
+/* May change the results and return 0. Any other return value ends the report and keeps the kernel's
+ * result. */
 typedef int (*VyxErrorCallBack)(VyxErrorContext* context);
 
 /* The status of the thread's last report. The setters return what they replace. */

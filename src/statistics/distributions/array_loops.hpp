@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 
 #include "common/simd.hpp"
 
@@ -55,16 +56,24 @@ template <class T>
   for (; i < n; ++i) body(Group<T, 1>{i});
 }
 
-// r = formula(a, ...), element by element. r may be one of the arguments.
-template <class Result, class T>
-[[gnu::always_inline]] inline void tabulate(int n, Result* r, auto formula, const T* a, const auto*... more) {
-  in_groups<T>(n, [=](auto at) { at.set(r, formula(at.get(a), at.get(more)...)); });
+// r = formula(inputs...), element by element. r may be one of the inputs.
+template <class Result, class T, size_t kCount>
+[[gnu::always_inline]] inline void tabulate(int n, Result* r, const T* const (&inputs)[kCount],
+                                            auto formula) {
+  const auto run = [=](auto*... from) {
+    in_groups<T>(n, [=](auto at) { at.set(r, formula(at.get(from)...)); });
+  };
+  std::apply(run, std::to_array(inputs));
 }
 
-// r = formula(r, ...).
+// r = formula(r, others...).
+template <class T, size_t kCount>
+[[gnu::always_inline]] inline void update(int n, T* r, const T* const (&others)[kCount], auto formula) {
+  std::apply([=](auto*... from) { tabulate(n, r, {r, from...}, formula); }, std::to_array(others));
+}
 template <class T>
-[[gnu::always_inline]] inline void update(int n, T* r, auto formula, const auto*... more) {
-  tabulate(n, r, formula, r, more...);
+[[gnu::always_inline]] inline void update(int n, T* r, auto formula) {
+  tabulate(n, r, {r}, formula);
 }
 
 template <class T>

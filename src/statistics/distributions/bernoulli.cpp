@@ -10,8 +10,7 @@ int bernoulli(RudStreamState* stream, int n, int32_t* r, double p) {
   if (status < 0) return status;
   // Even a uniform number of 1.0 is a success when success is certain.
   const float bound = p == 1 ? kInfinity<float> : static_cast<float>(p);
-  tabulate(
-      n, r, [=](F32x4 u) { return (u < bound) & 1; }, as_floats(r));
+  tabulate(n, r, {as_floats(r)}, [=](F32x4 u) { return (u < bound) & 1; });
   return status;
 }
 
@@ -25,8 +24,7 @@ int geometric(RudStreamState* stream, int n, int32_t* r, double p) {
     const int status = draw_uniform(stream, count, uniforms);
     if (status < 0) return status;
     kBlockMath<float>.ln(count, uniforms, uniforms);
-    tabulate(
-        count, r + first, [=](F32x4 ln_u) { return to_count(ln_u * factor); }, uniforms);
+    tabulate(count, r + first, {uniforms}, [=](F32x4 ln_u) { return to_count(ln_u * factor); });
     return status;
   });
 }

@@ -2,6 +2,7 @@
 #include <numbers>
 
 #include "statistics/distributions/beta_switching.hpp"
+#include "statistics/distributions/continuous.hpp"
 #include "statistics/distributions/pair_rejection.hpp"
 
 namespace qox::rng {
@@ -15,11 +16,29 @@ struct JohnkMethod {
   // Under a parabola in the unit square of shapes it beats the switching method.
   bool is_faster() const { return (q + T(-0.9562409713408151)) + (p * p) * T(0.8522552176537243) <= 0; }
 
+  // X and Y both underflow with the probability s^(p + q), for the smallest subnormal s. Such pairs are
+  // rejected, which is tolerable only while they are a minority.
+  bool underflows_often() const { return (p + q) * -kLnOfZero<T> < 1; }
+
   void judge(Pairs<T>& batch, T* candidates) const {
+    if (underflows_often()) return judge_by_odds(batch, candidates);
     kBlockMath<T>.exp_of_scaled_ln(batch.count, batch.u, 1 / p, batch.u);
     kBlockMath<T>.exp_of_scaled_ln(batch.count, batch.v, 1 / q, batch.v);
-    const auto verdict = [](auto x, auto y) { return accept_if((x + y <= 1) & (x + y > 0), x / (x + y)); };
-    tabulate(batch.count, candidates, verdict, batch.u, batch.v);
+    tabulate(batch.count, candidates, {batch.u, batch.v},
+             [](auto x, auto y) { return accept_if((x + y <= 1) & (x + y > 0), x / (x + y)); });
+  }
+
+  // The odds Y / X are known from the logarithms, however small X and Y are.
+  void judge_by_odds(Pairs<T>& batch, T* candidates) const {
+    const int n = batch.count;
+    T *xs = batch.u, *ys = batch.v, *odds = candidates;
+    for (T* values : {xs, ys}) kBlockMath<T>.ln(n, values, values);
+    tabulate(n, odds, {xs, ys}, [*this](auto ln_u, auto ln_v) { return (ln_v * (p / q) - ln_u) / p; });
+    update(n, xs, [*this](auto ln_u) { return ln_u / p; });
+    update(n, ys, [*this](auto ln_v) { return ln_v / q; });
+    for (T* values : {xs, ys, odds}) kBlockMath<T>.exp(n, values, values);
+    update(n, odds, {xs, ys},
+           [](auto ratio, auto x, auto y) { return accept_if(x + y <= 1, 1 / (1 + ratio)); });
   }
 };
 
@@ -37,23 +56,20 @@ struct ChengMethod {
   void judge(Pairs<T>& batch, T* candidates) const {
     const int n = batch.count;
     T ln_ws[kBatch], ws[kBatch], ln_sums[kBatch];
-    tabulate(
-        n, ln_ws, [](auto u) { return 1 - u; }, batch.u);
+    tabulate(n, ln_ws, {batch.u}, [](auto u) { return 1 - u; });
     math.ln(n, ln_ws, ln_ws);
     math.ln(n, batch.u, batch.u);
     math.ln(n, batch.v, batch.v);
-    update(
-        n, ln_ws, [*this](auto ln_rest, auto ln_u) { return (ln_u - ln_rest) * lambda; }, batch.u);
+    update(n, ln_ws, {batch.u}, [*this](auto ln_rest, auto ln_u) { return (ln_u - ln_rest) * lambda; });
     math.exp(n, ln_ws, ws);
-    tabulate(
-        n, ln_sums, [*this](auto w) { return w * p + q; }, ws);
+    tabulate(n, ln_sums, {ws}, [*this](auto w) { return w * p + q; });
     math.ln(n, ln_sums, ln_sums);
 
     const auto verdict = [*this](auto w, auto ln_w, auto ln_sum, auto ln_u, auto ln_v) {
       const auto excess = (ln_w * gamma - (ln_sum * alpha + ((ln_u + ln_u) + ln_v))) + delta;
       return accept_if(excess >= 0, (w * p) / (w * p + q));
     };
-    tabulate(n, candidates, verdict, ws, ln_ws, ln_sums, batch.u, batch.v);
+    tabulate(n, candidates, {ws, ln_ws, ln_sums, batch.u, batch.v}, verdict);
   }
 };
 
@@ -64,36 +80,74 @@ int power_of_uniform(RudStreamState* stream, int n, T* r, T shape) {
   return status;
 }
 
+// 1 - u^(1/shape) without the cancellation, which for a large shape would leave few distinct values.
+template <class T>
+int complement_of_power(RudStreamState* stream, int n, T* r, T shape) {
+  const int status = draw_uniform(stream, n, r);
+  if (status < 0) return status;
+  kBlockMath<T>.ln(n, r, r);
+  scale(n, r, 1 / shape);
+  kBlockMath<T>.expm1(n, r, r);
+  scale(n, r, T{-1});
+  return status;
+}
+
+// X / (X + Y) for gamma variates of shapes p and q: slow, but sound for shapes of any size.
+template <class T>
+int share_of_gammas(RudStreamState* stream, int n, T* r, T p, T q) {
+  for (int i = 0; i < n; ++i) {
+    T x, y;
+    int status = gamma(QOX_RNG_METHOD_DEFAULT, stream, 1, &x, p, 0, 1);
+    if (status >= 0) status = gamma(QOX_RNG_METHOD_DEFAULT, stream, 1, &y, q, 0, 1);
+    if (status < 0) return status;
+    r[i] = 1 / (1 + y / x);  // x + y could overflow
+  }
+  return QOX_RNG_OK;
+}
+
+// If one shape is above 1 and the other below, p must be the smaller.
+template <class T>
+int standard_beta(VectorMath<T> math, RudStreamState* stream, int n, T* r, T p, T q) {
+  constexpr T kLargestRejectionSum = 0x1p40;  // beyond it even double has too few bits for the tests
+  const auto reject_with = [=](const auto& method) { return draw_by_rejection<T>(stream, n, r, method); };
+  if (q == 1) return power_of_uniform(stream, n, r, p);
+  if (p == 1) return complement_of_power(stream, n, r, q);
+  if (p + q > kLargestRejectionSum) return share_of_gammas(stream, n, r, p, q);
+  if (p > 1) return reject_with(ChengMethod<T>{math, p, q});
+
+  const JohnkMethod<T> johnk{p, q};
+  if (johnk.is_faster()) return reject_with(johnk);
+  const auto switching =
+      q > 1 ? SwitchingMethod<T>::for_q_above_one(math, p, q) : SwitchingMethod<T>::for_both_below_one(p, q);
+  return switching.is_sound() ? reject_with(switching) : reject_with(johnk);
+}
+
 template <class T>
 struct Beta {
   T p, q, a, beta;
 
+  bool is_large() const { return p + q > by_precision<T>(0x1p10f, 0x1p17); }
+
   // The tests of Cheng's and of the switching method multiply logarithms by the shapes, and so their errors.
-  bool needs_more_bits() const { return p != 1 && q != 1 && p + q > by_precision<T>(0x1p10f, 0x1p17); }
+  bool needs_more_bits() const { return p != 1 && q != 1 && is_large(); }
 
-  // Whether `draw_standard` gives 1 - X, a variate with the shapes exchanged.
-  bool is_mirrored() const { return p == 1 || (p > 1 && q < 1); }
+  // Whether to draw 1 - X, a variate with the shapes exchanged.
+  bool is_mirrored() const { return (p == 1 && !is_large()) || (p > 1 && q < 1); }
 
-  int draw_standard(VectorMath<T> math, RudStreamState* stream, int n, T* r) const {
-    const auto reject_with = [=](const auto& method) { return draw_by_rejection<T>(stream, n, r, method); };
-    if (p == 1) return power_of_uniform(stream, n, r, q);
-    if (q == 1) return power_of_uniform(stream, n, r, p);
-    if (p > 1 && q > 1) return reject_with(ChengMethod<T>{math, p, q});
-    if (p > 1 || q > 1)
-      return reject_with(SwitchingMethod<T>::for_q_above_one(math, std::min(p, q), std::max(p, q)));
-    if (const JohnkMethod<T> johnk{p, q}; johnk.is_faster()) return reject_with(johnk);
-    return reject_with(SwitchingMethod<T>::for_both_below_one(p, q));
+  int draw_unclamped(VectorMath<T> math, RudStreamState* stream, int n, T* r) const {
+    if (p != 1 && q != 1 && (is_nan(p) || is_nan(q))) return draw_uniform(stream, n, r, a, beta + a);
+    const int status =
+        is_mirrored() ? standard_beta(math, stream, n, r, q, p) : standard_beta(math, stream, n, r, p, q);
+    if (status < 0) return status;
+    if (is_mirrored()) update(n, r, [](auto x) { return 1 - x; });
+    scale_and_shift(n, r, beta, a);
+    return status;
   }
 
   int draw(int method, VectorMath<T> math, RudStreamState* stream, int n, T* r) const {
     const CallbackScope callback(replace_ln_of_zero<T>);
-    const bool has_shapes = p == 1 || q == 1 || !(is_nan(p) || is_nan(q));
-    const int status =
-        has_shapes ? draw_standard(math, stream, n, r) : draw_uniform(stream, n, r, a, beta + a);
-    if (status < 0) return status;
-    if (is_mirrored()) update(n, r, [](auto x) { return 1 - x; });
-    if (has_shapes) scale_and_shift(n, r, beta, a);
-    if (is_accurate(method)) clamp_between(n, r, a, beta + a);
+    const int status = draw_unclamped(math, stream, n, r);
+    if (status >= 0 && is_accurate(method)) clamp_between(n, r, a, beta + a);
     return status;
   }
 };
@@ -106,9 +160,7 @@ int draw_accurately(int method, RudStreamState* stream, int n, float* r, Beta<fl
   return in_blocks(n, kBlock, [=](int64_t first, int count) {
     double wide[kBlock];
     const int status = draw_accurately(method, stream, count, wide, {beta.p, beta.q, beta.a, beta.beta});
-    if (status >= 0)
-      tabulate(
-          count, r + first, [](F64x2 x) { return narrow(x); }, wide);
+    if (status >= 0) tabulate(count, r + first, {wide}, [](F64x2 x) { return narrow(x); });
     return status;
   });
 }

@@ -25,6 +25,9 @@ class SwitchingMethod {
     return {math, p, q, t, w, 0, by_precision<T>(kAccurate, math).ln(t)};
   }
 
+  // A tiny p makes w^(-1/p) overflow.
+  bool is_sound() const { return is_finite(left_scale_); }
+
   void judge(Pairs<T>& batch, T* candidates) const {
     math_.ln(batch.count, batch.v, batch.v);
     judge_left(batch.where([w = w_](auto u, auto) { return u <= w; }), candidates);
@@ -49,8 +52,7 @@ class SwitchingMethod {
     T complements[kBatch];
     math_.exp_of_scaled_ln(left.count, left.u, 1 / p_, left.u);
     scale(left.count, left.u, left_scale_);
-    tabulate(
-        left.count, complements, [](auto x) { return 1 - x; }, left.u);
+    tabulate(left.count, complements, {left.u}, [](auto x) { return 1 - x; });
     math_.ln(left.count, complements, complements);
     test(left, complements, ln_left_peak_, 1 - q_, candidates);
   }
@@ -71,7 +73,7 @@ class SwitchingMethod {
     const auto verdict = [=](auto x, auto ln_base, auto ln_v) {
       return accept_if((ln_base - ln_peak) * minus_exponent + ln_v <= 0, x);
     };
-    update(piece.count, piece.u, verdict, ln_bases, piece.v);
+    update(piece.count, piece.u, {ln_bases, piece.v}, verdict);
     piece.scatter(piece.u, candidates);
   }
 

@@ -41,8 +41,8 @@ struct BinomialTable {
   }
 
   int draw(RudStreamState* stream, int n, int32_t* r, Trials trials) const {
-    const int pivot = static_cast<int>(trials.mean()),
-              last = std::min(pivot + kEntriesFromMean - 1, trials.count);
+    const int pivot = static_cast<int>(trials.mean());
+    const int last = std::min(pivot + kEntriesFromMean - 1, trials.count);
     return draw_by_inversion(stream, n, r, {sums, last + 1, pivot, trials.count},
                              [this](double mass, int k) { return next_mass(mass, k); });
   }
@@ -74,22 +74,6 @@ struct BtpeSetup {
     ratios.fill(
         mode, [&](T mass, T k) { return (mass * k) / (a - k * s); },
         [&](T mass, T k) { return mass * (a / (k + 1) - s); });
-  }
-
-  TriangleHat<T> hat() const {
-    return {p1,
-            p2,
-            p3,
-            xl,
-            xm,
-            xr,
-            c,
-            inverse_c,
-            inverse_p1,
-            left_rate,
-            right_rate,
-            inverse_left_rate,
-            inverse_right_rate};
   }
 
  private:
@@ -132,22 +116,19 @@ class Btpe {
       : setup_(setup), trials_(static_cast<T>(trials)), trials_plus_one_(static_cast<T>(trials + 1.0)) {}
 
   void judge(const Pairs<T>& batch, T* candidates) const {
-    const TriangleHat<T> hat = setup_.hat();
-    const T p4 = setup_.p4, p1_share = setup_.p1_share;
-    const auto in_triangle = [=](auto u, auto v) {
-      return accept_if(u <= p1_share, hat.triangle_variate(u * p4, v));
-    };
-    tabulate(batch.count, candidates, in_triangle, batch.u, batch.v);
+    const T p4 = setup_.p4, p1_share = setup_.p1_share, xm = setup_.xm;
+    const auto variate = triangle_variates(setup_);
+    tabulate(batch.count, candidates, {batch.u, batch.v},
+             [=](auto u, auto v) { return accept_if(u <= p1_share, variate(u * p4, v)); });
 
     Pairs<T> sides = batch.between(p1_share, setup_.p2_share);
     Pairs<T> left = batch.in_tail(setup_.p2_share, setup_.p3_share);
     Pairs<T> right = batch.in_tail(setup_.p3_share);
     for (Pairs<T>* region : {&sides, &left, &right}) scale(region->count, region->u, p4);
-    hat.left_tail(left);
-    hat.right_tail(right);
+    shape_tails(setup_, left, right);
 
     const auto test = [this](T k, T height) { return is_accepted(k, height); };
-    hat.parallelograms(sides, [=](auto x) { return magnitude(hat.xm - x); }).settle(candidates, test);
+    parallelogram_points(setup_, sides, [=](auto x) { return magnitude(xm - x); }).settle(candidates, test);
     left.settle(candidates, test);
     right.settle(candidates, test);
   }
@@ -177,6 +158,8 @@ class Btpe {
     return !(ln_height > normal + margin || ln_height > ln_mass_ratio(k));
   }
 
+  // Stirling's formula would subtract the last two corrections. Adding them, as the paper does, raises the
+  // result by less than 0.01 in a test that few candidates reach, and seeded sequences depend on it.
   T ln_mass_ratio(T k) const {
     const T mode = setup_.mode;
     const T f1 = mode + 1, z = trials_ + 1 - mode, x1 = k + 1, w = trials_ - k + 1;

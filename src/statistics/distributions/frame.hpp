@@ -10,6 +10,7 @@
 
 #include "common/fp_environment.hpp"
 #include "statistics/distributions/array_loops.hpp"
+#include "statistics/distributions/scalar_math.hpp"
 #include "statistics/streams/registry.hpp"
 
 namespace qox::rng {
@@ -81,6 +82,9 @@ struct VectorMath {
   void ln(int n, const T* a, T* r) const { call(qox_vyx_kernel_sLn_ttab, qox_vyx_kernel_dLn_ttab, n, a, r); }
   void exp(int n, const T* a, T* r) const {
     call(qox_vyx_kernel_sExp_ttab, qox_vyx_kernel_dExp_ttab, n, a, r);
+  }
+  void expm1(int n, const T* a, T* r) const {
+    call(qox_vyx_kernel_sExpm1_ttab, qox_vyx_kernel_dExpm1_ttab, n, a, r);
   }
   void inv(int n, const T* a, T* r) const {
     call(qox_vyx_kernel_sInv_ttab, qox_vyx_kernel_dInv_ttab, n, a, r);
@@ -157,7 +161,7 @@ inline constexpr VectorMath<T> kFastestMath{VYX_SLOT_EP};
 
 // What stands in for ln 0: the logarithm of the smallest subnormal number.
 template <class T>
-inline constexpr double kLnOfZero = by_precision<T>(-103.2789306640625, -744.4400719213812);
+inline constexpr double kLnOfZero = by_precision<T>(-103.2789306640625, scalar::kLnSmallestSubnormal);
 
 // The error callback for code whose only kernel is the logarithm.
 template <class T>

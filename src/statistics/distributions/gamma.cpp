@@ -11,9 +11,9 @@ namespace {
 template <class T>
 constexpr T kWeibullHatShape = T(0.6);
 
-// Rejection from the exponential power distribution, for small shapes. With E = -ln v, the head x =
-// u^(1/alpha) is accepted if x <= E; the tail has y = ln((1 - u) / alpha), x = (1 - alpha - alpha
-// y)^(1/alpha), and needs x <= E - y.
+// Rejection from the exponential power distribution, for small shapes. With E = -ln v:
+//   in the head   x = u^(1/alpha) is accepted if x <= E;
+//   in the tail   x = (1 - alpha - alpha y)^(1/alpha), for y = ln((1 - u) / alpha), if x <= E - y.
 template <class T>
 struct TwoRegionMethod {
   static constexpr VectorMath<T> kMath = kBlockMath<T>;
@@ -27,8 +27,7 @@ struct TwoRegionMethod {
 
   void judge_head(Pairs<T> head, T* candidates) const {
     kMath.exp_of_scaled_ln(head.count, head.u, inverse_alpha, head.u);
-    update(
-        head.count, head.u, [](auto x, auto ln_v) { return accept_if(ln_v + x <= 0, x); }, head.v);
+    update(head.count, head.u, {head.v}, [](auto x, auto ln_v) { return accept_if(ln_v + x <= 0, x); });
     head.scatter(head.u, candidates);
   }
 
@@ -36,12 +35,10 @@ struct TwoRegionMethod {
     T xs[kBatch], *ys = tail.u;
     update(tail.count, ys, [*this](auto u) { return (1 - u) * inverse_alpha; });
     kMath.ln(tail.count, ys, ys);
-    tabulate(
-        tail.count, xs, [*this](auto y) { return split - y * alpha; }, ys);
+    tabulate(tail.count, xs, {ys}, [*this](auto y) { return split - y * alpha; });
     kMath.exp_of_scaled_ln(tail.count, xs, inverse_alpha, xs);
-    update(
-        tail.count, xs, [](auto x, auto y, auto ln_v) { return accept_if((y + x) + ln_v <= 0, x); }, ys,
-        tail.v);
+    update(tail.count, xs, {ys, tail.v},
+           [](auto x, auto y, auto ln_v) { return accept_if((y + x) + ln_v <= 0, x); });
     tail.scatter(xs, candidates);
   }
 };
@@ -60,13 +57,10 @@ struct WeibullHatMethod {
     const int n = batch.count;
     kBlockMath<T>.ln(n, batch.u, batch.u);
     kBlockMath<T>.ln(n, batch.v, batch.v);
-    tabulate(
-        n, candidates, [](auto ln_u) { return -ln_u; }, batch.u);
+    tabulate(n, candidates, {batch.u}, [](auto ln_u) { return -ln_u; });
     kBlockMath<T>.exp_of_scaled_ln(n, candidates, inverse_alpha, candidates);
-    update(
-        n, candidates,
-        [*this](auto x, auto ln_u, auto ln_v) { return accept_if(-((ln_u + ln_v) + margin) >= x, x); },
-        batch.u, batch.v);
+    update(n, candidates, {batch.u, batch.v},
+           [*this](auto x, auto ln_u, auto ln_v) { return accept_if(-((ln_u + ln_v) + margin) >= x, x); });
   }
 };
 
@@ -116,6 +110,7 @@ struct SpareCandidate {
 // Draws an even number of candidates. The uniform numbers serve the normal pairs and the tests in turn.
 template <class T>
 int draw_normal_candidates(RudStreamState* stream, int count, T* normals, T* uniforms) {
+  if (count == 0) return QOX_RNG_OK;
   T drawn[2 * kBatch];
   const int status = draw_uniform(stream, 2 * count, drawn);
   if (status < 0) return status;
@@ -136,11 +131,10 @@ int gamma_above_one(RudStreamState* stream, int n, T* r, T alpha) {
     T normals[kBatch + 1], uniforms[kBatch + 1], candidates[kBatch];
     normals[0] = spare.z;
     uniforms[0] = spare.u;
-    const int held = spare.is_held(), count = std::min(n - done, kBatch), fresh = (count - held + 1) / 2 * 2;
-    if (fresh > 0)
-      if (const int status = draw_normal_candidates(stream, fresh, normals + held, uniforms + held);
-          status < 0)
-        return status;
+    const int held = spare.is_held(), count = std::min(n - done, kBatch);
+    const int fresh = (count - held + 1) / 2 * 2;
+    const int status = draw_normal_candidates(stream, fresh, normals + held, uniforms + held);
+    if (status < 0) return status;
     spare = held + fresh > count ? SpareCandidate<T>{uniforms[count], normals[count]} : SpareCandidate<T>{};
 
     method.judge(count, normals, uniforms, candidates);

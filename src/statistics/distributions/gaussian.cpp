@@ -52,9 +52,8 @@ int box_muller(RudStreamState* stream, int n, T* r, T mean, T sigma) {
     if (status < 0) return status;
     PolarPoints<T> points(count, uniforms);
     kBlockMath<T>.sin(count, points.angle, points.angle);
-    tabulate(
-        count, r + first, [=](auto radius, auto sine) { return (radius * sigma) * sine + mean; },
-        points.radius, points.angle);
+    tabulate(count, r + first, {points.radius, points.angle},
+             [=](auto radius, auto sine) { return (radius * sigma) * sine + mean; });
     return status;
   });
 }

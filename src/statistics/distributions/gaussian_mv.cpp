@@ -20,13 +20,10 @@ struct NormalVectors {
     if (status < 0 || n < 1) return status;
     if (storage == QOX_RNG_FACTOR_DIAGONAL) {
       for (int j = 0; j < n; ++j)
-        update(
-            d, r + j * d, [](auto z, auto sigma, auto a) { return z * sigma + a; }, factor, mean);
+        update(d, r + j * d, {factor, mean}, [](auto z, auto sigma, auto a) { return z * sigma + a; });
     } else if (storage == QOX_RNG_FACTOR_FULL || storage == QOX_RNG_FACTOR_PACKED) {
       if (!multiply_by_factor(n, r)) return QOX_RNG_ERROR_BAD_METHOD;
-      for (int j = 0; j < n; ++j)
-        update(
-            d, r + j * d, [](auto x, auto a) { return x + a; }, mean);
+      for (int j = 0; j < n; ++j) update(d, r + j * d, {mean}, [](auto x, auto a) { return x + a; });
     }
     return status;
   }

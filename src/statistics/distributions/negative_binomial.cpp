@@ -76,7 +76,7 @@ template <class T>
 int draw_with_hat(RudStreamState* stream, int n, int32_t* r, const NegativeBinomial& f,
                   NegativeBinomialChunk& chunk, HatSetup<T>& setup) {
   const HatOutline outline(f, f.real_mode<T>());
-  if (!outline.is_sound()) return draw_mixture(stream, n, r, f);
+  if (!outline.suits(f)) return draw_mixture(stream, n, r, f);
   const CallbackScope callback(replace_ln_of_zero<T>);
   chunk.refresh(setup, f, outline);
   return draw_by_rejection<T>(stream, n, r, HatMethod<T>(setup, f));

@@ -133,8 +133,7 @@ void HatMethod<T>::judge_trapezoid(Pairs<T> pairs, typename HatSetup<T>::Trapezo
                                    T* candidates) const {
   update(pairs.count, pairs.u, [=](auto u) { return trapezoid.area.at(u); });
   kHatMath<T>.sqrt(pairs.count, pairs.u, pairs.u);
-  update(
-      pairs.count, pairs.v, [=](auto v, auto y) { return (v * y) * trapezoid.height; }, pairs.u);
+  update(pairs.count, pairs.v, {pairs.u}, [=](auto v, auto y) { return (v * y) * trapezoid.height; });
   update(pairs.count, pairs.u, [=](auto y) { return trapezoid.origin - trapezoid.reach * y; });
   squeeze_and_test(
       pairs, [=](auto x) { return trapezoid.chord.at(x); }, candidates);
@@ -145,11 +144,9 @@ void HatMethod<T>::judge_tail(Pairs<T> pairs, typename HatSetup<T>::Tail tail, T
                               T* candidates) const {
   T ln_vs[kBatch];
   kHatMath<T>.ln(pairs.count, pairs.v, ln_vs);
-  update(
-      pairs.count, pairs.v, [=](auto v, auto u) { return (v * tail.height_per_u) * (u - range_start); },
-      pairs.u);
-  tabulate(
-      pairs.count, pairs.u, [=](auto ln_v) { return ln_v * tail.stretch + tail.start; }, ln_vs);
+  update(pairs.count, pairs.v, {pairs.u},
+         [=](auto v, auto u) { return (v * tail.height_per_u) * (u - range_start); });
+  tabulate(pairs.count, pairs.u, {ln_vs}, [=](auto ln_v) { return ln_v * tail.stretch + tail.start; });
   test(pairs.where([](auto x, auto) { return x >= 0; }), candidates);
 }
 

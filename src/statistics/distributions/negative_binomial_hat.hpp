@@ -58,9 +58,12 @@ struct HatOutline {
     left = {xl, left_reach, (xl + 1) + left_reach};
   }
 
-  // A skewed distribution has no room for the left regions. Far beyond the integers that a variate can take,
-  // the differences above lose all their bits.
-  bool is_sound() const { return left.inflection >= 1 && left.tail_start >= 1 && mode < 0x1p40; }
+  // A skewed distribution has no room for the left regions. With a huge mode the differences above lose all
+  // their bits, and with a huge shape so do those of ln_mass.
+  bool suits(const NegativeBinomial& f) const {
+    constexpr double kHuge = 0x1p40;
+    return left.inflection >= 1 && left.tail_start >= 1 && mode < kHuge && f.a < kHuge;
+  }
 };
 
 // The set-up is computed in double, and kept in T.

@@ -96,8 +96,7 @@ int append_accepted(int count, const T* candidates, Result* r) {
   if constexpr (std::is_same_v<Result, T>) {
     std::copy_n(accepted, found, r);
   } else {
-    tabulate(
-        found, r, [](auto x) { return to_count(x); }, accepted);
+    tabulate(found, r, {accepted}, [](auto x) { return to_count(x); });
   }
   return found;
 }
@@ -128,10 +127,8 @@ template <class T>
 void shape_exponential_tail(Pairs<T>& tail, T area_before, T rate, T start, T stretch) {
   T ln_vs[kBatch];
   kHatMath<T>.ln(tail.count, tail.v, ln_vs);
-  update(
-      tail.count, tail.v, [=](auto v, auto u) { return (u - area_before) * v * rate; }, tail.u);
-  tabulate(
-      tail.count, tail.u, [=](auto ln_v) { return ln_v * stretch + start; }, ln_vs);
+  update(tail.count, tail.v, {tail.u}, [=](auto v, auto u) { return (u - area_before) * v * rate; });
+  tabulate(tail.count, tail.u, {ln_vs}, [=](auto ln_v) { return ln_v * stretch + start; });
 }
 
 }  // namespace qox::rng

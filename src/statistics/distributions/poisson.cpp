@@ -67,31 +67,16 @@ struct Ptpe {
   }
 
   void judge(Pairs<T>& batch, T* candidates) const {
-    const TriangleHat<T> hat{p1,
-                             p2,
-                             p3,
-                             xl,
-                             xm,
-                             xr,
-                             c,
-                             inverse_c,
-                             inverse_p1,
-                             left_rate,
-                             right_rate,
-                             inverse_left_rate,
-                             inverse_right_rate};
     scale(batch.count, batch.u, p4);
-    const auto in_triangle = [=](auto u, auto v) {
-      return accept_if(u <= hat.p1, hat.triangle_variate(u, v));
-    };
-    tabulate(batch.count, candidates, in_triangle, batch.u, batch.v);
+    const auto variate = triangle_variates(*this);
+    tabulate(batch.count, candidates, {batch.u, batch.v},
+             [=, p1 = p1](auto u, auto v) { return accept_if(u <= p1, variate(u, v)); });
 
     Pairs<T> sides = batch.between(p1, p2), left = batch.in_tail(p2, p3), right = batch.in_tail(p3);
-    test(hat.parallelograms(sides, [mode = mode](auto x) { return magnitude(mode - x + T{0.5}); }),
-         candidates);
-    hat.left_tail(left);
+    shape_tails(*this, left, right);
+    const auto distance = [mode = mode](auto x) { return magnitude(mode - x + T{0.5}); };
+    test(parallelogram_points(*this, sides, distance), candidates);
     test(left, candidates);
-    hat.right_tail(right);
     test(right, candidates);
   }
 
@@ -106,8 +91,8 @@ struct Ptpe {
     xl = xm - p1;
     xr = xm + p1;
     c = static_cast<T>(0.133f + 8.56f / (6.83f + mean));
-    const T left_slope = static_cast<T>((mean - xl) * (1 / mean)),
-            right_slope = static_cast<T>((xr - mean) / xr);
+    const T left_slope = static_cast<T>((mean - xl) * (1 / mean));
+    const T right_slope = static_cast<T>((xr - mean) / xr);
     left_rate = left_slope * (T{0.5} * left_slope + 1);
     right_rate = static_cast<T>(right_slope * (0.5 * right_slope + 1));
     inverse_left_rate = 1 / left_rate;
@@ -135,8 +120,7 @@ struct Ptpe {
     update(n, points.u, [](auto x) { return truncated(x); });
     kHatMath<T>.ln(n, points.v, points.v);
     kHatMath<T>.inv(n, points.u, inverses);
-    tabulate(
-        n, ln_quotients, [mean = lambda](auto inverse) { return mean * inverse; }, inverses);
+    tabulate(n, ln_quotients, {inverses}, [mean = lambda](auto inverse) { return mean * inverse; });
     kHatMath<T>.ln(n, ln_quotients, ln_quotients);
 
     const auto verdict = [constant = mode_terms](auto k, auto ln_height, auto inverse, auto ln_quotient) {
@@ -144,7 +128,7 @@ struct Ptpe {
           k + constant + (k + T{0.5}) * ln_quotient + (inverse * inverse * kStirling3 - kStirling1) * inverse;
       return accept_if(~(ln_height > ln_ratio), k);
     };
-    update(n, points.u, verdict, points.v, inverses, ln_quotients);
+    update(n, points.u, {points.v, inverses, ln_quotients}, verdict);
     points.scatter(points.u, candidates);
   }
 };

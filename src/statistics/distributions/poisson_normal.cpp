@@ -48,7 +48,7 @@ int with_small_mean(RudStreamState* stream, int n, int32_t* r, double lambda) {
     for (const float sum : series.sums) k -= u > sum;
     return k;
   };
-  tabulate(n, r, sums_below, as_floats(r));
+  tabulate(n, r, {as_floats(r)}, sums_below);
   return status;
 }
 
@@ -56,8 +56,7 @@ int with_small_mean(RudStreamState* stream, int n, int32_t* r, double lambda) {
 int draw_quantiles(RudStreamState* stream, int n, int32_t* r, float mean, float sigma, auto quantile) {
   const int status = gaussian(QOX_RNG_GAUSSIAN_ICDF, stream, n, as_floats(r), mean, sigma);
   if (status >= 0)
-    tabulate(
-        n, r, [=](F32x4 z) { return to_count(max(F32x4{}, quantile(z))); }, as_floats(r));
+    tabulate(n, r, {as_floats(r)}, [=](F32x4 z) { return to_count(max(F32x4{}, quantile(z))); });
   return status;
 }
 
@@ -90,6 +89,8 @@ int with_large_mean(RudStreamState* stream, int n, int32_t* r, double lambda) {
 constexpr int kFirstFittedExponent = -4;
 constexpr double kSmallestFittedMean = power_of_two<double>(kFirstFittedExponent);
 
+// For means below 4 the polynomial can turn up again far to the left, where the variate should be 0. That
+// happens with a probability of about 1e-4 at most, which is within the fit's error.
 int32_t fitted_quantile(double lambda, double z) {
   const Octave octave(lambda);
   const PoissonQuantileFit& fit =

@@ -7,7 +7,6 @@
 namespace qox::scalar {
 namespace {
 
-constexpr double kLnSmallestSubnormal = -744.4400719213812;
 constexpr LnEntry kLn2 = kLnTable[64];
 
 // Added to m in [1, 2), this leaves 1024 (m - 1) + 7.5, rounded, in the low bits of the sum. A sixteenth of

@@ -6,6 +6,8 @@
 
 namespace qox::scalar {
 
+inline constexpr double kLnSmallestSubnormal = -744.4400719213812;
+
 inline double floor(double x) {
   // The instruction would take a negative subnormal for zero under denormals-are-zero.
   if (biased_exponent(x) == 0 && sign_bit(x) && !is_zero(x)) return -1;

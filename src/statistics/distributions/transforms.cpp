@@ -58,10 +58,8 @@ int laplace(RudStreamState* stream, int n, T* r, T a, T beta) {
     T* x = r + first;
     split_pairs(count, pairs, x, sides);
     kBlockMath<T>.ln(count, x, x);
-    update(
-        count, x,
-        [=](auto ln_u, auto side) { return ln_u * select(side > T{0.5}, splat(beta), splat(-beta)) + a; },
-        sides);
+    update(count, x, {sides},
+           [=](auto ln_u, auto side) { return ln_u * select(side > T{0.5}, splat(beta), splat(-beta)) + a; });
     return status;
   });
 }

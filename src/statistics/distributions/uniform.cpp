@@ -17,9 +17,8 @@ int uniform_integers(RudStreamState* stream, int n, int32_t* r, double a, double
     double reals[kBlock];
     const int status = draw_uniform(stream, count, reals, a, b);
     if (status < 0) return status;
-    tabulate(
-        count, r + first,
-        [=](F64x2 x) { return truncate_to_int(round_to_integral<Rounding::kDown>(min(x, highest))); }, reals);
+    tabulate(count, r + first, {reals},
+             [=](F64x2 x) { return truncate_to_int(round_to_integral<Rounding::kDown>(min(x, highest))); });
     return status;
   });
 }

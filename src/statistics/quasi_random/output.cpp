@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "common/core_services.hpp"
+#include "common/fp_environment.hpp"
 #include "statistics/quasi_random/sequence.hpp"
 #include "statistics/quasi_random/whole_points.hpp"
 
@@ -18,17 +19,32 @@ struct Top31Bits {
   void write(T* r, U32x4 words) const { scaled.write(r, words >> 1); }
 };
 
+// The same doubles for a width that is a power of two, with no conversion and no product. Under the upper
+// half of 2^20 times the width, a word reads as that number plus its own share of the width.
+struct Top31BitsByShifter {
+  using Result = double;
+  U32x4 upper_half;
+  double offset;  // must be exact
+
+  Top31BitsByShifter(double a, double width)
+      : upper_half(splat(high_word(0x1p20 * width))), offset(a - 0x1p20 * width) {}
+
+  // The two intervals that distributions draw from. Rounding downward would give a zero the wrong sign.
+  static bool serves(double a, double b) {
+    return (a == 0 || a == -1) && b == 1 && (mxcsr::read() & mxcsr::kRounding) == 0;
+  }
+
+  void write(double* r, U32x4 words) const {
+    const auto [low, high] = interleave(words & ~1u, upper_half);
+    store(r, std::bit_cast<F64x2>(low) + offset);
+    store(r + 2, std::bit_cast<F64x2>(high) + offset);
+  }
+};
+
 template <class Rule>
 Batch<Rule> next_points(const Sequence& sequence, uint32_t count, typename Rule::Result* r, Rule rule) {
-  const Position& position = sequence.position;
-  return {sequence.point,
-          sequence.planes,
-          sequence.plane_width,
-          position.dimension,
-          position.index,
-          count,
-          r,
-          rule};
+  const auto [index, dimension, selected, owed] = sequence.position;
+  return {sequence.point, sequence.planes, sequence.plane_width, dimension, index, count, r, rule};
 }
 
 // Threaded batches scale the whole word, so these bounds decide the last bits of results.
@@ -109,8 +125,11 @@ void Sequence::generate(int n, uint32_t* r) const { put_values(*this, n, r, RawW
 template <class T>
 void Sequence::generate(int n, T* r, T a, T b) const {
   const double width = double{b} - double{a};
-  put_values(*this, n, r, Top31Bits<T>{{static_cast<T>(width * 0x1p-31), a}},
-             Scaled<T, T, uint32_t>{static_cast<T>(width * kWordUnit), a});
+  const Scaled<T, T, uint32_t> whole_words{static_cast<T>(width * kWordUnit), a};
+  if constexpr (std::is_same_v<T, double>)
+    if (Top31BitsByShifter::serves(a, b))
+      return put_values(*this, n, r, Top31BitsByShifter(a, width), whole_words);
+  put_values(*this, n, r, Top31Bits<T>{{static_cast<T>(width * 0x1p-31), a}}, whole_words);
 }
 
 template void Sequence::generate(int, float*, float, float) const;

@@ -3,8 +3,10 @@
 // A Construction has
 //   kRecordDimensions     the most dimensions that fit the record, all of which are built in
 //   seed(record, words)   the set-up
-//   user_chunks(stream)   the chunks that hold the arrays instead, and from them fits(d) and
-//   sequence(position)
+//   user_chunks(stream)   the chunks that hold the arrays instead, if the stream has them
+// and those chunks have
+//   fits(d)               whether their sizes are right for d dimensions
+//   sequence(position)    the view of their arrays
 #pragma once
 
 #include <optional>

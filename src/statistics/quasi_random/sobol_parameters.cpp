@@ -1,6 +1,5 @@
-// The primitive polynomials and initial values of Bratley and Fox (ACM TOMS Algorithm 659), for dimensions 2
-// to
-// 40. They were chosen by their authors and follow from no rule.
+// The primitive polynomials and initial values of Bratley and Fox (ACM TOMS Algorithm 659), from the second
+// dimension on. They were chosen by their authors and follow from no rule.
 #include <qox/random.h>
 
 constinit const uint32_t uSobolIrredPoly[39] = {0x3,  0x7,  0xB,  0xD,  0x13, 0x19, 0x25,  0x3B,  0x2F, 0x3D,

@@ -1,5 +1,4 @@
-// MT2203: a family of Mersenne Twisters of period 2^2203 - 1, each with a characteristic polynomial of its
-// own.
+// MT2203: a family of Mersenne Twisters of period 2^2203 - 1, each with its own characteristic polynomial.
 #include "statistics/streams/mersenne_twister.hpp"
 #include "statistics/streams/registry.hpp"
 #include "statistics/streams/state_checks.hpp"

@@ -7,11 +7,6 @@
 namespace qox::vm {
 
 template <class V>
-inline Complex<V> conjugate(Complex<V> z) {
-  return {z.re, -z.im};
-}
-
-template <class V>
 inline auto on_each_part(Complex<V> z, auto f) {
   return Complex{f(z.re), f(z.im)};
 }
@@ -19,6 +14,11 @@ inline auto on_each_part(Complex<V> z, auto f) {
 template <class To, class From>
 inline Complex<To> converted(Complex<From> z) {
   return {static_cast<To>(z.re), static_cast<To>(z.im)};
+}
+
+template <class V>
+inline Complex<V> rounded_parts(Complex<Pair<V>> z) {
+  return on_each_part(z, [](Pair<V> part) { return part.hi + part.lo; });
 }
 
 // ---- One element ----
@@ -60,6 +60,13 @@ inline Outcome<Complex<T>> overflow_if_infinite(Complex<T> result) {
   return {result, has_infinite_part(result) ? kOverflow : kNoError};
 }
 
+// The stricter rule: an infinite part is an overflow only if no part of an argument is zero or not finite.
+template <std::floating_point T>
+inline Outcome<Complex<T>> overflow_if_regular(Complex<T> result,
+                                               std::same_as<Complex<T>> auto... arguments) {
+  return {result, has_infinite_part(result) && (is_regular(arguments) && ...) ? kOverflow : kNoError};
+}
+
 // ---- Groups ----
 
 template <Simd V>
@@ -71,6 +78,16 @@ inline Mask<V> part_not_finite(Complex<V> z) {
 template <Real V>
 inline auto part_outside(Complex<V> z, Lane<V> low, Lane<V> high) {
   return outside(magnitude(z.re), low, high) | outside(magnitude(z.im), low, high);
+}
+
+// Harmless values for the special lanes, so that the flags raised belong to real results.
+template <Simd V>
+inline Complex<V> zeros_where(Mask<V> special, Complex<V> z) {
+  return {zero_unless(~special, z.re), zero_unless(~special, z.im)};
+}
+template <Simd V>
+inline Complex<V> ones_where(Mask<V> special, Complex<V> z) {
+  return select(special, Complex{broadcast<V>(1), broadcast<V>(1)}, z);
 }
 
 // A function of complex floats that is worked in double and rounded once.

@@ -61,8 +61,6 @@ inline Complex<Pair<F64x2>> coarse_cis_in_parts(F64x2 x) {
 }
 
 // The bits of `scalar_sincos`, under any rounding mode.
-inline Complex<F64x2> coarse_cis(F64x2 x) {
-  return on_each_part(coarse_cis_in_parts(x), [](Pair<F64x2> part) { return part.lo + part.hi; });
-}
+inline Complex<F64x2> coarse_cis(F64x2 x) { return rounded_parts(coarse_cis_in_parts(x)); }
 
 }  // namespace qox::vm

@@ -2,8 +2,8 @@
 // both layouts. It stands at global scope and lists each distinct kernel as (processor, accuracy, cost,
 // algorithm), with a second algorithm if the strided kernel has its own:
 //
-//   QOX_VYX_FUNCTION(d, Exp, UNARY, (H8, LA, 8.727, ExpLow), (EX, HA, 12.409, ExpHigh), (H8, EP, 6.902,
-//   ExpFast)) QOX_VYX_FUNCTION(d, Expm1, UNARY, (EX, HA, 50.14, Expm1<double>, Expm1Strided<double>))
+//   QOX_VYX_FUNCTION(d, Exp, UNARY, (H8, LA, 8.727, ExpLow), (EX, HA, 12.409, ExpHigh), ...)
+//   QOX_VYX_FUNCTION(d, Expm1, UNARY, (EX, HA, 50.14, Expm1<double>, Expm1Strided<double>))
 //
 // The shapes are those of <qox/vector_math/kernels.h>; kernel_driver.hpp says what an algorithm is.
 #pragma once

@@ -100,6 +100,9 @@ void add_continuous(Builder& list) {
   for (const auto [p, q] : shapes) {
     BOTH(Beta, law([p = p, q = q](double x) { return ibeta(p, q, x / 2); }, 0, 2), 0, p, q, 0, 2);
   }
+  for (const double p : {0.5, 1.0, 5.0}) {  // so far out, q X is a gamma variate
+    BOTH(Beta, law([=](double x) { return gamma_p(p, 1e17 * x / 2); }, 0, 2), 0, p, 1e17, 0, 2);
+  }
 #undef BOTH
 }
 
@@ -157,6 +160,7 @@ void add_discrete(Builder& list) {
   for (const auto [a, p] : waits)
     list.add("Negbinomial", {[a = a, p = p](double k) { return ibeta(a, k + 1, p); }, 0, kMost},
              _rudiRngNegbinomial, 0, a, p);
+  list.add("Negbinomial", poisson_law(0x1p13), _rudiRngNegbinomial, 0, 0x1p50, 1 - 0x1p-37);
 }
 
 }  // namespace

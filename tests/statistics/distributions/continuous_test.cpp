@@ -1,9 +1,13 @@
 // Which uniform numbers make which variate: the sequence that a seed gives.
+#include <boost/math/special_functions/beta.hpp>
 #include <gsl/gsl_cdf.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <numbers>
+#include <numeric>
+#include <random>
 #include <utility>
 
 #include "scripted_stream.hpp"
@@ -21,7 +25,8 @@ class Continuous : public testing::Test {
   static constexpr double kTolerance = kIsFloat ? 2e-5 : 1e-6;
 
   static auto pick(auto for_float, auto for_double) {
-    return std::get < kIsFloat ? 0 : 1 > (std::pair(for_float, for_double));
+    constexpr size_t kChoice = kIsFloat ? 0 : 1;
+    return std::get<kChoice>(std::pair(for_float, for_double));
   }
 
   // Compares with a model that takes its uniform numbers one by one from a twin stream.
@@ -39,10 +44,12 @@ using Precisions = testing::Types<float, double>;
 TYPED_TEST_SUITE(Continuous, Precisions);
 
 #define RNG(Name) this->pick(_rudsRng##Name, _ruddRng##Name)
-#define EXPECT_MODEL(Name, model, method, ...)                                          \
-  do {                                                                                  \
-    SCOPED_TRACE(#Name " " #method ", " #__VA_ARGS__);                                  \
-    this->expect_model(sample(RNG(Name), method, twister(), 1031, __VA_ARGS__), model); \
+#define SPREAD(method, ...) method, twister(), 1031, __VA_ARGS__
+// `arguments` are the method and the parameters, in parentheses.
+#define EXPECT_MODEL(Name, arguments, ...)                                \
+  do {                                                                    \
+    SCOPED_TRACE(#Name #arguments);                                       \
+    this->expect_model(sample(RNG(Name), SPREAD arguments), __VA_ARGS__); \
   } while (false)
 
 double normal_by_inversion(auto uniform) { return gsl_cdf_ugaussian_Pinv((uniform(-1, 1) + 1) / 2); }
@@ -59,39 +66,27 @@ auto box_muller(bool keeps_cosine) {
 
 TYPED_TEST(Continuous, ClosedFormsFollowTheirFormulas) {
   using T = TypeParam;
-  EXPECT_MODEL(Gaussian, box_muller(false), 0, 0, 1);
-  EXPECT_MODEL(Gaussian, box_muller(true), 1 | QOX_RNG_ACCURATE, 0, 1);
-  EXPECT_MODEL(
-      Gaussian, [](auto u) { return 1 + 2 * normal_by_inversion(u); }, 2, 1, 2);
-  EXPECT_MODEL(
-      Exponential, [](auto u) { return 1 - 2 * log(u()); }, QOX_RNG_ACCURATE, 1, 2);
-  EXPECT_MODEL(
-      Gumbel, [](auto u) { return 1 + 2 * log(-log(u())); }, 0, 1, 2);
-  EXPECT_MODEL(
-      Cauchy, [](auto u) { return 1 + 2 * std::tan(u(T(-pi / 2), T(pi / 2))); }, 0, 1, 2);
-  EXPECT_MODEL(
-      Rayleigh, [](auto u) { return 1 + 2 * sqrt(-log(u())); }, 0, 1, 2);
-  EXPECT_MODEL(
-      Weibull, [](auto u) { return 1 + 2 * pow(-log(u()), 0.4); }, 0, 2.5, 1, 2);
-  EXPECT_MODEL(
-      Lognormal, [z = box_muller(true)](auto u) mutable { return 3 + 4 * exp(1 + z(u) / 2); }, 0, 1, 0.5, 3,
-      4);
-  EXPECT_MODEL(
-      Lognormal, [](auto u) { return exp(normal_by_inversion(u)); }, QOX_RNG_ACCURATE, 0, 1, 0, 1);
-  EXPECT_MODEL(
-      ChiSquare, [](auto u) { return pow(normal_by_inversion(u), 2); }, 0, 1);
-  EXPECT_MODEL(
-      Gamma, [](auto u) { return 3 - 2 * log(u()); }, 0, 1, 3, 2);
-  EXPECT_MODEL(
-      Beta, [](auto u) { return 3 + 2 * (1 - pow(u(), 0.25)); }, 0, 1, 4, 3, 2);
-  EXPECT_MODEL(
-      Beta, [](auto u) { return u(3, 5); }, 0, NAN, 4, 3, 2);
+  EXPECT_MODEL(Gaussian, (0, 0, 1), box_muller(false));
+  EXPECT_MODEL(Gaussian, (1 | QOX_RNG_ACCURATE, 0, 1), box_muller(true));
+  EXPECT_MODEL(Gaussian, (2, 1, 2), [](auto u) { return 1 + 2 * normal_by_inversion(u); });
+  EXPECT_MODEL(Exponential, (QOX_RNG_ACCURATE, 1, 2), [](auto u) { return 1 - 2 * log(u()); });
+  EXPECT_MODEL(Gumbel, (0, 1, 2), [](auto u) { return 1 + 2 * log(-log(u())); });
+  EXPECT_MODEL(Cauchy, (0, 1, 2), [](auto u) { return 1 + 2 * std::tan(u(T(-pi / 2), T(pi / 2))); });
+  EXPECT_MODEL(Rayleigh, (0, 1, 2), [](auto u) { return 1 + 2 * sqrt(-log(u())); });
+  EXPECT_MODEL(Weibull, (0, 2.5, 1, 2), [](auto u) { return 1 + 2 * pow(-log(u()), 0.4); });
+  EXPECT_MODEL(Lognormal, (0, 1, 0.5, 3, 4),
+               [z = box_muller(true)](auto u) mutable { return 3 + 4 * exp(1 + z(u) / 2); });
+  EXPECT_MODEL(Lognormal, (QOX_RNG_ACCURATE, 0, 1, 0, 1), [](auto u) { return exp(normal_by_inversion(u)); });
+  EXPECT_MODEL(ChiSquare, (0, 1), [](auto u) { return pow(normal_by_inversion(u), 2); });
+  EXPECT_MODEL(Gamma, (0, 1, 3, 2), [](auto u) { return 3 - 2 * log(u()); });
+  EXPECT_MODEL(Beta, (0, 1, 4, 3, 2), [](auto u) { return 3 + 2 * (1 - pow(u(), 0.25)); });
+  EXPECT_MODEL(Beta, (0, NAN, 4, 3, 2), [](auto u) { return u(3, 5); });
 
   const auto laplace = [](auto u) {
     const double ln_u = log(u());
     return 1 + (u() > 0.5 ? 2 : -2) * ln_u;
   };
-  EXPECT_MODEL(Laplace, laplace, 0, 1, 2);
+  EXPECT_MODEL(Laplace, (0, 1, 2), laplace);
   this->expect_model(
       sample(RNG(ChiSquare), 0, twister(), 1031, 6), [](auto u) { return -2 * log(u() * u() * u()); },
       this->kIsFloat ? 2e-3 : 1e-6);
@@ -128,11 +123,11 @@ TYPED_TEST(Continuous, RejectionMethodsTakeTheirPairsInOrder) {
     const double x = u <= w ? t * pow(u / w, 2) : 1 - (1 - t) * std::cbrt((1 - u) / (1 - w));
     return std::pair(1 - x, v <= (u <= w ? pow(1 - x, 2) : sqrt(t / x)));
   });
-  EXPECT_MODEL(Gamma, two_regions, 0, 0.25, 0, 1);
-  EXPECT_MODEL(Gamma, weibull_hat, 0, 0.75, 0, 1);
-  EXPECT_MODEL(Beta, johnk, 0, 0.5, 0.25, 0, 1);
-  EXPECT_MODEL(Beta, cheng, 0, 2, 5, 0, 1);
-  EXPECT_MODEL(Beta, mirrored_switching, 0, 3, 0.5, 0, 1);
+  EXPECT_MODEL(Gamma, (0, 0.25, 0, 1), two_regions);
+  EXPECT_MODEL(Gamma, (0, 0.75, 0, 1), weibull_hat);
+  EXPECT_MODEL(Beta, (0, 0.5, 0.25, 0, 1), johnk);
+  EXPECT_MODEL(Beta, (0, 2, 5, 0, 1), cheng);
+  EXPECT_MODEL(Beta, (0, 3, 0.5, 0, 1), mirrored_switching);
 
   const auto cubed_normal = [candidates = std::vector<std::pair<double, double>>()](auto uniform) mutable {
     for (const double d = 2.5 - 1.0 / 3;;) {
@@ -146,7 +141,28 @@ TYPED_TEST(Continuous, RejectionMethodsTakeTheirPairsInOrder) {
       if (v > 0 && log(u) < z * z / 2 + d * (1 - v + log(v))) return d * v;
     }
   };
-  EXPECT_MODEL(Gamma, cubed_normal, 0, 2.5, 0, 1);
+  EXPECT_MODEL(Gamma, (0, 2.5, 0, 1), cubed_normal);
+}
+
+// Nearly all of the mass lies at 0 or 1 to working precision, so the law is checked at points in between.
+TYPED_TEST(Continuous, BetaFollowsItsLawForTinyShapes) {
+  using T = TypeParam;
+  constexpr int kDraws = 50'000;
+  constexpr T kSubnormal = 8 * std::numeric_limits<T>::denorm_min();
+  const std::pair<T, T> shapes[] = {{4e-4, 8e-4}, {3e-12, 1e-12},  {kSubnormal, 3 * kSubnormal},
+                                    {1e-8, 0.97}, {kSubnormal, 3}, {3, kSubnormal}};
+  for (const auto& [p, q] : shapes) {
+    // A method that never accepts would run out of numbers.
+    ScriptedStream stream([engine = std::mt19937(), left = 4 * kDraws]() mutable {
+      return left-- > 0 ? std::optional(engine() * 0x1p-32) : std::nullopt;
+    });
+    const auto variates = sample(RNG(Beta), 0, stream, kDraws, p, q, 0, 1);
+    for (const double x : {1e-30, 1e-3, 0.999}) {
+      const double share = std::ranges::count_if(variates, [=](T y) { return y <= x; }) / double{kDraws};
+      EXPECT_NEAR(share, boost::math::ibeta<long double>(p, q, x), 2.7 / sqrt(kDraws))
+          << p << ' ' << q << ' ' << x;
+    }
+  }
 }
 
 TYPED_TEST(Continuous, EndsOfTheUnitIntervalGiveFiniteStandInsAndRaiseNoFlag) {
@@ -171,6 +187,19 @@ TYPED_TEST(Continuous, AccurateFlagClampsToTheSupport) {
   EXPECT_EQ(sample(RNG(Uniform), QOX_RNG_ACCURATE, stream, 2, 0, 4), (Variates{0, 4}));
   EXPECT_EQ(sample(RNG(Exponential), QOX_RNG_ACCURATE, stream, 1, 3, 1), Variates{3});
   EXPECT_EQ(sample(RNG(Beta), QOX_RNG_ACCURATE, stream, 1, 2, 1, 3, 1), Variates{4});
+}
+
+TYPED_TEST(Continuous, BetaKeepsItsMeanAtExtremeShapes) {
+  constexpr int kDraws = 4000;  // the tolerance is over four standard errors in every row
+  const std::pair<TypeParam, TypeParam> shapes[] = {{3e-30, 1e-30}, {1e-4, 2e-4}, {0.98, 1e-9}, {1e-9, 0.98},
+                                                    {1e30, 3e30},   {2, 1e30},    {0.5, 1e30},  {1e30, 0.5}};
+  for (const auto& [p, q] : shapes) {
+    const auto variates = sample(RNG(Beta), 0, twister(), kDraws, p, q, 0, 1);
+    const double mean = std::accumulate(variates.begin(), variates.end(), 0.0) / kDraws;
+    const double expected = double{p} / (double{p} + q);
+    // With one tiny shape, a variate that is not 0 is too rare to be seen.
+    EXPECT_NEAR(mean, p < 1e-6 * q && q < 1 ? 0 : expected, 0.1 * expected) << p << ", " << q;
+  }
 }
 
 TYPED_TEST(Continuous, PendingGaussianVariateIsGivenExactlyOnce) {

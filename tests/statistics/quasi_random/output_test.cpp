@@ -20,7 +20,7 @@ int select(const Stream& stream, uint32_t component) {
 TEST(QuasiRandomOutput, AnySplitAndAnyTypeContinueOneSequence) {
   for (const int id : kQuasiRandomIds) {
     for (const uint32_t dimension :
-         {1, 2, 3, 4, 5, 7, 8, 9, 13, 17, 24, 27, 32, 35, 41, 318, 319, 320, 321}) {
+         {1, 2, 3, 4, 5, 7, 8, 9, 13, 17, 24, 27, 32, 35, 40, 41, 318, 319, 320, 321}) {
       SCOPED_TRACE(dimension);
       const RandomDirections directions{dimension};
       Stream stream(id, directions.seed());
@@ -30,7 +30,8 @@ TEST(QuasiRandomOutput, AnySplitAndAnyTypeContinueOneSequence) {
       for (const int n : {1u, dimension - 1, 2u, dimension, 4 * dimension + 1, 101 * dimension + 2, 0u}) {
         ASSERT_EQ(stream.words(n), next(n));
         ASSERT_EQ(stream.uniform(n, -0.3f, 77.7f), scaled(next(n), kTop31Bits, -0.3f, 77.7f));
-        ASSERT_EQ(stream.uniform(n, -0.3, 77.7), scaled(next(n), kTop31Bits, -0.3, 77.7));
+        for (const auto& [a, b] : {std::pair(-0.3, 77.7), {0, 1}, {-1, 1}})
+          ASSERT_EQ(stream.uniform(n, a, b), scaled(next(n), kTop31Bits, a, b));
       }
       EXPECT_EQ(watch.requests(), 0);
     }

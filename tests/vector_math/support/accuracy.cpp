@@ -125,7 +125,9 @@ void Survey::print() const {
 
 void check(const AccuracyRow& row) {
   const int64_t asked = setting("QOX_SAMPLES", 0);
-  const int64_t samples = asked > 0 ? asked : row.options.samples_per_range * std::ssize(row.ranges);
+  const bool every_float = row.options.in_double != nullptr && setting("QOX_EVERY_FLOAT", 0) != 0;
+  const int64_t samples =
+      asked > 0 && !every_float ? asked : row.options.samples_per_range * std::ssize(row.ranges);
   const std::clock_t deadline = std::clock() + setting("QOX_SECONDS", 1'000'000) * CLOCKS_PER_SEC;
   // Odd lengths, so that tails are tried too; short ones where a scalar parameter has to vary.
   const int batch = std::min(row.function.scalar_parts > 0 ? 37 : 499, row.options.samples_per_range);
@@ -135,7 +137,7 @@ void check(const AccuracyRow& row) {
   while (survey.arguments_tried() < samples && std::clock() < deadline && !testing::Test::HasFailure()) {
     for (const Sampler& range : row.ranges) survey.add(row.function.draw(range, random, batch));
   }
-  if (row.options.in_double != nullptr && setting("QOX_EVERY_FLOAT", 0) != 0) survey.add_every_float();
+  if (every_float) survey.add_every_float();
   survey.expect_within_bounds();
   if (asked > 0) survey.print();
 }

@@ -1,6 +1,6 @@
 // The exhaustive survey. A double-precision reference screens all floats, and the oracle is asked only about
 // those that might be the worst so far.
-#include "common/floating_point.hpp"
+#include "common/simd.hpp"
 #include "vector_math/support/survey.hpp"
 
 namespace qox::test {
@@ -8,17 +8,16 @@ namespace {
 
 constexpr int kChunk = 1 << 12;
 
-// Cheap, and never below the error that `Survey::error_of` would find from the same reference.
-double rough_error(float result, double reference, Bound bound) {
-  if (is_nan(result) || is_nan(reference)) return is_nan(result) == is_nan(reference) ? 0 : kInf;
-  if (!is_finite(result)) return result == static_cast<float>(reference) ? 0 : kInf;
-  const double size = std::max(magnitude(reference), double{kSmallestNormal<float>});
-  const double error = magnitude(result - reference);
-  if (!bound.is_relative)
-    return is_finite(size) ? error * 0x1p23 / keep_bits(size, kExponentMask<double>) : kInf;
-  return error <= std::numeric_limits<float>::denorm_min() && size == kSmallestNormal<float>
-             ? 0
-             : error / magnitude(reference);
+// The lanes whose error may exceed `worst`, other than subnormal results within a unit of their grid.
+Mask<double> may_be_worse(F64x2 result, F64x2 reference, Bound bound, double worst) {
+  const F64x2 size = max(splat(double{kSmallestNormal<float>}), magnitude(reference));
+  const F64x2 unit =
+      bound.is_relative ? magnitude(reference) : keep_bits(size, kExponentMask<double>) * 0x1p-23;
+  const F64x2 subnormal_slack = zero_unless(size == kSmallestNormal<float>, splat(worst > 0 ? 0x1p-149 : 0));
+  const Mask<double> close =
+      (magnitude(result - reference) <= max(unit * worst, subnormal_slack)) & (size < kInf);
+  const Mask<double> same_infinity = (result == widen_low(narrow(reference))) & (magnitude(result) == kInf);
+  return ~(close | same_infinity | ((result != result) & (reference != reference)));
 }
 
 }  // namespace
@@ -28,15 +27,21 @@ void Survey::screen(Kernel kernel, std::span<const float> arguments, int part,
   float results[2][kChunk];
   row_.function.run_floats(kernel.slot, kernel.strided, arguments, results[0], results[1]);
   const Bound limit = bound(kernel);
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    if (rough_error(results[part][i], reference[i], limit) <= worst_error(kernel)) continue;
+  const auto examine = [&](size_t i) {
     const Values x = arguments[i];
     Exact exact = {reference[i], reference[i]};
     const Sample sample = {x, exact, part, kernel.slot, false};
-    if (error_of(kernel, sample, results[part][i]) <= worst_error(kernel)) continue;
+    if (error_of(kernel, sample, results[part][i]) <= worst_error(kernel)) return;
     exact = row_.oracle(x);
     measure(kernel, sample,
             row_.options.second_in_double ? Values{results[0][i], results[1][i]} : Values{results[0][i]});
+  };
+  for (size_t i = 0; i < arguments.size(); i += 2) {
+    const F64x2 result = {results[part][i], results[part][i + 1]};
+    const unsigned doubtful =
+        lane_bits(may_be_worse(result, load(&reference[i]), limit, worst_error(kernel)));
+    if (doubtful & 1) examine(i);
+    if (doubtful & 2) examine(i + 1);
   }
 }
 

@@ -1,7 +1,7 @@
 // The harness for all vector functions. A family's test file is two tables:
 //
-//   ACCURACY_ROWS(ExpLog, {FUNCTION(dExp), mpfr_exp, {uniform(-745, 709)}, {ulps(4), ulps(1), bits(26)}},
-//   ...); SPECIAL_ROWS(ExpLog, {FUNCTION(dExp), {{710, kInf, VYX_ERR_OVERFLOW}, {-kInf, 0}}}, ...);
+//   ACCURACY_ROWS(ExpLog, {FUNCTION(dExp), mpfr_exp, {uniform(-745, 709)}, {ulps(4), ulps(1), bits(26)}});
+//   SPECIAL_ROWS(ExpLog, {FUNCTION(dExp), {{710, kInf, VYX_ERR_OVERFLOW}, {-kInf, 0}}});
 //
 // Every row runs in all three slots, contiguous and strided, with denormals flushed and not.
 #pragma once

@@ -2,8 +2,9 @@
 // own.
 #include <qox/vector_math/complex_arithmetic.h>
 
+#include "vector_math/complex/algebra.hpp"
 #include "vector_math/complex/arithmetic/extended_shortcut.hpp"
-#include "vector_math/complex/arithmetic/products.hpp"
+#include "vector_math/complex/long_double/arithmetic.hpp"
 #include "vector_math/frame/records.hpp"
 #include "vector_math/real/roots/hypot.hpp"
 
@@ -22,32 +23,21 @@ struct AbsBy : Hypot {
   }
 };
 
-// 1/sqrt(x) to nine bits, for a positive x of up to twice the exponent range of a double.
+// 1/sqrt(x) to nine bits, for a positive normal x.
 long double extended_root_seed(long double x) {
   constexpr int kIndexBits = 8;
-  struct Layout {
-    uint64_t significand;  // with its leading one
-    uint16_t biased_exponent;
-  };
-  const auto [significand, biased_exponent] = std::bit_cast<Layout>(x);
-  const int exponent = biased_exponent - kExponentBias<long double>;
-  const int row = (exponent & 1) << kIndexBits | static_cast<int>(significand << 1 >> (64 - kIndexBits));
-  // The scale may lie just beyond a double's range, so it is applied in two steps.
-  const int scale = -(exponent >> 1), first_step = scale / 2;
-  const long double seed = kSquareRootSeeds[row] * power_of_two<double>(first_step);
-  return seed * power_of_two<double>(scale - first_step);
+  const int exponent = extended::exponent_of(x);
+  const int fraction = static_cast<int>(significand_of(x) << 1 >> (64 - kIndexBits));
+  return kSquareRootSeeds[(exponent & 1) << kIndexBits | fraction] * extended::two_to(-(exponent >> 1));
 }
 
 // The rounded root, and one Newton correction. The squares of the heads are exact, and so is the first
 // difference, whose terms are within a factor of two.
 Pair<F64x2> paired_modulus(Complex<F64x2> z) {
   const F64x2 root = square_root(squared_modulus(z));
-  const auto square = [](F64x2 x) {
-    const auto [head, tail] = truncating_split<26>(x);
-    return Pair{head * head, tail * (x + head)};
-  };
   const F64x2 re = magnitude(z.re), im = magnitude(z.im);
-  const auto large = square(max(re, im)), small = square(min(re, im)), sum = square(root);
+  const auto large = square_in_parts(max(re, im)), small = square_in_parts(min(re, im));
+  const auto sum = square_in_parts(root);
   const F64x2 residual = ((large.hi - sum.hi) + small.hi) + ((large.lo - sum.lo) + small.lo);
   return {root, residual / (root + root)};
 }

@@ -1,6 +1,7 @@
 // cos a + i sin a for a real a. In double precision the two layouts have different tables and environments.
 #include <qox/vector_math/complex_arithmetic.h>
 
+#include "vector_math/complex/environments.hpp"
 #include "vector_math/complex/sincos_core.hpp"
 #include "vector_math/frame/records.hpp"
 #include "vector_math/real/roots/reduction.hpp"
@@ -26,7 +27,7 @@ struct Cis : VectorPassBeyond<T, kModerateCisBound<T>> {
 
 // Special lanes are zeroed on the way, so that the flags raised belong to real results.
 struct CisByCoarseTable {
-  static constexpr Environment kEnvironment = {Style::kCaller, X87::k53Bit};
+  static constexpr Environment kEnvironment = kDoubleAsCaller;
 
   static auto lanes(F64x2 x) {
     const I64x2 special = outside(magnitude(x), kCoarseCisLeast, just_below(kCoarseCisBound));

@@ -14,8 +14,7 @@ namespace {
 
 template <class V>
 Complex<V> over_squared_modulus(Complex<V> numerator, Complex<V> b) {
-  const V reciprocal = 1 / squared_modulus(b);
-  return {numerator.re * reciprocal, numerator.im * reciprocal};
+  return times(numerator, 1 / squared_modulus(b));
 }
 
 constexpr auto kByReciprocal = [](auto a, auto b) {
@@ -31,11 +30,10 @@ constexpr auto kByTwoDivisions = [](auto a, auto b) {
 // 1 / |b|^2, with a head of 26 bits.
 template <class V>
 Pair<V> reciprocal_squared_modulus(Complex<V> b) {
-  const auto [re_head, re_tail] = truncating_split<26>(b.re);
-  const auto [im_head, im_tail] = truncating_split<26>(b.im);
-  const auto [squares, error] = two_sum(re_head * re_head, im_head * im_head);
+  const Pair<V> re = square_in_parts(b.re), im = square_in_parts(b.im);
+  const auto [squares, error] = two_sum(re.hi, im.hi);
   const auto [head, rest] = veltkamp_split(squares);
-  const V tail = ((im_tail * (b.im + im_head) + re_tail * (b.re + re_head)) + error) + rest;
+  const V tail = ((im.lo + re.lo) + error) + rest;
 
   const V reciprocal = veltkamp_split(1 / head).hi;
   const V defect = (1 - head * reciprocal) - tail * reciprocal;
@@ -108,14 +106,12 @@ Outcome<Complex<T>> any_quotient(Complex<T> a, Complex<T> b) {
 
 // ---- The kernels. The contiguous high-accuracy ones report overflow only if no part is zero. ----
 
-// Special lanes compute with ones, so that the flags raised belong to real results.
 struct FloatDiv {
-  static constexpr Environment kEnvironment = {Style::kCaller, X87::k53Bit};
+  static constexpr Environment kEnvironment = kDoubleAsCaller;
 
   static auto lanes(Complex<F32x4> a, Complex<F32x4> b) {
-    constexpr Complex<F32x4> kOnes = {splat(1.0f), splat(1.0f)};
     const I32x4 special = not_normal(a.re) | not_normal(a.im) | not_normal(b.re) | not_normal(b.im);
-    const auto result = in_double(kByReciprocal, select(special, kOnes, a), select(special, kOnes, b));
+    const auto result = in_double(kByReciprocal, ones_where(special, a), ones_where(special, b));
     return Marked{result, special | part_not_finite(result)};
   }
 
@@ -158,8 +154,7 @@ struct DoubleDivStrided {
 
   static auto lanes(Complex<F64x2> a, Complex<F64x2> b) {
     constexpr double kLargestPart = just_below(0x1.306fep471);  // about 2^471.25
-    const auto immoderate = [](auto z) { return part_outside(z, kLeastExactFactor, kLargestPart); };
-    return Marked{rounded_parts(paired_quotient(a, b)), immoderate(a) | immoderate(b)};
+    return Marked{rounded_parts(paired_quotient(a, b)), immoderate_factors(a, b, kLargestPart)};
   }
   static Outcome<Complex<double>> rare(Complex<double> a, Complex<double> b) { return any_quotient(a, b); }
 };

@@ -4,6 +4,7 @@
 // in a hundred, and only the others go to the x87 unit.
 #pragma once
 
+#include "vector_math/complex/environments.hpp"
 #include "vector_math/complex/parts.hpp"
 #include "vector_math/frame/kernel_driver.hpp"
 
@@ -13,7 +14,7 @@ namespace qox::vm {
 // 2^-64.
 template <int roundings>
 struct ExtendedWithShortcut {
-  static constexpr Environment kEnvironment = {Style::kCaller, X87::k64Bit};
+  static constexpr Environment kEnvironment = kExtendedAsCaller;
   static constexpr int kGroupsPerBlock = 1;
 
   // Arithmetic on pairs needs it, whereas the x87 unit is always set so.
@@ -23,9 +24,8 @@ struct ExtendedWithShortcut {
   // bits. It is given moderate parts only, so nothing overflows or is flushed and no spurious flag is raised.
   template <class... Groups>
   auto shortcut(auto paired, Groups... z) const {
-    constexpr Complex<F64x2> kOnes = {splat(1.0), splat(1.0)};
     const I64x2 unfit = unfit_lanes(z...) | -int64_t{!rounds_to_nearest};
-    const auto [results, doubtful] = rounded(paired(select(unfit, kOnes, z)...));
+    const auto [results, doubtful] = rounded(paired(ones_where(unfit, z)...));
     return Marked{results, unfit | doubtful};
   }
 

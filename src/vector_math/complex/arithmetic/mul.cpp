@@ -33,8 +33,7 @@ double sum_with_zero_term(double u, double v, double w, double x) {
 Complex<float> finite_product(Complex<float> a, Complex<float> b) { return widened_product(a, b); }
 
 Complex<double> finite_product(Complex<double> a, Complex<double> b) {
-  const auto immoderate = [](auto z) { return part_outside(z, kLeastExactFactor, just_below(0x1p510)); };
-  if (!immoderate(a) && !immoderate(b)) return paired_product(a, b);
+  if (!immoderate_factors(a, b, just_below(0x1p510))) return paired_product(a, b);
   if (lies_on_an_axis(a) || lies_on_an_axis(b)) return product(a, b, sum_with_zero_term);
   return on_each_part(product(a, b, scaled_sum_of_products), nearest_double);
 }
@@ -45,31 +44,27 @@ Outcome<Complex<T>> any_product(Complex<T> a, Complex<T> b) {
   return overflow_if_infinite(finite_product(a, b));
 }
 
-// ---- The kernels. `second_factor` makes of b what a is multiplied by. ----
+// ---- The kernels. The contiguous high-accuracy ones report overflow only if no part is zero. ----
 
+// A `second_factor` makes of b what a is multiplied by.
 constexpr auto kItself = [](auto b) { return b; };
 constexpr auto kConjugate = [](auto b) { return conjugate(b); };
 
-// Reports overflow only if no part of a factor is zero. Lanes that are not finite are zeroed on the way, so
-// that the flags raised belong to real results.
 template <auto second_factor>
 struct FloatMulHigh {
-  static constexpr Environment kEnvironment = {Style::kCaller, X87::k53Bit};
+  static constexpr Environment kEnvironment = kDoubleAsCaller;
 
   static auto lanes(Complex<F32x4> a, Complex<F32x4> b) {
     const I32x4 special = part_not_finite(a) | part_not_finite(b);
-    const auto cleared = [=](F32x4 part) { return zero_unless(~special, part); };
-    const auto result = widened_product(on_each_part(a, cleared), second_factor(on_each_part(b, cleared)));
+    const auto result = widened_product(zeros_where(special, a), second_factor(zeros_where(special, b)));
     return Marked{result, special | part_not_finite(result)};
   }
 
   static Outcome<Complex<float>> rare(Complex<float> a, Complex<float> b) {
-    const auto [result, status] = any_product(a, second_factor(b));
-    return {result, is_regular(a) && is_regular(b) ? status : kNoError};
+    return overflow_if_regular(any_product(a, second_factor(b)).value, a, b);
   }
 };
 
-// Reports overflow only if no part of a factor is zero.
 template <auto second_factor>
 struct DoubleMulHigh : ExtendedWithShortcut<4> {
   auto lanes(Complex<F64x2> a, Complex<F64x2> b) const {
@@ -100,8 +95,7 @@ struct MulStrided {
 
   static auto lanes(Complex<F64x2> a, Complex<F64x2> b) {
     constexpr double kLargestFactor = just_below(0x1.6a09ep510);  // about 2^510.5
-    const auto immoderate = [](auto z) { return part_outside(z, kLeastExactFactor, kLargestFactor); };
-    return Marked{paired_product(a, second_factor(b)), immoderate(a) | immoderate(b)};
+    return Marked{paired_product(a, second_factor(b)), immoderate_factors(a, b, kLargestFactor)};
   }
 
   static Outcome<Complex<T>> rare(Complex<T> a, Complex<T> b) { return any_product(a, second_factor(b)); }

@@ -2,7 +2,7 @@
 // u v + w x, and is as good as the care taken over their cancellation.
 #pragma once
 
-#include "vector_math/complex/parts.hpp"
+#include "vector_math/complex/algebra.hpp"
 
 namespace qox::vm {
 
@@ -10,17 +10,6 @@ namespace qox::vm {
 template <class V>
 inline auto product(Complex<V> a, Complex<V> b, auto sum_of_products) {
   return Complex{sum_of_products(a.re, b.re, -a.im, b.im), sum_of_products(a.im, b.re, a.re, b.im)};
-}
-
-// By the school formula. For floats that were widened to double only the two sums round.
-template <class V>
-inline Complex<V> plain_product(Complex<V> a, Complex<V> b) {
-  return {a.re * b.re - a.im * b.im, a.im * b.re + a.re * b.im};
-}
-
-template <class V>
-inline V squared_modulus(Complex<V> z) {
-  return z.re * z.re + z.im * z.im;
 }
 
 // ---- In extended precision, whose range holds any product of doubles ----
@@ -61,9 +50,10 @@ inline Pair<V> paired_sum_of_products(V u, V v, V w, V x) {
   return {sum, error + (tails.lo + heads.lo)};
 }
 
-template <class V>
-inline Complex<V> rounded_parts(Complex<Pair<V>> z) {
-  return on_each_part(z, [](Pair<V> part) { return part.hi + part.lo; });
+// A part of a or b is below that, or above `largest`.
+template <Real V>
+inline auto immoderate_factors(Complex<V> a, Complex<V> b, double largest) {
+  return part_outside(a, kLeastExactFactor, largest) | part_outside(b, kLeastExactFactor, largest);
 }
 
 // ---- In pairs of doubles with the exponent kept apart, for factors of any finite size ----

@@ -14,27 +14,22 @@ inline Complex<T> direction_of(Complex<T> z) {
   return on_each_part(z, [](T part) { return with_sign_of<T>(is_infinite(part) ? 1 : 0, part); });
 }
 
-template <class T>
-inline Complex<T> times(Complex<T> z, T factor) {
-  return {z.re * opaque(factor), z.im * opaque(factor)};
-}
-
 // NaN in both parts: that of an argument, or else a new one, which raises the invalid flag.
 template <class T>
 inline Complex<T> undefined_result(Complex<T> a, Complex<T> b) {
   for (const T part : {a.re, a.im, b.re, b.im}) {
     if (is_nan(part)) return {part + part, part + part};
   }
-  return times(Complex<T>{}, kInfinity<T>);
+  return times(Complex<T>{}, opaque(kInfinity<T>));
 }
 
 // A finite number over an infinite one gives zeros, with the signs of the parts of a conj(b).
 template <class T>
 inline Complex<T> vanishing_quotient(Complex<T> a, Complex<T> b) {
-  // Two huge parts could add up to an infinity, and that times zero to a NaN.
+  // Two huge parts would raise the overflow flag in their sum.
   constexpr T kHuge = by_precision<T>(0x1p81f, 0x1p919), kShrink = by_precision<T>(0x1p-48f, 0x1p-106);
   if (magnitude(a.re) >= kHuge && magnitude(a.im) >= kHuge) a = times(a, kShrink);
-  return times(plain_product(a, conjugate(direction_of(b))), T{0});
+  return on_each_part(plain_product(a, conjugate(direction_of(b))), sign_of<T>);
 }
 
 }  // namespace detail
@@ -47,7 +42,7 @@ inline Complex<T> non_finite_product(Complex<T> a, Complex<T> b) {
   };
   if (!has_direction(a) || !has_direction(b)) return detail::undefined_result(a, b);
   const auto made_finite = [](Complex<T> z) { return has_infinite_part(z) ? detail::direction_of(z) : z; };
-  return detail::times(plain_product(made_finite(a), made_finite(b)), kInfinity<T>);
+  return times(plain_product(made_finite(a), made_finite(b)), kInfinity<T>);
 }
 
 template <class T>

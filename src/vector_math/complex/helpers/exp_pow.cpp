@@ -10,8 +10,7 @@ ComplexDouble complex_exp(ComplexDouble z) {
 
 // The exponent is formed in double, so the error grows with |b ln a|.
 ComplexDouble complex_pow(ComplexDouble a, ComplexDouble b) {
-  const ComplexDouble log = complex_log(a);
-  return complex_exp({b.re * log.re - b.im * log.im, b.re * log.im + b.im * log.re});
+  return complex_exp(plain_product(b, complex_log(a)));
 }
 
 }  // namespace qox::vm

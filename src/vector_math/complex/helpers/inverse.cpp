@@ -14,8 +14,8 @@ ComplexDouble with_signs_of(ComplexDouble signs, Extended re, Extended im) {
   return {with_sign_of(parts.re, signs.re), with_sign_of(parts.im, signs.im)};
 }
 
-// pi/2, with the inexact flag.
-Extended right_angle() { return opaque(static_cast<double>(extended::kPi / 2)) + kSmallestNormal<double>; }
+// pi/2, hidden so that rounding it to double raises the inexact flag.
+Extended right_angle() { return opaque(extended::kPi / 2); }
 
 // The ellipse with foci at 1 and -1 through X + iY, for finite X, Y > 0. With A its semi-major axis,
 //

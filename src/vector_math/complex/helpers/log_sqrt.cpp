@@ -14,21 +14,15 @@ struct DistanceFromOne {
   Extended large_square_error, small_square_error, sum_error;
 };
 
-Extended square_error(Extended part, Extended square) {
-  const auto [head, tail] = veltkamp_split<33>(part);
-  return ((head * head - square) + 2 * tail * head) + tail * tail;
-}
-
 // Next to the unit circle the rounding errors of |z|^2 would swamp its logarithm, so they are recovered.
 inline Extended log_of_modulus(ComplexDouble z, auto log_near_one) {
   constexpr double kNearOne = 0.03;
   const Extended large = std::max(magnitude(z.re), magnitude(z.im));
   const Extended small = std::min(magnitude(z.re), magnitude(z.im));
-  const Extended large_square = large * large, small_square = small * small;
-  const auto [sum, sum_error] = two_sum(large_square, small_square);
+  const auto [sum, sum_error] = two_sum(large * large, small * small);
   if (magnitude(sum - 1) > kNearOne) return 0.5f * extended::log(sum);
-  return 0.5f * log_near_one({sum - 1, square_error(large, large_square), square_error(small, small_square),
-                              sum_error});
+  return 0.5f *
+         log_near_one({sum - 1, two_product(large, large).lo, two_product(small, small).lo, sum_error});
 }
 
 Extended by_log1p(DistanceFromOne d) {

@@ -7,7 +7,7 @@ namespace qox::vm {
 
 template <std::floating_point T>
 inline void signal_underflow() {
-  raise_flags_of(opaque(kSmallestNormal<T>) * kSmallestNormal<T>);
+  raise_flags_of(underflow<T>().value);
 }
 
 // z in parts of type T. A subnormal part raises underflow even if it is exact.
@@ -28,12 +28,6 @@ inline Complex<T> through_double(auto f, Complex<T> z, Others... others) {
   } else {
     return rounded_to<T>(f(converted<double>(z), converted<double>(others)...));
   }
-}
-
-// An infinite part counts as an overflow only if all parts of the arguments are finite and not zero.
-template <std::floating_point T>
-inline Outcome<Complex<T>> outcome_of(Complex<T> result, std::same_as<Complex<T>> auto... arguments) {
-  return {result, has_infinite_part(result) && (is_regular(arguments) && ...) ? kOverflow : kNoError};
 }
 
 // -i f(i z), which turns a hyperbolic function into its circular namesake. `negate` settles a NaN's sign.

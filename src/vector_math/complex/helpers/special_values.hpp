@@ -2,6 +2,7 @@
 // over real functions of a wider type that the caller supplies.
 #pragma once
 
+#include "vector_math/complex/algebra.hpp"
 #include "vector_math/complex/helpers/results.hpp"
 
 namespace qox::vm {
@@ -13,18 +14,17 @@ inline Complex<T> exp_from_reals(Complex<T> z, T saturation, auto exp, auto sinc
   using Wide = decltype(exp(x));
   if (is_zero(y)) return rounded_to<T>(Complex<Wide>{exp(x), y});
   if (!is_finite(y)) [[unlikely]] {
+    if (x == -kInfinity<T>) return {0, is_nan(y) ? 0 : sign_of(y)};
     const T nan = is_nan(x) ? x * x : y * -opaque(T{0});
-    if (!is_infinite(x)) return {nan, nan};
-    return sign_bit(x) ? Complex<T>{0, is_nan(y) ? 0 : sign_of(y)} : Complex<T>{x, nan};
+    return {is_infinite(x) ? x : nan, nan};
   }
 
   const auto [sine, cosine] = sincos(y);
   const auto saturated = [](bool vanishes) {
-    const Wide extreme = opaque(vanishes ? kSmallestNormal<Wide> : kLargestFinite<Wide>);
-    return extreme * extreme;
+    return (vanishes ? underflow<Wide>() : overflow<Wide>()).value;
   };
   const Wide modulus = is_finite(x) && magnitude(x) >= saturation ? saturated(sign_bit(x)) : exp(x);
-  return rounded_to<T>(Complex<Wide>{cosine * modulus, sine * modulus});
+  return rounded_to<T>(times(Complex<Wide>{cosine, sine}, modulus));
 }
 
 // `log_of_modulus(z)` gets finite parts; `angle(z)` gets any but NaNs.
@@ -41,20 +41,19 @@ inline Complex<T> log_from_reals(Complex<T> z, auto log_of_modulus, auto angle) 
 // The root of x + iy, given the magnitudes of the root of |x| + iy. Left of the axis they change places.
 template <Real V>
 inline Complex<V> place_root(Complex<V> z, Complex<V> root) {
-  const auto pick = [&](V left, V right) {
-    if constexpr (Simd<V>) {
-      return select(z.re, left, right);
-    } else {
-      return sign_bit(z.re) ? left : right;
-    }
-  };
-  return {pick(root.im, root.re), bit_or(pick(root.re, root.im), sign_of(z.im))};
+  const auto left = [&] {
+    if constexpr (Simd<V>)
+      return z.re;  // as a mask, of which only the sign bits count
+    else
+      return sign_bit(z.re);
+  }();
+  return {select(left, root.im, root.re), bit_or(select(left, root.re, root.im), sign_of(z.im))};
 }
 
 // The root of |x| + i|y| is A + i|y|/2A with A = sqrt((|x| + |z|)/2), in which nothing cancels.
 template <Real V>
 inline Complex<V> first_quadrant_root(Complex<V> z, auto sqrt) {
-  const V larger = sqrt((magnitude(z.re) + sqrt(z.re * z.re + z.im * z.im)) * 0.5f);
+  const V larger = sqrt((magnitude(z.re) + sqrt(squared_modulus(z))) * 0.5f);
   return {larger, magnitude(z.im) * 0.5f / larger};
 }
 

@@ -31,6 +31,12 @@ inline bool is_negative(Extended x) { return sign_and_exponent(x) >> 15 != 0; }
 inline bool is_unordered(Extended x) { return __builtin_isnan(x); }
 inline Extended negated_if(bool condition, Extended x) { return condition ? -x : x; }
 
+// The same by the sign of `other`, without a branch: for signs that follow no pattern.
+inline Extended times_sign_of(Extended other, Extended x) {
+  static constexpr float kSigns[] = {1, -1};
+  return x * kSigns[is_negative(other)];
+}
+
 // 2^k for the k of a normal number. Loading one that was stored in pieces is slow, hence the way by double.
 inline Extended two_to(int k) {
   if (k > -kExponentBias<double> && k <= kExponentBias<double>) [[likely]]

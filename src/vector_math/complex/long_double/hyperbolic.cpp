@@ -98,9 +98,8 @@ Extended tanh_from_exponential(Extended a) {
   if (exponent_of(x) < -1) return {sinh_series(x), cosh_series(x)};
   if (exponent_of(x) == kNonFiniteExponent) return {x, x * x};
   if (magnitude(x) > kLastFinite) return {negated_if(is_negative(x), opaque(kHuge) * kHuge), kInf};
-  static constexpr float kSigns[] = {1, -1};
   const auto [sine, cosine] = from_exponentials(magnitude(x));
-  return {sine * kSigns[is_negative(x)], cosine};
+  return {times_sign_of(x, sine), cosine};
 }
 
 Extended sinh(Extended x) {

@@ -122,11 +122,10 @@ Extended atan(Extended x) {
 }
 
 [[gnu::flatten]] Extended atan2(Extended y, Extended x) {
-  static constexpr float kSigns[] = {1, -1};
   if (is_unordered(y) || is_unordered(x)) return y * x;
   const bool limiting =
       y == 0 || x == 0 || exponent_of(y) == kNonFiniteExponent || exponent_of(x) == kNonFiniteExponent;
-  return (limiting ? limiting_angle(y, x) : upper_angle(y, x)) * kSigns[is_negative(y)];
+  return times_sign_of(y, limiting ? limiting_angle(y, x) : upper_angle(y, x));
 }
 
 [[gnu::flatten]] Extended asin(Extended x) {

@@ -5,20 +5,13 @@
 
 namespace qox::vm::extended {
 
-// c[first] + c[first + 2] w + c[first + 4] w^2 + ..., which may be a single term.
-template <int first, size_t N>
-inline Extended every_other_term(Extended w, const Extended (&c)[N]) {
-  constexpr int kLast = first + (N - 1 - first) / 2 * 2;
-  Extended sum = c[kLast];
-#pragma GCC unroll 16
-  for (int i = kLast - 2; i >= first; i -= 2) sum = sum * w + c[i];
-  return sum;
-}
-
 // c[0] z + c[1] z^2 + ..., in two chains that overlap in time.
 template <size_t N>
 inline Extended power_series(Extended z, Extended z_squared, const Extended (&c)[N]) {
-  return z_squared * every_other_term<1>(z_squared, c) + z * every_other_term<0>(z_squared, c);
+  if constexpr (N == 2)
+    return z_squared * c[1] + z * c[0];
+  else
+    return z_squared * horner_chain<2, 1>(z_squared, c) + z * horner_chain<2, 0>(z_squared, c);
 }
 template <size_t N>
 inline Extended power_series(Extended z, const Extended (&c)[N]) {

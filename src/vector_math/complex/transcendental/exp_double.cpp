@@ -1,15 +1,17 @@
 // e^x (cos y + i sin y) for complex doubles. The two layouts have different algorithms and environments.
 #include <qox/vector_math/complex_functions.h>
 
+#include "vector_math/complex/algebra.hpp"
+#include "vector_math/complex/environments.hpp"
+#include "vector_math/complex/helpers/functions.hpp"
 #include "vector_math/complex/sincos_core.hpp"
-#include "vector_math/complex/transcendental/scalar_loop.hpp"
 #include "vector_math/frame/records.hpp"
 #include "vector_math/real/exp_log/exp.hpp"
 
 namespace qox::vm {
 namespace {
 
-Outcome<ComplexDouble> exp_in_long_double(ComplexDouble z) { return outcome_of(complex_exp(z), z); }
+Outcome<ComplexDouble> exp_in_long_double(ComplexDouble z) { return overflow_if_regular(complex_exp(z), z); }
 
 // Each factor comes as a head of 26 bits and a tail, so that each part is in effect rounded once. The caller
 // may round in any direction, so the nearest multiples are found by instruction rather than by a shifter.
@@ -47,9 +49,9 @@ struct ExpFromSplitFactors {
             scale_by_steps<64>(splat(1.0), k)};
   }
 
-  static Complex<F64x2> ordinary(F64x2 x, F64x2 y) {
-    const auto [modulus, scale] = exponential(x);
-    const Complex<Pair<F64x2>> unit = coarse_cis_in_parts(y);
+  static Complex<F64x2> ordinary(Complex<F64x2> z) {
+    const auto [modulus, scale] = exponential(z.re);
+    const Complex<Pair<F64x2>> unit = coarse_cis_in_parts(z.im);
     const Pair<F64x2> cosine = with_short_head(unit.re.hi, unit.re.lo);
     const Pair<F64x2> sine = with_short_head(unit.im.hi * kLift, unit.im.lo * kLift);
     const F64x2 re = (products_of_tails(modulus, cosine) + modulus.hi * cosine.hi) * scale;
@@ -58,12 +60,12 @@ struct ExpFromSplitFactors {
     const auto [leading, rest] = truncating_split<21>(modulus.hi * sine.hi);
     const F64x2 drop = scale * (1 / kLift);
     const F64x2 im = (products_of_tails(modulus, sine) + rest) * drop + drop * leading;
-    return {re, select(y == 0, sign_of(y), im)};
+    return {re, select(z.im == 0, sign_of(z.im), im)};
   }
 
   static auto lanes(Complex<F64x2> z) {
     const Mask<double> special = magnitude_reaches(z.re, kBound) | magnitude_reaches(z.im, kBound);
-    return Marked{ordinary(zero_unless(~special, z.re), zero_unless(~special, z.im)), special};
+    return Marked{ordinary(zeros_where(special, z)), special};
   }
 
   static Outcome<ComplexDouble> rare(ComplexDouble z) { return exp_in_long_double(z); }
@@ -88,11 +90,8 @@ struct StridedExpLow : StridedExp {
            magnitude_exceeds(z.im, kModerateCisBound<double>);
   }
 
-  static Complex<F64x2> polar(F64x2 modulus, Complex<F64x2> unit) {
-    return {unit.re * modulus, unit.im * modulus};
-  }
-  static Complex<F64x2> lanes(Complex<F64x2> z) { return polar(exp_high(z.re), moderate_cis(z.im)); }
-  static Complex<F64x2> large_lanes(Complex<F64x2> z) { return polar(exp_high(z.re), large_cis(z.im)); }
+  static Complex<F64x2> lanes(Complex<F64x2> z) { return times(moderate_cis(z.im), exp_high(z.re)); }
+  static Complex<F64x2> large_lanes(Complex<F64x2> z) { return times(large_cis(z.im), exp_high(z.re)); }
   static Outcome<ComplexDouble> rare(ComplexDouble z) { return exp_in_long_double(z); }
 };
 

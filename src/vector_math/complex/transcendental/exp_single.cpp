@@ -19,7 +19,7 @@ struct FloatExp {
   static Outcome<Complex<float>> rare(Complex<float> given) {
     const Complex<float> z = as_computed_with(given);
     const auto exp = [](double x) { return exp_of_special(x).value; };
-    return outcome_of(exp_from_reals(z, 512.0f, exp, scalar_sincos), z);
+    return overflow_if_regular(exp_from_reals(z, 512.0f, exp, scalar_sincos), z);
   }
 };
 
@@ -29,8 +29,6 @@ struct FloatExpHigh : FloatExp {
 
   // e^x = 2^(k/1024) e^r. The cubic for e^r is monic, and the table makes up for that.
   static F64x2 exponential(F64x2 x) {
-    constexpr double k1024OverLn2 = 1477.3197218702985;
-    constexpr Pair<double> kLn2Over1024 = {0.0006769015431018488, 4.137227896298129e-13};
     constexpr double kCubic[] = {kCubicScale, 5.999999973728265, 3.0000000172366073, 1};
     const auto [k, r] = reduce_by_steps(x, k1024OverLn2, kLn2Over1024);
     return scale_by_steps<1024>(gather(kExp2OverCubicScale, k & 1023) * horner(r, kCubic), k);
@@ -54,11 +52,7 @@ struct FloatExpHigh : FloatExp {
 
 // Worst error found: 2.0 ulp.
 struct FloatExpLow : FloatExp {
-  static Complex<F32x4> lanes(Complex<F32x4> z) {
-    const F32x4 modulus = exp_high(z.re);
-    const auto [cosine, sine] = moderate_cis(z.im);
-    return {cosine * modulus, sine * modulus};
-  }
+  static Complex<F32x4> lanes(Complex<F32x4> z) { return times(moderate_cis(z.im), exp_high(z.re)); }
 };
 
 }  // namespace

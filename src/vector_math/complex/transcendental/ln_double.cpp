@@ -1,13 +1,28 @@
 // ln|z| + i arg z for complex doubles. Worst error found: 0.75 ulp.
 #include <qox/vector_math/complex_functions.h>
 
+#include "vector_math/complex/algebra.hpp"
 #include "vector_math/complex/arg_core.hpp"
-#include "vector_math/complex/transcendental/modulus_log.hpp"
-#include "vector_math/complex/transcendental/scalar_loop.hpp"
+#include "vector_math/complex/environments.hpp"
+#include "vector_math/complex/helpers/functions.hpp"
 #include "vector_math/frame/records.hpp"
+#include "vector_math/real/exp_log/log_common.hpp"
 
 namespace qox::vm {
 namespace {
+
+// ln(hi + lo) for a positive normal hi that is not close to 1. With hi = 2^e m and c a short reciprocal of m,
+// it is e ln 2 - ln c + ln(1 + r), where r = m c - 1.
+F64x2 log_away_from_one(Pair<F64x2> x) {
+  const F64x2 e = exponent_field(x.hi) - kExponentBias<double>, m = significand<0>(x.hi);
+  const F64x2 inverse_scale = from_bits(2 * to_bits(1.0) - (to_bits(x.hi) & kExponentMask<double>));
+  const auto [c, log_hi, log_lo] = gather(kCoarseLn, round_with_shifter<6>(m - 1).bits & 127);
+
+  const F64x2 m_head = round_with_shifter<31>(m).value;
+  const F64x2 r_hi = c * m_head - 1, r_lo = c * ((m - m_head) + x.lo * inverse_scale), r = r_hi + r_lo;
+  return ((r_lo + (log_lo + e * kCoarseLnOf2.lo)) + r * r * horner(r, kCoarseLnTail)) +
+         (r_hi + (log_hi + e * kCoarseLnOf2.hi));
+}
 
 // ln(large^2 + small^2), from a sum of squares in twice the precision.
 struct SquaredModulus {
@@ -19,16 +34,9 @@ struct SquaredModulus {
            (magnitude((large * large - 1) + small * small) <= 1.0 / 16);
   }
 
-  Pair<F64x2> of_heads() const {
-    const F64x2 a = leading_bits<26>(large), b = leading_bits<26>(small);
-    return fast_two_sum(a * a, b * b);
-  }
+  Pair<F64x2> of_heads() const { return fast_two_sum(square_in_parts(large).hi, square_in_parts(small).hi); }
 
-  // x^2 less the square of its head: rounded, and in twice the precision.
-  static F64x2 rest_of_square(F64x2 x) {
-    const auto [head, tail] = truncating_split<26>(x);
-    return tail * (head + x);
-  }
+  // x^2 less the square of its head, in twice the precision.
   static Pair<F64x2> exact_rest_of_square(F64x2 x) {
     const auto [head, tail] = truncating_split<26>(x);
     const auto [middle, low] = truncating_split<26>(tail);
@@ -38,9 +46,9 @@ struct SquaredModulus {
 
   F64x2 log_far() const {
     const auto [heads, heads_error] = of_heads();
-    const auto [partial, first_error] = fast_two_sum(heads, rest_of_square(large));
-    const auto [sum, second_error] = fast_two_sum(partial, rest_of_square(small));
-    return log_away_from_one<F64x2>({sum, (second_error + first_error) + heads_error});
+    const auto [partial, first_error] = fast_two_sum(heads, square_in_parts(large).lo);
+    const auto [sum, second_error] = fast_two_sum(partial, square_in_parts(small).lo);
+    return log_away_from_one({sum, (second_error + first_error) + heads_error});
   }
 
   // Here |z|^2 - 1 may cancel to far below the last bit of either square.
@@ -74,7 +82,7 @@ struct DoubleLn {
   auto lanes(Complex<F64x2> given) const {
     const Mask<double> special =
         any_magnitude_outside(flush_denormals ? 0x1p-460 : 0x1p-500, 0x1p500, given.re, given.im);
-    const Complex<F64x2> z = select(special, Complex{splat(1.0), splat(1.0)}, given);
+    const Complex<F64x2> z = ones_where(special, given);
     const F64x2 x = magnitude(z.re), y = magnitude(z.im);
     return Marked{Complex{0.5 * SquaredModulus{max(x, y), min(x, y)}.log(), DoubleArgHigh::lanes(z)},
                   special};

@@ -6,10 +6,13 @@
 #include <qox/vector_math/complex_functions.h>
 
 #include "vector_math/complex/arg_core.hpp"
+#include "vector_math/complex/environments.hpp"
+#include "vector_math/complex/helpers/functions.hpp"
 #include "vector_math/complex/helpers/special_values.hpp"
-#include "vector_math/complex/transcendental/modulus_log.hpp"
-#include "vector_math/complex/transcendental/scalar_loop.hpp"
+#include "vector_math/complex/transcendental/generated/tables.hpp"
 #include "vector_math/frame/records.hpp"
+#include "vector_math/real/exp_log/log_common.hpp"
+#include "vector_math/real/power/generated/float_log_table.hpp"
 
 namespace qox::vm {
 namespace {
@@ -80,8 +83,9 @@ inline F32x4 exponent_in(U32x4 words) {
   return to_float(to_signed_bits(words >> kWordFractionBits) - kExponentBias<double>);
 }
 
-// ---- The methods. With |z|^2 = 2^e m and c a short reciprocal of m, the tables leave ln(1 + r), r = m c - 1
-// ----
+// ---- The methods ----
+//
+// With |z|^2 = 2^e m and c a short reciprocal of m, the tables leave ln(1 + r), where r = m c - 1.
 
 // Worst error found: 0.84 ulp, or 1 where flushing takes the tail of a tiny angle.
 struct High {
@@ -90,11 +94,11 @@ struct High {
     constexpr float kTail[] = {-1.f / 2, 1.f / 3, -1.f / 4};
     const U32x4 words = square.high_words();
     const F32x4 e = exponent_in(words);
-    const auto [c, log_hi, log_lo] = gather(kFloatModulusLogs, nearest_row<6>(words));
+    const auto [c, log_hi, log_lo] = gather(kPowLnRows, nearest_row<6>(words));
 
-    const F32x4 m_head = leading_bits<9>(mantissa_of(from_bits(words << kWordToFloat)));
+    const F32x4 m_head = leading_bits<9>(significand<0>(from_bits(words << kWordToFloat)));
     const F32x4 m_tail =
-        square.apply([](F64x2 s) { return truncating_split<9>(mantissa_of(s)).lo; }).narrowed();
+        square.apply([](F64x2 s) { return truncating_split<9>(significand<0>(s)).lo; }).narrowed();
     const F32x4 r_hi = m_head * c - 1, r_lo = c * m_tail, r = r_hi + r_lo;
     return (((e * kLn2.lo + log_lo) + r * r * horner(r, kTail)) + r_lo) + (e * kLn2.hi + (log_hi + r_hi));
   }
@@ -125,12 +129,12 @@ struct Low : High {
   static F64x2 from_table(F64x2 square, U32x4 rows) {
     constexpr double kTail[] = {-0.5, 0.3333333333314265, -0.24999999999753694, 0.20000104385246442,
                                 -0.16666771052812432};
-    const F64x2 e = exponent_as_real(square);
+    const F64x2 e = exponent_field(square) - kExponentBias<double>;
     const auto [c, log_hi, log_lo] = gather(kFineModulusLogs, rows);
-    const auto [m_head, m_tail] = truncating_split<32>(mantissa_of(square));
+    const auto [m_head, m_tail] = truncating_split<32>(significand<0>(square));
     const F64x2 r_hi = m_head * c - 1, r_lo = c * m_tail, r = r_hi + r_lo;
-    return ((r * r * horner_odd_and_even(r, kTail) + (log_lo + e * kLn2OnTableGrid.lo)) + r_lo) +
-           ((log_hi + e * kLn2OnTableGrid.hi) + r_hi);
+    return ((r * r * horner_odd_and_even(r, kTail) + (log_lo + e * kCoarseLnOf2.lo)) + r_lo) +
+           ((log_hi + e * kCoarseLnOf2.hi) + r_hi);
   }
 
   static F32x4 angle(Complex<F32x4> z) {
@@ -192,8 +196,8 @@ Complex<float> log_in_double(Complex<float> given) {
   const auto log_of_modulus = [](Complex<float> z) {
     const Squares squares(converted<double>(z));
     if (squares.sum() == 0) return -kInfinity<double>;
-    return 0.5 * (squares.is_near_one() ? log_near_one(squares.sum_minus_one())
-                                        : log_away_from_one<double>({squares.sum(), 0}));
+    return 0.5 *
+           (squares.is_near_one() ? log_near_one(squares.sum_minus_one()) : ln_of_positive(squares.sum()));
   };
   return log_from_reals(as_computed_with(given), log_of_modulus,
                         [](Complex<float> z) { return scalar_atan2(z.im, z.re); });

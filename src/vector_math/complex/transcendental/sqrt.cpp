@@ -34,7 +34,7 @@ struct SqrtHigh : ContiguousSqrt {
 
   static Complex<F64x2> wide_root(Complex<F64x2> z) {
     constexpr double kCorrection[] = {-0.500002384207477, 0.3750041723776583};
-    const F64x2 square = (magnitude(z.re) + square_root(z.re * z.re + z.im * z.im)) * 0.5;
+    const F64x2 square = (magnitude(z.re) + square_root(squared_modulus(z))) * 0.5;
     const F64x2 estimate = inverse_root_estimate(square);
     const F64x2 e = square * estimate * estimate - 1;
     const F64x2 inverse = horner(e, kCorrection) * e * estimate + estimate;

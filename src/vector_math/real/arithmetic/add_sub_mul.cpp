@@ -24,15 +24,6 @@ struct Mul {
   static Vec<T> lanes(Vec<T> a, Vec<T> b) { return a * b; }
 };
 
-// The positive difference. Of two NaNs it keeps b.
-template <class T>
-struct Fdim {
-  static constexpr int kGroupsPerBlock = 4;
-  static Mask<T> special(Vec<T> a, Vec<T> b) { return unordered(a, b); }
-  static Vec<T> lanes(Vec<T> a, Vec<T> b) { return zero_unless(b < a, a - b); }
-  static T rare(T a, T b) { return first_nan(b, a); }
-};
-
 }  // namespace
 }  // namespace qox::vm
 
@@ -44,5 +35,3 @@ QOX_VYX_FUNCTION(s, Sub, BINARY, (H8, HA, 0.59, Sub<float>))
 QOX_VYX_FUNCTION(d, Sub, BINARY, (H8, HA, 0.96, Sub<double>))
 QOX_VYX_FUNCTION(s, Mul, BINARY, (H8, HA, 0.59, Mul<float>))
 QOX_VYX_FUNCTION(d, Mul, BINARY, (H8, HA, 0.94, Mul<double>))
-QOX_VYX_FUNCTION(s, Fdim, BINARY, (EX, HA, 2.078, Fdim<float>))
-QOX_VYX_FUNCTION(d, Fdim, BINARY, (EX, HA, 4.313, Fdim<double>))

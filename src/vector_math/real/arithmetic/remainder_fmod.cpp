@@ -12,9 +12,9 @@ namespace {
 template <class V>
 constexpr int kHalfDigits = by_precision<V>(12, 26);
 
-// From here on the lower half of a divisor is never subnormal.
+// From here on the lower half of a divisor is never subnormal, so flushing denormals cannot lose it.
 template <class T>
-constexpr T kLeastDivisor = by_precision<T>(0x1p-103f, 0x1p-972);
+constexpr T kLeastDivisor = by_precision<T>(0x1p-103f, 0x1p-970);
 
 // The lanes whose quotient may have more than half the digits. Only sign bits count.
 template <Simd V>

@@ -9,14 +9,14 @@ namespace {
 
 // n - 1/2, and the sign of (-1)^n.
 template <Simd V>
-Quotient<V> nearest_zero(V x, Lane<V> inverse_of_180 = Lane<V>{1} / 180) {
+Quotient<V> nearest_zero(V x, Lane<V> inverse_of_180 = kHalfTurnsPerDegree<V>) {
   const auto [n, parity] = nearest_quotient((x + 90) * inverse_of_180);
   return {n - Lane<V>{0.5}, parity};
 }
 
 // (-1)^n r, whose sine is the cosine of x.
 template <Simd V>
-V complement(V x, Lane<V> inverse_of_180 = Lane<V>{1} / 180) {
+V complement(V x, Lane<V> inverse_of_180 = kHalfTurnsPerDegree<V>) {
   const auto [half_turns, parity] = nearest_zero(magnitude(x), inverse_of_180);
   return bit_xor(magnitude(x) - half_turns * 180, parity);
 }
@@ -26,8 +26,8 @@ V clamped(V cosine) {
   return max(min(cosine, broadcast<V>(1)), broadcast<V>(-1));
 }
 
-using FloatCosd = DegreesUpTo<float, kFloatHalfTurnBound, cosine_of_whole_degrees>;
-using DoubleCosd = DegreesUpTo<double, 0x1p52, cosine_of_whole_degrees>;
+using FloatCosd = ScalarBeyond<kFloatHalfTurnBound, cosine_of_whole_degrees>;
+using DoubleCosd = ScalarBeyond<0x1p52, cosine_of_whole_degrees>;
 
 // The remainder of a small x needs more bits than a float has. Worst error found: 0.501 ulp.
 struct FloatCosdHigh : FloatCosd {
@@ -70,8 +70,8 @@ struct DoubleCosdLow : DoubleCosd {
   }
 };
 
-// The polynomial passes 1 just beyond 90 degrees, which the remainder of a large x can reach. A
-// relative 6.9e-9.
+// The polynomial passes 1 just beyond 90 degrees, which the remainder of a large x can reach, and is clamped.
+// A relative 6.9e-9.
 struct DoubleCosdEnhanced : DoubleCosd {
   static F64x2 lanes(F64x2 x) { return clamped(sine_by_radians(complement(x), kDoubleEnhancedSine)); }
 };

@@ -10,6 +10,9 @@ inline constexpr Unit<Lane<V>> kDegree =
     by_precision<V>(Unit<float>{0.0174532924f, 0.0174560547f, -2.76216747e-06f},
                     Unit<double>{0.017453292519943295, 0.01745329238474369, 1.3519960527851425e-10});
 
+template <class V>
+inline constexpr Lane<V> kHalfTurnsPerDegree = Lane<V>{1} / 180;
+
 // Below this bound `without_most_turns` has nothing to take off.
 template <class V>
 inline constexpr Lane<V> kFewTurns = by_precision<V>(0x1p18f, 0x1p19);
@@ -35,16 +38,16 @@ inline V fold_exponent(V x) {
 // Any finite x less a multiple of 2048 (float) or 4096 (double) turns, which leaves it below 2^20.
 template <Simd V>
 inline V without_most_turns(V x) {
-  constexpr Lane<V> kTurn = 360;
+  constexpr Lane<V> kTurn = 360, kTurnsPerDegree = 1 / kTurn;
   const V folded = fold_exponent(x);
-  return folded - round_with_shifter<by_precision<V>(-11, -12)>(folded * (1 / kTurn)).value * kTurn;
+  return folded - round_with_shifter<by_precision<V>(-11, -12)>(folded * kTurnsPerDegree).value * kTurn;
 }
 
 // For an x below kFewTurns, or one that `without_most_turns` has left.
 template <Simd V>
 inline ExactAngle<V> nearest_degree_node(V x) {
-  constexpr Lane<V> kStep = Lane<V>{360} / kNodesPerTurn<V>;
-  const auto [steps, node] = round_with_shifter(x * (1 / kStep));
+  constexpr Lane<V> kStep = Lane<V>{360} / kNodesPerTurn<V>, kStepsPerDegree = 1 / kStep;
+  const auto [steps, node] = round_with_shifter(x * kStepsPerDegree);
   return {node, x - steps * kStep};
 }
 
@@ -57,7 +60,7 @@ struct HalfTurnRest {
 
 template <Simd V>
 inline HalfTurnRest<V> without_half_turns(V x) {
-  const auto [n, parity] = nearest_quotient(x * (Lane<V>{1} / 180));
+  const auto [n, parity] = nearest_quotient(x * kHalfTurnsPerDegree<V>);
   return {x - n * 180, parity};
 }
 

@@ -1,5 +1,5 @@
-// What the sine and the cosine of degrees share: polynomials for the sine of about -90 to 90 degrees, and the
-// routing of the arguments that are too large for them. Each polynomial gives +0 for either zero.
+// What the sine and the cosine of degrees share: above all, polynomials for the sine of about -90 to 90
+// degrees. Each gives +0 for either zero.
 #pragma once
 
 #include "vector_math/real/degrees/degree_reduction.hpp"
@@ -40,15 +40,5 @@ inline GridAngle<F64x2> degrees_on_grid(F64x2 x) {
 
 // Up to here a float's nearest multiple of 180, and of 90, is a float.
 inline constexpr float kFloatHalfTurnBound = 0x1p24f + 90;
-
-// A base for algorithms that leave the arguments beyond the bound to a scalar function in double.
-template <class T, T bound, double scalar_function(double)>
-struct DegreesUpTo {
-  static constexpr int kGroupsPerBlock = 4;
-  static Mask<T> special(Vec<T> x) { return not_within(x, bound); }
-  static Outcome<T> rare(T x) {
-    return is_finite(x) ? Outcome<T>{static_cast<T>(scalar_function(x))} : non_finite_angle(x);
-  }
-};
 
 }  // namespace qox::vm

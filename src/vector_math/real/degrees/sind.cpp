@@ -14,8 +14,8 @@ V by_half_turns(V x, auto sine) {
   return bit_xor(sine(bit_xor(rest, parity)), sign_of(x));
 }
 
-using FloatSind = DegreesUpTo<float, kFloatHalfTurnBound, sine_of_whole_degrees>;
-using DoubleSind = DegreesUpTo<double, 0x1p26, sine_of_many_degrees>;
+using FloatSind = ScalarBeyond<kFloatHalfTurnBound, sine_of_whole_degrees>;
+using DoubleSind = ScalarBeyond<0x1p26, sine_of_many_degrees>;
 
 // Worst error found: 0.501 ulp.
 struct FloatSindHigh : FloatSind {

@@ -37,8 +37,6 @@ struct ExpHigh : Exp<T> {
 // e^x = 2^(k/1024) e^r, with a table in one part. Worst error found: 3.1 ulp.
 struct DoubleExpLow : Exp<double> {
   static F64x2 lanes(F64x2 x) {
-    constexpr double k1024OverLn2 = 1477.3197218702985;
-    constexpr Pair<double> kLn2Over1024 = {0.0006769015431018488, 4.1372278962981289e-13};
     constexpr double kExp[] = {1, 1, 0.50000000357965391, 0.16666666666666669};
     const auto [k, r] = reduce_by_steps(x, k1024OverLn2, kLn2Over1024);
     return scale_by_steps<1024>(gather(kExp2Values1024, k & 1023) * horner(r, kExp), k);

@@ -8,6 +8,9 @@ namespace qox::vm {
 template <class T>
 inline constexpr T kNormalResultBound = by_precision<T>(87.3365402f, 0x1.6232affffffffp+9);
 
+inline constexpr double k1024OverLn2 = 1477.3197218702985;
+inline constexpr Pair<double> kLn2Over1024 = {0.0006769015431018488, 4.1372278962981289e-13};
+
 // e^x = 2^(k/64) e^r with |r| <= ln2/128. Worst error found: 0.53 ulp.
 inline F64x2 exp_high(F64x2 x) {
   constexpr double kTail[] = {0.49999999999947747, 0.16666666666677971, 0.041666723686623851,

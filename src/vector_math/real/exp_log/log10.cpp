@@ -68,7 +68,7 @@ struct FloatLog10High : FloatLog10 {
   }
 };
 
-// Worst error found: 2.0 ulp.
+// Worst error found: 2.63 ulp, at 0x1.555cb4p+0.
 struct FloatLog10Low : FloatLog10 {
   static F32x4 lanes(F32x4 x) {
     constexpr float kLogOfE = 0.434294492f;

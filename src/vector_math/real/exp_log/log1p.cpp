@@ -1,8 +1,8 @@
 // ln(1 + x) in double precision.
+#include <qox/vector_math/complex_functions.h>  // declares the exported tables
 #include <qox/vector_math/exp_log.h>
 
 #include "vector_math/frame/records.hpp"
-#include "vector_math/real/exp_log/generated/log_tables_256.hpp"
 #include "vector_math/real/exp_log/log1p_common.hpp"
 
 namespace qox::vm {
@@ -69,7 +69,7 @@ V from_table(V exponent, Bits<V> row, Pair<V> r) {
   constexpr double kEven[] = {-0.5, -0.2499999999965227, -0.1666678766814359};
   const V whole = r.lo + r.hi, z = whole * whole;
   const V series = (horner(z, kEven) * z + horner(z, kOdd) * whole * z) + r.lo;
-  const auto [hi, lo] = gather(kLnOfReciprocals256, row);
+  const auto [lo, hi] = gather(qox_vyx_core_log_table_256, row);
   return (exponent * kLn2.hi + hi + r.hi) + (exponent * kLn2.lo + lo + series);
 }
 
@@ -77,7 +77,7 @@ V from_table(V exponent, Bits<V> row, Pair<V> r) {
 F64x2 by_table(F64x2 x) {
   const F64x2 y = x + 1;
   const U64x2 row = table_row(y);
-  const F64x2 reciprocal = widen_low(gather(kReciprocals256, low_words(row)));
+  const F64x2 reciprocal = widen_low(gather(qox_vyx_core_rcp_table_256, low_words(row)));
   const F64x2 c = reciprocal * from_bits(to_bits(0x1p1023) - (to_bits(y) & kExponentMask<double>));
   const auto [head, tail] = truncating_split<21>(x);
   const F64x2 u = (c - 1) + head * c, v = tail * c;
@@ -87,7 +87,7 @@ F64x2 by_table(F64x2 x) {
 
 double ln_of_huge(double x) {
   const Normalised parts(x);
-  const double c = kReciprocals256[table_row(x)];
+  const double c = qox_vyx_core_rcp_table_256[table_row(x)];
   const auto [head, tail] = truncating_split<21>(parts.significand);
   return from_table(parts.exponent, table_row(x), Pair{head * c - 1, tail * c});
 }

@@ -1,3 +1,4 @@
+#include <qox/vector_math/complex_functions.h>  // declares the exported tables
 #include <qox/vector_math/exp_log.h>
 
 #include "vector_math/frame/records.hpp"
@@ -23,7 +24,8 @@ double log2_of_positive(double x) {
   const int row = to_bits(parts.significand) >> (kFractionBits<double> - 8) & 255;
   const auto [hi, lo] = kLog2OfReciprocals256[row];
   const auto [head, tail] = truncating_split<21>(parts.significand);
-  const double r_hi = head * kReciprocals256[row] - 1, r_lo = tail * kReciprocals256[row], r = r_hi + r_lo;
+  const double c = qox_vyx_core_rcp_table_256[row];
+  const double r_hi = head * c - 1, r_lo = tail * c, r = r_hi + r_lo;
 
   const double series = horner(r * r, kEven) * (r * r) + horner(r * r, kOdd) * r;
   const double leading = r_hi * kShortLogOfE;

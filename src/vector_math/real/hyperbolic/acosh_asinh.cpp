@@ -50,6 +50,7 @@ Outcome<T> acosh_of_special(T x) {
 struct DoubleAcosh : InStages<start_acosh, refine_root, add_root, reduce_log, sum_log> {
   static constexpr double kNearOne = 1.0625;
 
+  // The second pass takes both ends of the range.
   static Mask<double> large(F64x2 x) { return outside(x, kNearOne, kLarge * (1 - 0x1p-53)); }
   static Mask<double> special(F64x2 x) { return outside_acosh_range(x); }
   static Outcome<double> rare(double x) { return acosh_of_special(x); }
@@ -65,8 +66,7 @@ struct DoubleAcosh : InStages<start_acosh, refine_root, add_root, reduce_log, su
 // ---- Single precision ----
 //
 // Plain doubles come within 2^13 ulps of what the pairs give. That settles how the result rounds to float, in
-// any direction, unless it lies as close to a float or to the midpoint of two; only then are the pairs
-// needed.
+// any direction. The pairs are needed only if it lies as close to a float or to the midpoint of two.
 
 // ln(a + sqrt(a^2 + addend)), for a result above 2^-12.
 F64x2 plain_logarithm(F64x2 a, double addend) {
@@ -79,8 +79,8 @@ F64x2 plain_logarithm(F64x2 a, double addend) {
 }
 
 Mask<float> rounding_in_doubt(F64x2 low, F64x2 high) {
-  constexpr uint32_t kMargin = 1 << 15,
-                     kHalfFloatUlp = 1 << (kFractionBits<double> - kFractionBits<float> - 1);
+  constexpr uint32_t kMargin = 1 << 15;
+  constexpr uint32_t kHalfFloatUlp = 1 << (kFractionBits<double> - kFractionBits<float> - 1);
   const U32x4 last_bits = deinterleave(std::bit_cast<U32x4>(low), std::bit_cast<U32x4>(high))[0];
   return to_signed_bits((last_bits + kMargin) % kHalfFloatUlp) < int32_t{2 * kMargin};
 }
@@ -98,8 +98,8 @@ struct FloatAcosh {
   static Outcome<float> rare(float x) {
     if (outside_acosh_range(x)) return acosh_of_special(x);
     const F64x2 wide = splat(double{x});
-    return {
-        narrow(any(DoubleAcosh::large(wide)) ? DoubleAcosh::large_lanes(wide) : DoubleAcosh::lanes(wide))[0]};
+    const bool large = any(DoubleAcosh::large(wide));
+    return {narrow(large ? DoubleAcosh::large_lanes(wide) : DoubleAcosh::lanes(wide))[0]};
   }
 };
 
@@ -141,8 +141,8 @@ struct FloatAsinh {
   }
 
   static float rare(float x) {
-    return is_finite(x) ? static_cast<float>(with_sign_of(asinh_of_magnitude(magnitude(x)), double{x}))
-                        : x + x;
+    if (!is_finite(x)) return x + x;
+    return static_cast<float>(with_sign_of(asinh_of_magnitude(magnitude(x)), double{x}));
   }
 };
 

@@ -1,4 +1,6 @@
 // The inverse hyperbolic tangent: atanh a = ln(1 + q)/2 with q = 2a/(1 - a), for a = |x|.
+#include <numbers>
+
 #include <qox/vector_math/hyperbolic.h>
 
 #include "vector_math/frame/records.hpp"
@@ -81,10 +83,9 @@ struct CentredReduction {
 };
 
 CentredReduction reduce_centred(Pair<F64x2> sum) {
-  constexpr double kLn2 = 0.6931471805599453;
   const ScaledSum<F64x2> scaled(sum);
   return {scaled.reduced.hi, gather(kLnCentred, scaled.multiplier.row),
-          centred_exponent(exponent_field(sum.hi), scaled.multiplier.value) * kLn2};
+          centred_exponent(exponent_field(sum.hi), scaled.multiplier.value) * std::numbers::ln2};
 }
 
 CentredReduction reduce_low(Pair<F64x2> q) { return reduce_centred(one_plus(q.hi)); }

@@ -3,6 +3,8 @@
 //   cosh(v + r) = cosh v cosh r + sinh v sinh r,   sinh(v + r) = sinh v cosh r + cosh v sinh r.
 //
 // So one body serves both, in terms of the function's own value at v and the other function's.
+#include <numbers>
+
 #include <qox/vector_math/hyperbolic.h>
 
 #include "vector_math/frame/records.hpp"
@@ -40,8 +42,7 @@ struct Hyperbolic {
 // Below this the half of e^-a is still normal.
 constexpr double kDoubleBound = 708;
 
-template <class T>
-constexpr T kOneOverLn2 = 1.4426950408889634;
+// Multiples of the head are exact.
 template <class T>
 constexpr Pair<T> kShortLn2 = by_precision<T>(Pair{0.693115234375f, 3.19461833e-05f},
                                               Pair{64 * kLn2Over64.hi, 64 * kLn2Over64.lo});
@@ -56,7 +57,7 @@ struct NearGridPoint {
 
 template <Function function, Simd V>
 NearGridPoint<V> reduce_by_ln2(V x) {
-  const auto [k, r] = reduce_by_steps(magnitude(x), kOneOverLn2<Lane<V>>, kShortLn2<Lane<V>>);
+  const auto [k, r] = reduce_by_steps(magnitude(x), std::numbers::log2e_v<Lane<V>>, kShortLn2<Lane<V>>);
   const V half = broadcast<V>(0.5), up = add_to_exponent(half, k), down = add_to_exponent(half, -k);
   if (function == kCosh) return {up + down, up - down, r};
   return {up - down, up + down, r};
@@ -116,7 +117,7 @@ struct FloatHigh : Hyperbolic<function, float, 88.7011795f> {
   static F32x4 lanes(F32x4 x) {
     constexpr uint32_t kRows = 256, kRepeatedFrom = kRows - 16, kRowsWithoutArgument = 32;
     const F32x4 a = magnitude(x);
-    const auto [binades, bits] = round_with_shifter<4>(a * kOneOverLn2<float>);
+    const auto [binades, bits] = round_with_shifter<4>(a * std::numbers::log2e_v<float>);
     const U32x4 row = bits % kRows | zero_unless(binades >= kRows / 16.0f, splat(kRepeatedFrom));
     const F32x4 r = (a - binades * kShortLn2<float>.hi) - binades * kShortLn2<float>.lo;
 

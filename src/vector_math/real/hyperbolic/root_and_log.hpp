@@ -17,7 +17,8 @@ struct SeededRoot {
 };
 
 inline SeededRoot seed_root(Wide w) {
-  // The rounded significand counts from 256, which is right for an odd exponent, that is for an even field.
+  // In 256ths the significand runs from 256 to 512. Those are the rows for an odd power of two; the rows for
+  // an even one, whose exponent field is odd, lie 256 lower.
   const U64x2 nearest = round_with_shifter<8>(significand<0>(w.hi)).bits & 1023;
   const U64x2 row = nearest - (to_bits(w.hi) >> (kFractionBits<double> - 8) & 256);
   return {w, gather(kSquareRootSeeds, row) * inverse_root_scale(w.hi)};

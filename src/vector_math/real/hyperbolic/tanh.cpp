@@ -40,8 +40,8 @@ Pair<F64x2> exp_plus_one(F64x2 y) {
 // The heads are so short that their product and 1 - quotient are exact. The residual corrects the quotient.
 F64x2 one_less_two_over(Pair<F64x2> d) {
   const F64x2 inverse = 1 / (d.hi + d.lo);
-  const F64x2 quotient = round_with_shifter<26>(inverse + inverse).value,
-              head = leading_bits<26>(d.hi + d.lo);
+  const F64x2 quotient = round_with_shifter<26>(inverse + inverse).value;
+  const F64x2 head = leading_bits<26>(d.hi + d.lo);
   const F64x2 residual = (2 - quotient * head) - quotient * ((d.hi - head) + d.lo);
   return (1 - quotient) - residual * inverse;
 }

@@ -2,6 +2,7 @@
 #include <qox/vector_math/inverse_trig.h>
 
 #include "vector_math/frame/records.hpp"
+#include "vector_math/real/inverse_trig/atan2_scalar.hpp"
 #include "vector_math/real/inverse_trig/atan_core.hpp"
 
 namespace qox::vm {
@@ -12,9 +13,7 @@ template <class T>
 T atan_of_extreme(T x) {
   const T size = magnitude(x);
   if (is_nan(x)) return x + x;
-  if (size > 1) return with_sign_of(kRightAngle<T>.hi, x);
-  // Both forms leave the value alone and raise inexact; the first raises underflow too.
-  return with_sign_of(biased_exponent(x) == 0 ? size + size * size : size * (1 + size), x);
+  return with_sign_of(size > 1 ? kRightAngle<T>.hi : atan_of_tiny(size), x);
 }
 
 // ---- Single precision ----
@@ -22,9 +21,8 @@ T atan_of_extreme(T x) {
 FloatAtanReduction reduce_float(F32x4 x) { return reduce_for_atan(magnitude(x), splat(1.0f)); }
 
 ReducedAngle<F32x4> divide_float(const FloatAtanReduction& reduction) {
-  const auto [low, high] = wide_quotient(reduction.numerator, reduction.denominator);
-  const Pair<F64x2> first = truncating_split<24>(low), second = truncating_split<24>(high);
-  return {reduction.reference_angle(), {narrow(first.hi, second.hi), narrow(first.lo, second.lo)}};
+  return {reduction.reference_angle(),
+          truncate_to_pair(wide_quotient(reduction.numerator, reduction.denominator))};
 }
 
 F32x4 sum_float(const ReducedAngle<F32x4>& angle, F32x4 x) {

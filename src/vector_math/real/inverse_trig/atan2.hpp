@@ -92,8 +92,7 @@ inline F32x4 sum_float(const ReducedAngle<F32x4>& angle, F32x4 y, F32x4 x) {
 }
 
 inline ReducedAngle<F64x2> divide_double(const AtanReduction& reduction) {
-  return {reduction.reference_angle(),
-          reduced_tangent(reduction, high_word_reciprocal(reduction.rounded_denominator))};
+  return {reduction.reference_angle(), reduced_tangent(reduction)};
 }
 
 inline F64x2 sum_double(const ReducedAngle<F64x2>& angle, F64x2 y, F64x2 x) {

@@ -54,7 +54,7 @@ Wide acute_angle(double y, double x) {
   x *= scale;
   if (ratio < kFirstBinade) return atan_of_small(quotient_in_parts(y, x), ratio);
 
-  // The reference point is the middle of the ratio's half binade. Past the table its arc tangent is all one.
+  // The reference point is the middle of the ratio's half binade. Past the table, all have the same angle.
   constexpr int kHalfBinade = kFractionBits<double> - 1;
   const double c = from_bits(to_bits(leading_bits<2>(ratio)) | uint64_t{1} << (kHalfBinade - 1));
   const size_t row = (to_bits(ratio) - to_bits(kFirstBinade)) >> kHalfBinade;
@@ -68,7 +68,6 @@ Wide acute_angle(double y, double x) {
 // The angle of (x, y) for y >= 0.
 double upper_angle(double y, double x) {
   constexpr double kThreeQuartersOfPi = 2.356194490192345;
-  constexpr int kNegligibleGap = 53, kInvisibleGap = 73;  // binades between the operands
   const bool left = sign_bit(x);
   if (is_infinite(y)) return !is_infinite(x) ? kHalfPi.hi : left ? kThreeQuartersOfPi : kPi.hi / 4;
   if (is_infinite(x) || is_zero(y)) return left ? kPi.hi : 0;
@@ -76,12 +75,7 @@ double upper_angle(double y, double x) {
   const int gap = biased_exponent(y) - biased_exponent(x);
   if (is_zero(x) || gap > kInvisibleGap) return kHalfPi.hi;
   if (gap > kNegligibleGap) return (kHalfPi.lo - x / y) + kHalfPi.hi;
-  if (gap < -kNegligibleGap) {
-    if (left) return kPi.hi;
-    // Both forms leave the quotient alone and raise inexact; the first raises underflow too.
-    const double q = y / x;
-    return biased_exponent(q) == 0 ? q + q * q : q * (1 + q);
-  }
+  if (gap < -kNegligibleGap) return left ? kPi.hi : atan_of_tiny(y / x);
   const auto [hi, lo] = atan2_in_parts(y, x);
   return lo + hi;
 }

@@ -5,6 +5,16 @@
 
 namespace qox::vm {
 
+// Differences between the exponents of two operands. Beyond the first, the arc tangent of the smaller over
+// the larger is that quotient itself; beyond the second, it does not show beside a right angle.
+inline constexpr int kNegligibleGap = 53, kInvisibleGap = 73;
+
+// For a t >= 0 that is its own arc tangent. Both forms raise inexact; the first raises underflow too.
+template <std::floating_point T>
+T atan_of_tiny(T t) {
+  return biased_exponent(t) == 0 ? t + t * t : t * (1 + t);
+}
+
 // The same number with 26 bits in hi.
 inline Pair<double> shortened(Pair<double> a) {
   const auto [head, rest] = veltkamp_split(a.hi);
@@ -15,7 +25,7 @@ inline Pair<double> shortened(Pair<double> a) {
 Pair<double> quotient_in_parts(double y, double x);
 
 // The angle of (x, |y|) to about 60 bits; the parts are not normalised. The operands are finite and not zero,
-// and their exponent fields differ by at most 53.
+// and their exponent fields differ by at most kNegligibleGap.
 Pair<double> atan2_in_parts(double y, double x);
 
 // atan2 of any operands, within 0.73 ulp. They are classified by their bits.

@@ -62,6 +62,12 @@ inline Pair<F32x4> narrow_to_pair(std::array<F64x2, 2> wide) {
           narrow(wide[0] - widen_low(low), wide[1] - widen_low(high))};
 }
 
+// The same with the heads cut toward zero.
+inline Pair<F32x4> truncate_to_pair(std::array<F64x2, 2> wide) {
+  const Pair<F64x2> low = truncating_split<24>(wide[0]), high = truncating_split<24>(wide[1]);
+  return {narrow(low.hi, high.hi), narrow(low.lo, high.lo)};
+}
+
 // ---- Double precision: c is 0, 1/2, 1, 3/2 or infinity, and |t| <= 7/16 ----
 
 struct AtanReduction {
@@ -129,6 +135,11 @@ inline Pair<F64x2> reduced_tangent(const AtanReduction& reduction, F64x2 estimat
   const F64x2 e = reduction.denominator.lo * estimate + (reduction.denominator.hi * estimate - 1);
   const F64x2 correction = (((((e * e - e) * e + e) * e - e) * e + e) * e - e) * estimate;
   return {n_hi * estimate, n_lo * estimate + (correction * n_hi + n_lo * correction)};
+}
+
+// The same from an estimate that serves over the whole range of double.
+inline Pair<F64x2> reduced_tangent(const AtanReduction& reduction) {
+  return reduced_tangent(reduction, high_word_reciprocal(reduction.rounded_denominator));
 }
 
 // ---- Polynomials ----

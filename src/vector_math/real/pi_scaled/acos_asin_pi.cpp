@@ -4,6 +4,8 @@
 //
 // where the head of 1/pi is short, so that the largest term is an exact product. Worst errors found: 0.79 ulp
 // in float, 0.97 in double.
+#include <numbers>
+
 #include <qox/vector_math/pi_scaled.h>
 
 #include "vector_math/frame/records.hpp"
@@ -94,7 +96,7 @@ struct FloatAsinpi {
 
 struct DoubleAsinpi {
   // Up to here the low parts would underflow.
-  static constexpr double kTiny = 3.141592653589793 * 0x1p-970;
+  static constexpr double kTiny = std::numbers::pi * 0x1p-970;
 
   static Mask<double> special(F64x2 x) { return (magnitude(x) >= 1) | (magnitude(x) <= kTiny); }
   static Outcome<double> rare(double x) {

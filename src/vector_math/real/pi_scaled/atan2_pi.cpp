@@ -41,7 +41,6 @@ double centring_scale(double y, double x) {
 
 // For y >= 0 and an x that is not a NaN.
 double upper_half_turns(double y, double x) {
-  constexpr int kNegligibleGap = 53, kInvisibleGap = 73;  // binades between the operands
   const bool left = sign_bit(x);
   if (is_infinite(y)) return !is_infinite(x) ? 0.5 : left ? 0.75 : 0.25;
   if (is_infinite(x) || is_zero(y)) return left ? 1 : 0;

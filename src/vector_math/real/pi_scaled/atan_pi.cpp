@@ -21,11 +21,6 @@ struct FloatAtanpi {
   static auto special(F32x4 x) { return any_magnitude_outside(0x1p-125f, 0x1p123f, x); }
   static float rare(float x) { return atanpi_of_extreme(x); }
 
-  static Pair<F32x4> truncate_to_pair(std::array<F64x2, 2> wide) {
-    const Pair<F64x2> low = truncating_split<24>(wide[0]), high = truncating_split<24>(wide[1]);
-    return {narrow(low.hi, high.hi), narrow(low.lo, high.lo)};
-  }
-
   static F32x4 lanes(F32x4 x) {
     return bit_or(acute_half_turns(reduce_for_atan(magnitude(x), splat(1.0f)), truncate_to_pair), sign_of(x));
   }

@@ -20,7 +20,7 @@ inline V atan_excess(V t, const auto& coefficients) {
   return horner_chain<2, 0>(z2, coefficients) * z + horner_chain<2, 1>(z2, coefficients) * z2;
 }
 
-// `to_pair` cuts four doubles into two floats each.
+// atan(y/x) / pi in float. `to_pair` cuts four doubles into two floats each.
 inline F32x4 acute_half_turns(const FloatAtanReduction& reduction, auto to_pair) {
   const auto [low, high] = wide_quotient(reduction.numerator, reduction.denominator);
   const Pair<F32x4> scaled = to_pair({low * std::numbers::inv_pi, high * std::numbers::inv_pi});
@@ -32,11 +32,7 @@ inline F32x4 acute_half_turns(const FloatAtanReduction& reduction, auto to_pair)
   return (error + small_terms) + sum;
 }
 
-// The t of a reduction in double. The parts are not normalised.
-inline Pair<F64x2> reduced_tangent(const AtanReduction& reduction) {
-  return reduced_tangent(reduction, high_word_reciprocal(reduction.rounded_denominator));
-}
-
+// The same in double, given the reduction's t.
 inline F64x2 acute_half_turns(const AtanReduction& reduction, Pair<F64x2> tangent) {
   constexpr Pair<double> kFactor = kSplitInversePi<double>;
   const auto [t, t_error] = fast_two_sum(tangent.hi, tangent.lo);

@@ -1,6 +1,8 @@
 // Exact reduction of an angle in half turns onto the grid of the sine and tangent tables.
 #pragma once
 
+#include <numbers>
+
 #include "vector_math/real/pi_scaled/pi_products.hpp"
 #include "vector_math/real/trig_common/exact_units.hpp"
 

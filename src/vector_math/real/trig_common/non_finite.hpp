@@ -36,12 +36,12 @@ struct VectorPassBeyond {
 };
 
 // Arguments beyond the bound go one by one to a scalar function.
-template <double bound, double scalar_function(double)>
+template <auto bound, double scalar_function(double), class T = decltype(bound)>
 struct ScalarBeyond {
   static constexpr int kGroupsPerBlock = 4;
-  static Mask<double> special(F64x2 x) { return not_within(x, bound); }
-  static Outcome<double> rare(double x) {
-    return is_finite(x) ? Outcome<double>{scalar_function(x)} : non_finite_angle(x);
+  static Mask<T> special(Vec<T> x) { return not_within(x, bound); }
+  static Outcome<T> rare(T x) {
+    return is_finite(x) ? Outcome<T>{static_cast<T>(scalar_function(x))} : non_finite_angle(x);
   }
 };
 

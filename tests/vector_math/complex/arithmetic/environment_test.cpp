@@ -43,6 +43,9 @@ TEST(ComplexEnvironment, ContiguousKernelsKeepTheCallersRoundingAndFlushing) {
   } cases[] = {
       {kTowardZero, FUNCTION(cMul), {kMax, kMax, kMax, kMax}, {0, kMax}},
       {kTowardZero, FUNCTION(cDiv), {kMax, kMax, 0.25, 0.25}, {kMax, 0}},
+      {kUpward, FUNCTION(cDiv), {kMax, 1, kInf, kInf}, {0.0, -0.0}},  // although kMax + 1 overflows
+      {kUpward, FUNCTION(zAcos), {0, kNan}, {M_PI_2, kNan}},
+      {kUpward, FUNCTION(zAtanh), {kInf, 1}, {0, M_PI_2}},
       {kUpward, FUNCTION(cAbs), {1, 0x1p-20}, 1 + 0x1p-23},
       {kUpward, FUNCTION(cAdd), {1, 1, 0x1p-30, 0}, {1, 1}},  // which follows the mode instead
       {mxcsr::kFlushDenormals, FUNCTION(cDiv), {1, 1, s, s}, {kInf, kInf}},
@@ -63,8 +66,7 @@ TEST(ComplexEnvironment, ContiguousKernelsKeepTheCallersRoundingAndFlushing) {
 }
 
 // Under a directed rounding every element is worked in extended precision, which still rounds to nearest.
-// About one result in 4000 is then not the nearest double, and the usual, shorter path has to give that one
-// too.
+// About one result in 4000 is then not the nearest double, and the shorter path has to give that one too.
 TEST(ComplexEnvironment, ExtendedPrecisionKernelsGiveTheSameBitsUnderAnyRounding) {
   Random random;
   const Sampler part = around(0, -6, 6);
@@ -92,7 +94,8 @@ TEST(ComplexEnvironment, CisDoesNotCancelUnderADirectedRounding) {
 TEST(ComplexEnvironment, SpecialElementsRaiseNoSpuriousFlag) {
   const std::pair<Function, Values> cases[] = {
       {FUNCTION(cMul), {1, 2, kInf, 0}}, {FUNCTION(cDiv), {1, 1, 0, 0}}, {FUNCTION(zDiv), {1, 1, 0, 0}},
-      {FUNCTION(cDiv), {1, 1, kInf, 0}}, {FUNCTION(zCIS), kNan},         {FUNCTION(zCIS), 1e300}};
+      {FUNCTION(cDiv), {1, 1, kInf, 0}}, {FUNCTION(zCIS), kNan},         {FUNCTION(zCIS), 1e300},
+      {FUNCTION(zExp), {-kInf, kInf}}};
   for (const auto& [function, arguments] : cases) {
     const std::vector<Values> copies(19, arguments);
     const PreparedCall call = function.prepare(VYX_SLOT_HA, 1, copies);

@@ -186,7 +186,12 @@ std::vector<SpecialCase> fmod_cases() {
           {{-kTiny<T>, 1}, -0.0, 0, kFlushing}};
 }
 
+// All normal numbers, but the divisor's last bit is a subnormal one.
+const SpecialCase kFineDivisor = {{0x1p-952 + 0x1p-974, above(0x1p-972)}, 0x1p-974 - 0x1p-1004};
+
 SPECIAL_ROWS(Remainders,
+    {FUNCTION(dRemainder), {kFineDivisor}},
+    {FUNCTION(dFmod), {kFineDivisor}},
     {FUNCTION(sRemainder), remainder_cases<float>()},
     {FUNCTION(dRemainder), remainder_cases<double>()},
     {FUNCTION(sFmod), fmod_cases<float>()},

@@ -1,16 +1,9 @@
 // Rows for functions of two arguments that must agree bit for bit with the C library or the language.
 #pragma once
 
-#include "vector_math/support/harness.hpp"
+#include "vector_math/support/edge_cases.hpp"
 
 namespace qox::test {
-
-template <class T>
-inline constexpr double kTiny = std::numeric_limits<T>::denorm_min();
-template <class T>
-inline constexpr double kLeastNormal = std::numeric_limits<T>::min();
-template <class T>
-inline constexpr double kHuge = std::numeric_limits<T>::max();
 
 template <class T>
 Sampler any_pair() {

@@ -26,6 +26,13 @@ Exact erfcx(const Values& arguments) {
   return {tail.rounded()};
 }
 
+// For a float x, whose square is exact.
+double wide_erfcx(double x) {
+  if (x < 25) return std::exp(x * x) * std::erfc(x);
+  const double w = 1 / (2 * x * x);
+  return (1 - w * (1 - 3 * w * (1 - 5 * w * (1 - 7 * w)))) / (x * std::sqrt(M_PI));
+}
+
 // Flushing wipes out the correction to float Erfcx's asymptote where that correction is itself subnormal.
 long double flushed_correction(const Sample& sample) {
   const long double exact = sample.exact[0];
@@ -75,7 +82,7 @@ ACCURACY_ROWS(ErrorFunction,
                erfcx,
                {uniform(-10, 8), around(0, -30, 2), binades(2, 128)},
                in_every_slot(ulps(1)),
-               {.allowance = flushed_correction}},
+               {.in_double = wide_erfcx, .allowance = flushed_correction}},
               {FUNCTION(dErfcx),
                erfcx,
                {uniform(-27, 8), uniform(-2, 5), around(0, -60, 2), binades(2, 32), binades(32, 1024)},

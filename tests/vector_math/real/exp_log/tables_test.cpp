@@ -1,4 +1,6 @@
 // How a table value is split decides last bits that no error bound would notice, so known rows are pinned.
+#include <qox/vector_math/complex_functions.h>
+
 #include "vector_math/real/exp_log/generated/coarse_log_tables.hpp"
 #include "vector_math/real/exp_log/generated/exp_tables.hpp"
 #include "vector_math/real/exp_log/generated/log_tables.hpp"
@@ -26,7 +28,7 @@ TEST(ExpLogTables, KnownRowsAreReproduced) {
   EXPECT_TRUE(holds(kFloatLog2OfMultiplier[128 - 92], {-126.47644f, 2.38574444e-06f}));
   EXPECT_TRUE(holds(kFloatLog10OfMultiplier[0], {-37.9301605f, 0.000381068559f}));
   EXPECT_TRUE(holds(kFloatLog10OfMultiplier[129 - 111], {-37.9954147f, 0.00036854847f}));
-  EXPECT_TRUE(holds(kLnOfReciprocals256[127], {0.40424513816833496, 1.1267113882203478e-08}));
+  EXPECT_EQ(qox_vyx_core_log_table_256[127][0], 1.1267113882203478e-08);
   EXPECT_TRUE(holds(kLog2OfReciprocals256[255], {0.998591423034668, 3.8257252364234337e-07}));
   EXPECT_EQ(kLnCentred[213], 0.34530015074477832);
   EXPECT_EQ(kLog10Centred[212], -0.15046860522131614);

@@ -1,6 +1,6 @@
 #include <cfenv>
 
-#include "vector_math/support/harness.hpp"
+#include "vector_math/support/edge_cases.hpp"
 
 namespace qox::test {
 namespace {
@@ -45,9 +45,6 @@ ACCURACY_ROWS(Hyperbolic,
     {FUNCTION(dAsinh), mpfr_asinh, everywhere<double>(), in_every_slot(ulps(0.8))},
     {FUNCTION(sAtanh), mpfr_atanh, unit_interval<float>(), in_every_slot(ulps(0.65)), {.in_double = atanh}},
     {FUNCTION(dAtanh), mpfr_atanh, unit_interval<double>(), {ulps(3), ulps(0.8), bits(31)}});
-
-template <class T>
-constexpr double kTiny = std::numeric_limits<T>::denorm_min();
 
 template <class T>
 std::vector<SpecialCase> cosh_cases(T last_finite) {
@@ -133,6 +130,17 @@ TEST(Hyperbolic, SymmetryHoldsBitForBit) {
       }
     }
   }
+}
+
+TEST(Hyperbolic, OnlyFloatAtanhGivesANegativeNanOutsideItsDomain) {
+  const auto gives_negative_nan = [](const Function& function) {
+    const Values outside[] = {-2.0};
+    return std::signbit(function(VYX_SLOT_HA, 1, outside)[0][0]);
+  };
+  const Reports quiet(VYX_ERRMODE_IGNORE);
+  EXPECT_TRUE(gives_negative_nan(FUNCTION(sAtanh)));
+  for (const Function& function : {FUNCTION(dAtanh), FUNCTION(sAcosh), FUNCTION(dAcosh)})
+    EXPECT_FALSE(gives_negative_nan(function)) << function.name;
 }
 
 // The float kernel's short cut must not show, whichever way the caller rounds.

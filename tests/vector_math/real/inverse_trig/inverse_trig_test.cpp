@@ -1,4 +1,4 @@
-#include "vector_math/support/harness.hpp"
+#include "vector_math/support/edge_cases.hpp"
 
 namespace qox::test {
 namespace {
@@ -67,20 +67,12 @@ ACCURACY_ROWS(InverseTrig,
     {FUNCTION(sAtan2), mpfr_atan2, points<float>(), kFloatClasses},
     {FUNCTION(dAtan2), mpfr_atan2, points<double>(), kDoubleClasses});
 
-template <class T>
-std::vector<SpecialCase> with_domain_errors(std::vector<SpecialCase> cases) {
-  for (const double x : {double{above(T{1})}, -2.0, kInf, -kInf}) cases.push_back({x, kNan, VYX_ERR_DOMAIN});
-  cases.push_back({kNan, kNan});
-  return cases;
-}
-
 const std::vector<SpecialCase> kAcosCases = {{1, 0.0}, {-1, M_PI}, {0.0, M_PI_2}, {-0.0, M_PI_2}};
 const std::vector<SpecialCase> kAsinCases = {
     {1, M_PI_2}, {-1, -M_PI_2}, {0.0, 0.0}, {-0.0, -0.0}, {1e-30, 1e-30, 0, kHA}};
 
 template <class T>
 std::vector<SpecialCase> atan_cases() {
-  constexpr double kTiny = std::numeric_limits<T>::denorm_min();
   return {{0.0, 0.0},
           {-0.0, -0.0},
           {1, M_PI_4, 0, kHA},
@@ -88,15 +80,14 @@ std::vector<SpecialCase> atan_cases() {
           {-kInf, -M_PI_2},
           {-0x1p100, -M_PI_2},
           {kNan, kNan},
-          {-kTiny, -kTiny, 0, kNotFlushing},
-          {-kTiny, -0.0, 0, kFlushing}};
+          {-kTiny<T>, -kTiny<T>, 0, kNotFlushing},
+          {-kTiny<T>, -0.0, 0, kFlushing}};
 }
 
 // Every pair of the values that C treats apart, against the C library.
 template <class T>
 std::vector<SpecialCase> atan2_cases() {
-  constexpr double kTiny = std::numeric_limits<T>::denorm_min(), kHuge = std::numeric_limits<T>::max();
-  const double values[] = {0.0, -0.0, kTiny, -kTiny, 1, -1, kHuge, -kHuge, kInf, -kInf, kNan};
+  const double values[] = {0.0, -0.0, kTiny<T>, -kTiny<T>, 1, -1, kHuge<T>, -kHuge<T>, kInf, -kInf, kNan};
   const auto flushed = [](double x) { return std::abs(x) < std::numeric_limits<T>::min() ? x * 0 : x; };
   std::vector<SpecialCase> cases;
   for (const double y : values) {

@@ -1,6 +1,6 @@
 #include <cfenv>
 
-#include "vector_math/support/harness.hpp"
+#include "vector_math/support/edge_cases.hpp"
 
 namespace qox::test {
 namespace {
@@ -63,18 +63,8 @@ ACCURACY_ROWS(InversePiScaled, {FUNCTION(sAcospi), mpfr_acospi, unit_interval<fl
               {FUNCTION(dAtan2pi), mpfr_atan2pi, whole_plane<double>(), kOneUlp});
 
 template <class T>
-std::vector<SpecialCase> with_domain_errors(std::vector<SpecialCase> cases) {
-  for (const double x : {double{above(T{1})}, -2.0, kInf, -kInf}) cases.push_back({x, kNan, VYX_ERR_DOMAIN});
-  cases.push_back({kNan, kNan});
-  return cases;
-}
-
-template <class T>
-constexpr double kLeast = std::numeric_limits<T>::denorm_min();
-
-template <class T>
 std::vector<SpecialCase> acospi_cases() {
-  return with_domain_errors<T>({{1, 0}, {-1, 1}, {-0.0, 0.5}, {kLeast<T>, 0.5}});
+  return with_domain_errors<T>({{1, 0}, {-1, 1}, {-0.0, 0.5}, {kTiny<T>, 0.5}});
 }
 
 template <class T>
@@ -82,9 +72,9 @@ std::vector<SpecialCase> asinpi_cases() {
   return with_domain_errors<T>({{1, 0.5},
                                 {-1, -0.5},
                                 {-0.0, -0.0},
-                                {-kLeast<T>, -0.0},
-                                {512 * kLeast<T>, 163 * kLeast<T>, 0, kNotFlushing},
-                                {-512 * kLeast<T>, -0.0, 0, kFlushing}});
+                                {-kTiny<T>, -0.0},
+                                {512 * kTiny<T>, 163 * kTiny<T>, 0, kNotFlushing},
+                                {-512 * kTiny<T>, -0.0, 0, kFlushing}});
 }
 
 template <class T>
@@ -94,9 +84,9 @@ std::vector<SpecialCase> atanpi_cases() {
           {kInf, 0.5},
           {-kInf, -0.5},
           {kNan, kNan},
-          {-kLeast<T>, -0.0},
-          {2 * kLeast<T>, kLeast<T>, 0, kNotFlushing},
-          {-512 * kLeast<T>, -0.0, 0, kFlushing}};
+          {-kTiny<T>, -0.0},
+          {2 * kTiny<T>, kTiny<T>, 0, kNotFlushing},
+          {-512 * kTiny<T>, -0.0, 0, kFlushing}};
 }
 
 template <class T>
@@ -118,11 +108,11 @@ std::vector<SpecialCase> atan2pi_cases() {
           {{kInf, kNan}, kNan},
           {{1, 1}, 0.25},
           {{-1, -1}, -0.75},
-          {{-kLeast<T>, 1}, -0.0},
+          {{-kTiny<T>, 1}, -0.0},
           // With denormals flushed, two subnormal operands are two zeros.
-          {{kLeast<T>, -kLeast<T>}, 0.75, 0, kNotFlushing},
-          {{kLeast<T>, -kLeast<T>}, 1, VYX_ERR_DOMAIN, kFlushing},
-          {{-kLeast<T>, kLeast<T>}, -0.0, VYX_ERR_DOMAIN, kFlushing}};
+          {{kTiny<T>, -kTiny<T>}, 0.75, 0, kNotFlushing},
+          {{kTiny<T>, -kTiny<T>}, 1, VYX_ERR_DOMAIN, kFlushing},
+          {{-kTiny<T>, kTiny<T>}, -0.0, VYX_ERR_DOMAIN, kFlushing}};
 }
 
 SPECIAL_ROWS(InversePiScaled, {FUNCTION(sAcospi), acospi_cases<float>()}, {FUNCTION(dAcospi), acospi_cases<double>()},
