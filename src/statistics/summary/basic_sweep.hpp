@@ -9,20 +9,22 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 #include "common/simd.hpp"
 #include "statistics/summary/basic_kernels.hpp"
 
-namespace qox::summary {
+// A kernel is one function with its short loops unrolled, so that its arrays dissolve into registers. The
+// address sanitiser keeps them in memory regardless, and would only have many more accesses to instrument.
+#ifdef __SANITIZE_ADDRESS__
+#define QOX_SWEEP_KERNEL
+#define QOX_UNROLLED
+#else
+#define QOX_SWEEP_KERNEL [[gnu::flatten, gnu::noinline]]
+#define QOX_UNROLLED _Pragma("GCC unroll 8")
+#endif
 
-// Calls `body` with the compile-time constants 0 to kCount - 1.
-template <int kCount, class Body>
-void unrolled(const Body& body) {
-  [&]<int... k>(std::integer_sequence<int, k...>) { (body(std::integral_constant<int, k>{}), ...); }
-  (std::make_integer_sequence<int, kCount>{});
-}
+namespace qox::summary {
 
 // Neighbouring variables, held in kCount values of type V: vectors of T, or T itself.
 template <class T, class V, int kCount>
@@ -75,26 +77,25 @@ constexpr int strip_vectors(Level level) {
   return slots <= 2 ? 4 : slots <= 4 ? 2 : 1;
 }
 
-// Runs `absorb(moments, x, i, strip, k)` over a tile: x is observation i of the variables in value
-// k of the strip, and `moments` are their slots.
+// Runs `absorb(moments, x, row, strip, k)` over a tile: x is its observation `row` of the variables in
+// value k of the strip, and `moments` are their slots.
 template <Level kLevel, Layout kLayout, class T, class Absorb>
 void sweep(const Block<T>& tile, const Accumulator<T>& state, const Absorb& absorb) {
   for_each_strip<T, strip_vectors(kLevel)>(tile.obs.p, [&]<class S>(S strip) {
     std::array<typename S::Value, kSlotCount> moments[S::kValues];
-    const auto for_each_moment = [&](const auto& body) {
-      unrolled<S::kValues>([&](int k) { unrolled<kSlotCount>([&](int slot) { body(k, slot); }); });
-    };
-
-    for_each_moment([&](int k, int slot) {
-      if (kLevel.uses(slot)) moments[k][slot] = strip.load(state.slots[slot], k);
-    });
-    for (int64_t i = tile.first; i < tile.end; ++i) {
-      unrolled<S::kValues>(
-          [&](int k) { absorb(moments[k], strip.template observe<kLayout>(tile.obs, i, k), i, strip, k); });
+    QOX_UNROLLED for (int slot = 0; slot < kSlotCount; ++slot) {
+      if (!kLevel.uses(slot)) continue;
+      QOX_UNROLLED for (int k = 0; k < S::kValues; ++k) moments[k][slot] = strip.load(state.slots[slot], k);
     }
-    for_each_moment([&](int k, int slot) {
-      if (kLevel.updates(slot)) strip.store(state.slots[slot], k, moments[k][slot]);
-    });
+    for (int64_t row = 0; row < tile.size(); ++row) {
+      QOX_UNROLLED for (int k = 0; k < S::kValues; ++k) {
+        absorb(moments[k], strip.template observe<kLayout>(tile.obs, tile.first + row, k), row, strip, k);
+      }
+    }
+    QOX_UNROLLED for (int slot = 0; slot < kSlotCount; ++slot) {
+      if (!kLevel.updates(slot)) continue;
+      QOX_UNROLLED for (int k = 0; k < S::kValues; ++k) strip.store(state.slots[slot], k, moments[k][slot]);
+    }
   });
 }
 
@@ -105,21 +106,16 @@ void for_each_tile(const Block<T>& block, const Body& body) {
   }
 }
 
-// The weight of an unweighted observation. Multiplying by it costs nothing.
-struct UnitWeight {
-  template <class V>
-  friend V operator*(UnitWeight, V x) {
-    return x;
-  }
-};
-
-template <bool kWeighted, class T>
-auto weight_of(const Block<T>& block, int64_t i) {
-  if constexpr (kWeighted) {
-    return block.weights[i];
-  } else {
-    return UnitWeight{};
-  }
+// The weights of a tile, from its first observation on. Multiplying by one is exact, so the kernels that
+// serve weighted data serve the others too.
+template <class T>
+const T* weights_of(const Block<T>& tile) {
+  static constexpr auto kOnes = [] {
+    std::array<T, kTileLength> ones{};
+    ones.fill(1);
+    return ones;
+  }();
+  return tile.weights ? tile.weights + tile.first : kOnes.data();
 }
 
 // Observations ahead of the first non-zero weight are never read: a running mean of no weight would
@@ -130,25 +126,18 @@ Block<T> skip_zero_weights(Block<T> block) {
   return block;
 }
 
-// Calls `kernel<level, layout, weighted>()` with the compile-time form of its arguments.
-template <Family kFamily, class T, class Kernel>
-void specialise(const Block<T>& block, Level level, const Kernel& kernel) {
-  unrolled<kLevelCount>([&](auto index) {
-    constexpr Level kLevel = level_of(kFamily, index);
-    if (level != kLevel) return;
-    const auto with_layout = [&]<Layout kLayout>() {
-      if (block.weights) {
-        kernel.template operator()<kLevel, kLayout, true>();
-      } else {
-        kernel.template operator()<kLevel, kLayout, false>();
-      }
-    };
-    if (block.obs.layout == Layout::kRows) {
-      with_layout.template operator()<Layout::kRows>();
-    } else {
-      with_layout.template operator()<Layout::kColumns>();
-    }
-  });
+// Calls `kernel<level, layout>()` with the compile-time form of its arguments.
+template <Family kFamily, int kIndex = 0, class Kernel>
+void specialise(Level level, Layout layout, const Kernel& kernel) {
+  constexpr Level kLevel = level_of(kFamily, kIndex);
+  if constexpr (kIndex + 1 < kLevelCount) {
+    if (level != kLevel) return specialise<kFamily, kIndex + 1>(level, layout, kernel);
+  }
+  if (layout == Layout::kRows) {
+    kernel.template operator()<kLevel, Layout::kRows>();
+  } else {
+    kernel.template operator()<kLevel, Layout::kColumns>();
+  }
 }
 
 }  // namespace qox::summary

@@ -27,9 +27,10 @@ struct Factors {
   T d_m3;
 };
 
-// The factors of the next observation; advances the weight sums past it.
+// The factors of the next observation; advances the weight sums past it. Those without a weight are grouped
+// otherwise, and round differently from those of weight 1.
 template <Level kLevel, class T>
-Factors<T> advance(WeightSums<T>& sums, UnitWeight) {
+Factors<T> advance(WeightSums<T>& sums) {
   const T old = sums.total;
   sums = {old + 1, sums.squares + 1};
   const T r = 1 / sums.total;
@@ -64,8 +65,8 @@ Factors<T> advance(WeightSums<T>& sums, T w) {
 }
 
 // Updates the moments by one observation and returns its deviation from the old mean.
-template <Level kLevel, class V, class Weight, class T>
-V absorb(std::array<V, kSlotCount>& m, V x, Weight w, const Factors<T>& f) {
+template <Level kLevel, class V, class T>
+V absorb(std::array<V, kSlotCount>& m, V x, T w, const Factors<T>& f) {
   const V d = x - m[kMean];
   const V d2 = d * d;
   if constexpr (kLevel.uses(kCentral4)) {
@@ -76,10 +77,10 @@ V absorb(std::array<V, kSlotCount>& m, V x, Weight w, const Factors<T>& f) {
   if constexpr (kLevel.uses(kCentral2)) m[kCentral2] += d2 * f.d2;
 
   V power = w * x;
-  unrolled<kLevel.raw>([&](int slot) {
+  QOX_UNROLLED for (int slot = 0; slot < kLevel.raw; ++slot) {
     m[slot] = power * f.reciprocal + m[slot] * f.old_share;
     power *= x;
-  });
+  }
   return d;
 }
 
@@ -99,8 +100,9 @@ void add_to_rows(T* matrix, int64_t first_row, const Deviations<T>& d) {
   for_each_strip<T, 2>(first_row + kRows, [&]<class S>(S strip) {
     typename S::Value sums[kRows][S::kValues];
     const auto for_each_sum = [&](const auto& body) {
-      unrolled<kRows>(
-          [&](int r) { unrolled<S::kValues>([&](int k) { body(sums[r][k], first_row + r, k); }); });
+      QOX_UNROLLED for (int r = 0; r < kRows; ++r) {
+        QOX_UNROLLED for (int k = 0; k < S::kValues; ++k) body(sums[r][k], first_row + r, k);
+      }
     };
 
     for_each_sum([&](auto& sum, int64_t v, int k) { sum = strip.load(matrix + v * d.p, k); });
@@ -114,52 +116,52 @@ void add_to_rows(T* matrix, int64_t first_row, const Deviations<T>& d) {
 }
 
 template <class T>
-[[gnu::flatten, gnu::noinline]] void add_cross_products(T* matrix, Deviations<T> d) {
+QOX_SWEEP_KERNEL void add_cross_products(T* matrix, Deviations<T> d) {
   constexpr int kRowsAtOnce = 4;
   int64_t row = 0;
   for (; row + kRowsAtOnce <= d.p; row += kRowsAtOnce) add_to_rows<kRowsAtOnce>(matrix, row, d);
   for (; row < d.p; ++row) add_to_rows<1>(matrix, row, d);
 }
 
-template <Level kLevel, Layout kLayout, bool kWeighted, bool kCrossProducts, class T>
-[[gnu::flatten, gnu::noinline]] void add_tile(Block<T> tile, Accumulator<T>& state) {
-  Factors<T> factors[kTileLength];
-  WeightSums<T> sums = state.weights;
+// Advances the weight sums past a tile.
+template <Level kLevel, class T>
+[[gnu::noinline]] void find_factors(const Block<T>& tile, WeightSums<T>& weights, Factors<T>* factors) {
+  WeightSums<T> sums = weights;
   for (int64_t i = tile.first; i < tile.end; ++i) {
-    factors[i - tile.first] = advance<kLevel>(sums, weight_of<kWeighted>(tile, i));
+    *factors++ = tile.weights ? advance<kLevel>(sums, tile.weights[i]) : advance<kLevel>(sums);
   }
-  state.weights = sums;
+  weights = sums;
+}
 
+template <Level kLevel, Layout kLayout, class T>
+QOX_SWEEP_KERNEL void add_tile(Block<T> tile, Accumulator<T>& state) {
+  Factors<T> factors[kTileLength];
+  find_factors<kLevel>(tile, state.weights, factors);
+
+  const T* const weights = weights_of(tile);
   const int64_t p = tile.obs.p;
+  T* const matrix = state.cross_products;
   T* const plain = state.workspace;
-  T* const scaled = kCrossProducts ? plain + kTileLength * p : nullptr;
-  sweep<kLevel, kLayout>(tile, state, [&](auto& moments, auto x, int64_t i, auto strip, int k) {
-    const int64_t row = i - tile.first;
-    const auto d = absorb<kLevel>(moments, x, weight_of<kWeighted>(tile, i), factors[row]);
-    if constexpr (kCrossProducts) {
+  T* const scaled = matrix ? plain + kTileLength * p : nullptr;
+  sweep<kLevel, kLayout>(tile, state, [&](auto& moments, auto x, int64_t row, auto strip, int k) {
+    const auto d = absorb<kLevel>(moments, x, weights[row], factors[row]);
+    if (matrix) {
       strip.store(plain + row * p, k, d);
       strip.store(scaled + row * p, k, d * factors[row].d2);
     }
   });
-  if constexpr (kCrossProducts) {
-    add_cross_products<T>(state.cross_products, {plain, scaled, p, tile.size()});
-  }
+  if (matrix) add_cross_products<T>(matrix, {plain, scaled, p, tile.size()});
 }
 
 }  // namespace
 
 template <class T>
 void add_one_pass(const Block<T>& block, Level level, Accumulator<T>& state) {
-  const auto kernel = [&]<Level kLevel, Layout kLayout, bool kWeighted>() {
-    for_each_tile(skip_zero_weights(block), [&](const Block<T>& tile) {
-      if (state.cross_products) {
-        add_tile<kLevel, kLayout, kWeighted, true>(tile, state);
-      } else {
-        add_tile<kLevel, kLayout, kWeighted, false>(tile, state);
-      }
-    });
+  const auto kernel = [&]<Level kLevel, Layout kLayout>() {
+    for_each_tile(skip_zero_weights(block),
+                  [&](const Block<T>& tile) { add_tile<kLevel, kLayout>(tile, state); });
   };
-  specialise<Family::kOnePass>(block, level, kernel);
+  specialise<Family::kOnePass>(level, block.obs.layout, kernel);
 }
 
 template void add_one_pass(const Block<float>&, Level, Accumulator<float>&);

@@ -7,28 +7,29 @@ namespace qox::summary {
 namespace {
 
 // Each power is the one before times the base, starting from the weighted base.
-template <Level kLevel, class V, class Weight>
-void add_powers(std::array<V, kSlotCount>& sums, V x, Weight w) {
+template <Level kLevel, class V, class T>
+void add_powers(std::array<V, kSlotCount>& sums, V x, T w) {
   V power = w * x;
-  unrolled<kLevel.raw>([&](int slot) {
+  QOX_UNROLLED for (int slot = 0; slot < kLevel.raw; ++slot) {
     if (kLevel.updates(slot)) sums[slot] += power;
     power *= x;
-  });
+  }
   if constexpr (kLevel.central > 0) {
     const V deviation = x - sums[kMean];
     power = w * deviation;
-    unrolled<kLevel.central>([&](int k) {
+    QOX_UNROLLED for (int k = 0; k < kLevel.central; ++k) {
       power *= deviation;
       sums[kCentral2 + k] += power;
-    });
+    }
   }
 }
 
-template <Level kLevel, Layout kLayout, bool kWeighted, class T>
-[[gnu::flatten, gnu::noinline]] void add_block(Block<T> block, const Accumulator<T>& state) {
+template <Level kLevel, Layout kLayout, class T>
+QOX_SWEEP_KERNEL void add_block(Block<T> block, const Accumulator<T>& state) {
   for_each_tile(block, [&](const Block<T>& tile) {
-    sweep<kLevel, kLayout>(tile, state, [&](auto& sums, auto x, int64_t i, auto, int) {
-      add_powers<kLevel>(sums, x, weight_of<kWeighted>(tile, i));
+    const T* const weights = weights_of(tile);
+    sweep<kLevel, kLayout>(tile, state, [=](auto& sums, auto x, int64_t row, auto, int) {
+      add_powers<kLevel>(sums, x, weights[row]);
     });
   });
 }
@@ -64,13 +65,11 @@ void add_power_sums(const Block<T>& block, Level level, Accumulator<T>& state) {
   if (state.weights.total > 0) scale_raw_slots(state, level, p, state.weights.total);
 
   const Block<T> rest = skip_zero_weights(block);
-  const auto kernel = [&]<Level kLevel, Layout kLayout, bool kWeighted>() {
-    add_block<kLevel, kLayout, kWeighted>(rest, state);
-  };
+  const auto kernel = [&]<Level kLevel, Layout kLayout>() { add_block<kLevel, kLayout>(rest, state); };
   if (level.family == Family::kFast) {
-    specialise<Family::kFast>(rest, level, kernel);
+    specialise<Family::kFast>(level, block.obs.layout, kernel);
   } else {
-    specialise<Family::kGivenMean>(rest, level, kernel);
+    specialise<Family::kGivenMean>(level, block.obs.layout, kernel);
   }
   state.weights = add_weights(state.weights, rest);
 

@@ -40,13 +40,11 @@ int repair(int64_t p, const Scratch<T>& matrix) {
   constexpr T kFloor = by_precision<T>(1e-6f, 1e-14);
   const Scratch<T> vectors(p, p), eigenvalues(p), work(50, p);
   if (!vectors || !eigenvalues || !work) return SS_ERROR_MEMORY;
+  if (!std::ranges::all_of(matrix, is_finite<T>)) return SS_ERROR_COR_EIGENVALUES;
   std::ranges::copy(matrix, vectors.data());
-  if (!std::ranges::all_of(matrix, is_finite<T>) ||
-      linear_algebra::syev('V', 'U', p, vectors.data(), p, eigenvalues.data(), work.data(), work.size()) !=
-          0 ||
-      !std::ranges::all_of(eigenvalues, is_finite<T>)) {
-    return SS_ERROR_COR_EIGENVALUES;
-  }
+  const int64_t info =
+      linear_algebra::syev('V', 'U', p, vectors.data(), p, eigenvalues.data(), work.data(), work.size());
+  if (info != 0 || !std::ranges::all_of(eigenvalues, is_finite<T>)) return SS_ERROR_COR_EIGENVALUES;
 
   const int64_t too_low = std::ranges::count_if(eigenvalues, [](T value) { return value < kFloor; });
   if (too_low == 0) return SS_UNCHANGED;

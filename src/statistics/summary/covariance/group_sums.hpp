@@ -31,8 +31,9 @@ class GroupSums {
     constexpr int64_t kMostForPlainSums = 200'000;
     const bool plain = x.n <= kMostForPlainSums;
     const auto weight_of = [=](int64_t i) { return weights ? weights[i] : T{1}; };
-    if (!plain)
+    if (!plain) {
       members = {std::ranges::find_if(members, [&](int64_t i) { return weight_of(i) > 0; }), members.end()};
+    }
 
     T squared_weights = 0;
     for (const int64_t i : members) {

@@ -34,8 +34,9 @@ class Groups {
       const int64_t first = end;
       while (end < n && number_of(members_[end]) == number) ++end;
       const bool wanted = flags && task.flag(flags, number);
-      if (wanted || end > first)
+      if (wanted || end > first) {
         groups_[size_++] = {{&members_[first], &members_[end]}, wanted ? slots++ : -1};
+      }
     }
   }
 

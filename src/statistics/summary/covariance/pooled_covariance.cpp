@@ -63,8 +63,9 @@ class Results {
   // Means and full matrices keep places for the variables that are not selected; packed matrices close up.
   void write(int64_t slot, const GroupSums<T>& sums) const {
     const int64_t p = first_cov_.p;
-    for (int64_t k = 0; k < variables_.size(); ++k)
+    for (int64_t k = 0; k < variables_.size(); ++k) {
       means_[slot * p + variables_[k]] = sums.mean(variables_[k]);
+    }
     if (!first_cov_.data) return;
 
     T* const cov = first_cov_.data + slot * first_cov_.size();
@@ -105,8 +106,9 @@ int accumulate_groups(const Task<T>& task, uint64_t estimates, const Groups& gro
     GroupSums<T> sums(&memory[thread * rows * x.p], x.p, pooled_cov || group_covs);
     sums.accumulate(x, task.weights, groups[k].members);
     if (groups[k].slot >= 0) group_results.write(groups[k].slot, sums);
-    if (estimates & kPooled)
+    if (estimates & kPooled) {
       threading.ordered_section(k, thread, threads, [&](int64_t, int64_t) { pooled.pool(sums); });
+    }
   });
 
   if (estimates & kPooled) {

@@ -82,11 +82,13 @@ class IncompleteData {
   int add_draws(const Bordered<T>& swept, NormalStream<T>& stream, T* simulated) {
     const int64_t missing = block_.missing();
     for (int64_t a = 0; a < missing; ++a) {
-      for (int64_t b = 0; b < missing; ++b)
+      for (int64_t b = 0; b < missing; ++b) {
         factor_[b + a * missing] = swept(block_.position(a), block_.position(b));
+      }
     }
-    if (linear_algebra::potrf('U', missing, factor_.data(), missing) != 0)
+    if (linear_algebra::potrf('U', missing, factor_.data(), missing) != 0) {
       return SS_ERROR_MI_CONDITIONAL_FACTOR;
+    }
 
     while (block_.load_next()) {
       block_.predict(swept);

@@ -71,13 +71,16 @@ int check_sizes(const Task<T>& task, const Parameters<T>& parameters) {
   constexpr int64_t kTooManyDegrees = int64_t{1} << 31;
   const auto x = observations_of(task);
   const int64_t packed = packed_length(x.p);
-  if (task.mi_init_est && task.mi_init_est_count && task.integer(task.mi_init_est_count) < packed)
+  if (task.mi_init_est && task.mi_init_est_count && task.integer(task.mi_init_est_count) < packed) {
     return SS_ERROR_MI_INIT_EST_COUNT;
-  if (std::count_if(x.data, x.data + x.p * x.n, is_missing<T>) != parameters.missing)
+  }
+  if (std::count_if(x.data, x.data + x.p * x.n, is_missing<T>) != parameters.missing) {
     return SS_ERROR_MI_MISSING_COUNT;
+  }
   if (parameters.imputations < 1 || parameters.missing < 1) return SS_ERROR_MI_NOTHING_TO_DRAW;
-  if (!is_product(task.count(task.mi_sim_count), parameters.imputations, parameters.missing))
+  if (!is_product(task.count(task.mi_sim_count), parameters.imputations, parameters.missing)) {
     return SS_ERROR_MI_SIM_LENGTH;
+  }
   if (wants_estimates(task) && !is_product(task.integer(task.mi_est_count), parameters.imputations,
                                            parameters.steps_per_imputation, packed)) {
     return SS_ERROR_MI_EST_LENGTH;

@@ -58,8 +58,9 @@ class PatternBlock {
   void predict(const Bordered<T>& swept) {
     T* const coefficients = products_.data();
     for (int64_t a = 0; a < missing_; ++a) {
-      for (int64_t c = 0; c < known(); ++c)
+      for (int64_t c = 0; c < known(); ++c) {
         coefficients[c + a * known()] = swept(position(a), position(missing_ + c));
+      }
     }
     linear_algebra::gemm('N', 'N', rows(), missing_, known(), 1, column(missing_), rows(), coefficients,
                          known(), 0, column(0), rows());
@@ -81,8 +82,9 @@ class PatternBlock {
     linear_algebra::gemm('T', 'N', later, count, rows(), 1, column(first), rows(), column(first), rows(), 0,
                          products_.data(), later);
     for (int64_t a = 0; a < count; ++a) {
-      for (int64_t c = a; c < later; ++c)
+      for (int64_t c = a; c < later; ++c) {
         sums.add(position(first + a), position(first + c), products_[c + a * later]);
+      }
     }
   }
 

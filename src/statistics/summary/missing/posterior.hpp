@@ -39,8 +39,9 @@ class Posterior {
     Bordered<T>& own = mean_and_scale_;
     for (int64_t i = 1; i <= p_; ++i) {
       const T pull = (data(0, i) - own(0, i)) * weight_ * n;
-      for (int64_t j = i; j <= p_; ++j)
+      for (int64_t j = i; j <= p_; ++j) {
         own.set(i, j, own(i, j) + n * data(i, j) + pull * (data(0, j) - own(0, j)) / total);
+      }
     }
     for (int64_t j = 1; j <= p_; ++j) own.set(0, j, (data(0, j) * n + own(0, j) * weight_) * (1 / total));
     weight_ = total;

@@ -19,8 +19,6 @@ class Bordered {
   explicit Bordered(int64_t p) : order_(p + 1), elements_(order_, order_) { std::ranges::fill(elements_, 0); }
 
   explicit operator bool() const { return static_cast<bool>(elements_); }
-  int64_t order() const { return order_; }
-  const Scratch<T>& elements() const { return elements_; }
 
   T operator()(int64_t i, int64_t j) const { return row(i)[j]; }
   void set(int64_t i, int64_t j, T value) { row(i)[j] = row(j)[i] = value; }

@@ -43,7 +43,7 @@ T quantile_by_selection(T* values, int64_t n, T order) {
       [=](int64_t k) { return *std::min_element(values + k + 1, values + n); });
 }
 
-// These two take n values of `work`.
+// Takes n values of `work`, as does `median_and_deviation`.
 template <class T>
 T median(Strided<const T> values, int64_t n, T* work) {
   values.copy_to(work, n);

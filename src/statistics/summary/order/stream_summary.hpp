@@ -31,8 +31,8 @@ using Summary = std::span<const Ranked<T>>;
 // Merges two summaries into `merged`. Of equal values, that of `a` comes first.
 template <class T>
 void merge_summaries(Summary<T> a, Summary<T> b, Ranked<T>* merged) {
-  // An entry that falls before other[next] has at least the previous one's rank below it, and less than that
-  // one's.
+  // An entry between other[next - 1] and other[next] has at least as many of the other's observations below
+  // it as the rank of the former, and fewer than the rank of the latter.
   const auto placed = [](Ranked<T> entry, Summary<T> other, size_t next) {
     if (next > 0) entry.min_rank += other[next - 1].min_rank;
     if (next < other.size()) {

@@ -29,8 +29,9 @@ int lift(int64_t p, T* a) {
   T* const eigenvalues = &memory[0];
   T* const diagonal = &memory[p];
   for (int64_t i = 0; i < p; ++i) diagonal[i] = a[i * (p + 1)];
-  if (linear_algebra::syev('N', 'U', p, a, p, eigenvalues, &memory[2 * p], 3 * p) != 0)
+  if (linear_algebra::syev('N', 'U', p, a, p, eigenvalues, &memory[2 * p], 3 * p) != 0) {
     return SS_ERROR_COV_EIGENVALUES;
+  }
   for (int64_t i = 0; i < p; ++i) a[i * (p + 1)] = diagonal[i];
   if (eigenvalues[0] > kSafeEigenvalue) return SS_OK;
 

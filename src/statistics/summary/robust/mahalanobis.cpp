@@ -103,9 +103,16 @@ int distances_of_task(const Task<T>& task) {
   return SS_OK;
 }
 
-constexpr int64_t kLeastThreadedValues = 10000;
-constexpr int64_t kBlockValues = 8192;  // A block and its product then stay in the second-level cache.
-constexpr int64_t kShortestBlock = 32;
+int64_t threads_for(int64_t p, int64_t n, Threading threading) {
+  constexpr int64_t kLeastThreadedValues = 10000;
+  return n <= (kLeastThreadedValues - 1) / p ? 1 : std::clamp<int64_t>(threading.max_threads(), 1, n);
+}
+
+int64_t block_length_for(int64_t p, int64_t n) {
+  constexpr int64_t kBlockValues = 8192;  // A block and its product then stay in the second-level cache.
+  constexpr int64_t kShortestBlock = 32;
+  return std::min(std::max(kBlockValues / p, kShortestBlock), n);
+}
 
 }  // namespace
 
@@ -113,9 +120,8 @@ template <class T>
 DistancePass<T>::DistancePass(const Observations<const T>& x, Threading threading)
     : x_(x),
       threading_(threading),
-      threads_(
-          x.n <= (kLeastThreadedValues - 1) / x.p ? 1 : std::clamp<int64_t>(threading.max_threads(), 1, x.n)),
-      block_length_(std::min(std::max(kBlockValues / x.p, kShortestBlock), x.n)),
+      threads_(threads_for(x.p, x.n, threading)),
+      block_length_(block_length_for(x.p, x.n)),
       buffers_(threads_, 2, block_length_, x.p) {}
 
 template <class T>

@@ -110,8 +110,9 @@ class Ogk {
   // The eigenvectors, scaled so that they apply to the observations as they are.
   int find_axes() const {
     const int64_t p = x_.p;
-    if (!std::all_of(packed_cor_.begin(), &packed_cor_[p * (p + 1) / 2], is_finite<T>))
+    if (!std::all_of(packed_cor_.begin(), &packed_cor_[p * (p + 1) / 2], is_finite<T>)) {
       return SS_ERROR_ROBUST_EIGENVALUES;
+    }
     const Scratch<T> eigenvalues(p), work(p * p + 6 * p + 1);
     const Scratch<int64_t> integer_work(5 * p + 3);
     if (!eigenvalues || !work || !integer_work) return SS_ERROR_MEMORY;

@@ -75,8 +75,9 @@ class SEstimator {
 
   // Keeps the nearest nine tenths, as they would be if the distances were chi-square with their own median.
   int start() {
-    if (const int status = squared_ogk_distances(x_, threading_, distances_.data()); status != SS_OK)
+    if (const int status = squared_ogk_distances(x_, threading_, distances_.data()); status != SS_OK) {
       return status;
+    }
     const T middle = median<T>({distances_.data(), 1}, x_.n, work_.data());
     const T cut = chi_square_quantile(by_precision<T>(0.9f, 0.9)) * middle / chi_square_quantile(0.5);
     int64_t kept = 0;
@@ -113,13 +114,15 @@ class SEstimator {
 
     std::ranges::fill(weights_, 1);
     for (int64_t iteration = 0; iteration < parameters_.most_iterations; ++iteration) {
-      if (const int status = pass_.measure(mean_, cov_.data(), distances_.data()); status != SS_OK)
+      if (const int status = pass_.measure(mean_, cov_.data(), distances_.data()); status != SS_OK) {
         return status;
+      }
       std::ranges::copy(distances_, work_.data());
       const Reweighting sums = reweight(expected / quick_select(work_.data(), x_.n, rank - 1), shape);
       if (!(sums.weighted_squares > 0)) return SS_ERROR_TOO_FEW_KEPT;
-      if (const int status = estimate(static_cast<T>(x_.p) / sums.weighted_squares); status != SS_OK)
+      if (const int status = estimate(static_cast<T>(x_.p) / sums.weighted_squares); status != SS_OK) {
         return status;
+      }
       if (sums.squared_change <= parameters_.accuracy * parameters_.accuracy) break;
     }
     return SS_OK;

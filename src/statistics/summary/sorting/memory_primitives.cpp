@@ -11,8 +11,9 @@ namespace {
 
 template <class T>
 T* copy(const T* source, T* destination, int64_t count) {
-  if (count > 0)
+  if (count > 0) {
     std::memmove(static_cast<void*>(destination), static_cast<const void*>(source), count * sizeof(T));
+  }
   return destination;
 }
 
@@ -27,8 +28,9 @@ template <class T>
 T* fill(const T* value, T* destination, int64_t count) {
   constexpr int64_t kLine = 64;
   std::byte pattern[kLine];
-  for (int64_t at = 0; at < kLine; at += sizeof(T))
+  for (int64_t at = 0; at < kLine; at += sizeof(T)) {
     std::memcpy(pattern + at, static_cast<const void*>(value), sizeof(T));
+  }
 
   auto* to = reinterpret_cast<std::byte*>(destination);
   int64_t left = count * int64_t{sizeof(T)};

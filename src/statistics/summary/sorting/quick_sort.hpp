@@ -117,8 +117,7 @@ void quick_sort(Array a, int64_t n, Key key = {}) {
   }
 }
 
-// Returns the value of rank k, from 0, and leaves it in a[k] with no larger value before and no smaller
-// after.
+// Returns the value of rank k, from 0, and leaves it in a[k]: none before is larger, and none after smaller.
 template <class T>
 T quick_select(T* a, int64_t n, int64_t k) {
   quick::Range range{0, n - 1};
