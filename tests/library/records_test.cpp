@@ -4,7 +4,6 @@
 
 #include <array>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,11 +16,13 @@ using Slots = std::array<void*, VYX_SLOTS>;
 
 // Such as dExp and dExpI.
 std::vector<std::string> function_names() {
-  const std::regex dispatch_record("qox_vyx_kernel_(.*)_ttab");
+  const std::string prefix = "qox_vyx_kernel_", suffix = "_ttab";
   std::vector<std::string> names;
   std::ifstream exports(EXPORTS_FILE);
   for (std::string line; std::getline(exports, line);) {
-    if (std::smatch match; std::regex_match(line, match, dispatch_record)) names.push_back(match[1]);
+    if (line.size() > prefix.size() + suffix.size() && line.starts_with(prefix) && line.ends_with(suffix)) {
+      names.push_back(line.substr(prefix.size(), line.size() - prefix.size() - suffix.size()));
+    }
   }
   EXPECT_EQ(names.size(), 480u);
   return names;

@@ -23,8 +23,9 @@ struct RoundByBits {
         min(max(size, splat(to_signed_bits(1.0f))), splat(to_signed_bits(kNoFraction))) &
         static_cast<int32_t>(kExponentMask<float>);
     // SSE has no shift by a count per lane, so the bit worth one, 2^(23 - exponent), comes from a conversion.
-    const I32x4 one_bit =
-        truncate_to_int(from_bits(to_signed_bits(kNoFraction) - exponent_field + to_signed_bits(1.0f)));
+    // Its pattern is formed on unsigned words, so that the compiler may regroup the sum without overflow.
+    const I32x4 one_bit = truncate_to_int(
+        from_bits(to_bits(kNoFraction) + to_bits(1.0f) - std::bit_cast<U32x4>(exponent_field)));
     const F32x4 from_one = from_bits((size + (one_bit >> 1)) & -one_bit);
     const F32x4 below_one = zero_unless(size >= to_signed_bits(0.5f), splat(1.0f));
     return bit_or(select(size < to_signed_bits(1.0f), below_one, from_one), sign_of(x));
