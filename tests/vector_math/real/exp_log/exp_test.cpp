@@ -75,15 +75,21 @@ SPECIAL_ROWS(Exp,
     {FUNCTION(sExpm1), expm1_cases(88.7228317f), /*strided_name_ends_in_i=*/true},
     {FUNCTION(dExpm1), expm1_cases(709.782712893384), /*strided_name_ends_in_i=*/true});
 
+// An overflow too is rounded in the caller's direction, and still reported.
 TEST(Expm1, OnlyTheContiguousKernelFollowsTheCallersRounding) {
-  const std::vector<Values> arguments = {-100, 0.001};
+  const std::vector<Values> arguments = {-100, 0.001, 710};
+  const Reports reports;
   std::fesetround(FE_TOWARDZERO);
   const auto contiguous = FUNCTION(dExpm1)(VYX_SLOT_HA, 1, arguments);
   const auto strided = FUNCTION(dExpm1)(VYX_SLOT_HA, 2, arguments);
   std::fesetround(FE_TONEAREST);
   EXPECT_EQ(contiguous[0][0], above(-1.0));
   EXPECT_NEAR(contiguous[1][0], std::expm1(0.001), 0x1p-61);
+  EXPECT_EQ(contiguous[2][0], std::numeric_limits<double>::max());
   EXPECT_EQ(strided[0][0], -1);
+  EXPECT_EQ(strided[2][0], kInf);
+  ASSERT_EQ(reports.seen.size(), 2u);
+  for (const VyxErrorContext& report : reports.seen) EXPECT_EQ(report.code, VYX_ERR_OVERFLOW);
 }
 
 }  // namespace
