@@ -88,4 +88,15 @@ TEST(Records, EachEntryPointCallsWhatItsSlotHoldsAtTheTime) {
   }
 }
 
+// With null arrays, any element that a kernel touched would stop the test. The count is passed in all 64
+// bits, for the kernels that take it so.
+TEST(Records, NoKernelTouchesAnElementForACountBelowOne) {
+  using WideEntry = void(long, long, long, long, long, long, long, long, long);
+  for (const std::string& function : function_names()) {
+    for (void* kernel : *static_cast<const Slots*>(member(function, "ttab"))) {
+      for (const long n : {0L, -1L, long{INT32_MIN}}) ((WideEntry*)kernel)(n, 0, 0, 0, 0, 0, 0, 0, 0);
+    }
+  }
+}
+
 }  // namespace

@@ -16,9 +16,9 @@ QOX_VYX_DECLARE(d, Pow, BINARY, H8LAynn, H8HAynn, H8EPnnn)
 QOX_VYX_DECLARE_HA(s, Powr, BINARY, EXHAynn)
 QOX_VYX_DECLARE_HA(d, Powr, BINARY, EXHAynn)
 
-/* a^b for one b, reporting only the domain errors of Pow. Small integers are multiplied out. The exponents
- * -1, 1/2, -1/2 and 3/2, and for enhanced performance 1/3, -1/3 and 2/3, go to the functions of roots.h,
- * whose special values and reports then apply. */
+/* a^b for one b, reporting only the domain errors of Pow. Small integers are multiplied out, and a negative
+ * one's product is then handed to Inv. The exponents -1, 1/2, -1/2 and 3/2, and for enhanced performance
+ * 1/3, -1/3 and 2/3, go to the functions of roots.h. Either way their special values and reports apply. */
 QOX_VYX_DECLARE(s, Powx, WITH_SCALAR, H8LAynn, H8HAynn, H8EPnnn)
 QOX_VYX_DECLARE(d, Powx, WITH_SCALAR, H8LAynn, H8HAynn, H8EPnnn)
 

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 
 #include "common/fp_environment.hpp"
 #include "vector_math/frame/fresh_thread.hpp"
@@ -129,6 +131,35 @@ TEST(Reporters, IndicesCountFromTheNamedVectorAndNamesAreCut) {
   EXPECT_EQ(reports.seen.at(0).arg1, 9);
   EXPECT_EQ(reports.seen.at(0).func_name, std::string(47, 'x'));
   EXPECT_EQ(reports.seen.at(0).func_name_len, 47);
+}
+
+// Leaves garbage where the next call's frames will lie.
+[[gnu::noinline]] void soil_the_stack() {
+  unsigned char junk[8192];
+  std::memset(junk, 0xA5, sizeof junk);
+  asm volatile("" : : "r"(junk) : "memory");
+}
+
+TEST(Reporters, FieldsThatAReportLeavesOutAreZero) {
+  const Reports reports;
+  float a = 2, r = 3;
+  soil_the_stack();
+  qox_vyx_kernel_sError(VYX_ERR_BAD_ARGUMENT, 1, &a, &a, &r, &r, "vsBad");
+  soil_the_stack();
+  qox_vyx_kernel_sError(VYX_ERR_DOMAIN, 0, &a, &a, &r, &r, "vsDomain");
+
+  const auto all_zero = [](std::initializer_list<double> fields) {
+    return std::ranges::all_of(fields, [](double field) { return std::bit_cast<uint64_t>(field) == 0; });
+  };
+  const VyxErrorContext& bad = reports.seen.at(0);
+  EXPECT_TRUE(
+      all_zero({bad.arg1, bad.arg2, bad.res1, bad.res2, bad.arg1_im, bad.arg2_im, bad.res1_im, bad.res2_im}));
+  const VyxErrorContext& domain = reports.seen.at(1);
+  EXPECT_TRUE(all_zero({domain.arg1_im, domain.arg2_im, domain.res1_im, domain.res2_im}));
+  for (const VyxErrorContext& context : reports.seen) {
+    EXPECT_TRUE(std::all_of(context.func_name + context.func_name_len, std::end(context.func_name),
+                            [](char c) { return c == 0; }));
+  }
 }
 
 TEST(Reporters, OffsetsBeyond31BitsFindTheirElement) {

@@ -1,3 +1,4 @@
+#include "support/core_faults.hpp"
 #include "vector_math/support/harness.hpp"
 
 namespace qox::test {
@@ -34,7 +35,9 @@ void check_case(const SpecialRow& row, const SpecialCase& c, int slot, bool stri
       std::string("v") + function.name + (strided && row.strided_name_ends_in_i ? "I" : "");
   for (const VyxMode error_mode : {VYX_ERRMODE_CALLBACK, VYX_ERRMODE_NOERR}) {
     const Reports reports(error_mode | flush_mode(flushing));
+    const AllocationWatch allocations;
     const auto results = function(slot, strided ? 2 : 1, arguments);
+    ASSERT_EQ(allocations.requests(), 0) << "the kernel allocated";
     for (const int place : kPlaces) {
       ASSERT_TRUE(matches(results[place], c, function.is_single))
           << "result " << to_string(results[place]) << ", expected " << to_string(c.results);

@@ -75,15 +75,43 @@ SPECIAL_ROWS(Exp,
     {FUNCTION(sExpm1), expm1_cases(88.7228317f), /*strided_name_ends_in_i=*/true},
     {FUNCTION(dExpm1), expm1_cases(709.782712893384), /*strided_name_ends_in_i=*/true});
 
+// An overflow or an underflow that is reported raises its flag too, in every slot and layout.
+TEST(Exp, ResultsOutOfRangeRaiseTheirFlags) {
+  const std::tuple<Function, double, double> cases[] = {
+      {FUNCTION(sExp), 100, -110},    {FUNCTION(dExp), 800, -800}, {FUNCTION(sExp2), 200, -200},
+      {FUNCTION(dExp2), 1100, -1100}, {FUNCTION(sExp10), 50, -50}, {FUNCTION(dExp10), 400, -400}};
+  const Reports quiet(VYX_ERRMODE_IGNORE);
+  for (const auto& [function, huge, tiny] : cases) {
+    for (const auto& [x, flag] : {std::pair(huge, FE_OVERFLOW), {tiny, FE_UNDERFLOW}}) {
+      for (int slot = 0; slot < VYX_SLOTS; ++slot) {
+        for (const int stride : {1, 2}) {
+          const Values argument = x;
+          const PreparedCall call = function.prepare(slot, stride, std::span(&argument, 1));
+          std::feclearexcept(FE_ALL_EXCEPT);
+          call.run();
+          EXPECT_TRUE(std::fetestexcept(flag))
+              << function.name << " " << kSlotNames[slot] << ", stride " << stride << ", at " << x;
+        }
+      }
+    }
+  }
+}
+
+// An overflow too is rounded in the caller's direction, and still reported.
 TEST(Expm1, OnlyTheContiguousKernelFollowsTheCallersRounding) {
-  const std::vector<Values> arguments = {-100, 0.001};
+  const std::vector<Values> arguments = {-100, 0.001, 710};
+  const Reports reports;
   std::fesetround(FE_TOWARDZERO);
   const auto contiguous = FUNCTION(dExpm1)(VYX_SLOT_HA, 1, arguments);
   const auto strided = FUNCTION(dExpm1)(VYX_SLOT_HA, 2, arguments);
   std::fesetround(FE_TONEAREST);
   EXPECT_EQ(contiguous[0][0], above(-1.0));
   EXPECT_NEAR(contiguous[1][0], std::expm1(0.001), 0x1p-61);
+  EXPECT_EQ(contiguous[2][0], std::numeric_limits<double>::max());
   EXPECT_EQ(strided[0][0], -1);
+  EXPECT_EQ(strided[2][0], kInf);
+  ASSERT_EQ(reports.seen.size(), 2u);
+  for (const VyxErrorContext& report : reports.seen) EXPECT_EQ(report.code, VYX_ERR_OVERFLOW);
 }
 
 }  // namespace
