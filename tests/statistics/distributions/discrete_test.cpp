@@ -56,9 +56,18 @@ TEST(Discrete, DegenerateParametersNeedNoUniformNumbers) {
   for (const auto [l, s, m, only] : urns)
     EXPECT_EQ(sample(_rudiRngHypergeometric, 0, stream, 1, l, s, m), Counts{only});
   EXPECT_EQ(__rudGetNumChunks(stream), 0);
+}
+
+TEST(Discrete, PoissonTakesItsTwoMethodsWithOrWithoutTheAccurateFlag) {
+  for (const double lambda : {4.5, 400.0}) {
+    for (const int method : {0, 1}) {
+      EXPECT_EQ(sample(_rudiRngPoisson, method | QOX_RNG_ACCURATE, twister(), 1000, lambda),
+                sample(_rudiRngPoisson, method, twister(), 1000, lambda));
+    }
+  }
   int32_t r;
-  for (const int method : {-1, 2})
-    EXPECT_EQ(_rudiRngPoisson(method, stream, 1, &r, 1), QOX_RNG_ERROR_BAD_ARGUMENT);
+  for (const int method : {-1, 2, 2 | QOX_RNG_ACCURATE})
+    EXPECT_EQ(_rudiRngPoisson(method, twister(), 1, &r, 1), QOX_RNG_ERROR_BAD_ARGUMENT);
 }
 
 TEST(Discrete, VariatesTooLargeForTheResultSaturate) {

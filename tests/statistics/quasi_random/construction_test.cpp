@@ -132,6 +132,19 @@ TEST(SetUp, RefusesPolynomialsThatCannotWork) {
   EXPECT_EQ(seeding_status(QOX_BRNG_NIEDERREITER, user_block(2, 1, {7, 1})), -3);
 }
 
+// The size of a saved stream is a signed 32-bit number, so no chunk may reach 2^31 bytes. Each of these
+// would need just over that.
+TEST(SetUp, RefusesArraysTooLargeToSave) {
+  constexpr uint32_t kDimension = 1 << 23;
+  const AllocationWatch watch;
+  EXPECT_EQ(seeding_status(QOX_BRNG_NIEDERREITER, user_block(kDimension, 1, Words(kDimension, 3))), -4);
+  Words recipe(kDimension - 1, 3);  // the polynomial x + 1 for dimensions 2 to d, each with one initial value
+  recipe.push_back(1);
+  recipe.resize(2 * kDimension - 1, 1);
+  EXPECT_EQ(seeding_status(QOX_BRNG_SOBOL, user_block(kDimension, 3, recipe)), -4);
+  EXPECT_LT(watch.largest_request(), 100'000u);
+}
+
 TEST(SetUp, AStreamLeftByAFailureRefusesToRun) {
   const RandomDirections directions{319};
   const Words seed = directions.seed();

@@ -33,8 +33,10 @@ struct Routine {
       [](Job <double> & job, \
          [[maybe_unused]] uint32_t method) { return COMPUTE(job, routine __VA_OPT__(, ) __VA_ARGS__); }
 
-// Twelve observations of two variables.
-std::vector<Field> with_data(std::vector<Field> fields, bool one_missing = false) {
+// Twelve observations of two variables. A task may lack their storage code, and most routines then report
+// it as missing; those that check the code themselves report it as bad.
+std::vector<Field> with_data(std::vector<Field> fields, int no_layout = -4044, bool one_missing = false) {
+  fields.push_back(integers(SS_PARAM_OBS_STORAGE, {SS_STORAGE_COLS}, no_layout));
   fields.push_back(integers(SS_PARAM_NOBS, {12}, -4002));
   fields.push_back(reals(SS_PARAM_OBS, normal_sample(2, 12).values, -4032));
   if (one_missing) fields.back().values[5] = -kNan;
@@ -93,7 +95,7 @@ std::vector<Routine> routines() {
                   integers(SS_PARAM_MI_SIM_COUNT, {2}, -4055), result(SS_PARAM_MI_EST, SS_OK),
                   integers(SS_PARAM_MI_EST_COUNT, {20}), reals(SS_PARAM_MI_INIT_EST, {0, 0, 1, 0, 1}),
                   reals(SS_PARAM_MI_PRIOR, {0, 0, 1, 3, 1, 0, 1}), integers(SS_PARAM_MI_PRIOR_COUNT, {7})},
-                 true),
+                 -4003, true),
        {no_variables, no_observations, both_layouts, integers(SS_PARAM_MI_PARAM_COUNT, {4}, -4050),
         integers(SS_PARAM_MI_INIT_EST_COUNT, {4}, -4052), reals(SS_PARAM_MI_PARAMS, {3, 2, 0, 2, 2}, -4063),
         reals(SS_PARAM_MI_PARAMS, {3, 2, 0, kNan, 1}, -4051),
@@ -102,7 +104,7 @@ std::vector<Routine> routines() {
         reals(SS_PARAM_MI_PRIOR, {0, 0, 1, 1e300, 1, 0, 1}, -4062)}},
       {WITH(OutliersDetection, 0, method, threads(1)),
        SS_METHOD_BACON,
-       with_data({result(SS_PARAM_OUTLIER_WEIGHTS, -4041)}),
+       with_data({result(SS_PARAM_OUTLIER_WEIGHTS, -4041)}, -4003),
        {no_variables, both_layouts, integers(SS_PARAM_NOBS, {9}, -4002),
         integers(SS_PARAM_DIM, {4e18}, -4002)}},
       {WITH(RobustCovariance, 0, method, threads(1)),
@@ -149,7 +151,7 @@ void set(Job<double>& job, const Field& field) {
 void expect_refusal(const Routine& routine, uint32_t method, int status, const Field* absent,
                     const Field* bad) {
   const AllocationWatch watch;
-  Job<double> job(2);
+  Job<double> job(2, Job<double>::kNoLayout);
   for (const Field& field : routine.sound) {
     if (&field != absent) set(job, field);
   }

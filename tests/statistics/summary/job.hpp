@@ -38,12 +38,15 @@ class Job {
   static constexpr bool kDouble = std::is_same_v<T, double>;
   using Integer = std::conditional_t<kDouble, int64_t, int32_t>;
 
+  // As the layout, leaves the task without a storage code for its observations.
+  static constexpr int kNoLayout = 0;
+
   explicit Job(int p, int layout = SS_STORAGE_COLS) {
     const Integer* dim = (integers_[SS_PARAM_DIM] = {p}).data();
     EXPECT_EQ(pick(__rudsSSNewTask, __ruddSSNewTask)(&task_, dim, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                      kDouble),
               SS_OK);
-    set_integers(SS_PARAM_OBS_STORAGE, {layout});
+    if (layout != kNoLayout) set_integers(SS_PARAM_OBS_STORAGE, {layout});
   }
   Job(const Job&) = delete;
   ~Job() { __rudSSDeleteTask(&task_); }
