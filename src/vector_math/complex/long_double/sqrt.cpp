@@ -13,9 +13,9 @@ namespace qox::vm::extended {
   const auto [mantissa, exponent, significand] = normalise(x);
   const int parity = exponent & 1;
   const Extended m = mantissa * (1 + parity);
-  // The nearest seed; the one for m = 4 lies past the end of the table.
+  // The nearest seed. The table ends with the one for m = 4, which the rounding can reach.
   const size_t nearest = 256 * parity + (((significand >> 54) - 511) >> 1);
-  const Extended g = nearest < std::size(kSquareRootSeeds) ? kSquareRootSeeds[nearest] : 0.5;
+  const Extended g = kSquareRootSeeds[nearest];
 
   const auto [head, tail] = veltkamp_split<22>(m);
   const Extended t = (g * g * head - 1) + g * g * tail;

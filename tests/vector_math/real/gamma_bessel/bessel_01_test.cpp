@@ -87,7 +87,11 @@ SPECIAL_ROWS(Bessel01,
     {FUNCTION(sJ0), kJ0Cases}, {FUNCTION(dJ0), kJ0Cases},
     {FUNCTION(sJ1), j1_cases<float>()}, {FUNCTION(dJ1), j1_cases<double>()},
     {FUNCTION(sY0), y_cases<float>()}, {FUNCTION(dY0), y_cases<double>()},
-    {FUNCTION(sY1), y_cases<float>()}, {FUNCTION(dY1), y_cases<double>()});
+    {FUNCTION(sY1), y_cases<float>()}, {FUNCTION(dY1), y_cases<double>()},
+    // A phase that an inexact reduction got wrong, and an amplitude that once passed through a subnormal.
+    {FUNCTION(dJ0),
+     {{7.9e226, -2.6923690797200878e-114, 0, kRoughly}, {1e308, -2.4706564120790078e-155, 0, kRoughly}}},
+    {FUNCTION(dY1), {{1e308, 2.4706564120790078e-155, 0, kRoughly}}});
 
 TEST(Bessel01, SpecialArgumentsRaiseNoFlagAndNansPassUnquieted) {
   constexpr double kSignalling = -std::numeric_limits<double>::signaling_NaN();

@@ -81,6 +81,9 @@ const std::vector<SpecialCase> kJnCases = {
     {{1.2, -2.7}, 0.159349018, 0, kRoughly},
     {{1, -0.9}, 0.765197687, 0, kRoughly},
     {{4990, 5000}, 0.01340126617645908, 0, kRoughly},
+    // Where Hankel's expansion and the power series would cancel if taken too early.
+    {{41000, 2000}, 0.0039388545353835135, 0, kRoughly},
+    {{199, 500}, 1.1603027083869713e-144, 0, kRoughly},
 };
 
 const std::vector<SpecialCase> kYnCases = {
@@ -98,6 +101,8 @@ SPECIAL_ROWS(BesselN,
     // The precisions differ in which zeros carry a sign.
     {FUNCTION(sJn), {{{-kInf, 3}, 0.0}, {{-0.4, 41}, -0.0}}},
     {FUNCTION(dJn), {{{-kInf, 3}, -0.0}, {{-0.2, 129}, 0.0}}},
+    // Hankel's expansion would cancel here.
+    {FUNCTION(sYn), {{{10000, 1000}, 0.00514396947, 0, kRoughly}}},
     // Just short of overflow.
     {FUNCTION(sYn), {{{5620.7333984375, 6000}, -2.791827e38, 0, kRoughly}}},
     // Overflow in the series, in the recurrence and in Y1.
