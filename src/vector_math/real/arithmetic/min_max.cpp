@@ -8,7 +8,7 @@ namespace {
 
 template <class T>
 struct PrefersNumbers {
-  static constexpr int kGroupsPerBlock = 8;
+  static constexpr int kGroupsPerBlock = 4;
 
   static Mask<T> special(Vec<T> a, Vec<T> b) { return unordered(a, b); }
   // The product quiets a second NaN, and flushes a subnormal if the mode asks for that.
