@@ -113,6 +113,36 @@ struct SamplePartition {
   }
 };
 
+// A Subbotin spline on the breakpoints 0, 1, 2, 3, 4 in one of the three forms of its knots: the internal
+// conditions that the construction takes, and the interior knots that they stand for.
+template <class T>
+struct SubbotinKnotForm {
+  int64_t ic_type;
+  std::vector<T> ic, knots;
+
+  // Sites just below and at each interior knot. Values alone hardly show a wrong piece; the second
+  // derivative, 2 c[2] of the piece, jumps there.
+  std::vector<T> sites() const {
+    std::vector<T> all;
+    for (const T knot : knots) all.insert(all.end(), {std::nextafter(knot, T(0)), knot});
+    return all;
+  }
+  std::vector<T> second_derivatives(const std::vector<T>& coefficients) const {
+    std::vector<T> all;
+    for (size_t k = 0; k < knots.size(); ++k) {
+      all.insert(all.end(), {2 * coefficients[3 * k + 2], 2 * coefficients[3 * k + 5]});
+    }
+    return all;
+  }
+};
+
+template <class T>
+inline const SubbotinKnotForm<T> kSubbotinKnotForms[] = {
+    {QOX_DF_IC_KNOTS, {0, 0.25, 1.75, 2.5, 3.125, 4}, {0.25, 1.75, 2.5, 3.125}},
+    {QOX_DF_IC_KNOTS | QOX_DF_IC_EVENLY_SPACED, {0.25, 3.625}, {0.25, 1.375, 2.5, 3.625}},
+    {QOX_DF_IC_NONE, {}, {0.5, 1.5, 2.5, 3.5}},
+};
+
 struct Kind {
   const char* name;
   int64_t order;

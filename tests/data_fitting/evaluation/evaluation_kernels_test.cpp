@@ -137,6 +137,34 @@ TYPED_TEST(EvaluationKernelTest, RoutineGetsAClearedBufferThatIsCopiedEvenIfItFa
   EXPECT_EQ(call.result, expected);
 }
 
+// Whichever form the knots take, `ic` holds no more than that form needs.
+TYPED_TEST(EvaluationKernelTest, SubbotinPiecesChangeAtKnotsOfEachForm) {
+  using T = TypeParam;
+  const std::vector<T> breakpoints = {0, 1, 2, 3, 4}, ends = {0, 4};
+  std::vector<T> c(15);
+  std::iota(c.begin(), c.end(), T(1));
+  const T* coefficients[] = {c.data()};
+  const int32_t flags[] = {0, 0, 1};
+  const int64_t low_orders[] = {0, 0, 1, 0};
+  for (const SubbotinKnotForm<T>& form : kSubbotinKnotForms<T>) {
+    const std::vector<T> sites = form.sites();
+    std::vector<int32_t> cells;
+    for (const T t : sites) cells.push_back(std::ranges::upper_bound(breakpoints, t) - breakpoints.begin());
+    // As a task holds them: a null `ic` stands for the midpoints.
+    const int64_t ic_type = form.ic_type | QOX_DF_IC_KNOTS;
+    const T* ic = form.ic.empty() ? nullptr : form.ic.data();
+    for (const int64_t xhint : {QOX_DF_X_IRREGULAR, QOX_DF_X_UNIFORM}) {
+      const T* x = (xhint == QOX_DF_X_UNIFORM ? ends : breakpoints).data();
+      std::vector<T> result(sites.size());
+      const int status = QOX_TWIN(T, _QuadSubbSplineEval32)(
+          5, x, xhint, ic, ic_type, 0, 0, 0, sites.size(), sites.data(), nullptr, 1, 0, 0, 3, coefficients,
+          cells.data(), 0, nullptr, result.data(), 0, 3, flags, 1, low_orders, nullptr, nullptr, T(1));
+      EXPECT_EQ(status, QOX_DF_OK);
+      EXPECT_EQ(result, form.second_derivatives(c)) << "ic_type " << ic_type << ", xhint " << xhint;
+    }
+  }
+}
+
 TYPED_TEST(EvaluationKernelTest, LookUpChecksEverySiteBeforeItWrites) {
   using T = TypeParam;
   constexpr T kTolerance = pick<T>(0x1p-12f, 0x1p-40);

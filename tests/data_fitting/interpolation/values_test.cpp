@@ -178,38 +178,26 @@ TYPED_TEST(ValuesTest, TabulatedKindsHitEveryGeneratedBreakpoint) {
   }
 }
 
-// Values alone hardly show a wrong piece; the second derivative jumps at each knot.
 TYPED_TEST(ValuesTest, SubbotinPiecesChangeAtTheConstructionsKnots) {
   using T = TypeParam;
   const std::vector<T> breakpoints = {0, 1, 2, 3, 4}, ends = {0, 4}, y = {1, -2, 3, 0, 5};
-  const struct {
-    int64_t ic_type;
-    std::vector<T> ic, knots;
-  } forms[] = {
-      {QOX_DF_IC_KNOTS, {0, 0.25, 1.75, 2.5, 3.125, 4}, {0.25, 1.75, 2.5, 3.125}},
-      {QOX_DF_IC_KNOTS | QOX_DF_IC_EVENLY_SPACED, {0.25, 3.625}, {0.25, 1.375, 2.5, 3.625}},
-      {QOX_DF_IC_NONE, {}, {0.5, 1.5, 2.5, 3.5}},
-  };
-  for (const auto& [ic_type, ic, knots] : forms) {
+  for (const SubbotinKnotForm<T>& form : kSubbotinKnotForms<T>) {
     for (const int64_t xhint : {QOX_DF_X_IRREGULAR, QOX_DF_X_UNIFORM}) {
       const OwnedTask task =
           new_task(5, (xhint == QOX_DF_X_UNIFORM ? ends : breakpoints).data(), xhint, false, 1, y.data());
-      std::vector<T> c(15), sites, expected;
+      std::vector<T> c(15);
       const T curvatures[] = {7, -3};
       QOX_TWIN(T, EditPPSpline1D)
       (task.get(), 3, QOX_DF_TYPE_SUBBOTIN,
-       QOX_DF_BC_LEFT_SECOND_DERIVATIVE | QOX_DF_BC_RIGHT_SECOND_DERIVATIVE, curvatures, ic_type, ic.data(),
-       c.data(), 0);
-      qox_df_kernel_iEditVal(task.get(), QOX_DF_ATTR_IC_TYPE, ic_type | QOX_DF_IC_KNOTS);
+       QOX_DF_BC_LEFT_SECOND_DERIVATIVE | QOX_DF_BC_RIGHT_SECOND_DERIVATIVE, curvatures, form.ic_type,
+       form.ic.data(), c.data(), 0);
+      qox_df_kernel_iEditVal(task.get(), QOX_DF_ATTR_IC_TYPE, form.ic_type | QOX_DF_IC_KNOTS);
       ASSERT_EQ(QOX_TWIN(T, DFQuadraticSpline1D)(task.get(), 0, 0, threads(1)), QOX_DF_OK);
-      for (int k = 0; k < 4; ++k) {
-        sites.insert(sites.end(), {std::nextafter(knots[k], T(0)), knots[k]});
-        expected.insert(expected.end(), {2 * c[3 * k + 2], 2 * c[3 * k + 5]});
-      }
       for (const Routine<T> left : {Routine<T>(), kIdleRoutine<T>}) {
-        Interpolation<T> call{.sites = sites, .flags = {0, 0, 1}, .left = left};
+        Interpolation<T> call{.sites = form.sites(), .flags = {0, 0, 1}, .left = left};
         call.run(task);
-        EXPECT_EQ(call.result, expected) << "ic_type " << ic_type << ", xhint " << xhint;
+        EXPECT_EQ(call.result, form.second_derivatives(c))
+            << "ic_type " << form.ic_type << ", xhint " << xhint;
       }
     }
   }

@@ -116,6 +116,36 @@ TYPED_TEST(SearchKernelTest, SortedCarriesItsStartCell) {
   }
 }
 
+// A proposal only shortens the walk: a site on a breakpoint gets the cell on its right whatever is proposed.
+TYPED_TEST(SearchKernelTest, UserProposalsChangeNoCell) {
+  using T = TypeParam;
+  const auto propose = [](const int64_t* n, const T*, int64_t* cells, int32_t*, void* proposals,
+                          const int32_t*) {
+    std::copy_n(static_cast<const int64_t*>(proposals), *n, cells);
+    return 0;
+  };
+  const auto cells_of = [&](auto kernel, int64_t nx, std::vector<T> x, std::vector<T> sites,
+                            std::vector<int64_t> proposals) {
+    std::vector<int64_t> cells(sites.size(), -1);
+    std::vector<int32_t> found(sites.size(), -1);
+    int64_t start = 0;
+    const T scale = (nx - 1) / (x[1] - x[0]);
+    EXPECT_EQ(kernel(nx, x.data(), sites.size(), sites.data(), &start, nullptr, 0, nullptr, cells.data(), 0,
+                     propose, proposals.data(), nullptr, found.data(), scale),
+              QOX_DF_OK);
+    return cells;
+  };
+  const std::vector<T> x = {0, 1, 2, 3};
+  EXPECT_EQ(cells_of(QOX_TWIN(T, DFUserDefSearch1D64), 4, x, {1, 1, 1, 1, 1, 1}, {1, 0, 2, 3, -7, 99}),
+            std::vector<int64_t>(6, 2));
+  EXPECT_EQ(
+      cells_of(QOX_TWIN(T, DFUserDefSearch1D64), 4, x, {5, 3, 3, -1, 0, 0, kNaN<T>}, {0, 3, 1, 2, 0, 2, 99}),
+      (std::vector<int64_t>{4, 3, 3, 0, 1, 1, 4}));
+  EXPECT_EQ(cells_of(QOX_TWIN(T, DFUniUserDefSearch1D64), 11, {0, 10},
+                     {10, T(9.99), 0, T(-0.5), kNaN<T>, kInfinity<T>}, {0, 0, 5, 5, 5, 5}),
+            (std::vector<int64_t>{10, 10, 1, 0, 0, 11}));
+}
+
 TYPED_TEST(SearchKernelTest, NarrowUserFormStoresNothingOnFailure) {
   using T = TypeParam;
   const SamplePartition<T> partition(9, 0);
