@@ -198,7 +198,8 @@ int qox_df_kernel_iQueryVal(const DFTask1D* task, int64_t attribute, void* value
  * read; pass 0 for it and for `method`. Large problems run on the threads of `threading`.
  *
  * The cubic kinds take NOT_A_KNOT, FREE_END, PERIODIC, or a derivative at each end. PERIODIC needs
- * equal first and last values, and a non-null bc when the type is DEFAULT or HERMITE. */
+ * equal first and last values, and a non-null bc when the type is DEFAULT or HERMITE; the Hermite and
+ * default cubic splines read bc[0] under PERIODIC, so they need it whatever the type. */
 
 /* The broken line through the values. */
 int qox_df_kernel_dDFLinearSpline1D(const DFTask1D* task, int64_t format, int64_t method,

@@ -44,6 +44,25 @@ TEST(Failure, MissingTaskValuesOrCoefficients) {
   }
 }
 
+// The conditions are checked before the arrays, and the arrays before the values at the ends.
+TEST(Failure, ChecksInOrder) {
+  const auto without_coefficients = [](P& p) { p.without_coefficients = 0; };
+  for (const Kind& kind : kAllKinds) {
+    SCOPED_TRACE(kind.name);
+    EXPECT_EQ(status_of(P(kind, 3, 6), without_coefficients),
+              kind == kLinear ? QOX_DF_NO_COEFFICIENTS : QOX_DF_BAD_BC_TYPE);
+    if (kind.order == 3) continue;
+    P open(kind, QOX_DF_BC_PERIODIC, 6);
+    open.y[0].back() += 1;
+    open.without_coefficients = 0;
+    EXPECT_EQ(status_of(open), QOX_DF_NO_COEFFICIENTS);
+    if (kind != kHermite && kind != kDefaultCubic) continue;
+    open.kind.type = QOX_DF_TYPE_NATURAL;  // under which the other kinds need no bc
+    EXPECT_EQ(status_of(open, [](P& p) { p.ic = {}; }), QOX_DF_BAD_IC);
+    EXPECT_EQ(status_of(open, [](P& p) { p.bc = p.ic = {}; }), QOX_DF_NO_BC);
+  }
+}
+
 TEST(Failure, CubicConditions) {
   for (const Kind& kind : kCubicKinds) {
     SCOPED_TRACE(kind.name);
@@ -105,13 +124,24 @@ TEST(Failure, SubbotinKnots) {
   }
 }
 
-TEST(Failure, SubbotinTakesTheStoredRightEndAsWellAsTheGeneratedOne) {
-  for (const double right : {30000.0, 29999.999999999996}) {
-    P problem(kSubbotin, QOX_DF_BC_FREE_END, 8, 1, true);
-    problem.x = {0, 30000};
-    problem.ic = {0, 2000, 6000, 10000, 15000, 19000, 23000, 28000, right};
-    EXPECT_EQ(status_of(problem), QOX_DF_OK);
+// On a uniform partition the last knot may be the stored right end or the generated one. Here rounding
+// puts the two further apart than the tolerance, and each must still be taken.
+template <class T>
+void expect_both_right_ends_fit(T end, std::vector<T> interior_knots, T generated_end) {
+  for (const T right : {end, generated_end}) {
+    Problem<T> problem(kSubbotin, QOX_DF_BC_FREE_END, std::ssize(interior_knots) + 1, 1, true);
+    problem.x = {0, end};
+    problem.ic = {0};
+    problem.ic.insert(problem.ic.end(), interior_knots.begin(), interior_knots.end());
+    problem.ic.push_back(right);
+    EXPECT_EQ(problem.construct(), QOX_DF_OK) << right;
+    EXPECT_FALSE(problem.untouched(0));
   }
+}
+
+TEST(Failure, SubbotinTakesTheStoredRightEndAsWellAsTheGeneratedOne) {
+  expect_both_right_ends_fit(30000.0, {2000, 6000, 10000, 15000, 19000, 23000, 28000}, 29999.999999999996);
+  expect_both_right_ends_fit(7000.0f, {1000, 3000, 6000}, 7000.00048828125f);
 }
 
 TEST(Failure, ThreadsAndKindsDifferInWhatAnOpenPeriodLeaves) {
@@ -176,6 +206,9 @@ TEST(FailureDeathTest, MissingSolverIsNoSuccess) {
               "");
   EXPECT_EXIT(construct_without("qox_lapack_ps_ddttrfb", valid(kNatural)), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(construct_without("qox_lapack_ddttrsb", valid(kNatural)), testing::ExitedWithCode(0), "");
+  // Two breakpoints with both slopes given leave the Subbotin system empty, and nothing to solve.
+  EXPECT_EXIT(std::exit((HiddenRoutine("qox_lapack_ps_ddtsvb"), status_of(valid(kSubbotin, 2, 1)))),
+              testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
