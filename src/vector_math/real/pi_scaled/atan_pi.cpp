@@ -26,8 +26,6 @@ struct FloatAtanpi {
   }
 };
 
-// In three stages, as the chain from the argument to the result is too long for the processor to overlap two
-// groups by itself.
 struct ReducedTangent {
   I64x2 row;
   Pair<F64x2> t;
@@ -41,6 +39,8 @@ F64x2 sum_double(const ReducedTangent& reduced, F64x2 x) {
   return bit_or(acute_half_turns(reduced.row, reduced.t), sign_of(x));
 }
 
+// In three stages: the chain from the argument to the result is too long for the processor to overlap the
+// groups of a block by itself.
 struct DoubleAtanpi : InStages<reduce_double, divide_double, sum_double> {
   static auto special(F64x2 x) { return any_magnitude_outside(0x1p-969, 0x1p1022, x); }
   static double rare(double x) { return atanpi_of_extreme(x); }
