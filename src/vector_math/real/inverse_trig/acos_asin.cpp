@@ -82,6 +82,7 @@ using DoubleAcosFast = AcosPlain<double, short_polynomial>;  // a relative 1.0e-
 
 template <class T>
 struct Asin {
+  static constexpr int kGroupsPerBlock = 4;  // the chains of four groups overlap best
   static Mask<T> special(Vec<T> x) { return magnitude(x) > 1; }
   static Outcome<T> rare(T x) { return outside_unit_interval(x); }
 };
@@ -111,7 +112,10 @@ struct AsinPlain : Asin<T> {
   }
 };
 
-using FloatAsinLow = AsinPlain<float, full_polynomial>;      // worst error found: 2.3 ulp
+// Worst error found: 2.3 ulp. This short chain runs fastest two groups to a block.
+struct FloatAsinLow : AsinPlain<float, full_polynomial> {
+  static constexpr int kGroupsPerBlock = 2;
+};
 using DoubleAsinFast = AsinPlain<double, short_polynomial>;  // a relative 1.0e-9
 
 }  // namespace

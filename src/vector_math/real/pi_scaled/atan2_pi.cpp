@@ -90,7 +90,7 @@ struct DoubleAtan2pi {
   static auto lanes(F64x2 y, F64x2 x) {
     const AtanReduction reduction = reduce_for_atan(magnitude(y), magnitude(x));
     const Pair<F64x2> t = reduced_tangent(reduction);
-    return Marked{unfold_quadrant(acute_half_turns(reduction, t), y, x, 1),
+    return Marked{unfold_quadrant(acute_half_turns(reduction.row, t), y, x, 1),
                   any_magnitude_outside(0x1p-906, 0x1p961, y, x, t.hi)};
   }
 };

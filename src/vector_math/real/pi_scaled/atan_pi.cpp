@@ -26,14 +26,24 @@ struct FloatAtanpi {
   }
 };
 
-struct DoubleAtanpi {
+struct ReducedTangent {
+  I64x2 row;
+  Pair<F64x2> t;
+};
+
+AtanReduction reduce_double(F64x2 x) { return reduce_for_atan(magnitude(x)); }
+ReducedTangent divide_double(const AtanReduction& reduction) {
+  return {reduction.row, reduced_tangent(reduction)};
+}
+F64x2 sum_double(const ReducedTangent& reduced, F64x2 x) {
+  return bit_or(acute_half_turns(reduced.row, reduced.t), sign_of(x));
+}
+
+// In three stages: the chain from the argument to the result is too long for the processor to overlap the
+// groups of a block by itself.
+struct DoubleAtanpi : InStages<reduce_double, divide_double, sum_double> {
   static auto special(F64x2 x) { return any_magnitude_outside(0x1p-969, 0x1p1022, x); }
   static double rare(double x) { return atanpi_of_extreme(x); }
-
-  static F64x2 lanes(F64x2 x) {
-    const AtanReduction reduction = reduce_for_atan(magnitude(x));
-    return bit_or(acute_half_turns(reduction, reduced_tangent(reduction)), sign_of(x));
-  }
 };
 
 }  // namespace

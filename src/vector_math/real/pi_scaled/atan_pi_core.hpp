@@ -32,14 +32,14 @@ inline F32x4 acute_half_turns(const FloatAtanReduction& reduction, auto to_pair)
   return (error + small_terms) + sum;
 }
 
-// The same in double, given the reduction's t.
-inline F64x2 acute_half_turns(const AtanReduction& reduction, Pair<F64x2> tangent) {
+// The same in double, given the reduction's row and its t.
+inline F64x2 acute_half_turns(I64x2 row, Pair<F64x2> tangent) {
   constexpr Pair<double> kFactor = kSplitInversePi<double>;
   const auto [t, t_error] = fast_two_sum(tangent.hi, tangent.lo);
   const auto [head, rest] = truncating_split<26>(t);
   const Pair<F64x2> scaled =
       fast_two_sum(head * kFactor.hi, (rest + t_error) * std::numbers::inv_pi + head * kFactor.lo);
-  const Pair<F64x2> base = gather(kAtanpiOfFivePoints, reduction.row);
+  const Pair<F64x2> base = gather(kAtanpiOfFivePoints, row);
   return (((scaled.lo + base.lo) + atan_excess(t, kAtanTail) * scaled.hi) + scaled.hi) + base.hi;
 }
 

@@ -128,6 +128,7 @@ struct HypotFloatLow : HypotByEstimate<float> {
 };
 
 struct HypotFloatStrided : HypotByEstimate<float> {
+  static constexpr int kGroupsPerBlock = 8;  // more arithmetic to overlap the lane-by-lane loads
   static auto lanes(F32x4 a, F32x4 b) {
     const auto parts = split_sum_of_squares<5, 4>(a, b);
     const auto [sum, special] = screened(parts.hi + parts.lo);
