@@ -48,6 +48,32 @@ TEST(BasicRounding, FollowsTheRecurrences) {
                                                     0.06333333333333332, 0.6066666666666666}));
 }
 
+// A float correlation goes back to a cross-product as r f sqrt(d_i d_j) in double, rounded once to float.
+// Scaling the root first rounds twice, which for these values changes the last bit.
+TEST(BasicRounding, FloatCorrelationTurnsBackIntoOneCrossProduct) {
+  const float variances[] = {0x1.36eb3cp+2f, 0x1.1877bep+1f}, correlation = 0x1.8944p-4f;
+  const float n = 190, f = n - 1;
+  const float product =
+      static_cast<float>(double{correlation} * f * std::sqrt(double{variances[0]} * variances[1]));
+
+  // Zero weights add nothing, so the correlation comes from the restored matrix alone.
+  Job<float> continued(2);
+  continued.observe({2, {1, 2}, {0}});
+  continued.add_vector(SS_PARAM_MEAN);
+  continued.add_matrix(SS_PARAM_COR, SS_MATRIX_FULL);
+  continued.set_reals(SS_PARAM_COR, {variances[0], correlation, correlation, variances[1]});
+  continued.set_reals(SS_PARAM_ACCUM_WEIGHTS, {n, n});
+  ASSERT_EQ(continued.basic(SS_EST_COR, SS_METHOD_1PASS), SS_OK);
+
+  Job<float> converted(2);
+  converted.add_matrix(SS_PARAM_COR, SS_MATRIX_FULL);
+  converted.add_matrix(SS_PARAM_CROSS_PROD, SS_MATRIX_FULL);
+  converted.set_reals(SS_PARAM_CROSS_PROD, {variances[0] * f, product, product, variances[1] * f});
+  converted.set_reals(SS_PARAM_ACCUM_WEIGHTS, {n, n});
+  ASSERT_EQ(converted.basic(SS_EST_COR, SS_METHOD_CP_TO_COVCOR), SS_OK);
+  EXPECT_EQ(continued[SS_PARAM_COR], converted[SS_PARAM_COR]);
+}
+
 TEST(BasicRounding, OnePassBitsDependOnNeitherLayoutNorBlocks) {
   const Sample sample = random_sample(23, 300, false);
   Job<float> rows(23, SS_STORAGE_ROWS), columns(23, SS_STORAGE_COLS);
