@@ -25,6 +25,11 @@ void expect_bits(const Sample& sample, uint32_t method, uint64_t estimates,
 TEST(BasicRounding, FollowsTheRecurrences) {
   expect_bits<double>({1, {1, 2, 3}}, SS_METHOD_FAST, kSumsToOrder4,
                       {{SS_PARAM_RAW_MOM2, 4.666666666666666}, {SS_PARAM_RAW_MOM4, 32.666666666666664}});
+  expect_bits<float>({1, {1, 2, 3}}, SS_METHOD_FAST, kSumsToOrder4,
+                     {{SS_PARAM_RAW_MOM2, 4.6666669845581055f}, {SS_PARAM_RAW_MOM4, 32.66666793823242f}});
+  // A new observation adds (w x) / W' to the mean, never x (w / W').
+  expect_bits<double>({1, {3}, {0.1}}, SS_METHOD_1PASS, SS_EST_MEAN, {{SS_PARAM_MEAN, 3.0000000000000004}});
+  expect_bits<double>({1, {1}, {49}}, SS_METHOD_1PASS, SS_EST_MEAN, {{SS_PARAM_MEAN, 0.9999999999999999}});
   expect_bits<float>({1, {2, 4, 4, 4, 5, 5, 7, 9}}, SS_METHOD_1PASS, kSumsToOrder4 | SS_EST_CROSS_PROD,
                      {{SS_PARAM_RAW_MOM2, 29.000002f},
                       {SS_PARAM_CENTRAL_SUM2, 32},
