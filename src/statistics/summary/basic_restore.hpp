@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "statistics/distributions/scalar_math.hpp"
 #include "statistics/summary/basic_state.hpp"
@@ -81,7 +82,10 @@ void restore_from_correlation(const SymmetricMatrix<T>& cor, T factor, const Sym
     const double variance_i = cor(i, i);
     const double variance_j = cor(j, j);
     if (!(variance_i > 0 && variance_j > 0)) return 0;
-    return static_cast<T>(scalar::sqrt(variance_i * variance_j) * factor * cor(i, j));
+    const double root = scalar::sqrt(variance_i * variance_j);
+    // A product of two floats is exact in double, so the single routine rounds once before it narrows.
+    if constexpr (std::is_same_v<T, float>) return static_cast<T>(double{cor(i, j)} * factor * root);
+    return root * factor * cor(i, j);
   });
   for (int64_t i = 0; i < cor.p; ++i) working.set(i, i, working(i, i) * factor);
 }

@@ -25,6 +25,11 @@ void expect_bits(const Sample& sample, uint32_t method, uint64_t estimates,
 TEST(BasicRounding, FollowsTheRecurrences) {
   expect_bits<double>({1, {1, 2, 3}}, SS_METHOD_FAST, kSumsToOrder4,
                       {{SS_PARAM_RAW_MOM2, 4.666666666666666}, {SS_PARAM_RAW_MOM4, 32.666666666666664}});
+  expect_bits<float>({1, {1, 2, 3}}, SS_METHOD_FAST, kSumsToOrder4,
+                     {{SS_PARAM_RAW_MOM2, 4.6666669845581055f}, {SS_PARAM_RAW_MOM4, 32.66666793823242f}});
+  // A new observation adds (w x) / W' to the mean, never x (w / W').
+  expect_bits<double>({1, {3}, {0.1}}, SS_METHOD_1PASS, SS_EST_MEAN, {{SS_PARAM_MEAN, 3.0000000000000004}});
+  expect_bits<double>({1, {1}, {49}}, SS_METHOD_1PASS, SS_EST_MEAN, {{SS_PARAM_MEAN, 0.9999999999999999}});
   expect_bits<float>({1, {2, 4, 4, 4, 5, 5, 7, 9}}, SS_METHOD_1PASS, kSumsToOrder4 | SS_EST_CROSS_PROD,
                      {{SS_PARAM_RAW_MOM2, 29.000002f},
                       {SS_PARAM_CENTRAL_SUM2, 32},
@@ -46,6 +51,32 @@ TEST(BasicRounding, FollowsTheRecurrences) {
   ASSERT_EQ(feed(pair, {2, {0, 0, 0, 0.1, 0.1, 1}}, 1, SS_EST_CROSS_PROD, SS_METHOD_1PASS), SS_OK);
   EXPECT_EQ(pair[SS_PARAM_CROSS_PROD], (std::vector{0.006666666666666667, 0.06333333333333332,
                                                     0.06333333333333332, 0.6066666666666666}));
+}
+
+// A float correlation goes back to a cross-product as r f sqrt(d_i d_j) in double, rounded once to float.
+// Scaling the root first rounds twice, which for these values changes the last bit.
+TEST(BasicRounding, FloatCorrelationTurnsBackIntoOneCrossProduct) {
+  const float variances[] = {0x1.36eb3cp+2f, 0x1.1877bep+1f}, correlation = 0x1.8944p-4f;
+  const float n = 190, f = n - 1;
+  const float product =
+      static_cast<float>(double{correlation} * f * std::sqrt(double{variances[0]} * variances[1]));
+
+  // Zero weights add nothing, so the correlation comes from the restored matrix alone.
+  Job<float> continued(2);
+  continued.observe({2, {1, 2}, {0}});
+  continued.add_vector(SS_PARAM_MEAN);
+  continued.add_matrix(SS_PARAM_COR, SS_MATRIX_FULL);
+  continued.set_reals(SS_PARAM_COR, {variances[0], correlation, correlation, variances[1]});
+  continued.set_reals(SS_PARAM_ACCUM_WEIGHTS, {n, n});
+  ASSERT_EQ(continued.basic(SS_EST_COR, SS_METHOD_1PASS), SS_OK);
+
+  Job<float> converted(2);
+  converted.add_matrix(SS_PARAM_COR, SS_MATRIX_FULL);
+  converted.add_matrix(SS_PARAM_CROSS_PROD, SS_MATRIX_FULL);
+  converted.set_reals(SS_PARAM_CROSS_PROD, {variances[0] * f, product, product, variances[1] * f});
+  converted.set_reals(SS_PARAM_ACCUM_WEIGHTS, {n, n});
+  ASSERT_EQ(converted.basic(SS_EST_COR, SS_METHOD_CP_TO_COVCOR), SS_OK);
+  EXPECT_EQ(continued[SS_PARAM_COR], converted[SS_PARAM_COR]);
 }
 
 TEST(BasicRounding, OnePassBitsDependOnNeitherLayoutNorBlocks) {
