@@ -204,6 +204,19 @@ TYPED_TEST(Continuous, EndsOfTheUnitIntervalGiveFiniteStandInsAndRaiseNoFlag) {
   EXPECT_NEAR(sample(RNG(Gaussian), 2, stream, 1, 0, 1)[0], largest_z, 1e-6);
 }
 
+// A failed block leaves the sums of squares at 0 and the products of uniform numbers at 1, without a
+// logarithm.
+TYPED_TEST(Continuous, FailedChiSquareDrawLeavesEachUnfinishedVariateAtItsStart) {
+  for (const int nu : {1, 2}) {
+    std::vector<TypeParam> r(1500, 9);
+    ScriptedStream stream(script_of(std::vector<double>(1024, 0.75)));
+    EXPECT_EQ(RNG(ChiSquare)(0, stream, r.size(), r.data(), nu), kScriptEnded);
+    EXPECT_NEAR(r[1023], nu == 1 ? pow(gsl_cdf_ugaussian_Pinv(0.75), 2) : 0.75, 1e-5);
+    EXPECT_EQ(r[1024], nu - 1);
+    EXPECT_EQ(r[1499], nu - 1);
+  }
+}
+
 TYPED_TEST(Continuous, AccurateFlagClampsToTheSupport) {
   using Variates = std::vector<TypeParam>;
   ScriptedStream stream(script_of({-0.25, 1.25, -0.25, 1.25, 1.25, 1.25}));
