@@ -6,9 +6,11 @@ namespace {
 
 constexpr int kLargestProductDegrees = 16;
 
-// Folds `terms` consecutive numbers from draw(count, numbers) into each result.
+// Folds `terms` consecutive numbers from draw(count, numbers) into each result. If a draw fails, the results
+// that it would have made hold `start`.
 template <class T>
 int fold_draws(int n, T* r, int terms, T start, auto draw, auto fold) {
+  std::fill_n(r, n, start);
   return in_blocks(n, kBlock / terms, [=](int64_t first, int count) {
     T numbers[kBlock];
     const int status = draw(count * terms, numbers);

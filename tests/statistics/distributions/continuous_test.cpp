@@ -87,9 +87,18 @@ TYPED_TEST(Continuous, ClosedFormsFollowTheirFormulas) {
     return 1 + (u() > 0.5 ? 2 : -2) * ln_u;
   };
   EXPECT_MODEL(Laplace, (0, 1, 2), laplace);
+  const auto laplace_after = [&](double u, double side) {
+    return sample(RNG(Laplace), 0, ScriptedStream(script_of({u, side})), 1, 1, 2)[0];
+  };
+  EXPECT_EQ(laplace_after(0.25, 0.5), laplace_after(0.25, 0.25));  // one half is on the side above the mean
   this->expect_model(
       sample(RNG(ChiSquare), 0, twister(), 1031, 6), [](auto u) { return -2 * log(u() * u() * u()); },
       this->kIsFloat ? 2e-3 : 1e-6);
+
+  // Other degrees of freedom are gamma variates, and the method word is not read.
+  for (const int nu : {5, 18})
+    EXPECT_EQ(sample(RNG(ChiSquare), 7, twister(), 1031, nu),
+              sample(RNG(Gamma), 0, twister(), 1031, nu / 2.0, 0, 2));
 }
 
 // The first candidate that attempt(u, v) accepts.
@@ -111,8 +120,12 @@ TYPED_TEST(Continuous, RejectionMethodsTakeTheirPairsInOrder) {
     const double x = pow(-log(u), 1 / 0.75);
     return std::pair(x, -log(u * v) >= x + 0.25 * pow(0.75, 3));
   });
-  const auto johnk = by_rejection(
-      [](double u, double v) { return std::pair(u * u / (u * u + pow(v, 4)), u * u + pow(v, 4) <= 1); });
+  const auto johnk = [](double p, double q) {
+    return by_rejection([=](double u, double v) {
+      const double x = pow(u, 1 / p), y = pow(v, 1 / q);
+      return std::pair(x / (x + y), x + y <= 1);
+    });
+  };
   const auto cheng = by_rejection([](double u, double v) {
     const double lambda = sqrt(5.0 / 13), w = pow(u / (1 - u), lambda);
     return std::pair(2 * w / (2 * w + 5),
@@ -125,7 +138,18 @@ TYPED_TEST(Continuous, RejectionMethodsTakeTheirPairsInOrder) {
   });
   EXPECT_MODEL(Gamma, (0, 0.25, 0, 1), two_regions);
   EXPECT_MODEL(Gamma, (0, 0.75, 0, 1), weibull_hat);
-  EXPECT_MODEL(Beta, (0, 0.5, 0.25, 0, 1), johnk);
+  EXPECT_MODEL(Beta, (0, 0.5, 0.25, 0, 1), johnk(0.5, 0.25));
+  if (!this->kIsFloat) {
+    // Johnk's method up to the curve q = 0.9562409713408151 - 0.8522552176537243 p^2, on it included, and the
+    // switching method, with other variates, above it.
+    for (const auto& [p, q] : {std::pair(0.9, 0.26591424504129846), std::pair(0.5, 0.743177166927384)}) {
+      EXPECT_MODEL(Beta, (0, p, q, 0, 1), johnk(p, q));
+      const auto on = sample(RNG(Beta), 0, twister(), 100, p, q, 0, 1);
+      const auto above = sample(RNG(Beta), 0, twister(), 100, p, std::nextafter(q, 1.0), 0, 1);
+      const auto close = [](double x, double y) { return std::abs(x - y) < 0.01; };
+      EXPECT_NE(std::ranges::mismatch(on, above, close).in1, on.end()) << p << ", " << q;
+    }
+  }
   EXPECT_MODEL(Beta, (0, 2, 5, 0, 1), cheng);
   EXPECT_MODEL(Beta, (0, 3, 0.5, 0, 1), mirrored_switching);
 
@@ -178,6 +202,19 @@ TYPED_TEST(Continuous, EndsOfTheUnitIntervalGiveFiniteStandInsAndRaiseNoFlag) {
     EXPECT_NEAR(sample(RNG(Gaussian), method, stream, 1, 0, 1)[0], sqrt(-2 * ln_zero), 1e-5);
   EXPECT_NEAR(sample(RNG(Gaussian), 2, stream, 1, 0, 1)[0], -largest_z, 1e-6);
   EXPECT_NEAR(sample(RNG(Gaussian), 2, stream, 1, 0, 1)[0], largest_z, 1e-6);
+}
+
+// A failed block leaves the sums of squares at 0 and the products of uniform numbers at 1, without a
+// logarithm.
+TYPED_TEST(Continuous, FailedChiSquareDrawLeavesEachUnfinishedVariateAtItsStart) {
+  for (const int nu : {1, 2}) {
+    std::vector<TypeParam> r(1500, 9);
+    ScriptedStream stream(script_of(std::vector<double>(1024, 0.75)));
+    EXPECT_EQ(RNG(ChiSquare)(0, stream, r.size(), r.data(), nu), kScriptEnded);
+    EXPECT_NEAR(r[1023], nu == 1 ? pow(gsl_cdf_ugaussian_Pinv(0.75), 2) : 0.75, 1e-5);
+    EXPECT_EQ(r[1024], nu - 1);
+    EXPECT_EQ(r[1499], nu - 1);
+  }
 }
 
 TYPED_TEST(Continuous, AccurateFlagClampsToTheSupport) {
