@@ -1,4 +1,5 @@
 // The parameter tables of the two families have the properties that give them their periods.
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <numeric>
@@ -87,8 +88,33 @@ TEST(Mt2203Parameters, AreDistinctAndWellFormed) {
     ASSERT_TRUE(matrix_a >> 31 && identifier >= 37 && identifier <= 7499);
     ASSERT_TRUE(temper_b != 0 && temper_b % 128 == 0 && temper_c != 0);
   }
-  EXPECT_EQ(_rud_mt2203_table[0][0], 0xAF81055F);
-  EXPECT_EQ(_rud_mt2203_table[6023][0], 0xE8761D4B);
+}
+
+// The rows that were given, rather than found by the searches, must survive any new run of them.
+TEST(GivenParameters, StandAsGiven) {
+  const struct {
+    int member;
+    std::array<uint32_t, 4> moduli;
+    std::array<uint8_t, 4> multipliers;
+  } wichmann_hill[] = {
+      {0, {16770647, 16770643, 16770623, 16770617}, {125, 117, 127, 126}},
+      {1, {16770311, 16770283, 16770263, 16770209}, {127, 126, 125, 123}},
+      {272, {16766363, 16766359, 16766327, 16766231}, {126, 127, 125, 124}},
+  };
+  for (const auto& [member, moduli, multipliers] : wichmann_hill) {
+    EXPECT_TRUE(std::ranges::equal(_rud_WH_M[member], moduli)) << member;
+    EXPECT_TRUE(std::ranges::equal(_rud_WH_A[member], multipliers)) << member;
+  }
+  const struct {
+    int member;
+    std::array<uint32_t, 3> row;
+  } mt2203[] = {
+      {0, {0xAF81055F, 0xDD7EEF80, 0xEFD78000}},    {1, {0x832604E1, 0x66AD7F80, 0xEBD58000}},
+      {2, {0x92F70739, 0x656D7780, 0xEFC50000}},    {3, {0x8B75046E, 0x76957780, 0xEFC48000}},
+      {6022, {0x8A8C1D4A, 0x65757780, 0xEFE18000}}, {6023, {0xE8761D4B, 0x72967680, 0xEFEB0000}},
+  };
+  for (const auto& [member, row] : mt2203)
+    EXPECT_TRUE(std::ranges::equal(_rud_mt2203_table[member], row)) << member;
 }
 
 // The polynomial is taken from the output, so this owes nothing to the formula that the search used. Of prime
