@@ -1,5 +1,6 @@
 #include <cpuid.h>
 #include <sched.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -8,10 +9,30 @@
 
 #include <qox/core.h>
 
+namespace {
+
+// The C library maps a block this large afresh for each request and unmaps it when it is freed, so every
+// call pays for faulting in and then releasing all its pages; the release, after the threads have finished,
+// is serial. Huge pages make both 512 times fewer.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kFreshlyMapped = 16 * kHugePage;
+
+void advise_huge_pages(void* block, size_t bytes) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1),
+                  end = (start + bytes) & ~(kHugePage - 1);
+  madvise(reinterpret_cast<void*>(first), end - first,
+          MADV_HUGEPAGE);  // only advice: a refusal changes nothing
+}
+
+}  // namespace
+
 void* qox_serv_allocate(size_t bytes, int alignment) {
   void* block = nullptr;
   const size_t boundary = std::max<size_t>(alignment, sizeof(void*));
-  return posix_memalign(&block, boundary, std::max<size_t>(bytes, 1)) == 0 ? block : nullptr;
+  if (posix_memalign(&block, boundary, std::max<size_t>(bytes, 1)) != 0) return nullptr;
+  if (bytes >= kFreshlyMapped) advise_huge_pages(block, bytes);
+  return block;
 }
 
 void qox_serv_deallocate(void* block) { std::free(block); }

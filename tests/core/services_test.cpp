@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,18 @@ TEST(Scratch, IsAlignedAndRefusesImpossibleSizes) {
   EXPECT_FALSE(Scratch<double>(-1, -1));
   EXPECT_FALSE(Scratch<double>(int64_t{1} << 31, int64_t{1} << 30));
   EXPECT_EQ(watch.requests(), 2);
+}
+
+TEST(Services, BlocksOnHugePagesAreAlignedAndWhole) {
+  for (const int alignment : {64, 4096}) {
+    const size_t bytes = (size_t{40} << 20) + 3;
+    auto* const block = static_cast<unsigned char*>(qox_serv_allocate(bytes, alignment));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignment, 0u);
+    std::memset(block, 0xa5, bytes);
+    EXPECT_EQ(block[0] + block[bytes / 2] + block[bytes - 1], 3 * 0xa5);
+    qox_serv_deallocate(block);
+  }
 }
 
 TEST(Services, CopiesAreRefusedRatherThanCut) {
