@@ -23,16 +23,21 @@ TEST(Scratch, IsAlignedAndRefusesImpossibleSizes) {
   EXPECT_EQ(watch.requests(), 2);
 }
 
-TEST(Services, BlocksOnHugePagesAreAlignedAndWhole) {
-  for (const int alignment : {64, 4096}) {
-    const size_t bytes = (size_t{40} << 20) + 3;
-    auto* const block = static_cast<unsigned char*>(qox_serv_allocate(bytes, alignment));
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignment, 0u);
-    std::memset(block, 0xa5, bytes);
-    EXPECT_EQ(block[0] + block[bytes / 2] + block[bytes - 1], 3 * 0xa5);
-    qox_serv_deallocate(block);
+TEST(Services, BlocksAreAlignedAndWhole) {
+  for (const size_t bytes : {size_t{0}, size_t{1}, size_t{1000}, (size_t{40} << 20) + 3}) {
+    for (const int alignment : {1, 8, 16, 64, 128, 4096}) {
+      auto* const block = static_cast<unsigned char*>(qox_serv_allocate(bytes, alignment));
+      ASSERT_NE(block, nullptr) << bytes << " bytes at " << alignment;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignment, 0u) << bytes << " bytes at " << alignment;
+      std::memset(block, 0xa5, bytes);
+      if (bytes > 0) {
+        EXPECT_EQ(block[0] + block[bytes / 2] + block[bytes - 1], 3 * 0xa5);
+      }
+      qox_serv_deallocate(block);
+    }
   }
+  EXPECT_EQ(qox_serv_allocate(16, 24), nullptr);  // not a power of two
+  qox_serv_deallocate(nullptr);
 }
 
 TEST(Services, CopiesAreRefusedRatherThanCut) {
