@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,23 @@ TEST(Scratch, IsAlignedAndRefusesImpossibleSizes) {
   EXPECT_FALSE(Scratch<double>(-1, -1));
   EXPECT_FALSE(Scratch<double>(int64_t{1} << 31, int64_t{1} << 30));
   EXPECT_EQ(watch.requests(), 2);
+}
+
+TEST(Services, BlocksAreAlignedAndWhole) {
+  for (const size_t bytes : {size_t{0}, size_t{1}, size_t{1000}, (size_t{40} << 20) + 3}) {
+    for (const int alignment : {1, 8, 16, 64, 128, 4096}) {
+      auto* const block = static_cast<unsigned char*>(qox_serv_allocate(bytes, alignment));
+      ASSERT_NE(block, nullptr) << bytes << " bytes at " << alignment;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignment, 0u) << bytes << " bytes at " << alignment;
+      std::memset(block, 0xa5, bytes);
+      if (bytes > 0) {
+        EXPECT_EQ(block[0] + block[bytes / 2] + block[bytes - 1], 3 * 0xa5);
+      }
+      qox_serv_deallocate(block);
+    }
+  }
+  EXPECT_EQ(qox_serv_allocate(16, 24), nullptr);  // not a power of two
+  qox_serv_deallocate(nullptr);
 }
 
 TEST(Services, CopiesAreRefusedRatherThanCut) {

@@ -1,9 +1,8 @@
 // Minimum and maximum. Only a strict comparison moves an extreme, so NaNs never do, and of two zeros the
 // one already held stays.
 
-#include <algorithm>
-
 #include "common/simd.hpp"
+#include "statistics/summary/order/extremes.hpp"
 #include "statistics/summary/request.hpp"
 
 namespace qox::summary {
@@ -16,27 +15,11 @@ struct Extremes {
   T* highest;
 };
 
-// Few values move an extreme, so a block is tested at once and only then taken in order.
 template <class T>
 void scan_variable(const T* values, int64_t n, Extremes<T> extremes, int64_t variable) {
-  constexpr int kBlock = 4 * kLanes<T>;
   T low = extremes.lowest ? extremes.lowest[variable] : -kInfinity<T>;
   T high = extremes.highest ? extremes.highest[variable] : kInfinity<T>;
-  const auto moves_an_extreme = [&](const T* block) {
-    Mask<Vec<T>> beyond{};
-#pragma GCC unroll 4
-    for (int k = 0; k < kBlock; k += kLanes<T>) beyond |= (load(block + k) < low) | (load(block + k) > high);
-    return any(beyond);
-  };
-
-  for (int64_t first = 0; first < n; first += kBlock) {
-    const int64_t end = std::min(first + kBlock, n);
-    if (end - first == kBlock && !moves_an_extreme(values + first)) continue;
-    for (int64_t i = first; i < end; ++i) {
-      low = values[i] < low ? values[i] : low;
-      high = values[i] > high ? values[i] : high;
-    }
-  }
+  take_in_extremes(values, n, low, high);
   if (extremes.lowest) extremes.lowest[variable] = low;
   if (extremes.highest) extremes.highest[variable] = high;
 }

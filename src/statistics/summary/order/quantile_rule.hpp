@@ -6,6 +6,7 @@
 
 #include "common/floating_point.hpp"
 #include "statistics/summary/observations.hpp"
+#include "statistics/summary/order/extremes.hpp"
 #include "statistics/summary/sorting/quick_sort.hpp"
 
 namespace qox::summary {
@@ -40,7 +41,7 @@ template <class T>
 T quantile_by_selection(T* values, int64_t n, T order) {
   return interpolate_ranks(
       n, order, [=](int64_t k) { return quick_select(values, n, k); },
-      [=](int64_t k) { return *std::min_element(values + k + 1, values + n); });
+      [=](int64_t k) { return first_smallest(values + k + 1, n - k - 1); });
 }
 
 // Takes n values of `work`, as does `median_and_deviation`.

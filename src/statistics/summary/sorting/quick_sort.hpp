@@ -24,6 +24,14 @@ struct Sides {
   Range high;
 };
 
+// Exchanges the elements at low + low_offsets[m] and high - high_offsets[m] for m below `count`. Out of line,
+// so that the loop keeps its bounds and offsets in registers: inside the partition too few are left for them.
+template <class Array>
+[[gnu::noinline]] void exchange_pairs(Array a, int64_t low, const uint8_t* low_offsets, int64_t high,
+                                      const uint8_t* high_offsets, int count) {
+  for (int m = 0; m < count; ++m) std::swap(a[low + low_offsets[m]], a[high - high_offsets[m]]);
+}
+
 // Makes the exchanges of the two scans while they are far apart, and returns what lies between them then.
 // Noting a block's misplaced elements before exchanging any takes the unpredictable branches out.
 template <class Array, class Key>
@@ -49,9 +57,10 @@ Range exchange_by_blocks(Array a, Range open, auto pivot, Key key) {
         high_count += !(key(a[open.last - k]) > pivot);
       }
     }
-    for (int pairs = std::min(low_count - low_next, high_count - high_next); pairs > 0; --pairs) {
-      std::swap(a[open.first + low_offsets[low_next++]], a[open.last - high_offsets[high_next++]]);
-    }
+    const int pairs = std::min(low_count - low_next, high_count - high_next);
+    exchange_pairs(a, open.first, low_offsets + low_next, open.last, high_offsets + high_next, pairs);
+    low_next += pairs;
+    high_next += pairs;
     if (low_next == low_count) open.first += kBlock;
     if (high_next == high_count) open.last -= kBlock;
   }
