@@ -98,7 +98,7 @@ F64x2 ln_fast(const CentredReduction& r) {
   return (r.u * r.u) * (kLnTail[1] * r.u + kLnTail[0]) + ((r.u + r.entry) + r.of_power);
 }
 
-using AtanhLow = Atanh<F64x2, CentredReduction, reduce_low, ln_low>;     // worst error found: 2.5 ulp
+using AtanhLow = Atanh<F64x2, CentredReduction, reduce_low, ln_low>;     // worst found: 3.22 ulp, near 2.4e-4
 using AtanhFast = Atanh<F64x2, CentredReduction, reduce_fast, ln_fast>;  // a relative 3e-11
 
 }  // namespace

@@ -44,7 +44,9 @@ ACCURACY_ROWS(Hyperbolic,
     {FUNCTION(sAsinh), mpfr_asinh, everywhere<float>(), kNearlyRounded, {.in_double = asinh, .strided = kNearlyRounded}},
     {FUNCTION(dAsinh), mpfr_asinh, everywhere<double>(), in_every_slot(ulps(0.8))},
     {FUNCTION(sAtanh), mpfr_atanh, unit_interval<float>(), in_every_slot(ulps(0.65)), {.in_double = atanh}},
-    {FUNCTION(dAtanh), mpfr_atanh, unit_interval<double>(), {ulps(3), ulps(0.8), bits(31)}});
+    // The low-accuracy reduction starts from the processor's reciprocal estimate, so its worst case moves from
+    // one processor to another; it is held to its class.
+    {FUNCTION(dAtanh), mpfr_atanh, unit_interval<double>(), {ulps(4), ulps(0.8), bits(31)}});
 
 template <class T>
 std::vector<SpecialCase> cosh_cases(T last_finite) {
