@@ -99,9 +99,11 @@ int check_request(const Task<T>& task, uint64_t estimates, uint32_t method) {
 template <class T>
 int partial_covariance(const Task<T>& task, uint64_t estimates, uint32_t method) {
   if (const int status = check_request(task, estimates, method); status != SS_OK) return status;
+  // A role is a 32-bit value, also among 64-bit integers.
   const auto with_role = [&](int64_t role) {
-    return IndexList(task.integer(task.dim),
-                     [&](int64_t j) { return task.integer(task.partial_cov_roles, j) == role; });
+    return IndexList(task.integer(task.dim), [&](int64_t j) {
+      return static_cast<int32_t>(task.integer(task.partial_cov_roles, j)) == role;
+    });
   };
   const IndexList kept = with_role(kKeptRole), conditioning = with_role(kConditioningRole);
   if (!kept || !conditioning) return SS_ERROR_MEMORY;

@@ -21,6 +21,7 @@ class NormalDistance {
     for (int k = 0; k <= kHighestMoment; ++k) {
       const double gamma_ratio =
           evaluate(qox_vyx_kernel_dExp_ttab, __ruddLGamma((p + k) / 2) - __ruddLGamma(p / 2));
+      gamma_ratios_[k] = gamma_ratio;
       moments_[k] = (1 << k / 2) * (k % 2 == 1 ? std::numbers::sqrt2 : 1) * gamma_ratio;
     }
   }
@@ -29,7 +30,10 @@ class NormalDistance {
   double moment(int k, double from, double to) const {
     return moments_[k] * (__ruddChi2CDF(p_ + k, to * to) - __ruddChi2CDF(p_ + k, from * from));
   }
-  double moment_density(int k, double to) const { return moments_[k] * __ruddChi2PDF(p_ + k, to * to); }
+  // The density of d^2 with p + k degrees of freedom at to^2, and the moment's gamma ratio without its power
+  // of two, which the derivatives take apart.
+  double density(int k, double to) const { return __ruddChi2PDF(p_ + k, to * to); }
+  double gamma_ratio(int k) const { return gamma_ratios_[k]; }
 
   double tail(double from) const { return 1 - moment(0, 0, from); }
 
@@ -37,6 +41,7 @@ class NormalDistance {
   static constexpr int kHighestMoment = 6;
 
   double p_;
+  double gamma_ratios_[kHighestMoment + 1];
   double moments_[kHighestMoment + 1];
 };
 
@@ -49,10 +54,11 @@ double mean_loss(const NormalDistance& d, double m, double c) {
 
   const double c2 = c * c, c4 = c2 * c2, m4 = m2 * m2;
   const auto band = [&](int k) { return d.moment(k, m, m + c); };
+  // The largest loss enters here as c (16 m + 5 c) / 30 + m^2 / 2: the same value, other roundings.
   return inner + (m2 / 2 - m2 * (m4 - 5 * m2 * c2 + 15 * c4) / (30 * c4)) * band(0) +
          (4 * m / (3 * c2) - 4 * m2 * m / (3 * c4)) * band(3) + (0.5 - m2 / c2 + m4 / (2 * c4)) * band(2) +
          (3 * m2 / (2 * c4) - 1 / (2 * c2)) * band(4) - 4 * m * band(5) / (5 * c4) + band(6) / (6 * c4) +
-         largest_loss(m, c) * d.tail(m + c);
+         (c * (1.0 / 30) * (16 * m + 5 * c) + m2 / 2) * d.tail(m + c);
 }
 
 // The a for which min(d^2, a^2) has the mean `breakdown` a^2, by Newton's method.
@@ -60,7 +66,8 @@ double hard_cut_for(const NormalDistance& d, double a, double breakdown) {
   for (int step = 0; step < kMostSteps; ++step) {
     const double excess = a * (d.tail(a) - breakdown);
     const double residual = excess * a + d.moment(2, 0, a);
-    const double slope = 2 * excess + 2 * a * d.moment_density(2, a) - 2 * a * a * a * d.moment_density(0, a);
+    const double slope = 2 * excess + 4 * a * d.density(2, a) * d.gamma_ratio(2) -
+                         2 * a * a * a * d.density(0, a) * d.gamma_ratio(0);
     const double next = slope == 0 ? a / 2 : a - residual / slope;
     a = next < 0 ? a / 2 : next;
     if (magnitude(residual) <= kTolerance) break;

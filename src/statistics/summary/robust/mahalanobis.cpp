@@ -75,9 +75,26 @@ void measure_in_blocks(const Request<T>& request, int64_t block_length, T* work)
   }
 }
 
+// Without work space from the caller: an observation at a time.
+template <class T>
+int measure_without_work(const Request<T>& request) {
+  constexpr int64_t kMostOnStack = 1024;
+  const int64_t p = request.x.p;
+  if (p == 1) {
+    measure_one_variable(request);
+  } else if (p <= kMostOnStack) {
+    T centred[kMostOnStack];
+    measure_singly(request, centred);
+  } else {
+    const Scratch<T> centred(p);
+    if (!centred) return SS_ERROR_MEMORY;
+    measure_singly(request, centred.data());
+  }
+  return SS_OK;
+}
+
 template <class T>
 int distances_of_task(const Task<T>& task) {
-  constexpr int64_t kMostOnStack = 1024;
   const Request<T> request{observations_by_exact_code(task),
                            task.integer(task.mah_first_obs),
                            task.integer(task.mah_end_obs),
@@ -88,18 +105,8 @@ int distances_of_task(const Task<T>& task) {
   if (p < 1) return SS_ERROR_DIM;
   const int64_t block_length = task.mah_buffer ? task.count(task.mah_buffer_count) / 2 / p : 0;
 
-  if (p == 1) {
-    measure_one_variable(request);
-  } else if (block_length > 0) {
-    measure_in_blocks(request, block_length, task.mah_buffer);
-  } else if (p <= kMostOnStack) {
-    T centred[kMostOnStack];
-    measure_singly(request, centred);
-  } else {
-    const Scratch<T> centred(p);
-    if (!centred) return SS_ERROR_MEMORY;
-    measure_singly(request, centred.data());
-  }
+  if (block_length == 0) return measure_without_work(request);
+  measure_in_blocks(request, block_length, task.mah_buffer);
   return SS_OK;
 }
 
@@ -134,6 +141,12 @@ int DistancePass<T>::measure(const T* mean, T* cov, T* distances) const {
                          &buffers_[thread * 2 * block_length_ * x_.p]);
   });
   return SS_OK;
+}
+
+template <class T>
+int DistancePass<T>::measure_each(const T* mean, T* cov, T* distances) const {
+  if (const int status = lift_and_invert(x_.p, cov); status != SS_OK) return status;
+  return measure_without_work<T>({x_, 0, x_.n, mean, cov, distances});
 }
 
 template class DistancePass<float>;

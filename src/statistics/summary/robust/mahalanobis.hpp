@@ -19,6 +19,10 @@ class DistancePass {
   // Replaces the full covariance matrix by its inverse on the way; see `lift_and_invert`.
   int measure(const T* mean, T* cov, T* distances) const;
 
+  // The same on the calling thread, an observation at a time, without a matrix product. The two round
+  // differently.
+  int measure_each(const T* mean, T* cov, T* distances) const;
+
  private:
   Observations<const T> x_;
   Threading threading_;

@@ -64,7 +64,8 @@ class Bacon {
   int run() {
     if (!pass_ || !nearest_ || !centre_ || !cov_ || !distances_) return SS_ERROR_MEMORY;
     std::fill_n(subset_, x_.n, 0);
-    const int status = parameters_.mahalanobis_start ? measure_from_mean(weights_) : measure_from_median();
+    const int status =
+        parameters_.mahalanobis_start ? measure_from_mean(weights_, true) : measure_from_median();
     if (status != SS_OK) return status;
     find_nearest<T>(distances_, nearest_);
     for (const int64_t i : nearest_) subset_[i] = weight(i);
@@ -74,10 +75,13 @@ class Bacon {
  private:
   T weight(int64_t i) const { return weights_ ? weights_[i] : 1; }
 
-  int measure_from_mean(const T* weights) {
+  // The start measures an observation at a time, the iterations by blocks of observations.
+  int measure_from_mean(const T* weights, bool at_start) {
     const int status =
         mean_and_covariance(x_, weights, SS_METHOD_1PASS, threading_, centre_.data(), cov_.data());
-    return status != SS_OK ? status : pass_.measure(centre_.data(), cov_.data(), distances_.data());
+    if (status != SS_OK) return status;
+    return at_start ? pass_.measure_each(centre_.data(), cov_.data(), distances_.data())
+                    : pass_.measure(centre_.data(), cov_.data(), distances_.data());
   }
 
   int measure_from_median() {
@@ -119,7 +123,7 @@ class Bacon {
     const T chi = square_root(static_cast<T>(__ruddChi2ICDF(x_.p, 1.0 - parameters_.significance)));
     int64_t size = kFirstSubset * x_.p;
     for (int iteration = 0; iteration < kMostIterations; ++iteration) {
-      if (const int status = measure_from_mean(subset_); status != SS_OK) return status;
+      if (const int status = measure_from_mean(subset_, false); status != SS_OK) return status;
       const int64_t previous = std::exchange(size, keep_within(widening(size) * chi));
       const T change = magnitude(static_cast<T>(size - previous)) / static_cast<T>(previous);
       if (size == x_.n || !(change >= parameters_.settled_change)) break;

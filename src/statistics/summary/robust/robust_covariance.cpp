@@ -62,14 +62,15 @@ class SEstimator {
  private:
   T chi_square_quantile(T probability) const { return static_cast<T>(__ruddChi2ICDF(x_.p, probability)); }
 
-  // The weighted mean, and the weighted cross-products about it times `scale`.
-  int estimate(T scale) {
+  // The weighted mean, and the weighted covariance times factor(W, d), W being the sum of the weights and d
+  // the covariance's own divisor W - W2 / W, so that the factor can undo it.
+  int estimate(const auto& factor) {
     T sums[2] = {0, 0};
     const int status =
         mean_and_covariance<T>(x_, weights_.data(), SS_METHOD_FAST, threading_, mean_, cov_.data(), sums);
     if (status != SS_OK) return status;
-    const T factor = scale * (sums[0] - sums[1] / sums[0]);  // which also undoes the covariance's own divisor
-    for (T& element : cov_) element *= factor;
+    const T scale = factor(sums[0], sums[0] - sums[1] / sums[0]);
+    for (T& element : cov_) element *= scale;
     return SS_OK;
   }
 
@@ -85,7 +86,8 @@ class SEstimator {
       weights_[i] = distances_[i] < cut;
       kept += distances_[i] < cut;
     }
-    return kept > 0 ? estimate(1 / static_cast<T>(kept)) : SS_ERROR_TOO_FEW_KEPT;
+    if (kept == 0) return SS_ERROR_TOO_FEW_KEPT;
+    return estimate([](T total, T divisor) { return 1 / total * divisor; });
   }
 
   struct Reweighting {
@@ -120,9 +122,10 @@ class SEstimator {
       std::ranges::copy(distances_, work_.data());
       const Reweighting sums = reweight(expected / quick_select(work_.data(), x_.n, rank - 1), shape);
       if (!(sums.weighted_squares > 0)) return SS_ERROR_TOO_FEW_KEPT;
-      if (const int status = estimate(static_cast<T>(x_.p) / sums.weighted_squares); status != SS_OK) {
-        return status;
-      }
+      const auto factor = [&](T, T divisor) {
+        return static_cast<T>(x_.p) * divisor / sums.weighted_squares;
+      };
+      if (const int status = estimate(factor); status != SS_OK) return status;
       if (sums.squared_change <= parameters_.accuracy * parameters_.accuracy) break;
     }
     return SS_OK;

@@ -182,7 +182,9 @@ TYPED_TEST(Covariance, PartialIsTheInverseOfABlockOfTheInverse) {
       Job<TypeParam> job(6);
       job.set_reals(id, stored_as<TypeParam>(given, storage));
       job.set_integers(id + 1, {storage});
-      job.set_integers(SS_PARAM_PARTIAL_COV_ROLES, {-1, 1, 2, 1, -1, 1});
+      // Roles are 32-bit values, also in a 64-bit task: the high half of the last one does not count.
+      const auto one = static_cast<Job<TypeParam>::Integer>(Job<TypeParam>::kDouble ? 0x7'0000'0001 : 1);
+      job.set_integers(SS_PARAM_PARTIAL_COV_ROLES, {-1, 1, 2, 1, -1, one});
       job.add_matrix(SS_PARAM_PARTIAL_COV, cov_storage);
       job.add_matrix(SS_PARAM_PARTIAL_COR, cor_storage);
       ASSERT_EQ(COMPUTE(job, PartialCovariance, SS_EST_PARTIAL_COV | SS_EST_PARTIAL_COR, SS_METHOD_FAST),
