@@ -20,6 +20,22 @@ struct GivenGrid {
   auto per_width(auto value, auto k) const { return value / width(k); }
 };
 
+// A given partition whose reciprocal widths were formed once, for a construction that would otherwise
+// form them again for every function. Each is the same quotient 1 / width.
+template <class T>
+struct ReciprocalGrid : GivenGrid<T> {
+  const T* reciprocal_widths;
+
+  auto inverse_width(auto k) const { return at(reciprocal_widths, k); }
+};
+
+// Writes the nx - 1 reciprocal widths into `storage`.
+template <class T>
+ReciprocalGrid<T> with_reciprocals(GivenGrid<T> grid, int64_t nx, T* storage) {
+  for_each_index<T>(0, nx - 1, [=](auto k) { put(storage, k, grid.inverse_width(k)); });
+  return {grid, storage};
+}
+
 // Every division by the step is a product with its reciprocal.
 template <class T>
 struct UniformGrid {

@@ -11,8 +11,10 @@
 
 namespace qox::fitting {
 
+// Three slopes at most, in room for a register's worth beyond the first, which the writer of the cubics
+// may load.
 template <class T>
-using FewSlopes = std::array<T, 3>;
+using FewSlopes = std::array<T, kLanes<T> + 1>;
 
 template <class T>
 FewSlopes<T> two_point_slopes(int64_t bc_type, T left, T right, T h0, T d0) {

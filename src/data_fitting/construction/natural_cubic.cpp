@@ -35,26 +35,26 @@ int build_from_closed_forms(const DFTask1D& task, const NaturalSystem<T, Grid>& 
 template <class T, class Grid>
 class NaturalConstruction {
  public:
-  NaturalConstruction(const DFTask1D& task, const NaturalSystem<T, Grid>& system, int64_t threads)
+  // `storage` holds the matrix, then the columns and the periodic vector.
+  NaturalConstruction(const DFTask1D& task, const NaturalSystem<T, Grid>& system, int64_t threads,
+                      int64_t columns, T* storage)
       : task_(task),
         system_(system),
         nx_(task.nx),
         threads_(threads),
-        threaded_(threads_pay(task.nx, threads)) {}
+        threaded_(threads_pay(task.nx, threads)),
+        column_count_(columns),
+        matrix_(Tridiagonal<T>::in(storage, nx_)),
+        columns_(storage + 3 * nx_) {}
 
   int run(Threading threading) {
     const bool periodic = system_.boundary.periodic();
-    const int64_t columns = threaded_ ? threads_ : std::min(task_.ny, group_size(task_));
-    const Scratch<T> scratch(3 + columns + (periodic ? 1 : 0), nx_);
-    if (!scratch) return QOX_DF_NO_MEMORY;
-    matrix_ = Tridiagonal<T>::in(scratch.data(), nx_);
-    columns_ = scratch.data() + 3 * nx_;
     system_.build_matrix(matrix_);
     if (task_.ny == 1 && !periodic) return build_only_function();
 
     if (const int status = matrix_.factor()) return status;
     if (periodic) {
-      if (const int status = solve_corners(column(columns))) return status;
+      if (const int status = solve_corners(column(column_count_))) return status;
     }
     return threaded_ ? build_on_threads(threading) : build_in_groups();
   }
@@ -141,11 +141,36 @@ class NaturalConstruction {
   const int64_t nx_;
   const int64_t threads_;
   const bool threaded_;
-  Tridiagonal<T> matrix_ = {};
-  T* columns_ = nullptr;
+  const int64_t column_count_;
+  const Tridiagonal<T> matrix_;
+  T* const columns_;
   const T* corners_ = nullptr;  // the periodic vector, solved
   T corner_scale_ = 0;
 };
+
+// One work area holds the matrix, the right sides of the functions in hand, the periodic vector and, for
+// several functions on a given partition, the reciprocal widths, which they then share. A single function
+// forms each of them where it needs it, which costs no more than a pass to store them.
+template <class T, class Grid>
+int solve_natural(const DFTask1D& task, const NaturalSystem<T, Grid>& given, int64_t threads,
+                  Threading threading) {
+  const int64_t columns = threads_pay(task.nx, threads) ? threads : std::min(task.ny, group_size(task));
+  const int64_t vectors = 3 + columns + (given.boundary.periodic() ? 1 : 0);
+  const bool shares_reciprocals = !Grid::kUniform && task.ny > 1;
+  const Scratch<T> scratch(vectors + (shares_reciprocals ? 1 : 0), task.nx);
+  if (!scratch) return QOX_DF_NO_MEMORY;
+  const auto run = [&](const auto& system) {
+    return NaturalConstruction(task, system, threads, columns, scratch.data()).run(threading);
+  };
+  if constexpr (!Grid::kUniform) {
+    if (shares_reciprocals) {
+      T* const reciprocals = scratch.data() + vectors * task.nx;
+      return run(NaturalSystem<T, ReciprocalGrid<T>>{with_reciprocals(given.grid, task.nx, reciprocals),
+                                                     given.boundary, task.nx});
+    }
+  }
+  return run(given);
+}
 
 int check_natural(const ConstructionRequest& request) {
   const DFTask1D& task = request.task;
@@ -165,7 +190,7 @@ int construct_natural(const ConstructionRequest& request) {
   return with_grid<T>(task, [&]<class Grid>(Grid grid) {
     const NaturalSystem<T, Grid> system{grid, Boundary<T>(task), task.nx};
     if (task.nx <= 3) return build_from_closed_forms(task, system);
-    return NaturalConstruction<T, Grid>(task, system, threads).run(request.threading);
+    return solve_natural(task, system, threads, request.threading);
   });
 }
 
