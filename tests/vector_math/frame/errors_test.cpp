@@ -143,11 +143,17 @@ TEST(Reporters, IndicesCountFromTheNamedVectorAndNamesAreCut) {
   whole[103].re = 9;
   EXPECT_EQ(_vyxSetInterfInputVectorPointer(whole), whole);
   qox_vyx_kernel_zError(1, 3, whole + 100, whole, whole, whole, std::string(60, 'x').c_str());
+  // The stride moves the element that is read, not the index that is reported.
+  whole[102].re = 7;
+  qox_vyx_kernel_zErrorI(1, 1, whole + 100, 2, whole, 0, whole, 0, whole, 0, "");
   _vyxSetInterfInputVectorPointer(nullptr);
   EXPECT_EQ(reports.seen.at(0).index, 103);
   EXPECT_EQ(reports.seen.at(0).arg1, 9);
   EXPECT_EQ(reports.seen.at(0).func_name, std::string(47, 'x'));
   EXPECT_EQ(reports.seen.at(0).func_name_len, 47);
+  EXPECT_EQ(reports.seen.at(1).index, 101);
+  EXPECT_EQ(reports.seen.at(1).arg1, 7);
+  EXPECT_EQ(reports.seen.at(1).func_name_len, 0);
 }
 
 // Leaves garbage where the next call's frames will lie.
