@@ -87,6 +87,23 @@ TEST(Reporters, MessagesListTheValuesThatDiffer) {
             "qox: bad argument in vsBad, index 4\n");
 }
 
+// A second value counts when its bits differ from the first's and it is not a zero of either sign.
+TEST(Reporters, MessagesCountValuesByTheirBits) {
+  const Reports reports(VYX_ERRMODE_STDERR);
+  const double nan = std::bit_cast<double>(0x7FF8000000000001),
+               other_nan = std::bit_cast<double>(0x7FF8000000000002);
+  double a[] = {2, -0.0, nan, other_nan}, r = 4;
+  testing::internal::CaptureStderr();
+  qox_vyx_kernel_dError(VYX_ERR_DOMAIN, 0, a, a + 1, &r, &r, "vdZero");
+  qox_vyx_kernel_dErrorI(VYX_ERR_DOMAIN, 0, a + 2, 1, a + 2, 0, &r, 1, &r, 1, "vdSame");
+  qox_vyx_kernel_dError(VYX_ERR_DOMAIN, 0, a + 2, a + 3, &r, &r, "vdTwo");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "qox: domain error in vdZero\n  element 0: argument 2\n  element 0: result 4\n"
+            "qox: domain error in vdSame\n  element 0: argument nan\n  element 0: result 4\n"
+            "qox: domain error in vdTwo\n  element 0: first argument nan\n  element 0: second argument nan\n"
+            "  element 0: result 4\n");
+}
+
 TEST(Reporters, ComplexAndHalfElementsMakeTheRoundTrip) {
   const Reports reports(0, [](VyxErrorContext& context) {
     context.res1 = 1 + 0x1p-11 + 0x1p-40;  // just above a tie of halves, but a tie once it is a float
@@ -126,11 +143,17 @@ TEST(Reporters, IndicesCountFromTheNamedVectorAndNamesAreCut) {
   whole[103].re = 9;
   EXPECT_EQ(_vyxSetInterfInputVectorPointer(whole), whole);
   qox_vyx_kernel_zError(1, 3, whole + 100, whole, whole, whole, std::string(60, 'x').c_str());
+  // The stride moves the element that is read, not the index that is reported.
+  whole[102].re = 7;
+  qox_vyx_kernel_zErrorI(1, 1, whole + 100, 2, whole, 0, whole, 0, whole, 0, "");
   _vyxSetInterfInputVectorPointer(nullptr);
   EXPECT_EQ(reports.seen.at(0).index, 103);
   EXPECT_EQ(reports.seen.at(0).arg1, 9);
   EXPECT_EQ(reports.seen.at(0).func_name, std::string(47, 'x'));
   EXPECT_EQ(reports.seen.at(0).func_name_len, 47);
+  EXPECT_EQ(reports.seen.at(1).index, 101);
+  EXPECT_EQ(reports.seen.at(1).arg1, 7);
+  EXPECT_EQ(reports.seen.at(1).func_name_len, 0);
 }
 
 // Leaves garbage where the next call's frames will lie.
