@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/double_double.hpp"
+#include "common/simd.hpp"
 
 namespace qox::vm {
 
@@ -24,6 +25,20 @@ inline bool ends_in_zeros(double x, int count) { return (to_bits(x) & ((uint64_t
 // Between 2^-256 and 2^256 nothing below can overflow or underflow.
 inline bool is_moderate(double x) { return static_cast<unsigned>(biased_exponent(x) - (1023 - 256)) < 512; }
 
+// a b and its rounding error, exactly, as Dekker's product gives them but with a quicker split of a, which in
+// Horner's rule carries the chain of dependent operations. A mask cuts a into a head of 26 bits and a tail of
+// at most 27, while b takes Veltkamp's halves of 26 bits each, which a loop forms once. Every partial product
+// then fits a double. With a and b in [1, 2), the first difference is a multiple of 2^-52 below 2^-23, and
+// the running sum, after the tail of a times the head of b, a multiple of 2^-77 below 2^-24: in this order
+// each sum is exact too.
+inline Pair<double> exact_product(double a, double b) {
+  const double product = a * b;
+  // The mask is applied in the vector unit, which spares a trip through an integer register.
+  const double a_hi = leading_bits<26>(splat(a))[0], a_lo = a - a_hi;
+  const auto [b_hi, b_lo] = veltkamp_split(b);
+  return {product, (((a_hi * b_hi - product) + a_lo * b_hi) + a_hi * b_lo) + a_lo * b_lo};
+}
+
 }  // namespace detail
 
 // After Boldo and Melquiond: a b + c is exactly a sum and two rounding errors. Adding the errors first rounds
@@ -32,7 +47,7 @@ inline bool is_moderate(double x) { return static_cast<unsigned>(biased_exponent
   using namespace detail;
   if (!(is_moderate(a) && is_moderate(b) && is_moderate(c))) [[unlikely]]
     return general_fma(a, b, c);
-  const auto [product, product_error] = two_product(a, b);
+  const auto [product, product_error] = exact_product(a, b);
   const auto [sum, sum_error] = two_sum(product, c);
   const double errors = sum_error + product_error;
   if (ends_in_zeros(errors, 48)) [[unlikely]]
