@@ -36,7 +36,8 @@ constexpr HankelFit<10> kHankel1 = {
 constexpr double kTiny = 0x1p-57;
 
 // J0 up to its first minimum, about its first zero.
-double early_j0(double a) {
+template <class V>
+V early_j0(V a) {
   constexpr Pair<double> kFirstZero = {2.404825557695773, -1.1774435593192578e-16};
   static constexpr double kCoefficients[22] = {
       3.903510465214694e-20,   -0.5191474972894667,     0.1079387017549201,     0.05660177443794623,
@@ -49,7 +50,8 @@ double early_j0(double a) {
 }
 
 // J1 up to the first zero of J0, about the origin.
-double early_j1(double a) {
+template <class V>
+V early_j1_polynomial(V a) {
   static constexpr double kCoefficients[] = {0,
                                              0.5,
                                              -8.937766284725556e-20,
@@ -70,8 +72,10 @@ double early_j1(double a) {
                                              6.192526747523466e-16,
                                              -1.2975823748200686e-17,
                                              -5.491887804314037e-19};
-  return a < kTiny ? a * 0.5 : even_plus_odd(a, kCoefficients);
+  return even_plus_odd(a, kCoefficients);
 }
+
+double early_j1(double a) { return a < kTiny ? a * 0.5 : early_j1_polynomial(a); }
 
 double j1_of_magnitude(double a) {
   if (a < kJ1Intervals[0].start) return early_j1(a);
@@ -121,6 +125,10 @@ double rational_in(const auto& interval, double x) {
   return horner(t, interval.numerator) / horner(t, interval.denominator);
 }
 
+// The roads of the power series, where the lanes of a group run side by side.
+F64x2 j0_by_series(F64x2 x) { return early_j0(magnitude(x)); }
+F64x2 j1_by_series(F64x2 x) { return bit_xor(early_j1_polynomial(magnitude(x)), sign_of(x)); }
+
 }  // namespace
 
 double bessel_j0(double x) {
@@ -153,7 +161,10 @@ double bessel_y1(double x) {
 
 using namespace qox::vm;
 
-QOX_VYX_FUNCTION(d, J0, UNARY, (EX, HA, 1.0, EachElement<double, bessel_j0>))
-QOX_VYX_FUNCTION(d, J1, UNARY, (EX, HA, 1.0, EachElement<double, bessel_j1>))
+using DoubleJ0 = AlongRoad<double, bessel_j0, kTiny, kJ0Intervals[0].start, j0_by_series>;
+using DoubleJ1 = AlongRoad<double, bessel_j1, kTiny, kJ1Intervals[0].start, j1_by_series>;
+
+QOX_VYX_FUNCTION(d, J0, UNARY, (EX, HA, 1.0, DoubleJ0))
+QOX_VYX_FUNCTION(d, J1, UNARY, (EX, HA, 1.0, DoubleJ1))
 QOX_VYX_FUNCTION(d, Y0, UNARY, (EX, HA, 1.0, EachElement<double, bessel_y0>))
 QOX_VYX_FUNCTION(d, Y1, UNARY, (EX, HA, 1.0, EachElement<double, bessel_y1>))

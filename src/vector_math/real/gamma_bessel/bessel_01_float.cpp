@@ -85,6 +85,12 @@ float with_logarithm(double x) {
   return round_estimate(form(x, ln_of_positive(x)), [x] { return form(x, bessel_log(x)); });
 }
 
+// The road of the fits about the zeros, where the lanes of a group run side by side.
+F32x4 j0_by_fits(F32x4 x) {
+  const F32x4 a = magnitude(x);
+  return narrow(horner_in(kFloatJ0Intervals, widen_low(a)), horner_in(kFloatJ0Intervals, widen_high(a)));
+}
+
 }  // namespace
 
 float bessel_j0(float x) {
@@ -118,7 +124,9 @@ float bessel_y1(float x) {
 
 using namespace qox::vm;
 
-QOX_VYX_FUNCTION(s, J0, UNARY, (EX, HA, 40.0, EachElement<float, bessel_j0>))
+using FloatJ0 = AlongRoad<float, bessel_j0, kSmall, static_cast<float>(kFloatJ0HankelStart), j0_by_fits>;
+
+QOX_VYX_FUNCTION(s, J0, UNARY, (EX, HA, 40.0, FloatJ0))
 QOX_VYX_FUNCTION(s, J1, UNARY, (EX, HA, 1.0, EachElement<float, bessel_j1>))
 QOX_VYX_FUNCTION(s, Y0, UNARY, (EX, HA, 1.0, EachElement<float, bessel_y0>))
 QOX_VYX_FUNCTION(s, Y1, UNARY, (EX, HA, 1.0, EachElement<float, bessel_y1>))
