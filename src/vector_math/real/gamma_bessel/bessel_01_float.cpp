@@ -85,10 +85,15 @@ float with_logarithm(double x) {
   return round_estimate(form(x, ln_of_positive(x)), [x] { return form(x, bessel_log(x)); });
 }
 
-// The road of the fits about the zeros, where the lanes of a group run side by side.
+// The roads of fits about the zeros, where the lanes of a group run side by side.
 F32x4 j0_by_fits(F32x4 x) {
   const F32x4 a = magnitude(x);
   return narrow(horner_in(kFloatJ0Intervals, widen_low(a)), horner_in(kFloatJ0Intervals, widen_high(a)));
+}
+
+F32x4 y0_by_early_fits(F32x4 x) {
+  return narrow(horner_in(kFloatY0EarlyIntervals, widen_low(x)),
+                horner_in(kFloatY0EarlyIntervals, widen_high(x)));
 }
 
 }  // namespace
@@ -125,8 +130,10 @@ float bessel_y1(float x) {
 using namespace qox::vm;
 
 using FloatJ0 = AlongRoad<float, bessel_j0, kSmall, static_cast<float>(kFloatJ0HankelStart), j0_by_fits>;
+using FloatY0 = AlongRoad<float, bessel_y0, static_cast<float>(kFloatY0EarlyIntervals[0].start),
+                          static_cast<float>(kFloatY0Intervals[0].start), y0_by_early_fits, false>;
 
 QOX_VYX_FUNCTION(s, J0, UNARY, (EX, HA, 40.0, FloatJ0))
 QOX_VYX_FUNCTION(s, J1, UNARY, (EX, HA, 1.0, EachElement<float, bessel_j1>))
-QOX_VYX_FUNCTION(s, Y0, UNARY, (EX, HA, 1.0, EachElement<float, bessel_y0>))
+QOX_VYX_FUNCTION(s, Y0, UNARY, (EX, HA, 1.0, FloatY0))
 QOX_VYX_FUNCTION(s, Y1, UNARY, (EX, HA, 1.0, EachElement<float, bessel_y1>))
