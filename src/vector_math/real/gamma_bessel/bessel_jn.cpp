@@ -40,35 +40,76 @@ int64_t integer_cube_root(int64_t n) {
 
 // J(m)/J(m - 1) for a < m, by its continued fraction. That converges slowest for a next to m, where J falls
 // off over a stretch of orders that is proportional to the cube root of m.
-double ratio_to_lower_order(int64_t m, double a) {
-  double ratio = 0;
+template <class V>
+V ratio_to_lower_order(int64_t m, V a) {
+  V ratio = {};
   for (int64_t k = m + 20 + integer_cube_root(12 * 12 * 12 * m); k >= m; --k) {
     ratio = a / (static_cast<double>(2 * k) - a * ratio);
   }
   return ratio;
 }
 
-// Miller's method: the recurrence is stable downwards. It starts from 1 in place of J(m), and the true J0 or
-// J1 then tells the scale.
-template <class T>
-double backward_recurrence(int64_t m, T a) {
-  constexpr double kLarge = 0x1p500;
-  const double inverse = 1.0 / a;
-  double upper = 1, lower = 1 / ratio_to_lower_order(m, a);
-  int scalings = 0;
+constexpr double kLarge = 0x1p500;
+
+// Miller's method: the recurrence is stable downwards. It starts from 1 in place of J(m), and ends with
+// terms proportional to J1 and J0, scaled down by kLarge as often as `scalings` says.
+template <class V, class Count>
+struct Recurred {
+  V upper, lower;
+  Count scalings;
+};
+
+template <class V, class Count>
+Recurred<V, Count> recur_down(int64_t m, V a) {
+  const V inverse = 1.0 / a;
+  Recurred<V, Count> terms = {V{} + 1, 1 / ratio_to_lower_order(m, a), {}};
+  auto& [upper, lower, scalings] = terms;
   for (int64_t k = m - 1; k >= 1; --k) {
     upper = std::exchange(lower, (lower * static_cast<double>(2 * k) - upper * a) * inverse);
-    if (magnitude(lower) > kLarge) [[unlikely]] {
-      lower /= kLarge;
-      upper /= kLarge;
-      ++scalings;
+    if constexpr (std::is_same_v<V, double>) {
+      if (magnitude(lower) > kLarge) [[unlikely]] {
+        lower /= kLarge;
+        upper /= kLarge;
+        ++scalings;
+      }
+    } else {
+      // Multiplying by a power of two rounds as dividing does, and by 1 it changes nothing.
+      const Count large = magnitude(lower) > kLarge;
+      if (any(large)) [[unlikely]] {
+        const V factor = select(large, splat(1 / kLarge), splat(1.0));
+        lower *= factor;
+        upper *= factor;
+        scalings -= large;
+      }
     }
   }
-  // Next to a zero of J0 the last step cancels more bits than a double result can spare.
-  const bool by_j1 = std::is_same_v<T, double> && magnitude(upper) > magnitude(lower);
+  return terms;
+}
+
+// The true J0 or J1 then tells the scale. Next to a zero of J0 the last step cancels more bits than a double
+// result can spare, so a double takes J1 where its term is the larger.
+template <class T>
+double scaled_by_true_value(T a, double upper, double lower, int64_t scalings, bool by_j1) {
   double result = by_j1 ? bessel_j1(a) / upper : bessel_j0(a) / lower;
   for (; scalings > 0; --scalings) result /= kLarge;
   return result;
+}
+
+template <class T>
+double backward_recurrence(int64_t m, T a) {
+  const auto [upper, lower, scalings] = recur_down<double, int64_t>(m, double{a});
+  const bool by_j1 = std::is_same_v<T, double> && magnitude(upper) > magnitude(lower);
+  return scaled_by_true_value(a, upper, lower, scalings, by_j1);
+}
+
+// The same for two arguments, one in each lane, both of which take that road.
+F64x2 backward_recurrence(int64_t m, F64x2 a) {
+  const auto [upper, lower, scalings] = recur_down<F64x2, I64x2>(m, a);
+  const Mask<double> by_j1 = magnitude(upper) > magnitude(lower);
+  const auto lane = [&](int k) {
+    return scaled_by_true_value(a[k], upper[k], lower[k], scalings[k], by_j1[k] != 0);
+  };
+  return F64x2{lane(0), lane(1)};
 }
 
 float forward_j(int64_t m, float a) {
@@ -119,10 +160,37 @@ struct Jn {
   }
 };
 
+// Pairs of double elements that both take the backward recurrence take it side by side, for the chain of
+// divisions in its continued fraction is long.
+struct DoubleJn : Jn<double> {
+  // Only where the order is in the table of thresholds, which it reads without arithmetic. Nothing that
+  // can raise a flag is done unless some lane's own element would do it.
+  Mask<double> special(F64x2 x) const {
+    constexpr Mask<double> kAll = ~Mask<double>{};
+    if (all(magnitude_exceeds(x, kInfinity<double>)) || !is_valid_order(order)) return kAll;
+    const auto m = static_cast<int64_t>(magnitude(order));
+    if (m < 2 || m / 32 >= static_cast<int64_t>(std::size(kJnUnderflow))) return kAll;
+    const double start = std::max(underflow_threshold<double>(m), kSmallestNormal<double>);
+    const F64x2 a = magnitude(x);
+    const Mask<double> beside = outside(a, start, from_bits(to_bits(static_cast<double>(m)) - 1));
+    if (all(beside)) return kAll;
+    // What `suits_series` tells, lane by lane, where its product cannot overflow.
+    const F64x2 inside = select(beside, splat(0.0), a);
+    const auto order_value = static_cast<double>(m);
+    return beside | ((inside < 0.4 * order_value) & (inside * inside <= 4 * (order_value + 1)));
+  }
+
+  F64x2 lanes(F64x2 x) const {
+    const auto m = static_cast<int64_t>(magnitude(order));
+    const F64x2 sign = m % 2 == 0 ? F64x2{} : sign_of(bit_xor(x, splat(order)));
+    return bit_xor(backward_recurrence(m, magnitude(x)), sign);
+  }
+};
+
 }  // namespace
 }  // namespace qox::vm
 
 using namespace qox::vm;
 
 QOX_VYX_FUNCTION(s, Jn, WITH_SCALAR, (EX, HA, 1.0, Jn<float>))
-QOX_VYX_FUNCTION(d, Jn, WITH_SCALAR, (EX, HA, 1.0, Jn<double>))
+QOX_VYX_FUNCTION(d, Jn, WITH_SCALAR, (EX, HA, 1.0, DoubleJn))
