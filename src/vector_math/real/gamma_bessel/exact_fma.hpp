@@ -2,6 +2,7 @@
 // a product that underflows to zero may be lost, if c is zero too.
 #pragma once
 
+#include "common/approximation.hpp"
 #include "common/double_double.hpp"
 #include "common/simd.hpp"
 
@@ -31,10 +32,16 @@ inline bool is_moderate(double x) { return static_cast<unsigned>(biased_exponent
 // then fits a double. With a and b in [1, 2), the first difference is a multiple of 2^-52 below 2^-23, and
 // the running sum, after the tail of a times the head of b, a multiple of 2^-77 below 2^-24: in this order
 // each sum is exact too.
-inline Pair<double> exact_product(double a, double b) {
-  const double product = a * b;
-  // The mask is applied in the vector unit, which spares a trip through an integer register.
-  const double a_hi = leading_bits<26>(splat(a))[0], a_lo = a - a_hi;
+template <class V>
+inline Pair<V> exact_product(V a, V b) {
+  const V product = a * b;
+  V a_hi;
+  if constexpr (std::is_same_v<V, double>) {
+    a_hi = leading_bits<26>(splat(a))[0];  // in the vector unit, which spares a trip through an integer one
+  } else {
+    a_hi = leading_bits<26>(a);
+  }
+  const V a_lo = a - a_hi;
   const auto [b_hi, b_lo] = veltkamp_split(b);
   return {product, (((a_hi * b_hi - product) + a_lo * b_hi) + a_hi * b_lo) + a_lo * b_lo};
 }
@@ -55,6 +62,22 @@ inline Pair<double> exact_product(double a, double b) {
   return sum + errors;
 }
 
+// The same in each lane of a pair. Lanes that the quick way cannot settle go one by one, and have raised no
+// flag that they would not raise there.
+inline F64x2 exact_fma(F64x2 a, F64x2 b, F64x2 c) {
+  using namespace detail;
+  const auto moderate = [](F64x2 x) { return ~outside(magnitude(x), 0x1p-256, 0x1.fffffffffffffp255); };
+  const auto one_by_one = [&] { return F64x2{exact_fma(a[0], b[0], c[0]), exact_fma(a[1], b[1], c[1])}; };
+  if (!all(moderate(a) & moderate(b) & moderate(c))) [[unlikely]]
+    return one_by_one();
+  const auto [product, product_error] = exact_product(a, b);
+  const auto [sum, sum_error] = two_sum(product, c);
+  const F64x2 errors = sum_error + product_error;
+  if (any((to_bits(errors) & ((uint64_t{1} << 48) - 1)) == 0)) [[unlikely]]
+    return one_by_one();
+  return sum + errors;
+}
+
 // The product is exact in double, and the sum rounds twice only if it lands on a tie between two floats.
 inline float exact_fma(float a, float b, float c) {
   using namespace detail;
@@ -66,10 +89,10 @@ inline float exact_fma(float a, float b, float c) {
 }
 
 // Horner's rule with one rounding in each step.
-template <class T, int terms>
-inline T fused_horner(T x, const T (&c)[terms]) {
-  T sum = c[terms - 1];
-  for (int i = terms - 2; i >= 0; --i) sum = exact_fma(sum, x, c[i]);
+template <class V, class T, int terms>
+inline V fused_horner(V x, const T (&c)[terms]) {
+  V sum = broadcast<V>(c[terms - 1]);
+  for (int i = terms - 2; i >= 0; --i) sum = exact_fma(sum, x, broadcast<V>(c[i]));
   return sum;
 }
 
