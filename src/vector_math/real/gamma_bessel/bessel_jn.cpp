@@ -1,4 +1,8 @@
 // J of any integer order. The error grows with the order, as the number of steps does.
+#include <algorithm>
+#include <array>
+#include <bit>
+
 #include <qox/vector_math/gamma_bessel.h>
 
 #include "vector_math/frame/records.hpp"
@@ -102,14 +106,16 @@ double backward_recurrence(int64_t m, T a) {
   return scaled_by_true_value(a, upper, lower, scalings, by_j1);
 }
 
-// The same for two arguments, one in each lane, both of which take that road.
-F64x2 backward_recurrence(int64_t m, F64x2 a) {
-  const auto [upper, lower, scalings] = recur_down<F64x2, I64x2>(m, a);
-  const Mask<double> by_j1 = magnitude(upper) > magnitude(lower);
-  const auto lane = [&](int k) {
-    return scaled_by_true_value(a[k], upper[k], lower[k], scalings[k], by_j1[k] != 0);
+// The same for two arguments at once, one in each lane of the recurrence.
+template <class T>
+std::array<double, 2> backward_recurrence(int64_t m, T first, T second) {
+  const auto [upper, lower, scalings] = recur_down<F64x2, I64x2>(m, F64x2{double{first}, double{second}});
+  Mask<double> by_j1 = {};
+  if constexpr (std::is_same_v<T, double>) by_j1 = magnitude(upper) > magnitude(lower);
+  const auto lane = [&](T a, int k) {
+    return scaled_by_true_value(a, upper[k], lower[k], scalings[k], by_j1[k] != 0);
   };
-  return F64x2{lane(0), lane(1)};
+  return {lane(first, 0), lane(second, 1)};
 }
 
 float forward_j(int64_t m, float a) {
@@ -160,30 +166,85 @@ struct Jn {
   }
 };
 
-// Pairs of double elements that both take the backward recurrence take it side by side, for the chain of
-// divisions in its continued fraction is long.
+// ---- Elements side by side on the backward recurrence, for the chain of divisions in its continued
+// fraction is long ----
+
+// The order, if its thresholds are in the table, which they are read from without arithmetic. Otherwise, and
+// for a group of NaNs, whose elements compute nothing that could raise a flag, 0.
+template <class T, class V>
+int64_t order_for_lanes(T order, V x) {
+  constexpr auto kTabled =
+      static_cast<int64_t>(by_precision<T>(8 * std::size(kFloatJnUnderflow), 32 * std::size(kJnUnderflow)));
+  if (all(magnitude_exceeds(x, kInfinity<T>)) || !is_valid_order(order)) return 0;
+  const auto m = static_cast<int64_t>(magnitude(order));
+  return m >= 2 && m < kTabled ? m : 0;
+}
+
+// The lanes of x that take the backward recurrence.
+template <class V>
+Mask<V> backward_lanes(int64_t m, V x) {
+  using T = Lane<V>;
+  const T start = std::max(underflow_threshold<T>(m), kSmallestNormal<T>);
+  const Mask<V> beside = outside(magnitude(x), start, from_bits(to_bits(static_cast<T>(m)) - 1));
+  if (all(beside)) return ~beside;
+  // What `suits_series` tells, lane by lane, where its product cannot overflow.
+  const V inside = select(beside, V{}, magnitude(x));
+  Mask<V> series = {};
+  if constexpr (std::is_same_v<T, double>) {
+    const auto order = static_cast<double>(m);
+    series = (inside < 0.4 * order) & (inside * inside <= 4 * (order + 1));
+  } else if (m <= 32) {
+    series = inside <= 0.6f * static_cast<float>(m);
+  }
+  return ~(beside | series);
+}
+
+// Pairs of double elements that both take the recurrence.
 struct DoubleJn : Jn<double> {
-  // Only where the order is in the table of thresholds, which it reads without arithmetic. Nothing that
-  // can raise a flag is done unless some lane's own element would do it.
   Mask<double> special(F64x2 x) const {
-    constexpr Mask<double> kAll = ~Mask<double>{};
-    if (all(magnitude_exceeds(x, kInfinity<double>)) || !is_valid_order(order)) return kAll;
-    const auto m = static_cast<int64_t>(magnitude(order));
-    if (m < 2 || m / 32 >= static_cast<int64_t>(std::size(kJnUnderflow))) return kAll;
-    const double start = std::max(underflow_threshold<double>(m), kSmallestNormal<double>);
-    const F64x2 a = magnitude(x);
-    const Mask<double> beside = outside(a, start, from_bits(to_bits(static_cast<double>(m)) - 1));
-    if (all(beside)) return kAll;
-    // What `suits_series` tells, lane by lane, where its product cannot overflow.
-    const F64x2 inside = select(beside, splat(0.0), a);
-    const auto order_value = static_cast<double>(m);
-    return beside | ((inside < 0.4 * order_value) & (inside * inside <= 4 * (order_value + 1)));
+    const int64_t m = order_for_lanes(order, x);
+    return m == 0 ? ~Mask<double>{} : ~backward_lanes(m, x);
   }
 
   F64x2 lanes(F64x2 x) const {
-    const auto m = static_cast<int64_t>(magnitude(order));
+    const int64_t m = order_for_lanes(order, x);
     const F64x2 sign = m % 2 == 0 ? F64x2{} : sign_of(bit_xor(x, splat(order)));
-    return bit_xor(backward_recurrence(m, magnitude(x)), sign);
+    const auto [first, second] = backward_recurrence(m, magnitude(x[0]), magnitude(x[1]));
+    return bit_xor(F64x2{first, second}, sign);
+  }
+};
+
+// Among four float elements, those that take the recurrence go in pairs, and a lone one takes a pair to
+// itself; the others go one by one. A group with fewer than two on the road goes one by one throughout.
+struct FloatJn : Jn<float> {
+  Mask<float> special(F32x4 x) const {
+    const int64_t m = order_for_lanes(order, x);
+    return m == 0 || std::popcount(lane_bits(backward_lanes(m, x))) < 2 ? ~Mask<float>{} : Mask<float>{};
+  }
+
+  F32x4 lanes(F32x4 x) const {
+    const int64_t m = order_for_lanes(order, x);
+    const unsigned road = lane_bits(backward_lanes(m, x));
+    F32x4 results;
+    int on_road[4], count = 0;
+    for (int k = 0; k < 4; ++k) {
+      if ((road >> k & 1) != 0) {
+        on_road[count++] = k;
+      } else {
+        results[k] = element(x[k]);
+      }
+    }
+    for (int p = 0; p < count; p += 2) {
+      const int i = on_road[p], j = on_road[std::min(p + 1, count - 1)];
+      const auto [first, second] = backward_recurrence(m, magnitude(x[i]), magnitude(x[j]));
+      const auto signed_lane = [&](int k, double value) {
+        const float sign = m % 2 == 0 ? 0 : sign_of(bit_xor(x[k], order));
+        return bit_xor(static_cast<float>(value), sign);
+      };
+      results[i] = signed_lane(i, first);
+      results[j] = signed_lane(j, second);
+    }
+    return results;
   }
 };
 
@@ -192,5 +253,5 @@ struct DoubleJn : Jn<double> {
 
 using namespace qox::vm;
 
-QOX_VYX_FUNCTION(s, Jn, WITH_SCALAR, (EX, HA, 1.0, Jn<float>))
+QOX_VYX_FUNCTION(s, Jn, WITH_SCALAR, (EX, HA, 1.0, FloatJn))
 QOX_VYX_FUNCTION(d, Jn, WITH_SCALAR, (EX, HA, 1.0, DoubleJn))
