@@ -24,7 +24,8 @@ inline double bessel_log(double x) {
 inline F64x2 bessel_log(F64x2 x) {
   constexpr double kFourThirds = 0x1.5555555555556p0;
   const I64x2 bits = to_signed_bits(x);
-  const I64x2 exponents = (bits >> kFractionBits<double>)-kExponentBias<double>;
+  const I64x2 biased_exponents = bits >> kFractionBits<double>;
+  const I64x2 exponents = biased_exponents - kExponentBias<double>;
   const F64x2 significand = from_bits((bits & kFractionMask<double>) | to_bits(1.0));
   const Mask<double> halved = significand >= kFourThirds;
   const F64x2 f = select(halved, significand / 2, significand) - 1;

@@ -66,7 +66,9 @@ inline Pair<V> exact_product(V a, V b) {
 // flag that they would not raise there.
 inline F64x2 exact_fma(F64x2 a, F64x2 b, F64x2 c) {
   using namespace detail;
-  const auto moderate = [](F64x2 x) { return ~outside(magnitude(x), 0x1p-256, 0x1.fffffffffffffp255); };
+  const auto moderate = [](F64x2 x) {
+    return ~outside(magnitude(x), 0x1p-256, from_bits(to_bits(0x1p256) - 1));
+  };
   const auto one_by_one = [&] { return F64x2{exact_fma(a[0], b[0], c[0]), exact_fma(a[1], b[1], c[1])}; };
   if (!all(moderate(a) & moderate(b) & moderate(c))) [[unlikely]]
     return one_by_one();
