@@ -22,6 +22,8 @@
 //
 // A scalar algorithm:
 //   element(x...)        The result, or the `Outcome`, of one element.
+//   lanes(x...)          Optional, with `special`: the results of a group with no special lane. Other
+//   special(x...)        groups go element by element, and `lanes` never sees them.
 //
 // Either kind, all optional:
 //   kEnvironment         If it is not the default `Environment`.
@@ -132,7 +134,19 @@ inline void store_and_report(auto result, int64_t i, const char* name, auto r, a
 template <class Algorithm>
 [[gnu::noinline]] void run_elements(const Algorithm& algorithm, int64_t n, const char* name, auto r,
                                     auto... a) {
-  for (int64_t i = 0; i < n; ++i) store_and_report(algorithm.element(a.get(i)...), i, name, r, a...);
+  const auto run = [&](int64_t i) { store_and_report(algorithm.element(a.get(i)...), i, name, r, a...); };
+  int64_t i = 0;
+  if constexpr (requires { algorithm.special(a.load_group(0)...); }) {
+    constexpr int kGroup = std::max({decltype(a)::kGroup...});
+    for (; i <= n - kGroup; i += kGroup) {
+      if (!any(algorithm.special(a.load_group(i)...))) {
+        r.store_group(i, algorithm.lanes(a.load_group(i)...));
+      } else {
+        for (int k = 0; k < kGroup; ++k) run(i + k);
+      }
+    }
+  }
+  for (; i < n; ++i) run(i);
 }
 
 // The first pass over a group, with the mask of the lanes that need more.

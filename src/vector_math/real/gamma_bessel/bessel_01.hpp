@@ -49,4 +49,17 @@ struct EachElement {
   static T element(T x) { return function(x); }
 };
 
+// The algorithm of a kernel that runs the groups whose lanes all lie on one road of `function`, where the
+// chains of a polynomial are long, side by side in SIMD arithmetic with the very same operations. `road`
+// gives their results. The road runs from `start` up to, but not including, `end`: in |x| if the function
+// is even or odd, and otherwise in x, so that no negative x lies on it.
+template <class T, T (*function)(T), T start, T end, auto road, bool in_magnitude = true>
+struct AlongRoad : EachElement<T, function> {
+  // By the bits, since comparisons of NaNs would raise a flag.
+  static Mask<T> special(Vec<T> x) {
+    return outside(in_magnitude ? magnitude(x) : x, start, from_bits(to_bits(end) - 1));
+  }
+  static Vec<T> lanes(Vec<T> x) { return road(x); }
+};
+
 }  // namespace qox::vm

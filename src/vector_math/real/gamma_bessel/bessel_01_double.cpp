@@ -36,7 +36,8 @@ constexpr HankelFit<10> kHankel1 = {
 constexpr double kTiny = 0x1p-57;
 
 // J0 up to its first minimum, about its first zero.
-double early_j0(double a) {
+template <class V>
+V early_j0(V a) {
   constexpr Pair<double> kFirstZero = {2.404825557695773, -1.1774435593192578e-16};
   static constexpr double kCoefficients[22] = {
       3.903510465214694e-20,   -0.5191474972894667,     0.1079387017549201,     0.05660177443794623,
@@ -49,7 +50,8 @@ double early_j0(double a) {
 }
 
 // J1 up to the first zero of J0, about the origin.
-double early_j1(double a) {
+template <class V>
+V early_j1_polynomial(V a) {
   static constexpr double kCoefficients[] = {0,
                                              0.5,
                                              -8.937766284725556e-20,
@@ -70,8 +72,10 @@ double early_j1(double a) {
                                              6.192526747523466e-16,
                                              -1.2975823748200686e-17,
                                              -5.491887804314037e-19};
-  return a < kTiny ? a * 0.5 : even_plus_odd(a, kCoefficients);
+  return even_plus_odd(a, kCoefficients);
 }
+
+double early_j1(double a) { return a < kTiny ? a * 0.5 : early_j1_polynomial(a); }
 
 double j1_of_magnitude(double a) {
   if (a < kJ1Intervals[0].start) return early_j1(a);
@@ -80,7 +84,8 @@ double j1_of_magnitude(double a) {
 }
 
 // Y0 = (2/pi) J0 ln x + an even entire function.
-double logarithmic_y0(double x) {
+template <class V>
+V logarithmic_y0(V x) {
   static constexpr double kRegular[] = {
       -0.07380429510868723,   0.17760601686906713,    -0.016073968025938423,  0.000538602666861586,
       -9.495005204478036e-06, 1.0358475596016588e-07, -7.692936878173133e-10, 4.119182851476076e-12};
@@ -88,31 +93,34 @@ double logarithmic_y0(double x) {
 }
 
 // Y1 = (2/pi) (J1 ln x - 1/x) + an odd entire function.
-double logarithmic_y1(double x) {
+template <class V>
+V logarithmic_y1(V x, V j1) {
   constexpr double kRegular[] = {-0.19605709064623894,    0.05434868816051024,    -0.0029553053360798294,
                                  7.164268749972965e-05,   -9.926740619278129e-07, 8.931879607558062e-09,
                                  -5.6480237270452055e-11, 2.6494493725859877e-13, -9.583683335091745e-16,
                                  2.6541280666066318e-18};
   constexpr double kScale = kTwoOverPi<double>;
-  return x * horner(x * x, kRegular) + (bessel_log(x) * (early_j1(x) * kScale) - kScale / x);
+  return x * horner(x * x, kRegular) + (bessel_log(x) * (j1 * kScale) - kScale / x);
 }
+double logarithmic_y1(double x) { return logarithmic_y1(x, early_j1(x)); }
 
 // Horner's rule with the rounding errors carried alongside. No product outweighs its coefficient by much.
-template <size_t terms>
-double compensated_horner(Pair<double> t, const double (&c)[terms]) {
-  Pair<double> sum = {c[terms - 1], 0};
+template <class V, size_t terms>
+V compensated_horner(Pair<V> t, const double (&c)[terms]) {
+  Pair<V> sum = {broadcast<V>(c[terms - 1]), V{}};
   for (int i = terms - 2; i >= 0; --i) {
     const auto [product, product_error] = two_product(sum.hi, t.hi);
-    const double low = exact_fma(sum.hi, t.lo, exact_fma(sum.lo, t.hi, product_error));
-    const auto [next, sum_error] = fast_two_sum(c[i], product);
+    const V low = exact_fma(sum.hi, t.lo, exact_fma(sum.lo, t.hi, product_error));
+    const auto [next, sum_error] = fast_two_sum(broadcast<V>(c[i]), product);
     sum = {next, low + sum_error};
   }
   return sum.hi + sum.lo;
 }
 
-double y0_near_first_zero(double x) {
+template <class V>
+V y0_near_first_zero(V x) {
   const auto& [start, zero, numerator, denominator] = kY0FirstZero;
-  const Pair<double> t = {x - zero.hi, -zero.lo};  // the difference is exact
+  const Pair<V> t = {x - zero.hi, broadcast<V>(-zero.lo)};  // the difference is exact
   return compensated_horner(t, numerator) / compensated_horner(t, denominator);
 }
 
@@ -120,6 +128,29 @@ double rational_in(const auto& interval, double x) {
   const double t = distance_from(interval.centre, x);
   return horner(t, interval.numerator) / horner(t, interval.denominator);
 }
+
+// The roads nearest the origin, where the lanes of a group run side by side.
+F64x2 j0_by_series(F64x2 x) { return early_j0(magnitude(x)); }
+F64x2 j1_by_series(F64x2 x) { return bit_xor(early_j1_polynomial(magnitude(x)), sign_of(x)); }
+F64x2 y1_by_series(F64x2 x) { return logarithmic_y1(x, early_j1_polynomial(x)); }
+
+// Y0 by its two forms nearest the singularity. A pair with a lane in each takes both forms in both lanes,
+// which costs what taking the lanes one by one would.
+struct DoubleY0 : EachElement<double, bessel_y0> {
+  static Mask<double> logarithmic(F64x2 x) {
+    return ~outside(x, kSmallestNormal<double>, from_bits(to_bits(kY0FirstZero.start) - 1));
+  }
+  static Mask<double> special(F64x2 x) {
+    return ~logarithmic(x) &
+           outside(x, kY0FirstZero.start, from_bits(to_bits(kY0EarlyIntervals[0].start) - 1));
+  }
+  static F64x2 lanes(F64x2 x) {
+    const Mask<double> near_pole = logarithmic(x);
+    if (all(near_pole)) return logarithmic_y0(x);
+    if (!any(near_pole)) return y0_near_first_zero(x);
+    return select(near_pole, logarithmic_y0(x), y0_near_first_zero(x));
+  }
+};
 
 }  // namespace
 
@@ -153,7 +184,11 @@ double bessel_y1(double x) {
 
 using namespace qox::vm;
 
-QOX_VYX_FUNCTION(d, J0, UNARY, (EX, HA, 1.0, EachElement<double, bessel_j0>))
-QOX_VYX_FUNCTION(d, J1, UNARY, (EX, HA, 1.0, EachElement<double, bessel_j1>))
-QOX_VYX_FUNCTION(d, Y0, UNARY, (EX, HA, 1.0, EachElement<double, bessel_y0>))
-QOX_VYX_FUNCTION(d, Y1, UNARY, (EX, HA, 1.0, EachElement<double, bessel_y1>))
+using DoubleJ0 = AlongRoad<double, bessel_j0, kTiny, kJ0Intervals[0].start, j0_by_series>;
+using DoubleJ1 = AlongRoad<double, bessel_j1, kTiny, kJ1Intervals[0].start, j1_by_series>;
+using DoubleY1 = AlongRoad<double, bessel_y1, kTiny, kY1FirstZero.start, y1_by_series, false>;
+
+QOX_VYX_FUNCTION(d, J0, UNARY, (EX, HA, 1.0, DoubleJ0))
+QOX_VYX_FUNCTION(d, J1, UNARY, (EX, HA, 1.0, DoubleJ1))
+QOX_VYX_FUNCTION(d, Y0, UNARY, (EX, HA, 1.0, DoubleY0))
+QOX_VYX_FUNCTION(d, Y1, UNARY, (EX, HA, 1.0, DoubleY1))

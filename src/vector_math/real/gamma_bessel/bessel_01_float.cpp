@@ -32,12 +32,18 @@ constexpr HankelFit<6> kHankel1 = {
 // Below the first of these, float arithmetic is enough for J; below the others, two terms and one.
 constexpr float kSmall = 0.25f, kVerySmall = 0x1p-8f, kTiny = 0x1p-27f;
 
+// For kVerySmall <= a < kSmall.
+template <class V>
+V short_series_j0(V a) {
+  const V q = a * a, w = q * q;
+  return ((6.773212e-6f * w + 0.015625f) * w + (-0.00043402746f * w - 0.25f) * q) + 1;
+}
+
 float small_j0(float a) {
   if (a < kTiny) return 1 - a;
   const float q = a * a;
   if (a < kVerySmall) return (0.0156249935f * q - 0.25f) * q + 1;
-  const float w = q * q;
-  return ((6.773212e-6f * w + 0.015625f) * w + (-0.00043402746f * w - 0.25f) * q) + 1;
+  return short_series_j0(a);
 }
 
 float small_j1(float a) {
@@ -85,6 +91,23 @@ float with_logarithm(double x) {
   return round_estimate(form(x, ln_of_positive(x)), [x] { return form(x, bessel_log(x)); });
 }
 
+// The roads of fits, where the lanes of a group run side by side. A group of J0 on both of its roads, the
+// short series and the fits about the zeros, takes both.
+F32x4 j0_by_fits(F32x4 x) {
+  const F32x4 a = magnitude(x);
+  const Mask<float> short_series = a < kSmall;
+  const auto fits = [a] {
+    return narrow(horner_in(kFloatJ0Intervals, widen_low(a)), horner_in(kFloatJ0Intervals, widen_high(a)));
+  };
+  if (!any(short_series)) return fits();
+  return all(short_series) ? short_series_j0(a) : select(short_series, short_series_j0(a), fits());
+}
+
+F32x4 y0_by_early_fits(F32x4 x) {
+  return narrow(horner_in(kFloatY0EarlyIntervals, widen_low(x)),
+                horner_in(kFloatY0EarlyIntervals, widen_high(x)));
+}
+
 }  // namespace
 
 float bessel_j0(float x) {
@@ -118,7 +141,11 @@ float bessel_y1(float x) {
 
 using namespace qox::vm;
 
-QOX_VYX_FUNCTION(s, J0, UNARY, (EX, HA, 40.0, EachElement<float, bessel_j0>))
+using FloatJ0 = AlongRoad<float, bessel_j0, kVerySmall, static_cast<float>(kFloatJ0HankelStart), j0_by_fits>;
+using FloatY0 = AlongRoad<float, bessel_y0, static_cast<float>(kFloatY0EarlyIntervals[0].start),
+                          static_cast<float>(kFloatY0Intervals[0].start), y0_by_early_fits, false>;
+
+QOX_VYX_FUNCTION(s, J0, UNARY, (EX, HA, 40.0, FloatJ0))
 QOX_VYX_FUNCTION(s, J1, UNARY, (EX, HA, 1.0, EachElement<float, bessel_j1>))
-QOX_VYX_FUNCTION(s, Y0, UNARY, (EX, HA, 1.0, EachElement<float, bessel_y0>))
+QOX_VYX_FUNCTION(s, Y0, UNARY, (EX, HA, 1.0, FloatY0))
 QOX_VYX_FUNCTION(s, Y1, UNARY, (EX, HA, 1.0, EachElement<float, bessel_y1>))

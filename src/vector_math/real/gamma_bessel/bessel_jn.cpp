@@ -1,4 +1,8 @@
 // J of any integer order. The error grows with the order, as the number of steps does.
+#include <algorithm>
+#include <array>
+#include <bit>
+
 #include <qox/vector_math/gamma_bessel.h>
 
 #include "vector_math/frame/records.hpp"
@@ -40,35 +44,78 @@ int64_t integer_cube_root(int64_t n) {
 
 // J(m)/J(m - 1) for a < m, by its continued fraction. That converges slowest for a next to m, where J falls
 // off over a stretch of orders that is proportional to the cube root of m.
-double ratio_to_lower_order(int64_t m, double a) {
-  double ratio = 0;
+template <class V>
+V ratio_to_lower_order(int64_t m, V a) {
+  V ratio = {};
   for (int64_t k = m + 20 + integer_cube_root(12 * 12 * 12 * m); k >= m; --k) {
     ratio = a / (static_cast<double>(2 * k) - a * ratio);
   }
   return ratio;
 }
 
-// Miller's method: the recurrence is stable downwards. It starts from 1 in place of J(m), and the true J0 or
-// J1 then tells the scale.
-template <class T>
-double backward_recurrence(int64_t m, T a) {
-  constexpr double kLarge = 0x1p500;
-  const double inverse = 1.0 / a;
-  double upper = 1, lower = 1 / ratio_to_lower_order(m, a);
-  int scalings = 0;
+constexpr double kLarge = 0x1p500;
+
+// Miller's method: the recurrence is stable downwards. It starts from 1 in place of J(m), and ends with
+// terms proportional to J1 and J0, scaled down by kLarge as often as `scalings` says.
+template <class V, class Count>
+struct Recurred {
+  V upper, lower;
+  Count scalings;
+};
+
+template <class V, class Count>
+Recurred<V, Count> recur_down(int64_t m, V a) {
+  const V inverse = 1.0 / a;
+  Recurred<V, Count> terms = {V{} + 1, 1 / ratio_to_lower_order(m, a), {}};
+  auto& [upper, lower, scalings] = terms;
   for (int64_t k = m - 1; k >= 1; --k) {
     upper = std::exchange(lower, (lower * static_cast<double>(2 * k) - upper * a) * inverse);
-    if (magnitude(lower) > kLarge) [[unlikely]] {
-      lower /= kLarge;
-      upper /= kLarge;
-      ++scalings;
+    if constexpr (std::is_same_v<V, double>) {
+      if (magnitude(lower) > kLarge) [[unlikely]] {
+        lower /= kLarge;
+        upper /= kLarge;
+        ++scalings;
+      }
+    } else {
+      // Multiplying by a power of two rounds as dividing does, and by 1 it changes nothing.
+      const Count large = magnitude(lower) > kLarge;
+      if (any(large)) [[unlikely]] {
+        const V factor = select(large, splat(1 / kLarge), splat(1.0));
+        lower *= factor;
+        upper *= factor;
+        scalings -= large;
+      }
     }
   }
-  // Next to a zero of J0 the last step cancels more bits than a double result can spare.
-  const bool by_j1 = std::is_same_v<T, double> && magnitude(upper) > magnitude(lower);
+  return terms;
+}
+
+// The true J0 or J1 then tells the scale. Next to a zero of J0 the last step cancels more bits than a double
+// result can spare, so a double takes J1 where its term is the larger.
+template <class T>
+double scaled_by_true_value(T a, double upper, double lower, int64_t scalings, bool by_j1) {
   double result = by_j1 ? bessel_j1(a) / upper : bessel_j0(a) / lower;
   for (; scalings > 0; --scalings) result /= kLarge;
   return result;
+}
+
+template <class T>
+double backward_recurrence(int64_t m, T a) {
+  const auto [upper, lower, scalings] = recur_down<double, int64_t>(m, double{a});
+  const bool by_j1 = std::is_same_v<T, double> && magnitude(upper) > magnitude(lower);
+  return scaled_by_true_value(a, upper, lower, scalings, by_j1);
+}
+
+// The same for two arguments at once, one in each lane of the recurrence.
+template <class T>
+std::array<double, 2> backward_recurrence(int64_t m, T first, T second) {
+  const auto [upper, lower, scalings] = recur_down<F64x2, I64x2>(m, F64x2{double{first}, double{second}});
+  Mask<double> by_j1 = {};
+  if constexpr (std::is_same_v<T, double>) by_j1 = magnitude(upper) > magnitude(lower);
+  const auto lane = [&](T a, int k) {
+    return scaled_by_true_value(a, upper[k], lower[k], scalings[k], by_j1[k] != 0);
+  };
+  return {lane(first, 0), lane(second, 1)};
 }
 
 float forward_j(int64_t m, float a) {
@@ -119,10 +166,92 @@ struct Jn {
   }
 };
 
+// ---- Elements side by side on the backward recurrence, for the chain of divisions in its continued
+// fraction is long ----
+
+// The order, if its thresholds are in the table, which they are read from without arithmetic. Otherwise, and
+// for a group of NaNs, whose elements compute nothing that could raise a flag, 0.
+template <class T, class V>
+int64_t order_for_lanes(T order, V x) {
+  constexpr auto kTabled =
+      static_cast<int64_t>(by_precision<T>(8 * std::size(kFloatJnUnderflow), 32 * std::size(kJnUnderflow)));
+  if (all(magnitude_exceeds(x, kInfinity<T>)) || !is_valid_order(order)) return 0;
+  const auto m = static_cast<int64_t>(magnitude(order));
+  return m >= 2 && m < kTabled ? m : 0;
+}
+
+// The lanes of x that take the backward recurrence.
+template <class V>
+Mask<V> backward_lanes(int64_t m, V x) {
+  using T = Lane<V>;
+  const T start = std::max(underflow_threshold<T>(m), kSmallestNormal<T>);
+  const Mask<V> beside = outside(magnitude(x), start, from_bits(to_bits(static_cast<T>(m)) - 1));
+  if (all(beside)) return ~beside;
+  // What `suits_series` tells, lane by lane, where its product cannot overflow.
+  const V inside = select(beside, V{}, magnitude(x));
+  Mask<V> series = {};
+  if constexpr (std::is_same_v<T, double>) {
+    const auto order = static_cast<double>(m);
+    series = (inside < 0.4 * order) & (inside * inside <= 4 * (order + 1));
+  } else if (m <= 32) {
+    series = inside <= 0.6f * static_cast<float>(m);
+  }
+  return ~(beside | series);
+}
+
+// Pairs of double elements that both take the recurrence.
+struct DoubleJn : Jn<double> {
+  Mask<double> special(F64x2 x) const {
+    const int64_t m = order_for_lanes(order, x);
+    return m == 0 ? ~Mask<double>{} : ~backward_lanes(m, x);
+  }
+
+  F64x2 lanes(F64x2 x) const {
+    const int64_t m = order_for_lanes(order, x);
+    const F64x2 sign = m % 2 == 0 ? F64x2{} : sign_of(bit_xor(x, splat(order)));
+    const auto [first, second] = backward_recurrence(m, magnitude(x[0]), magnitude(x[1]));
+    return bit_xor(F64x2{first, second}, sign);
+  }
+};
+
+// Among four float elements, those that take the recurrence go in pairs, and a lone one takes a pair to
+// itself; the others go one by one. A group with fewer than two on the road goes one by one throughout.
+struct FloatJn : Jn<float> {
+  Mask<float> special(F32x4 x) const {
+    const int64_t m = order_for_lanes(order, x);
+    return m == 0 || std::popcount(lane_bits(backward_lanes(m, x))) < 2 ? ~Mask<float>{} : Mask<float>{};
+  }
+
+  F32x4 lanes(F32x4 x) const {
+    const int64_t m = order_for_lanes(order, x);
+    const unsigned road = lane_bits(backward_lanes(m, x));
+    F32x4 results;
+    int on_road[4], count = 0;
+    for (int k = 0; k < 4; ++k) {
+      if ((road >> k & 1) != 0) {
+        on_road[count++] = k;
+      } else {
+        results[k] = element(x[k]);
+      }
+    }
+    for (int p = 0; p < count; p += 2) {
+      const int i = on_road[p], j = on_road[std::min(p + 1, count - 1)];
+      const auto [first, second] = backward_recurrence(m, magnitude(x[i]), magnitude(x[j]));
+      const auto signed_lane = [&](int k, double value) {
+        const float sign = m % 2 == 0 ? 0 : sign_of(bit_xor(x[k], order));
+        return bit_xor(static_cast<float>(value), sign);
+      };
+      results[i] = signed_lane(i, first);
+      results[j] = signed_lane(j, second);
+    }
+    return results;
+  }
+};
+
 }  // namespace
 }  // namespace qox::vm
 
 using namespace qox::vm;
 
-QOX_VYX_FUNCTION(s, Jn, WITH_SCALAR, (EX, HA, 1.0, Jn<float>))
-QOX_VYX_FUNCTION(d, Jn, WITH_SCALAR, (EX, HA, 1.0, Jn<double>))
+QOX_VYX_FUNCTION(s, Jn, WITH_SCALAR, (EX, HA, 1.0, FloatJn))
+QOX_VYX_FUNCTION(d, Jn, WITH_SCALAR, (EX, HA, 1.0, DoubleJn))

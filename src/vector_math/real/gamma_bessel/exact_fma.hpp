@@ -2,7 +2,9 @@
 // a product that underflows to zero may be lost, if c is zero too.
 #pragma once
 
+#include "common/approximation.hpp"
 #include "common/double_double.hpp"
+#include "common/simd.hpp"
 
 namespace qox::vm {
 
@@ -24,6 +26,26 @@ inline bool ends_in_zeros(double x, int count) { return (to_bits(x) & ((uint64_t
 // Between 2^-256 and 2^256 nothing below can overflow or underflow.
 inline bool is_moderate(double x) { return static_cast<unsigned>(biased_exponent(x) - (1023 - 256)) < 512; }
 
+// a b and its rounding error, exactly, as Dekker's product gives them but with a quicker split of a, which in
+// Horner's rule carries the chain of dependent operations. A mask cuts a into a head of 26 bits and a tail of
+// at most 27, while b takes Veltkamp's halves of 26 bits each, which a loop forms once. Every partial product
+// then fits a double. With a and b in [1, 2), the first difference is a multiple of 2^-52 below 2^-23, and
+// the running sum, after the tail of a times the head of b, a multiple of 2^-77 below 2^-24: in this order
+// each sum is exact too.
+template <class V>
+inline Pair<V> exact_product(V a, V b) {
+  const V product = a * b;
+  V a_hi;
+  if constexpr (std::is_same_v<V, double>) {
+    a_hi = leading_bits<26>(splat(a))[0];  // in the vector unit, which spares a trip through an integer one
+  } else {
+    a_hi = leading_bits<26>(a);
+  }
+  const V a_lo = a - a_hi;
+  const auto [b_hi, b_lo] = veltkamp_split(b);
+  return {product, (((a_hi * b_hi - product) + a_lo * b_hi) + a_hi * b_lo) + a_lo * b_lo};
+}
+
 }  // namespace detail
 
 // After Boldo and Melquiond: a b + c is exactly a sum and two rounding errors. Adding the errors first rounds
@@ -32,11 +54,29 @@ inline bool is_moderate(double x) { return static_cast<unsigned>(biased_exponent
   using namespace detail;
   if (!(is_moderate(a) && is_moderate(b) && is_moderate(c))) [[unlikely]]
     return general_fma(a, b, c);
-  const auto [product, product_error] = two_product(a, b);
+  const auto [product, product_error] = exact_product(a, b);
   const auto [sum, sum_error] = two_sum(product, c);
   const double errors = sum_error + product_error;
   if (ends_in_zeros(errors, 48)) [[unlikely]]
     return sum + rounded_to_odd(two_sum(sum_error, product_error));
+  return sum + errors;
+}
+
+// The same in each lane of a pair. Lanes that the quick way cannot settle go one by one, and have raised no
+// flag that they would not raise there.
+inline F64x2 exact_fma(F64x2 a, F64x2 b, F64x2 c) {
+  using namespace detail;
+  const auto moderate = [](F64x2 x) {
+    return ~outside(magnitude(x), 0x1p-256, from_bits(to_bits(0x1p256) - 1));
+  };
+  const auto one_by_one = [&] { return F64x2{exact_fma(a[0], b[0], c[0]), exact_fma(a[1], b[1], c[1])}; };
+  if (!all(moderate(a) & moderate(b) & moderate(c))) [[unlikely]]
+    return one_by_one();
+  const auto [product, product_error] = exact_product(a, b);
+  const auto [sum, sum_error] = two_sum(product, c);
+  const F64x2 errors = sum_error + product_error;
+  if (any((to_bits(errors) & ((uint64_t{1} << 48) - 1)) == 0)) [[unlikely]]
+    return one_by_one();
   return sum + errors;
 }
 
@@ -51,10 +91,10 @@ inline float exact_fma(float a, float b, float c) {
 }
 
 // Horner's rule with one rounding in each step.
-template <class T, int terms>
-inline T fused_horner(T x, const T (&c)[terms]) {
-  T sum = c[terms - 1];
-  for (int i = terms - 2; i >= 0; --i) sum = exact_fma(sum, x, c[i]);
+template <class V, class T, int terms>
+inline V fused_horner(V x, const T (&c)[terms]) {
+  V sum = broadcast<V>(c[terms - 1]);
+  for (int i = terms - 2; i >= 0; --i) sum = exact_fma(sum, x, broadcast<V>(c[i]));
   return sum;
 }
 

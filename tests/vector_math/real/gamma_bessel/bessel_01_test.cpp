@@ -93,19 +93,29 @@ SPECIAL_ROWS(Bessel01,
      {{7.9e226, -2.6923690797200878e-114, 0, kRoughly}, {1e308, -2.4706564120790078e-155, 0, kRoughly}}},
     {FUNCTION(dY1), {{1e308, 2.4706564120790078e-155, 0, kRoughly}}});
 
-TEST(Bessel01, SpecialArgumentsRaiseNoFlagAndNansPassUnquieted) {
-  constexpr double kSignalling = -std::numeric_limits<double>::signaling_NaN();
-  using Kernel = void (*)(int, const double*, double*);
-  const Kernel jn = [](int n, const double* a, double* r) { _vyxdJn(n, a, 3, r); };
-  const Kernel yn = [](int n, const double* a, double* r) { _vyxdYn(n, a, 3, r); };
-  for (const Kernel kernel : {_vyxdJ0, _vyxdJ1, _vyxdY0, _vyxdY1, _vyxdI0, _vyxdI1, jn, yn}) {
-    const double arguments[] = {kSignalling, 0.0, -0.0, kInf, -kInf};
-    double results[std::size(arguments)];
+// The arguments fill more than one group, so that a SIMD path would meet them too. Only the kernel
+// `clearing` clears the sign of a NaN: double J0 does, float J0 does not.
+template <class T>
+void expect_no_flag_and_unquieted_nans(std::initializer_list<void (*)(int, const T*, T*)> kernels,
+                                       void (*clearing)(int, const T*, T*)) {
+  constexpr T kSignalling = -std::numeric_limits<T>::signaling_NaN();
+  for (const auto kernel : kernels) {
+    const T arguments[] = {kSignalling, 0, -T{0}, kInfinity<T>, -kInfinity<T>, 0, 0, 0};
+    T results[std::size(arguments)];
     std::feclearexcept(FE_ALL_EXCEPT);
     kernel(std::size(arguments), arguments, results);
     EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
-    EXPECT_EQ(to_bits(results[0]), to_bits(kernel == _vyxdJ0 ? magnitude(kSignalling) : kSignalling));
+    EXPECT_EQ(to_bits(results[0]), to_bits(kernel == clearing ? magnitude(kSignalling) : kSignalling));
   }
+}
+
+TEST(Bessel01, SpecialArgumentsRaiseNoFlagAndNansPassUnquieted) {
+  using Kernel = void (*)(int, const double*, double*);
+  const Kernel jn = [](int n, const double* a, double* r) { _vyxdJn(n, a, 3, r); };
+  const Kernel yn = [](int n, const double* a, double* r) { _vyxdYn(n, a, 3, r); };
+  expect_no_flag_and_unquieted_nans<double>({_vyxdJ0, _vyxdJ1, _vyxdY0, _vyxdY1, _vyxdI0, _vyxdI1, jn, yn},
+                                            _vyxdJ0);
+  expect_no_flag_and_unquieted_nans<float>({_vyxsJ0, _vyxsJ1, _vyxsY0, _vyxsY1, _vyxsI0, _vyxsI1}, nullptr);
 }
 
 }  // namespace

@@ -35,9 +35,17 @@ TYPED_TEST(ExactFma, RoundsOnceOverTheWholeRange) {
   constexpr int kDigits = kFractionBits<T> + 1, kRange = kExponentBias<T> + kDigits;
   for (int i = 0; i < 300000; ++i) {
     const int product = this->up_to(i % 2 == 0 ? 20 : kRange), share = product / 2 + this->up_to(kRange / 4);
-    const T a = this->draw(share), b = this->draw(product - share);
-    ASSERT_TRUE(this->agrees(a, b, this->draw(product + this->up_to(3 * kDigits))));
+    const T a = this->draw(share), b = this->draw(product - share),
+            c = this->draw(product + this->up_to(3 * kDigits));
+    ASSERT_TRUE(this->agrees(a, b, c));
     ASSERT_TRUE(this->agrees(a, b, -(a * b)));
+    if constexpr (std::is_same_v<T, double>) {
+      // The lanes of a pair, of which one may need the careful way and the other not, as one by one.
+      const F64x2 pair = vm::exact_fma(F64x2{a, b}, F64x2{b, a}, F64x2{c, -(a * b)});
+      ASSERT_TRUE(identical(pair[0], vm::exact_fma(a, b, c)) &&
+                  identical(pair[1], vm::exact_fma(b, a, -(a * b))))
+          << "at " << to_string({a, b, c});
+    }
   }
 }
 
