@@ -1,4 +1,4 @@
-// The two fields of an 80-bit long double.
+// The two fields of an 80-bit long double, and a choice between two such numbers.
 //
 // The x87 unit stores them separately, and a load that matches neither must wait until the store is complete.
 // GCC widens the load of the exponent and copies operands in other pieces, which doubles the time of a short
@@ -22,6 +22,14 @@ inline int sign_and_exponent(long double x) {
   int word;
   asm("movzwl %H1, %0" : "=r"(word) : "ox"(x));
   return word;
+}
+
+// `condition ? a : b` by a conditional move: for choices that follow no pattern, such as signs and quadrants,
+// which a branch would miss half the time, and without the trip through memory that indexing a pair of them
+// takes.
+inline long double chosen(bool condition, long double a, long double b) {
+  asm("test %2, %2\n\tfcmovne %1, %0" : "+t"(b) : "u"(a), "q"(condition) : "cc");
+  return b;
 }
 
 }  // namespace qox

@@ -119,11 +119,11 @@ Extended tangent_in_quadrant(bool is_odd, Split r) {
   if (exponent_of(x) == kNonFiniteExponent) return {not_a_number(x), not_a_number(x)};
   const auto [quadrant, r] = reduce_by_quadrants<12>(x);
 
-  // Quadrants follow no pattern that a branch could learn, so the choices are made by indexing.
   static constexpr float kSigns[] = {1, 1, -1, -1};
-  const Extended values[] = {sum_of(kSine.odd(r)), sum_of(kCosine.even(r))};
-  return {values[quadrant & 1] * kSigns[(quadrant + 2 * is_negative(x)) & 3],
-          values[(quadrant + 1) & 1] * kSigns[(quadrant + 1) & 3]};
+  const Extended sine = sum_of(kSine.odd(r)), cosine = sum_of(kCosine.even(r));
+  const bool odd = (quadrant & 1) != 0;
+  return {chosen(odd, cosine, sine) * kSigns[(quadrant + 2 * is_negative(x)) & 3],
+          chosen(odd, sine, cosine) * kSigns[(quadrant + 1) & 3]};
 }
 
 Extended tan(Extended x) {
