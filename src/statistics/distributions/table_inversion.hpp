@@ -1,6 +1,7 @@
 // Discrete variates by inversion of a table of cumulative probabilities.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 
 #include "statistics/distributions/frame.hpp"
@@ -18,21 +19,44 @@ struct CumulativeTable {
     while (k < size && u >= sums[k] && (u > sums[k] || k >= pivot)) ++k;
     return k;
   }
+};
 
-  // Goes on past the table with next_mass(f(k - 1), k) = f(k). Rounding can keep the sum from ever passing u;
-  // the variate is then the last value that added to it.
-  int walk(double u, auto next_mass) const {
-    int k = size - 1;
-    double sum = sums[k], mass = k > 0 ? sum - sums[k - 1] : sum;
-    while (k < largest && u >= sum) {
-      mass = next_mass(mass, k + 1);
-      if (!(sum + mass > sum)) break;
-      sum += mass;
-      ++k;
+// Goes on past a table with next_mass(f(k - 1), k) = f(k). Rounding can keep the sum from ever passing u; the
+// variate is then the last value that added to it. The walk only moves forward, so uniform numbers taken in
+// ascending order can share one, which goes as far as the largest of them needs.
+template <class NextMass>
+class TailWalk {
+ public:
+  TailWalk(const CumulativeTable& table, NextMass next_mass)
+      : table_(table),
+        next_mass_(next_mass),
+        k_(table.size - 1),
+        sum_(table.sums[k_]),
+        mass_(k_ > 0 ? sum_ - table.sums[k_ - 1] : sum_) {}
+
+  // The variate for u, which is no smaller than any before it.
+  int variate(double u) {
+    while (!has_settled_ && k_ < table_.largest && u >= sum_) {
+      const double mass = next_mass_(mass_, k_ + 1);
+      if (!(sum_ + mass > sum_)) {
+        has_settled_ = true;
+        break;
+      }
+      mass_ = mass;
+      sum_ += mass;
+      ++k_;
     }
-    while (k > 0 && k < size && sums[k - 1] >= sum) --k;
+    int k = k_;
+    while (k > 0 && k < table_.size && table_.sums[k - 1] >= sum_) --k;
     return k;
   }
+
+ private:
+  const CumulativeTable& table_;
+  NextMass next_mass_;
+  int k_;
+  double sum_, mass_;
+  bool has_settled_ = false;
 };
 
 // Where to start the search, for each of a number of equal cells of [0, 1). With enough cells nearly every
@@ -54,6 +78,7 @@ class SearchGuide {
   int starts_[kMostCells];
 };
 
+// A heavy tail can put variates of the same block millions of steps past the table; they share one walk.
 int draw_by_inversion(RudStreamState* stream, int n, int32_t* r, const CumulativeTable table,
                       auto next_mass) {
   const SearchGuide guide(table, n);
@@ -61,11 +86,17 @@ int draw_by_inversion(RudStreamState* stream, int n, int32_t* r, const Cumulativ
     double uniforms[kBlock];
     const int status = draw_uniform(stream, count, uniforms);
     if (status < 0) return status;
+    int16_t past_table[kBlock];
+    int past_count = 0;
     for (int i = 0; i < count; ++i) {
       const double u = uniforms[i];
       const int k = table.search(u, guide.start(u));
-      r[first + i] = k < table.size ? k : table.walk(u, next_mass);
+      r[first + i] = k;
+      if (k == table.size) past_table[past_count++] = static_cast<int16_t>(i);
     }
+    std::sort(past_table, past_table + past_count, [&](int i, int j) { return uniforms[i] < uniforms[j]; });
+    TailWalk walk(table, next_mass);
+    for (int p = 0; p < past_count; ++p) r[first + past_table[p]] = walk.variate(uniforms[past_table[p]]);
     return status;
   });
 }

@@ -94,6 +94,21 @@ TEST(TableInversion, BreaksTiesTowardTheEndsAndStopsWhereTheSumDoes) {
   }
 }
 
+// A heavy tail, whose walk past the table the variates of a call share, in whatever order they come.
+TEST(TableInversion, GivesEachVariateOfACallAsIfDrawnAlone) {
+  const std::vector<double> uniforms = {0.99, 0.2, 1, 0.9999, 0.5, 0.99, 1 - 0x1p-30, 0.75, 0.9, 0.01};
+  const auto alone = [](double u) {
+    return sample(_rudiRngNegbinomial, 0, ScriptedStream(script_of({u})), 1, 0.5, 1e-3)[0];
+  };
+  Counts expected;
+  for (const double u : uniforms) expected.push_back(alone(u));
+  EXPECT_EQ(sample(_rudiRngNegbinomial, 0, ScriptedStream(script_of(uniforms)), uniforms.size(), 0.5, 1e-3),
+            expected);
+  EXPECT_LT(expected[4], expected[7]);
+  EXPECT_LT(expected[7], expected[0]);
+  EXPECT_LT(expected[6], expected[2]);
+}
+
 TEST(Rejection, TailsHaveNoCandidateForAZero) {
   const auto after_zeros = [](auto distribution, auto... parameters) {
     ScriptedStream stream(script_of({0.9999, 0, 0.97, 0, 0.01, 0.01}));
