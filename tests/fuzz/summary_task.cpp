@@ -6,7 +6,7 @@
 #include <qox/summary.h>
 
 #include "common/floating_point.hpp"
-#include "fuzz/input.hpp"
+#include "fuzz/task_steps.hpp"
 #include "support/core_faults.hpp"
 #include "support/threads.hpp"
 
@@ -257,12 +257,5 @@ class Caller {
 
 int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qox::fuzz;
-  Input input(data, size);
-  const qox::test::AllocationWatch watch;
-  with_chosen_types(input, [&]<class T, class Int>(T, Int) {
-    Caller<T, Int> caller(input);
-    for (int k = 0; k < kMostSteps && !input.empty(); ++k) caller.step();
-  });
-  require(watch.live_blocks() <= 0, "nothing leaks");
-  return 0;
+  return play_task_steps<Caller>(data, size, kMostSteps);
 }
