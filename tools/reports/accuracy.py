@@ -21,16 +21,18 @@ INTRODUCTION = """\
 
 The worst error that `scripts/accuracy` found in each vector kernel, against MPFR and MPC, and where it found it.
 
-- Float functions of one argument are tried on every finite float. The others are sampled, where they are hardest and
-  over all exponents, with denormals flushed and not: ten million arguments, or as many as the oracle could do in the
-  time allowed.
+- Where the last column says all, a float function of one argument was tried on every finite float, and on a smaller
+  sample with denormals flushed and not. Otherwise ten million arguments are sampled, where they are hardest and over
+  all exponents, with denormals flushed and not, or as many as the oracle could do in the time allowed; a function
+  tested on two or three sets of ranges, such as large arguments apart, gets that many in each.
 - A class that is not listed uses the kernel of a more accurate one. A name that ends in `I` is a strided kernel with
   an algorithm of its own; the other strided kernels give the bits of their contiguous twins.
 - Each part of a complex result is judged by itself. A subnormal result within one unit of its grid counts as correct.
-- A dagger marks a function that [the guide](vector_math.md) says exceeds its class somewhere, as beside the zeros of
-  a Bessel function. Its figure is the error beyond the allowance given there.
-- The rounding functions, `Abs` and `Sqr`, and those arithmetic functions that are not listed, are exact or correctly
-  rounded.
+- A dagger marks a function whose tests forgive an absolute error in places: where [the guide](vector_math.md) says it
+  exceeds its class, as Bessel functions do far from the origin, or where flushing denormals takes the low parts of
+  results near the bottom of the range. Its figure is the error beyond what is forgiven.
+- The rounding functions, `Abs` and `Sqr`, the functions that pack and unpack elements, and those arithmetic functions
+  that are not listed, are exact or correctly rounded.
 
 | Function | Class | Worst error | At | Arguments tried |
 |---|---|--:|---|--:|

@@ -15,7 +15,7 @@ Outcome<ComplexDouble> exp_in_long_double(ComplexDouble z) { return overflow_if_
 
 // Each factor comes as a head of 26 bits and a tail, so that each part is in effect rounded once. The caller
 // may round in any direction, so the nearest multiples are found by instruction rather than by a shifter.
-// Worst error found: 0.72 ulp.
+// Worst error found: 0.75 ulp.
 struct ExpFromSplitFactors {
   static constexpr Environment kEnvironment = kExtendedAsCaller;
   static constexpr int kGroupsPerBlock = 1;
@@ -80,7 +80,7 @@ struct StridedExpHigh : StridedExp {
   static Outcome<ComplexDouble> element(ComplexDouble z) { return exp_in_long_double(z); }
 };
 
-// Worst error found: 1.9 ulp.
+// Worst error found: 2.0 ulp.
 struct StridedExpLow : StridedExp {
   static Mask<double> special(Complex<F64x2> z) {
     return magnitude_exceeds(z.re, kNormalResultBound<double>) | not_finite(z.im);

@@ -23,7 +23,7 @@ struct FloatExp {
   }
 };
 
-// All in double, and rounded once. Worst error found: 0.74 ulp.
+// All in double, and rounded once. Worst error found: 0.83 ulp.
 struct FloatExpHigh : FloatExp {
   static constexpr int kGroupsPerBlock = 1;
 
@@ -50,7 +50,7 @@ struct FloatExpHigh : FloatExp {
   }
 };
 
-// Worst error found: 2.0 ulp.
+// Worst error found: 2.1 ulp.
 struct FloatExpLow : FloatExp {
   static Complex<F32x4> lanes(Complex<F32x4> z) { return times(moderate_cis(z.im), exp_high(z.re)); }
 };

@@ -118,7 +118,7 @@ struct StridedHigh : High {
   static F32x4 angle(Complex<F32x4> z) { return FloatAtan2High::lanes(z.im, z.re); }
 };
 
-// The logarithm is in double. Worst error found: 3.2 ulp.
+// The logarithm is in double. Worst error found: 3.6 ulp.
 struct Low : High {
   static F32x4 far(WideLanes square) {
     const U32x4 rows = nearest_row<8>(square.high_words());

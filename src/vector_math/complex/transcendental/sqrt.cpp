@@ -44,7 +44,7 @@ struct SqrtHigh : ContiguousSqrt {
   static Complex<F32x4> lanes(Complex<F32x4> z) { return place_root(z, in_double(wide_root, z)); }
 };
 
-// In float, scaled by 4^-k, and with no division or root instruction. Worst error found: 3.2 ulp.
+// In float, scaled by 4^-k, and with no division or root instruction. Worst error found: 3.3 ulp.
 struct SqrtLow : ContiguousSqrt {
   static Mask<float> special(Complex<F32x4> z) {
     const auto unsuitable = [](F32x4 part) {
@@ -103,7 +103,7 @@ struct StridedSqrtHigh : StridedSqrt {
   }
 };
 
-// The same in float, scaled by 4^-k. Worst error found: 2.5 ulp.
+// The same in float, scaled by 4^-k. Worst error found: 2.7 ulp.
 struct StridedSqrtLow : StridedSqrt {
   static Mask<float> special(Complex<F32x4> z) {
     return part_outside(z, kSmallestNormal<float>, kLargestFinite<float>);

@@ -10,7 +10,7 @@ namespace {
 
 // ---- The tangent about a node ----
 
-// Worst errors found: 0.52 ulp in float, 0.51 in double.
+// Worst errors found: 0.52 ulp in float, 0.52 in double.
 template <Simd V>
 V high(const TangentNode<V>& node, const ExactAngle<V>& angle) {
   constexpr Refinement kRefinement = by_precision<V>(Refinement::kSum, Refinement::kProduct);

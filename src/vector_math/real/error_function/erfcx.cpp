@@ -1,5 +1,5 @@
 // erfcx(x) = exp(x^2) erfc(x). For x >= 0 it is a polynomial in x or 1/x on each of four intervals, and for
-// x < 0 it is 2 exp(x^2) - erfcx(-x). Worst errors found: 0.97 and 0.92 ulp.
+// x < 0 it is 2 exp(x^2) - erfcx(-x). Worst errors found: 0.97 and 0.93 ulp.
 #include <numbers>
 
 #include <qox/vector_math/error_function.h>

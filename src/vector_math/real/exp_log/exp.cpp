@@ -80,7 +80,7 @@ struct FloatExpLow : TableFreeExp {
   }
 };
 
-// The reduction is done on x log2(e), so the polynomial is that of 2^f. Worst relative error found: 2^-12.6.
+// The reduction is done on x log2(e), so the polynomial is that of 2^f. Worst relative error found: 2^-12.4.
 struct FloatExpFast : TableFreeExp {
   static F32x4 lanes(F32x4 x) {
     constexpr float kExp2[] = {1, 0.693178296f, 0.242028862f, 0.0555040054f};

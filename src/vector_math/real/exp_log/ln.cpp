@@ -34,7 +34,7 @@ struct DoubleLnLow : DoubleLn {
   }
 };
 
-// The product m r is rounded, and the series stops at the cube. Worst relative error found: 2^-32.
+// The product m r is rounded, and the series stops at the cube. Worst relative error found: 2^-31.5.
 struct DoubleLnFast : DoubleLn {
   static F64x2 lanes(F64x2 x) {
     const F64x2 m = significand<-10>(x);
@@ -59,7 +59,7 @@ struct FloatLnHigh : FloatLn {
   static F32x4 lanes(F32x4 x) { return ln_by_polynomial(x, kFloatLnTail); }
 };
 
-// Worst errors found: 3.97 ulp with the longer tail, a relative 2^-13 with the shorter.
+// Worst errors found: 3.97 ulp with the longer tail, a relative 2^-12.8 with the shorter.
 template <const auto& tail>
 struct FloatLnWith : FloatLn {
   static F32x4 lanes(F32x4 x) {

@@ -40,8 +40,8 @@ struct Log1pHigh : Log1p {
 constexpr float kLowTail[] = {-0.5f,         0.333332658f, -0.250042379f, 0.200079203f,
                               -0.164723262f, 0.140423089f, -0.151221797f, 0.138202384f};
 
-// As Ln of the rounded sum, with the sum's error put back into the fraction. Worst errors found: 2.0 ulp with
-// the longer tail, a relative 2^-13 with the shorter.
+// As Ln of the rounded sum, with the sum's error put back into the fraction. Worst errors found: 2.1 ulp with
+// the longer tail, a relative 2^-12.8 with the shorter.
 template <const auto& tail>
 struct Log1pWith : Log1p {
   static auto lanes(F32x4 x) {

@@ -1,4 +1,4 @@
-// J0, J1, Y0 and Y1 in double precision. Below Hankel's form the worst error found is 4.2 ulp. Within it the
+// J0, J1, Y0 and Y1 in double precision. Below Hankel's form the worst error found is 5.1 ulp. Within it the
 // error is absolute, below 4 * 2^-52 of the amplitude.
 #include <qox/vector_math/gamma_bessel.h>
 

@@ -1,5 +1,5 @@
 // J0, J1, Y0 and Y1 in single precision: shorter fits, evaluated in double and rounded once. The worst error
-// found is 0.52 ulp; in Hankel's form 1e-12 of the amplitude comes on top.
+// found is 0.53 ulp; in Hankel's form 1e-12 of the amplitude comes on top.
 #include <qox/vector_math/gamma_bessel.h>
 
 #include "vector_math/frame/records.hpp"

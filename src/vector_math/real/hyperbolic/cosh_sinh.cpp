@@ -87,7 +87,7 @@ struct BySeries : TableFree<function, T> {
 constexpr float kFloatSinhTail[] = {0.16666542f, 0.00836667512f};
 constexpr float kFloatCoshTail[] = {0.5f, 0.0416664556f, 0.00139357557f};
 
-// Worst errors found: 2.0 ulp.
+// Worst errors found: 2.0 ulp in float, 2.1 in double.
 template <Function function>
 using FloatLow = BySeries<function, float, kFloatSinhTail, kFloatCoshTail>;
 template <Function function>
@@ -136,7 +136,7 @@ Pair<F64x2> half_power(U64x2 k) {
 }
 
 // v is a multiple of ln2/64, and the function's value there is carried in two parts. Worst error found:
-// 0.52 ulp.
+// 0.53 ulp.
 template <Function function>
 struct DoubleHigh : Hyperbolic<function, double, kDoubleBound> {
   static F64x2 lanes(F64x2 x) {

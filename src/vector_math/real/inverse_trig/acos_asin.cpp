@@ -87,7 +87,7 @@ struct Asin {
   static Outcome<T> rare(T x) { return outside_unit_interval(x); }
 };
 
-// Worst errors found: 0.77 ulp in float, 0.84 in double.
+// Worst errors found: 0.77 ulp in float, 0.87 in double.
 template <class T>
 struct AsinHigh : Asin<T> {
   using V = Vec<T>;

@@ -59,7 +59,7 @@ struct Atan2ByOctants : InStages<tangent, atan2_stages::angle_from_tangent<V, at
   static Lane<V> rare(Lane<V> y, Lane<V> x) { return atan2_of_special(y, x); }
 };
 
-// Worst errors found: 3.5 ulp in float, 2.7 in double.
+// Worst errors found: 3.5 ulp in float, 3.2 in double.
 template <class T>
 using Atan2Low = Atan2ByOctants<Vec<T>, atan2_stages::tangent_by_division<Vec<T>>, atan_low>;
 

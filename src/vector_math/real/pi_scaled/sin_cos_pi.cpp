@@ -160,7 +160,7 @@ struct DoubleCospiHigh : VectorPassBeyond<double, kNodeBound<double>> {
 };
 
 using FloatLow = Polynomial<kFloatLow>;              // worst error found: 3.1 ulp
-using DoubleLow = Polynomial<kDoubleLow>;            // 3.1 ulp
+using DoubleLow = Polynomial<kDoubleLow>;            // 3.2 ulp
 using DoubleEnhanced = Polynomial<kDoubleEnhanced>;  // a relative 5.2e-11
 
 }  // namespace

@@ -38,7 +38,7 @@ struct FloatEnhanced {
   static constexpr float kDenominator[] = {1, -3.97132063f};
 };
 
-// 3.4 ulp.
+// 3.6 ulp.
 struct DoubleLow {
   static constexpr double kNumerator[] = {std::numbers::pi, -4.1364176824468704, 1.0489121066453733,
                                           -0.054084892216858978};
