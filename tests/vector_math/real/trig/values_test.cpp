@@ -1,6 +1,7 @@
 // Results that hold to the last bit. The sequences of the random distributions depend on the LA and EP ones.
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <numbers>
 
 #include "vector_math/support/harness.hpp"
@@ -36,13 +37,22 @@ Values itself(double x) { return x; }
 Values one(double) { return 1; }
 Values itself_and_one(double x) { return {x, 1}; }
 
+// HA gives the argument back as its sine up to 0x39E8976A, and as its tangent up to 0x39B89B99.
 const Cases kFloatSin = {
-    {1, f32(0x3F576AA4), 0, kHA | kLA}, {pi / 2, 1, 0, kHA},
-    {pi / 2, f32(0x3F7FFFFF), 0, kLA},  {pi, f32(0xB3BBBD2E), 0, kHA | kLA},
-    {-1000, f32(0xBF53AE60), 0, kLA},   {10000, f32(0xBE9C797D), 0, kHA | kLA},
-    {0x1p-24, f32(0x337FF87C), 0, kEP}, {1, f32(0x3F576F3A), 0, kEP},
-    {-2, f32(0xBF68C7F5), 0, kEP},      {10000, f32(0xBE9C7778), 0, kEP},
-    {above(10000.0f), f32(0xBE9CF359)}, {kLargestFloat, f32(0xBF0599B3)},
+    {1, f32(0x3F576AA4), 0, kHA | kLA},
+    {pi / 2, 1, 0, kHA},
+    {pi / 2, f32(0x3F7FFFFF), 0, kLA},
+    {pi, f32(0xB3BBBD2E), 0, kHA | kLA},
+    {-1000, f32(0xBF53AE60), 0, kLA},
+    {10000, f32(0xBE9C797D), 0, kHA | kLA},
+    {0x1p-24, f32(0x337FF87C), 0, kEP},
+    {1, f32(0x3F576F3A), 0, kEP},
+    {-2, f32(0xBF68C7F5), 0, kEP},
+    {10000, f32(0xBE9C7778), 0, kEP},
+    {above(10000.0f), f32(0xBE9CF359)},
+    {kLargestFloat, f32(0xBF0599B3)},
+    {f32(0x39E8976A), f32(0x39E8976A), 0, kHA},
+    {f32(0x39E8976B), f32(0x39E8976A), 0, kHA},
 };
 
 const Cases kFloatCos = {
@@ -86,6 +96,7 @@ const Cases kFloatTan = {
     {pi / 2, f32(0xCBAE8A4B), 0, kLA},
     {pi, f32(0x33BBBD2E)},
     {1, f32(0x3FC75924), 0, kLA},
+    {f32(0x39B89B9A), f32(0x39B89B9B), 0, kHA},
     {10000, 0.320971131, 0, kHA},
     {8256, f32(0xBDD8DB25), 0, kLA},
     {above(8256.0f), f32(0xBDD6D574), 0, kLA},
@@ -207,6 +218,73 @@ TEST(Trig, EitherResultOfThePairMayReplaceTheArgument) {
   for (int slot = 0; slot < VYX_SLOTS; ++slot) {
     check_pair_in_place(qox_vyx_kernel_sSinCos_ttab[slot]);
     check_pair_in_place(qox_vyx_kernel_dSinCos_ttab[slot]);
+  }
+}
+
+// The harness lets any NaN stand for another, so the bits are checked here: a NaN comes back quiet with its
+// payload, an infinity as the default NaN, in every output, slot and layout.
+template <class T>
+using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+
+// Runs a kernel on n arguments spread `stride` apart into one or two results.
+template <class T>
+using Run = std::function<void(int n, const T* a, int stride, T* r1, T* r2)>;
+
+template <class T>
+Run<T> of(void (*const* plain)(int, const T*, T*), void (*const* strided)(int, const T*, int, T*, int),
+          int slot) {
+  return [=](int n, const T* a, int stride, T* r1, T*) {
+    stride == 1 ? plain[slot](n, a, r1) : strided[slot](n, a, stride, r1, 1);
+  };
+}
+template <class T>
+Run<T> of(void (*const* plain)(int, const T*, T*, T*),
+          void (*const* strided)(int, const T*, int, T*, int, T*, int), int slot) {
+  return [=](int n, const T* a, int stride, T* r1, T* r2) {
+    stride == 1 ? plain[slot](n, a, r1, r2) : strided[slot](n, a, stride, r1, 1, r2, 1);
+  };
+}
+
+template <class T>
+void check_nan_bits(const char* name, const Run<T>& run, int outputs) {
+  constexpr Bits<T> kQuiet = Bits<T>{1} << (std::numeric_limits<T>::digits - 2);
+  constexpr Bits<T> kSign = Bits<T>{1} << (8 * sizeof(T) - 1);
+  const Bits<T> infinity = std::bit_cast<Bits<T>>(std::numeric_limits<T>::infinity());
+  const Bits<T> signalling = infinity | 5, default_nan = kSign | infinity | kQuiet;
+  const std::pair<Bits<T>, Bits<T>> cases[] = {{signalling, signalling | kQuiet},
+                                               {signalling | kSign, signalling | kSign | kQuiet},
+                                               {infinity | kQuiet | 3, infinity | kQuiet | 3},
+                                               {infinity, default_nan},
+                                               {infinity | kSign, default_nan}};
+  constexpr int kLength = 37, kPlaces[] = {3, kLength - 1};
+  const Reports quiet(VYX_ERRMODE_IGNORE);
+  for (const auto& [argument, result] : cases) {
+    for (const int stride : {1, 2}) {
+      std::vector<T> a(kLength * stride, T{0.5}), r1(kLength), r2(kLength);
+      for (const int place : kPlaces) a[place * stride] = std::bit_cast<T>(argument);
+      run(kLength, a.data(), stride, r1.data(), r2.data());
+      for (const int place : kPlaces) {
+        for (const std::vector<T>* r : {&r1, &r2}) {
+          if (r == &r2 && outputs == 1) continue;
+          EXPECT_EQ(std::bit_cast<Bits<T>>((*r)[place]), result)
+              << name << " at " << std::hex << argument << ", stride " << stride << ", element " << std::dec
+              << place;
+        }
+      }
+    }
+  }
+}
+
+TEST(Trig, NanBitsAreKept) {
+  for (int slot = 0; slot < VYX_SLOTS; ++slot) {
+    check_nan_bits<float>("sSin", of(qox_vyx_kernel_sSin_ttab, qox_vyx_kernel_sSinI_ttab, slot), 1);
+    check_nan_bits<float>("sCos", of(qox_vyx_kernel_sCos_ttab, qox_vyx_kernel_sCosI_ttab, slot), 1);
+    check_nan_bits<float>("sTan", of(qox_vyx_kernel_sTan_ttab, qox_vyx_kernel_sTanI_ttab, slot), 1);
+    check_nan_bits<float>("sSinCos", of(qox_vyx_kernel_sSinCos_ttab, qox_vyx_kernel_sSinCosI_ttab, slot), 2);
+    check_nan_bits<double>("dSin", of(qox_vyx_kernel_dSin_ttab, qox_vyx_kernel_dSinI_ttab, slot), 1);
+    check_nan_bits<double>("dCos", of(qox_vyx_kernel_dCos_ttab, qox_vyx_kernel_dCosI_ttab, slot), 1);
+    check_nan_bits<double>("dTan", of(qox_vyx_kernel_dTan_ttab, qox_vyx_kernel_dTanI_ttab, slot), 1);
+    check_nan_bits<double>("dSinCos", of(qox_vyx_kernel_dSinCos_ttab, qox_vyx_kernel_dSinCosI_ttab, slot), 2);
   }
 }
 
