@@ -254,6 +254,21 @@ SPECIAL_ROWS(InvHigh,
               .cases = inv_poles(kHA) + Cases{{kTiny<float>, kInf, kPole, kHA | kStrided | kFlushing}},
               .strided_name_ends_in_i = true});
 
+// Below the bound of its vector path, the Newton step meets no subnormal, even for the largest arguments.
+TEST(Roots, FlushingLeavesTheLowAccuracyReciprocalOfNormalNumbersAlone) {
+  const Function inv = FUNCTION(sInv);
+  std::vector<Values> arguments;
+  for (float x = 0x1p125f; x <= 0x1.ffdp125f; x += 0x1p107f) arguments.insert(arguments.end(), {{x}, {-x}});
+  const auto results = [&](bool flushing) {
+    const Reports quiet(VYX_ERRMODE_IGNORE | flush_mode(flushing));
+    return inv(VYX_SLOT_LA, 1, arguments);
+  };
+  const auto flushed = results(true), kept = results(false);
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    ASSERT_TRUE(identical(flushed[i], kept[i])) << to_string(arguments[i]);
+  }
+}
+
 // High-accuracy results while the caller rounds in a given direction.
 std::vector<Values> rounding(int direction, const Function& function, int stride,
                              std::span<const Values> arguments) {
