@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <optional>
 
 #include "vector_math/support/function.hpp"
@@ -80,6 +81,7 @@ enum When : unsigned {
   kNotFlushing = 1 << 5,
   kFlushing = 1 << 6,
   kRoughly = 1 << 7,  // to ten bits or one subnormal unit, instead of bit for bit
+  kNanBits = 1 << 8,  // a NaN result with the sign and payload of the expected one, not any NaN
 };
 
 struct SpecialCase {
@@ -100,6 +102,13 @@ void check(const SpecialRow& row);
 
 inline constexpr double kInf = std::numeric_limits<double>::infinity();
 inline constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+// A quiet NaN whose payload survives narrowing to a float.
+constexpr double nan_with_payload(uint64_t payload) {
+  return std::bit_cast<double>(std::bit_cast<uint64_t>(kNan) | payload << 29);
+}
+// Two that differ in sign and payload, to tell which one a result carries.
+inline constexpr double kPayloadNan = nan_with_payload(5), kOtherPayloadNan = -nan_with_payload(6);
 
 // The neighbours of x in its own precision.
 template <std::floating_point T>

@@ -17,6 +17,9 @@ bool matches(const Values& results, const SpecialCase& c, bool is_single) {
       is_single ? std::numeric_limits<float>::denorm_min() : std::numeric_limits<double>::denorm_min();
   return std::ranges::equal(results, c.results, [&](double result, double expected) {
     if (is_single) expected = static_cast<float>(expected);
+    if ((c.when & kNanBits) != 0 && std::isnan(expected)) {
+      return std::bit_cast<uint64_t>(result) == std::bit_cast<uint64_t>(expected);
+    }
     if ((c.when & kRoughly) == 0 || !std::isfinite(expected) || expected == 0)
       return identical(result, expected);
     return result != 0 && std::abs(result - expected) <= std::max(unit, std::abs(expected) * 0x1p-10);

@@ -47,13 +47,9 @@ struct InvFloatFast {
   static Outcome<float> rare(float x) { return divide_one_by(x); }
 };
 
-// One Newton step on the estimate. Its correction is as small as the result, and must not be flushed.
+// One Newton step on the estimate. Up to the same bound no operand or result of the step is subnormal, so
+// flushing changes nothing.
 struct InvFloatLow : InvFloatFast {
-  bool flush_denormals = false;
-
-  auto special(F32x4 x) const {
-    return outside(magnitude(x), kSmallestNormal<float>, flush_denormals ? 0x1p125f : kLargestEstimated);
-  }
   static F32x4 lanes(F32x4 x) { return refined_reciprocal(x); }
 };
 

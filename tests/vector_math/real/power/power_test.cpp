@@ -149,6 +149,35 @@ SPECIAL_ROWS(Power, {FUNCTION(sPow), pow_cases<float>(kOverflow)},
              {FUNCTION(dPowx), pow_cases<double>(0)}, {FUNCTION(sPowr), powr_cases<float>()},
              {FUNCTION(dPowr), powr_cases<double>()});
 
+// The NaNs that callbacks see. Pow makes the default NaN, whose sign bit is set, and passes on a NaN
+// argument; Powr makes the default NaN even from a NaN base, but passes on a NaN exponent.
+
+Cases pow_nans() {
+  return {{{-2, 2.5}, -kNan, kDomain, kNanBits},
+          {{kPayloadNan, 2.5}, kPayloadNan, 0, kNanBits},
+          {{2, kOtherPayloadNan}, kOtherPayloadNan, 0, kNanBits}};
+}
+Cases powr_nans() {
+  return {{{-2, 2}, -kNan, kDomain, kNanBits},
+          {{1, kInf}, -kNan, 0, kNanBits},
+          {{kPayloadNan, 0}, -kNan, 0, kNanBits},
+          {{0, kOtherPayloadNan}, kOtherPayloadNan, 0, kNanBits},
+          {{2, kOtherPayloadNan}, kOtherPayloadNan, 0, kNanBits}};
+}
+
+// A signalling exponent is quieted, which only a double argument can show.
+Cases double_powr_nans() {
+  Cases cases = powr_nans();
+  cases.push_back({{0, std::bit_cast<double>(0x7FF0000000000001)},
+                   std::bit_cast<double>(0x7FF8000000000001),
+                   0,
+                   kNanBits});
+  return cases;
+}
+
+SPECIAL_ROWS(PowerNans, {FUNCTION(sPow), pow_nans()}, {FUNCTION(dPow), pow_nans()}, {FUNCTION(sPowx), pow_nans()},
+             {FUNCTION(dPowx), pow_nans()}, {FUNCTION(sPowr), powr_nans()}, {FUNCTION(dPowr), double_powr_nans()});
+
 // Results that tell the paths apart, and that no processor's estimate can change. Random variates depend on
 // them.
 double f(uint32_t bits) { return std::bit_cast<float>(bits); }

@@ -118,10 +118,17 @@ double tiny_power(int sixths) {
 template <class T>
 constexpr double kMax = Limits<T>::max();
 
+// NaN arguments come back quiet, with their sign and payload. Of the NaNs that these kernels make, only that
+// of InvSqrt(-inf) has its sign bit set.
+//
 // Poles are left to the rows below, since the name in their reports differs between kernels.
 template <class T>
 Cases inv_cases() {
-  return {{kInf, 0}, {-kInf, -0.0}, {kNan, kNan}, {-kTiny<T>, -kInf, 0, kNotFlushing}, {-4, -0.25, 0, kHA}};
+  return {{kInf, 0},
+          {-kInf, -0.0},
+          {kOtherPayloadNan, kOtherPayloadNan, 0, kNanBits},
+          {-kTiny<T>, -kInf, 0, kNotFlushing},
+          {-4, -0.25, 0, kHA}};
 }
 Cases inv_poles(unsigned when) { return {{0, kInf, kPole, when}, {-0.0, -kInf, kPole, when}}; }
 Cases operator+(Cases some, const Cases& more) {
@@ -134,10 +141,10 @@ Cases sqrt_cases() {
   return {{0, 0},
           {-0.0, -0.0},
           {kInf, kInf},
-          {kNan, kNan},
-          {-kNan, kNan},
-          {-1, kNan, kDomain},
-          {-kInf, kNan, kDomain},
+          {kPayloadNan, kPayloadNan, 0, kNanBits},
+          {kOtherPayloadNan, kOtherPayloadNan, 0, kNanBits},
+          {-1, kNan, kDomain, kNanBits},
+          {-kInf, kNan, kDomain, kNanBits},
           {9, 3, 0, kHA},
           {kTiny<T>, tiny_power<T>(3), 0, kNotFlushing},
           {-kTiny<T>, kNan, kDomain, kNotFlushing},
@@ -151,9 +158,9 @@ Cases inv_sqrt_cases() {
   return {{0, kInf, kPole},
           {-0.0, -kInf, kPole},
           {kInf, 0},
-          {-kNan, kNan},
-          {-1, kNan, kDomain},
-          {-kInf, kNan, kDomain},
+          {kOtherPayloadNan, kOtherPayloadNan, 0, kNanBits},
+          {-1, kNan, kDomain, kNanBits},
+          {-kInf, -kNan, kDomain, kNanBits},
           {4, 0.5, 0, kHA},
           {kTiny<T>, tiny_power<T>(-3), 0, kNotFlushing},
           {-kTiny<T>, kNan, kDomain, kNotFlushing},
@@ -166,7 +173,7 @@ Cases cbrt_cases() {
           {-0.0, -0.0},
           {kInf, kInf},
           {-kInf, -kInf},
-          {kNan, kNan},
+          {kOtherPayloadNan, kOtherPayloadNan, 0, kNanBits},
           {1, 1},
           {-27, -3},
           {-kTiny<T>, -tiny_power<T>(2), 0, kNotFlushing},
@@ -179,7 +186,7 @@ Cases inv_cbrt_cases() {
           {-0.0, -kInf, kPole},
           {kInf, 0},
           {-kInf, -0.0},
-          {kNan, kNan},
+          {kOtherPayloadNan, kOtherPayloadNan, 0, kNanBits},
           {-8, -0.5},
           {-kTiny<T>, -tiny_power<T>(-2), 0, kNotFlushing},
           {-kTiny<T>, -kInf, kPole, kFlushing}};
@@ -190,10 +197,10 @@ Cases pow3o2_cases(T least_overflowing) {
   return {{0, 0},
           {-0.0, 0},
           {kInf, kInf},
-          {-kNan, kNan},
-          {-1, kNan, kDomain},
-          {-kInf, kNan, kDomain},
-          {-kTiny<T>, kNan, kDomain},
+          {kOtherPayloadNan, kOtherPayloadNan, 0, kNanBits},
+          {-1, kNan, kDomain, kNanBits},
+          {-kInf, kNan, kDomain, kNanBits},
+          {-kTiny<T>, kNan, kDomain, kNanBits},
           {kTiny<T>, 0},
           {9, 27, 0, kHA},
           {least_overflowing, kInf},
@@ -206,7 +213,7 @@ template <class T>
 Cases pow2o3_cases() {
   return {{-0.0, 0},
           {-kInf, kInf},
-          {kNan, kNan},
+          {kOtherPayloadNan, kOtherPayloadNan, 0, kNanBits},
           {-8, 4},
           {27, 9, 0, kHA},
           {-kTiny<T>, tiny_power<T>(4), 0, kNotFlushing},
@@ -221,9 +228,9 @@ Cases hypot_cases() {
           {{kInf, kNan}, kInf},
           {{kNan, -kInf}, kInf},
           {{5, -kInf}, kInf},
-          {{kNan, 1}, kNan},
-          {{1, kNan}, kNan},
-          {{kNan, kNan}, kNan},
+          {{kPayloadNan, 1}, kPayloadNan, 0, kNanBits},
+          {{1, kOtherPayloadNan}, kOtherPayloadNan, 0, kNanBits},
+          {{kPayloadNan, kOtherPayloadNan}, kPayloadNan, 0, kNanBits},
           {{-5, 12}, 13, 0, kHA},
           {{-0.0, -5}, 5, 0, kHA},
           {{kMax<T>, 0}, kMax<T>},
@@ -253,6 +260,21 @@ SPECIAL_ROWS(InvHigh,
              {.function = FUNCTION(sInv),
               .cases = inv_poles(kHA) + Cases{{kTiny<float>, kInf, kPole, kHA | kStrided | kFlushing}},
               .strided_name_ends_in_i = true});
+
+// Below the bound of its vector path, the Newton step meets no subnormal, even for the largest arguments.
+TEST(Roots, FlushingLeavesTheLowAccuracyReciprocalOfNormalNumbersAlone) {
+  const Function inv = FUNCTION(sInv);
+  std::vector<Values> arguments;
+  for (float x = 0x1p125f; x <= 0x1.ffdp125f; x += 0x1p107f) arguments.insert(arguments.end(), {{x}, {-x}});
+  const auto results = [&](bool flushing) {
+    const Reports quiet(VYX_ERRMODE_IGNORE | flush_mode(flushing));
+    return inv(VYX_SLOT_LA, 1, arguments);
+  };
+  const auto flushed = results(true), kept = results(false);
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    ASSERT_TRUE(identical(flushed[i], kept[i])) << to_string(arguments[i]);
+  }
+}
 
 // High-accuracy results while the caller rounds in a given direction.
 std::vector<Values> rounding(int direction, const Function& function, int stride,
