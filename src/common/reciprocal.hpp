@@ -5,7 +5,7 @@
 
 namespace qox {
 
-// 1/d for a normal |d| < 2^125, by one Newton step.
+// 1/d by one Newton step, for a normal d whose estimated reciprocal is normal too: |d| below about 2^126.
 inline F32x4 refined_reciprocal(F32x4 d) {
   const F32x4 estimate = reciprocal_estimate(d);
   return (estimate + estimate) - (d * estimate) * estimate;
