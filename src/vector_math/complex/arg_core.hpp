@@ -19,9 +19,10 @@ struct ArgBy {
   static V lanes(Complex<V> z) {
     return Atan2::lanes(z.im, z.re);
   }
+  // Of two NaNs the real part's shows, as in re + im; atan2 would give its first operand's.
   template <class T>
   static T rare(Complex<T> z) {
-    return Atan2::rare(z.im, z.re);
+    return is_nan(z.re) ? first_nan(z.re, z.im) : Atan2::rare(z.im, z.re);
   }
 };
 

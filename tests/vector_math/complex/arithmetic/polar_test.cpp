@@ -1,4 +1,5 @@
 // Abs, Arg, CIS and the reduction by pi/2.
+#include "common/floating_point.hpp"
 #include "vector_math/support/harness.hpp"
 
 namespace qox::test {
@@ -112,6 +113,35 @@ SPECIAL_ROWS(ComplexPolar,
     {FUNCTION(zCIS), turns<double>()},
     {FUNCTION(zCIS), {{0x1p17, {0.04209081525029623, -0.9991137889507709}, 0, kContiguous},
                       {1e22, {0.523214785395139, -0.8522008497671888}}}});
+
+// The special values above compare NaNs as a class. Of two, the angle is the real part's, quieted, in every
+// slot and layout; a single NaN is passed on whichever part it is.
+template <class T, class Kernel, class StridedKernel>
+void expect_real_nan_first(const Kernel (&contiguous)[VYX_SLOTS], const StridedKernel (&strided)[VYX_SLOTS]) {
+  using Bits = qox::Bits<T>;
+  const Bits quiet = Bits{1} << (std::numeric_limits<T>::digits - 2);
+  const T re = from_bits(to_bits(std::numeric_limits<T>::infinity()) | 0x123),
+          im = from_bits(to_bits(-std::numeric_limits<T>::infinity()) | quiet | 0x456);
+  constexpr int n = 9;
+  std::vector<std::conditional_t<std::is_same_v<T, float>, VyxComplexFloat, VyxComplexDouble>> z(2 * n);
+  for (int i = 0; i < n; ++i) z[i] = {re, i % 3 == 0 ? im : i % 3 == 1 ? T{1} : T{0}};
+  for (int i = 0; i < n; ++i) z[n + i] = {i % 2 == 0 ? T{1} : T{-0.0}, im};
+  const Bits expected[] = {to_bits(re) | quiet, to_bits(im)};
+  for (int slot = 0; slot < VYX_SLOTS; ++slot) {
+    std::vector<T> angles(2 * n), spaced(4 * n);
+    contiguous[slot](2 * n, z.data(), angles.data());
+    strided[slot](2 * n, z.data(), 1, spaced.data(), 2);
+    for (int i = 0; i < 2 * n; ++i) {
+      EXPECT_EQ(to_bits(angles[i]), expected[i / n]) << "slot " << slot << ", element " << i;
+      EXPECT_EQ(to_bits(spaced[2 * i]), expected[i / n]) << "slot " << slot << ", strided element " << i;
+    }
+  }
+}
+
+TEST(ComplexPolar, TheAngleOfTwoNansIsTheRealOne) {
+  expect_real_nan_first<float>(qox_vyx_kernel_cArg_ttab, qox_vyx_kernel_cArgI_ttab);
+  expect_real_nan_first<double>(qox_vyx_kernel_zArg_ttab, qox_vyx_kernel_zArgI_ttab);
+}
 
 // ---- The reduction ----
 
