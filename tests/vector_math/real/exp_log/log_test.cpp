@@ -1,3 +1,7 @@
+#include <bit>
+
+#include <qox/vector_math/exp_log.h>
+
 #include "vector_math/support/harness.hpp"
 
 namespace qox::test {
@@ -84,6 +88,52 @@ SPECIAL_ROWS(Log,
     {FUNCTION(dLog1p), log1p_cases<double>(), /*strided_name_ends_in_i=*/true},
     {FUNCTION(sLogb), logb_cases(kFloatSubnormal)},
     {FUNCTION(dLogb), logb_cases(kDoubleSubnormal)});
+
+// The tables above take any NaN for any other, so the bits are checked here, with a signalling NaN of each
+// precision: it comes back quiet with its sign and payload, Logb clears the sign, and the contiguous double
+// Log1p hands it back untouched.
+template <class T, class Contiguous, class Strided>
+uint64_t nan_result(Contiguous* contiguous, Strided* strided, int slot, int stride, uint64_t bits) {
+  using Word = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+  const T argument = std::bit_cast<T>(static_cast<Word>(bits));
+  T result = 0;
+  if (stride == 1) {
+    contiguous[slot](1, &argument, &result);
+  } else {
+    strided[slot](1, &argument, stride, &result, stride);
+  }
+  return std::bit_cast<Word>(result);
+}
+
+TEST(Log, NansKeepTheirPayload) {
+  constexpr uint64_t kFloatSignalling = 0xFF800005, kFloatQuiet = 0xFFC00005;
+  constexpr uint64_t kSignalling = 0xFFF4000000000005, kQuiet = 0xFFFC000000000005;
+  constexpr uint64_t kSign = uint64_t{1} << 63;
+  const Reports quiet(VYX_ERRMODE_IGNORE);
+  for (int slot = 0; slot < VYX_SLOTS; ++slot) {
+    for (const int stride : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << kSlotNames[slot] << ", stride " << stride);
+      EXPECT_EQ(nan_result<float>(qox_vyx_kernel_sLn_ttab, qox_vyx_kernel_sLnI_ttab, slot, stride,
+                                  kFloatSignalling),
+                kFloatQuiet);
+      EXPECT_EQ(nan_result<float>(qox_vyx_kernel_sLog1p_ttab, qox_vyx_kernel_sLog1pI_ttab, slot, stride,
+                                  kFloatSignalling),
+                kFloatQuiet);
+      EXPECT_EQ(nan_result<float>(qox_vyx_kernel_sLogb_ttab, qox_vyx_kernel_sLogbI_ttab, slot, stride,
+                                  kFloatSignalling),
+                kFloatQuiet & ~(kSign >> 32));
+      EXPECT_EQ(
+          nan_result<double>(qox_vyx_kernel_dLn_ttab, qox_vyx_kernel_dLnI_ttab, slot, stride, kSignalling),
+          kQuiet);
+      EXPECT_EQ(nan_result<double>(qox_vyx_kernel_dLog1p_ttab, qox_vyx_kernel_dLog1pI_ttab, slot, stride,
+                                   kSignalling),
+                stride == 1 ? kSignalling : kQuiet);
+      EXPECT_EQ(nan_result<double>(qox_vyx_kernel_dLogb_ttab, qox_vyx_kernel_dLogbI_ttab, slot, stride,
+                                   kSignalling),
+                kQuiet & ~kSign);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace qox::test
