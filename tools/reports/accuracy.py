@@ -64,7 +64,13 @@ def measure(commands, options):
 
 
 def table_line(name, accuracy, rows):
-    unit, error, _, at = max(rows)
+    # A class is judged in the unit of its main test. Other tests may measure it in another unit, as exact values
+    # on special arguments or ulps on huge ones; their figures do not compare with the main one.
+    def base(row):
+        return row[0].rstrip("*")
+
+    main = max({base(row) for row in rows}, key=lambda unit: sum(row[2] for row in rows if base(row) == unit))
+    unit, error, _, at = max((row for row in rows if base(row) == main), key=lambda row: row[1])
     tried = sum(row[2] for row in rows)
     dagger = " †" if any(row[0].endswith("*") for row in rows) else ""
     figure = "0" if error == 0 else f"{error:.3f} ulp" if unit.startswith("ulp") else f"{error:.2e} relative"
