@@ -87,12 +87,18 @@ const std::vector<SpecialCase> kJnCases = {
 };
 
 const std::vector<SpecialCase> kYnCases = {
-    {{0.0, 2}, -kInf},    {{-0.0, -3}, -kInf},
-    {{-1, 2}, kNan},      {{-kInf, 2}, kNan},
-    {{kInf, -2}, 0.0},    {{kInf, -3}, -0.0},
-    {{kNan, 2}, kNan},    {{1, -kInf}, kNan},
-    {{1, 2e9}, -kInf},    {{1, -2.9}, -1.650682607, 0, kRoughly},
-    {{0.29, -129}, kInf}, {{0.29, -130}, -kInf},
+    {{0.0, 2}, -kInf},
+    {{-0.0, -3}, -kInf},
+    {{-1, 2}, kNan, 0, kNanBits},
+    {{-kInf, 2}, kNan, 0, kNanBits},
+    {{kInf, -2}, 0.0},
+    {{kInf, -3}, -0.0},
+    {{kNan, 2}, kNan},
+    {{1, -kInf}, kNan},
+    {{1, 2e9}, -kInf},
+    {{1, -2.9}, -1.650682607, 0, kRoughly},
+    {{0.29, -129}, kInf},
+    {{0.29, -130}, -kInf},
 };
 
 SPECIAL_ROWS(BesselN,
