@@ -72,13 +72,14 @@ std::vector<SpecialCase> j1_cases() {
 template <class T>
 std::vector<SpecialCase> y_cases() {
   constexpr T kSubnormal = kSmallestNormal<T> / 2;
+  // A negative argument gives the default NaN with its sign bit clear.
   return {{0.0, -kInf},
           {-0.0, -kInf},
-          {-1, kNan},
-          {-kInf, kNan},
+          {-1, kNan, 0, kNanBits},
+          {-kInf, kNan, 0, kNanBits},
           {kInf, 0.0},
           {kNan, kNan},
-          {-kSubnormal, kNan, 0, kNotFlushing},
+          {-kSubnormal, kNan, 0, kNotFlushing | kNanBits},
           {-kSubnormal, -kInf, 0, kFlushing},
           {kSubnormal, -kInf, 0, kFlushing}};
 }

@@ -87,12 +87,18 @@ const std::vector<SpecialCase> kJnCases = {
 };
 
 const std::vector<SpecialCase> kYnCases = {
-    {{0.0, 2}, -kInf},    {{-0.0, -3}, -kInf},
-    {{-1, 2}, kNan},      {{-kInf, 2}, kNan},
-    {{kInf, -2}, 0.0},    {{kInf, -3}, -0.0},
-    {{kNan, 2}, kNan},    {{1, -kInf}, kNan},
-    {{1, 2e9}, -kInf},    {{1, -2.9}, -1.650682607, 0, kRoughly},
-    {{0.29, -129}, kInf}, {{0.29, -130}, -kInf},
+    {{0.0, 2}, -kInf},
+    {{-0.0, -3}, -kInf},
+    {{-1, 2}, kNan, 0, kNanBits},
+    {{-kInf, 2}, kNan, 0, kNanBits},
+    {{kInf, -2}, 0.0},
+    {{kInf, -3}, -0.0},
+    {{kNan, 2}, kNan},
+    {{1, -kInf}, kNan},
+    {{1, 2e9}, -kInf},
+    {{1, -2.9}, -1.650682607, 0, kRoughly},
+    {{0.29, -129}, kInf},
+    {{0.29, -130}, -kInf},
 };
 
 SPECIAL_ROWS(BesselN,
@@ -101,13 +107,29 @@ SPECIAL_ROWS(BesselN,
     // The precisions differ in which zeros carry a sign.
     {FUNCTION(sJn), {{{-kInf, 3}, 0.0}, {{-0.4, 41}, -0.0}}},
     {FUNCTION(dJn), {{{-kInf, 3}, -0.0}, {{-0.2, 129}, 0.0}}},
+    // One value on each road: the series, the backward recurrence and Hankel's expansion far out.
+    {FUNCTION(sJn), {{{8.85, 15}, 0.0010461724989824452, 0, kRoughly}}},
+    {FUNCTION(dJn),
+     {{{20, 200}, 7.7050861859222218e-176, 0, kRoughly},
+      {{200, 300}, 1.3941183954632936e-30, 0, kRoughly},
+      {{1e20, 5}, -7.9506819824254502e-11, 0, kRoughly}}},
     // Hankel's expansion would cancel here.
     {FUNCTION(sYn), {{{10000, 1000}, 0.00514396947, 0, kRoughly}}},
     // Just short of overflow.
     {FUNCTION(sYn), {{{5620.7333984375, 6000}, -2.791827e38, 0, kRoughly}}},
-    // Overflow in the series, in the recurrence and in Y1.
-    {FUNCTION(sYn), {{{1e-30, -3}, kInf}, {{1e-44, 2}, -kInf}, {{1e-6, -7}, kInf}, {{1e-44, 7}, -kInf}}},
-    {FUNCTION(dYn), {{{1e-200, -3}, kInf}, {{5e-324, -1}, kInf, 0, kNotFlushing}, {{5e-324, 4}, -kInf}}});
+    // Overflow in the series, in the recurrence and in Y1. A flushed subnormal is a zero, whatever the order.
+    {FUNCTION(sYn),
+     {{{1e-30, -3}, kInf},
+      {{1e-44, 2}, -kInf},
+      {{1e-6, -7}, kInf},
+      {{1e-44, 7}, -kInf},
+      {{1e-45, -1}, kInf, 0, kNotFlushing},
+      {{1e-45, -1}, -kInf, 0, kFlushing}}},
+    {FUNCTION(dYn),
+     {{{1e-200, -3}, kInf},
+      {{5e-324, -1}, kInf, 0, kNotFlushing},
+      {{5e-324, -1}, -kInf, 0, kFlushing},
+      {{5e-324, 4}, -kInf}}});
 
 }  // namespace
 }  // namespace qox::test
