@@ -41,7 +41,7 @@ Outcome<T> at_or_beyond_ends(T x, T at_minus_one, T at_one) {
   return outside_unit_interval(x);
 }
 
-// 1/2 - asin(x)/pi below 1/2; beyond, acos(|x|)/pi or 1 less that. A NaN passes through the series.
+// 1/2 - asin(x)/pi below 1/2; beyond, acos(|x|)/pi or 1 less that.
 template <class T>
 struct Acospi {
   using V = Vec<T>;
@@ -62,7 +62,10 @@ struct Acospi {
     const V s = select(big, root.head, -size), excess = zero_unless(big, root.excess);
     const Pair<V> leading = times_head(s);
     const V angle = ((s - excess) * tail(y, kConstant) - (excess * kHead<T> - leading.lo)) + leading.hi;
-    return bit_xor(angle, sign_of(x)) + select(big, zero_unless(x < 0, splat(T{1})), splat(T{0.5}));
+    const V result = bit_xor(angle, sign_of(x)) + select(big, zero_unless(x < 0, splat(T{1})), splat(T{0.5}));
+    // A NaN would take the series, where it meets its own negation; which of the two a product keeps depends
+    // on the order the compiler gives its operands, and so on the lane. It is passed on instead.
+    return select(unordered(x, x), x + x, result);
   }
 };
 

@@ -64,7 +64,13 @@ ACCURACY_ROWS(InversePiScaled, {FUNCTION(sAcospi), mpfr_acospi, unit_interval<fl
 
 template <class T>
 std::vector<SpecialCase> acospi_cases() {
-  return with_domain_errors<T>({{1, 0}, {-1, 1}, {-0.0, 0.5}, {kTiny<T>, 0.5}});
+  // A NaN comes back with its own sign and payload, wherever it stands in a block.
+  return with_domain_errors<T>({{1, 0},
+                                {-1, 1},
+                                {-0.0, 0.5},
+                                {kTiny<T>, 0.5},
+                                {kPayloadNan, kPayloadNan, 0, kNanBits},
+                                {kOtherPayloadNan, kOtherPayloadNan, 0, kNanBits}});
 }
 
 template <class T>
