@@ -23,7 +23,7 @@ F32x4 float_low(const TangentNode<F32x4>& node, const ExactAngle<F32x4>& angle) 
   return compensated_tangent<Remainder::kOneWord, Refinement::kSum>(node, radians);
 }
 
-// 4.8 ulp.
+// 5.7 ulp.
 F32x4 float_enhanced(const TangentNode<F32x4>& node, const ExactAngle<F32x4>& angle) {
   const F32x4 r = angle.rest * kDegree<float>.rounded;
   const F32x4 distance = node.pole_hi - r;

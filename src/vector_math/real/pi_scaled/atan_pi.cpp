@@ -1,4 +1,4 @@
-// atan(x) / pi. Worst error found: 0.74 ulp, but 1.0 for the smallest normal float results.
+// atan(x) / pi. Worst error found: 0.79 ulp, but 1.0 for the smallest normal float results.
 #include <qox/vector_math/pi_scaled.h>
 
 #include "vector_math/frame/records.hpp"

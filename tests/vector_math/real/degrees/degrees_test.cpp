@@ -1,4 +1,4 @@
-#include "vector_math/support/harness.hpp"
+#include "vector_math/support/references.hpp"
 
 namespace qox::test {
 namespace {
@@ -41,14 +41,15 @@ long double tiny_tangent(const Sample& sample) {
   const long double constant_error = std::abs(sample.arguments[0]) < 0x1p-964 ? 2e-17 : 0;
   return flushed_low_parts<double>(sample) + constant_error * std::min(std::abs(sample.exact[0]), 1.0L);
 }
-const AccuracyOptions kFloatTable = {.allowance = flushed_low_parts<float>};
+const AccuracyOptions kFloatTangent = {.in_double = tand_in_double, .allowance = flushed_low_parts<float>};
 const AccuracyOptions kDoubleTable = {.allowance = flushed_low_parts<double>};
 
 const Bounds kFloatSine = {ulps(3), ulps(0.51), bits(12)};
 const Bounds kDoubleClasses = {ulps(4), ulps(0.55), bits(26)};
 
-ACCURACY_ROWS(Degrees, {FUNCTION(sSind), sind, kFloats, kFloatSine}, {FUNCTION(sCosd), cosd, kFloats, kFloatSine},
-              {FUNCTION(sTand), tand, kFloats, {ulps(2), ulps(0.55), ulps(8)}, kFloatTable},
+ACCURACY_ROWS(Degrees, {FUNCTION(sSind), sind, kFloats, kFloatSine, {.in_double = sind_in_double}},
+              {FUNCTION(sCosd), cosd, kFloats, kFloatSine, {.in_double = cosd_in_double}},
+              {FUNCTION(sTand), tand, kFloats, {ulps(2), ulps(0.55), ulps(8)}, kFloatTangent},
               {FUNCTION(dSind), sind, kDoubles, kDoubleClasses, kDoubleTable},
               {FUNCTION(dCosd), cosd, kDoubles, kDoubleClasses},
               {FUNCTION(dTand), tand, kDoubles, kDoubleClasses, {.allowance = tiny_tangent}});
@@ -84,6 +85,13 @@ TEST(Degrees, NoSineOrCosineExceedsOne) {
       }
     }
   }
+}
+
+TEST(Degrees, FloatReferencesAreCloseToTheOracle) {
+  const std::vector<Sampler> floats = {either_sign(any_positive<float>()), near_multiples(45)};
+  expect_close_to_oracle("sind", sind_in_double, sind, floats);
+  expect_close_to_oracle("cosd", cosd_in_double, cosd, floats);
+  expect_close_to_oracle("tand", tand_in_double, tand, floats);
 }
 
 std::vector<SpecialCase> with_non_finite(std::vector<SpecialCase> cases) {

@@ -1,4 +1,4 @@
-#include "vector_math/support/harness.hpp"
+#include "vector_math/support/references.hpp"
 
 namespace qox::test {
 namespace {
@@ -27,16 +27,17 @@ long double tiny_tangent(const Sample& sample) {
   const long double constant_error = std::abs(sample.arguments[0]) < 0x1p-103 ? 2.8e-8 : 0;
   return flushed_low_parts<float>(sample) + constant_error * std::min(std::abs(sample.exact[0]), 1.0L);
 }
-const AccuracyOptions kFloatTable = {.allowance = tiny_tangent};
+const AccuracyOptions kFloatTangent = {.in_double = tanpi_in_double, .allowance = tiny_tangent};
 const AccuracyOptions kDoubleTable = {.allowance = flushed_low_parts<double>};
 
 const Bounds kFloatSine = {ulps(3.5), ulps(0.63), ulps(3.5)};
 const Bounds kDoubleSine = {ulps(3.5), ulps(0.55), relative(6e-11)};
 
-ACCURACY_ROWS(PiScaled, {FUNCTION(sSinpi), mpfr_sinpi, kFloats, kFloatSine},
-              {FUNCTION(sCospi), mpfr_cospi, kFloats, kFloatSine},
-              {FUNCTION(sSinCospi), sin_cos_pi, kFloats, in_every_slot(ulps(0.63))},
-              {FUNCTION(sTanpi), mpfr_tanpi, kFloats, {ulps(4), ulps(0.55), relative(4e-5)}, kFloatTable},
+ACCURACY_ROWS(PiScaled, {FUNCTION(sSinpi), mpfr_sinpi, kFloats, kFloatSine, {.in_double = sinpi_in_double}},
+              {FUNCTION(sCospi), mpfr_cospi, kFloats, kFloatSine, {.in_double = cospi_in_double}},
+              {FUNCTION(sSinCospi), sin_cos_pi, kFloats, in_every_slot(ulps(0.63)),
+               {.in_double = sinpi_in_double, .second_in_double = cospi_in_double}},
+              {FUNCTION(sTanpi), mpfr_tanpi, kFloats, {ulps(4), ulps(0.55), relative(4e-5)}, kFloatTangent},
               {FUNCTION(dSinpi), mpfr_sinpi, kDoubles, kDoubleSine, kDoubleTable},
               {FUNCTION(dCospi), mpfr_cospi, kDoubles, kDoubleSine},
               {FUNCTION(dSinCospi), sin_cos_pi, kDoubles, in_every_slot(ulps(1))},
@@ -54,6 +55,13 @@ ACCURACY_ROWS(PiScaledAxes, {FUNCTION(sSinpi), mpfr_sinpi, kFloatAxes, kExact},
               {FUNCTION(dCospi), mpfr_cospi, kDoubleAxes, kExact},
               {FUNCTION(dSinCospi), sin_cos_pi, kDoubleAxes, kExact},
               {FUNCTION(dTanpi), mpfr_tanpi, kDoubleAxes, kExact});
+
+TEST(PiScaled, FloatReferencesAreCloseToTheOracle) {
+  const std::vector<Sampler> floats = {either_sign(any_positive<float>()), near_multiples(0.25)};
+  expect_close_to_oracle("sinpi", sinpi_in_double, mpfr_sinpi, floats);
+  expect_close_to_oracle("cospi", cospi_in_double, mpfr_cospi, floats);
+  expect_close_to_oracle("tanpi", tanpi_in_double, mpfr_tanpi, floats);
+}
 
 const std::vector<SpecialCase> kTangentCases = {{kInf, kNan, VYX_ERR_DOMAIN},
                                                 {-kInf, kNan, VYX_ERR_DOMAIN},

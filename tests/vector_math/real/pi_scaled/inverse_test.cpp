@@ -1,6 +1,7 @@
 #include <cfenv>
 
 #include "vector_math/support/edge_cases.hpp"
+#include "vector_math/support/references.hpp"
 
 namespace qox::test {
 namespace {
@@ -49,18 +50,32 @@ long double lost_low_word(const Sample& sample) {
   return sample.flushing ? std::min<long double>(Limits::min(), size * Limits::epsilon())
                          : Limits::denorm_min();
 }
-const AccuracyOptions kFloatLowWord = {.allowance = lost_low_word<float>};
+
+double acospi_in_double(double x) { return std::acos(x) / std::numbers::pi; }
+double asinpi_in_double(double x) { return std::asin(x) / std::numbers::pi; }
+double atanpi_in_double(double x) { return std::atan(x) / std::numbers::pi; }
+
+const AccuracyOptions kFloatLowWord = {.in_double = atanpi_in_double, .allowance = lost_low_word<float>};
 const AccuracyOptions kDoubleLowWord = {.allowance = lost_low_word<double>};
 constexpr Bounds kOneUlp = in_every_slot(ulps(1));
 
-ACCURACY_ROWS(InversePiScaled, {FUNCTION(sAcospi), mpfr_acospi, unit_interval<float>(), kOneUlp},
-              {FUNCTION(sAsinpi), mpfr_asinpi, unit_interval<float>(), kOneUlp},
+ACCURACY_ROWS(InversePiScaled,
+              {FUNCTION(sAcospi), mpfr_acospi, unit_interval<float>(), kOneUlp, {.in_double = acospi_in_double}},
+              {FUNCTION(sAsinpi), mpfr_asinpi, unit_interval<float>(), kOneUlp, {.in_double = asinpi_in_double}},
               {FUNCTION(sAtanpi), mpfr_atanpi, whole_line<float>(), kOneUlp, kFloatLowWord},
               {FUNCTION(sAtan2pi), mpfr_atan2pi, whole_plane<float>(), kOneUlp},
               {FUNCTION(dAcospi), mpfr_acospi, unit_interval<double>(), kOneUlp},
               {FUNCTION(dAsinpi), mpfr_asinpi, unit_interval<double>(), kOneUlp},
               {FUNCTION(dAtanpi), mpfr_atanpi, whole_line<double>(), kOneUlp, kDoubleLowWord},
               {FUNCTION(dAtan2pi), mpfr_atan2pi, whole_plane<double>(), kOneUlp});
+
+TEST(InversePiScaled, FloatReferencesAreCloseToTheOracle) {
+  const std::vector<Sampler> floats = {either_sign(any_positive<float>()), uniform(-1, 1),
+                                       either_sign(around(1, -25, 0))};
+  expect_close_to_oracle("acospi", acospi_in_double, mpfr_acospi, floats);
+  expect_close_to_oracle("asinpi", asinpi_in_double, mpfr_asinpi, floats);
+  expect_close_to_oracle("atanpi", atanpi_in_double, mpfr_atanpi, floats);
+}
 
 template <class T>
 std::vector<SpecialCase> acospi_cases() {
