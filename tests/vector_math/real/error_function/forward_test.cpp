@@ -97,7 +97,7 @@ template <class T>
 std::vector<SpecialCase> erf_cases() {
   return {{0.0, 0.0},
           {-0.0, -0.0},
-          {kNan, kNan},
+          {kOtherPayloadNan, kOtherPayloadNan, 0, kNanBits},
           {kInf, 1},
           {-kInf, -1},
           {kHuge<T>, 1},
@@ -113,6 +113,7 @@ std::vector<SpecialCase> tail_cases(double total, T last_nonzero) {
           {-0.0, total / 2},
           {kLeast<T>, total / 2},
           {kNan, kNan},
+          {kOtherPayloadNan, kOtherPayloadNan, 0, kNanBits},
           {-outward, total},
           {-outward * kInf, total},
           {outward * kInf, 0.0},
@@ -160,6 +161,38 @@ SPECIAL_ROWS(ErrorFunctionBits,
                         {-4.470348e-08f, 1}, {below(0x1p64f), 3.05847802e-20f}, {0x1p64, 3.05847802e-20f}}},
     {FUNCTION(dErfcx), {{-2, 108.94090438997797}, {below(0x1p512), 4.2079181510931135e-155},
                         {0x1p512, 4.207918151093113e-155}}});
+
+float with_bits(uint32_t bits) { return std::bit_cast<float>(bits); }
+
+// Published values, and the smallest arguments, where one term of the correction is dropped.
+SPECIAL_ROWS(ErrorFunctionWorked,
+    {FUNCTION(sErf), {{0x1p-8, 0x1p-8f * 1.12837923f, 0, kEP},
+                      {0x1p-33, 0x1p-33f * 1.12837923f, 0, kLA},
+                      {0x1p-49, (0x1p-43f + 0.128379166f * 0x1p-43f) * 0x1p-6f, 0, kHA}}},
+    {FUNCTION(dErf), {{0x1p-257, 0x1p-257 * 1.1283791670955126, 0, kEP | kLA},
+                      {0x1p-257, (0x1p-225 + 0.12837916709551259 * 0x1p-225) * 0x1p-32, 0, kHA}}},
+    {FUNCTION(sErfc), {{with_bits(0x4120A001), 0.0}, {with_bits(0x4120DDFA), 0.0},
+                       {with_bits(0x41131CE0), 0.0, 0, kFlushing}}},
+    {FUNCTION(sCdfNorm), {{-1, 0.158655256f}, {-14.1640625, kLeast<float>, 0, kHA | kLA | kNotFlushing},
+                          {-14.166f, 0.0, 0, kHA | kLA}, {-14.166f, kLeast<float>, 0, kEP | kNotFlushing},
+                          {above(5.41998291015625f), 1}}},
+    {FUNCTION(dCdfNorm), {{-1, 0.15865525393145705}, {1, 0.8413447460685429},
+                          {-38.48, kLeast<double>, 0, kNotFlushing}, {-38.49, 0.0, VYX_ERR_UNDERFLOW},
+                          {8.3, 1}, {38.5, 1}, {1e-300, 0.5},
+                          {-2, 0.02275013194817921, 0, kRoughly}, {0.5, 0.6914624612740131, 0, kRoughly},
+                          {-20, 2.7536241186062337e-89, 0, kRoughly},
+                          {-37.74026543984266, 5.432309224866e-312, 0, kRoughly | kNotFlushing}}},
+    {FUNCTION(sErfcx), {{0.5, 0.615690351f}, {1, 0.427583575f}, {0.99999994f, 0.427583575f},
+                        {2, 0.255395681f}, {1.99999988f, 0.255395681f}, {4, 0.136999458f},
+                        {3.99999976f, 0.136999458f},
+                        {-1, 5.00898027f}, {-0.5, 1.95236051f}, {2.98023224e-08f, 1},
+                        {with_bits(0x7E106EBB), with_bits(0x00800000)},
+                        {with_bits(0x7E106EBC), with_bits(0x007FFFFF), 0, kNotFlushing},
+                        {kHuge<float>, with_bits(0x00120DD7), 0, kNotFlushing},
+                        {with_bits(0xC1161E5F), kInf}}},
+    {FUNCTION(dErfcx), {{0.5, 0.6156903441929259}, {1, 0.427583576155807}, {2, 0.25539567631050575},
+                        {4, 0.13699945762506138}, {-1, 5.008980080762283},
+                        {1e308, 5.641895835477565e-309, 0, kNotFlushing}, {1e308, 0.0, 0, kFlushing}}});
 
 // These two have no special path, so a NaN has to survive their clamps and splits.
 TEST(ErrorFunction, QuietsANanAndKeepsItsPayload) {

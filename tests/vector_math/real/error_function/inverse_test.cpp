@@ -141,6 +141,46 @@ SPECIAL_ROWS(InverseErrorFunction, {FUNCTION(sErfInv), erfinv_cases(0x1p-24f)},
              {FUNCTION(sCdfNormInv), cases_up_to(cdfnorminv, 1.0f, -kInf), true},
              {FUNCTION(dCdfNormInv), cases_up_to(cdfnorminv, 1.0, -kInf)});
 
+// Published values. The float functions' strided kernels use another algorithm, and near a tie the two round
+// apart.
+SPECIAL_ROWS(InverseErrorFunctionWorked,
+    {FUNCTION(sErfInv), {{0x1p-30, 0x1p-30f * 0.886226925452758f}, {0x1p-24, 0x1.c5bf8ap-25f, 0, kHA},
+                         {below(1.0f), 3.8325069f, 0, kHA}, {-0.5, -0.476936281f, 0, kHA},
+                         {0x1p-126, 0.0, 0, kFlushing}}},
+    {FUNCTION(dErfInv), {{0.5, 0.47693627620446988, 0, kHA}, {below(1.0), 5.8635847487551676, 0, kHA},
+                         {below(1.0), 5.863584746591118, 0, kEP}, {1e-300, 8.8622692545275799e-301, 0, kHA},
+                         {0x1p-1022, 1.971920364530142e-308, 0, kHA | kNotFlushing}}},
+    {FUNCTION(sErfcInv), {{0.5, 0.476936281f, 0, kContiguous}, {0.125, 1.08478701f, 0, kContiguous},
+                          {1.875, -1.08478701f, 0, kContiguous}, {below(2.0f), -3.74392128f, 0, kContiguous},
+                          {above(1.0f), -1.05646485e-07f, 0, kContiguous},
+                          {0x1p-149, 10.0198345f, 0, kContiguous}, {0x1p-24, 3.8325069f},
+                          {0.1, 1.1630871295928955, 0, kStrided}, {0.001, 2.326753854751587, 0, kStrided},
+                          {0x1p-126, 9.194549560546875, 0, kStrided | kNotFlushing},
+                          {1.4139166f, -0.38503408f, 0, kStrided},
+                          {1.4139166f, -0.38503405f, 0, kContiguous}},
+     true},
+    {FUNCTION(sCdfNormInv), {{0.25, -0.674489737f, 0, kContiguous}, {0.9375, 1.53412056f, 0, kContiguous},
+                             {below(1.0f), 5.29470396f}, {0x1p-149, -14.1214266f, 0, kContiguous},
+                             {0.1, -1.2815515995025635, 0, kStrided},
+                             {0x1p-24, -5.294703960418701, 0, kStrided},
+                             {0x1p-126, -12.949953079223633, 0, kStrided | kNotFlushing},
+                             {0.6891373f, 0.49340641f, 0, kStrided},
+                             {0.6891373f, 0.49340644f, 0, kContiguous}},
+     true},
+    {FUNCTION(dErfcInv), {{0.5, 0.4769362762044699}, {1.5, -0.4769362762044699}, {0.1, 1.163087153676674},
+                          {1e-300, 26.2094699605161, 0, kRoughly},
+                          {0x1p-1074, 27.2133, 0, kRoughly | kNotFlushing}}},
+    {FUNCTION(dCdfNormInv), {{0.025, -1.95996398454005, 0, kRoughly}, {1e-10, -6.36134090240406, 0, kRoughly},
+                             {0x1p-1074, -38.4674, 0, kRoughly | kNotFlushing}}});
+
+// The NaN of an argument keeps its sign and payload.
+std::vector<SpecialCase> keep_nans() {
+  return {{kPayloadNan, kPayloadNan, 0, kNanBits}, {kOtherPayloadNan, kOtherPayloadNan, 0, kNanBits}};
+}
+SPECIAL_ROWS(InverseErrorFunctionNans, {FUNCTION(sErfInv), keep_nans()}, {FUNCTION(dErfInv), keep_nans()},
+             {FUNCTION(sErfcInv), keep_nans(), true}, {FUNCTION(dErfcInv), keep_nans()},
+             {FUNCTION(sCdfNormInv), keep_nans(), true}, {FUNCTION(dCdfNormInv), keep_nans()});
+
 TEST(InverseErrorFunction, DoubleErfInvGivesAPositiveNanOutsideItsDomain) {
   const Reports quiet(VYX_ERRMODE_NOERR);
   for (const auto kernel : qox_vyx_kernel_dErfInv_ttab) {
