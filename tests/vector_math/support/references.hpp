@@ -2,7 +2,10 @@
 // check of them against the oracle. A reference must be good to far better than a float unit everywhere.
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <cstdlib>
 #include <numbers>
 
 #include "vector_math/support/harness.hpp"
@@ -75,9 +78,12 @@ inline double tand_in_double(double x) { return kDegrees.tan(x); }
 inline Sampler near_multiples(double step) {
   return either_sign([=](Random& random) {
     const auto multiple = static_cast<double>(random() >> (random() % 64));
-    const auto centre = std::bit_cast<int32_t>(static_cast<float>(step * multiple));
-    const auto offset = static_cast<int32_t>(random() >> (40 + random() % 25));
-    return static_cast<double>(std::bit_cast<float>(std::abs(centre + (random() & 1 ? offset : -offset))));
+    const int64_t centre = std::bit_cast<int32_t>(static_cast<float>(step * multiple));
+    const auto offset = static_cast<int64_t>(random() >> (40 + random() % 24));
+    // Past the largest finite float the patterns would be NaNs; infinity stands for them.
+    const int64_t pattern =
+        std::min<int64_t>(std::abs(centre + (random() & 1 ? offset : -offset)), 0x7F800000);
+    return static_cast<double>(std::bit_cast<float>(static_cast<int32_t>(pattern)));
   });
 }
 
