@@ -45,9 +45,10 @@ int qox_rud_serv_threader_get_num_threads_limit(void);
 
 /* ---- Services ---- */
 
-/* Uncleared memory, or null on failure only: a request for 0 bytes succeeds too. */
+/* Uncleared memory aligned to `alignment` (a power of two), or null on failure only: a request for 0 bytes
+   succeeds too. */
 void* qox_serv_allocate(size_t bytes, int alignment);
-/* Accepts null. */
+/* Releases a block of qox_serv_allocate, and no other; accepts null. */
 void qox_serv_deallocate(void* block);
 
 /* Returns 0, or non-zero with nothing copied when count exceeds destination_size. */
