@@ -13,11 +13,20 @@ namespace qox::vm {
 namespace {
 
 // The terms of the series alternate, and cancel to about e^(-a^2/2m) of their sum in magnitude. Floats have
-// the bits of a double to spare for that.
-bool suits_series(int64_t m, float a) { return m <= 32 && a <= 0.6f * static_cast<float>(m); }
-bool suits_series(int64_t m, double a) {
-  const auto order = static_cast<double>(m);
-  return a < 0.4 * order && a * a <= 4 * (order + 1);
+// the bits of a double to spare for that. On lanes both tests run, so a must be small enough there for its
+// square not to overflow; a single element never squares a large a.
+template <class V>
+auto suits_series(int64_t m, V a) {
+  if constexpr (std::is_same_v<Lane<V>, float>) {
+    return m <= 32 ? a <= 0.6f * static_cast<float>(m) : decltype(a <= a){};
+  } else {
+    const auto order = static_cast<double>(m);
+    if constexpr (Simd<V>) {
+      return (a < 0.4 * order) & (a * a <= 4 * (order + 1));
+    } else {
+      return a < 0.4 * order && a * a <= 4 * (order + 1);
+    }
+  }
 }
 
 // (a/2)^m/m! times the sum of (-a^2/4)^k m! / (k! (m + k)!).
@@ -187,15 +196,8 @@ Mask<V> backward_lanes(int64_t m, V x) {
   const T start = std::max(underflow_threshold<T>(m), kSmallestNormal<T>);
   const Mask<V> beside = outside(magnitude(x), start, from_bits(to_bits(static_cast<T>(m)) - 1));
   if (all(beside)) return ~beside;
-  // What `suits_series` tells, lane by lane, where its product cannot overflow.
-  const V inside = select(beside, V{}, magnitude(x));
-  Mask<V> series = {};
-  if constexpr (std::is_same_v<T, double>) {
-    const auto order = static_cast<double>(m);
-    series = (inside < 0.4 * order) & (inside * inside <= 4 * (order + 1));
-  } else if (m <= 32) {
-    series = inside <= 0.6f * static_cast<float>(m);
-  }
+  // Lanes off the road count as zero, whose square cannot overflow.
+  const Mask<V> series = suits_series(m, select(beside, V{}, magnitude(x)));
   return ~(beside | series);
 }
 

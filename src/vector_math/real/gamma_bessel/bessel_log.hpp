@@ -10,28 +10,29 @@
 
 namespace qox::vm {
 
+// ln(2^exponent significand) for a significand in [1, 2), on a double or on each lane of a pair.
+template <class V>
+V log_of_parts(V exponent, V significand) {
+  constexpr double kFourThirds = 0x1.5555555555556p0;  // rounded up
+  const auto halved = significand >= kFourThirds;
+  const V f = select(halved, significand / 2, significand) - 1;
+  return exact_fma(exponent + select(halved, broadcast<V>(1.0), broadcast<V>(0.0)),
+                   broadcast<V>(std::numbers::ln2), exact_fma(fused_horner(f, kBesselLnTail), f, f));
+}
+
 // For a positive finite x, within about an ulp.
 inline double bessel_log(double x) {
-  constexpr double kFourThirds = 0x1.5555555555556p0;  // rounded up
   const Normalised parts(x);
-  const bool halved = parts.significand >= kFourThirds;
-  const double f = (halved ? parts.significand / 2 : parts.significand) - 1;
-  return exact_fma(parts.exponent + halved, std::numbers::ln2,
-                   exact_fma(fused_horner(f, kBesselLnTail), f, f));
+  return log_of_parts(parts.exponent, parts.significand);
 }
 
 // The same in each lane, for positive normal x. The exponent and significand are read from the bits.
 inline F64x2 bessel_log(F64x2 x) {
-  constexpr double kFourThirds = 0x1.5555555555556p0;
   const I64x2 bits = to_signed_bits(x);
-  const I64x2 biased_exponents = bits >> kFractionBits<double>;
-  const I64x2 exponents = biased_exponents - kExponentBias<double>;
+  const I64x2 exponents = (bits >> kFractionBits<double>)-kExponentBias<double>;
   const F64x2 significand = from_bits((bits & kFractionMask<double>) | to_bits(1.0));
-  const Mask<double> halved = significand >= kFourThirds;
-  const F64x2 f = select(halved, significand / 2, significand) - 1;
-  const F64x2 exponent = {static_cast<double>(exponents[0]), static_cast<double>(exponents[1])};
-  return exact_fma(exponent + select(halved, splat(1.0), splat(0.0)), splat(std::numbers::ln2),
-                   exact_fma(fused_horner(f, kBesselLnTail), f, f));
+  return log_of_parts(F64x2{static_cast<double>(exponents[0]), static_cast<double>(exponents[1])},
+                      significand);
 }
 
 // For a positive normal x. A subnormal one gets a finite value of no meaning.
