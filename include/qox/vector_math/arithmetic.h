@@ -28,7 +28,8 @@ QOX_VYX_DECLARE_HA(s, CopySign, BINARY, EXHAynn)
 QOX_VYX_DECLARE_HA(d, CopySign, BINARY, EXHAynn)
 
 /* The neighbour of a in the direction of b. Reports overflow, and underflow for a step to below the normal
- * range. */
+ * range. Results are never flushed. With denormals flushed, a subnormal equals a zero and any other subnormal
+ * (giving b), and float takes a subnormal a for zero where double steps it. */
 QOX_VYX_DECLARE_HA(s, NextAfter, BINARY, EXHAynn)
 QOX_VYX_DECLARE_HA(d, NextAfter, BINARY, EXHAynn)
 

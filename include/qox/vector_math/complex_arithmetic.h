@@ -2,7 +2,8 @@
  * declares.
  *
  * The only status is overflow, which enhanced-performance kernels never report. The contiguous high-accuracy
- * kernels of Mul, MulByConj, Div, Abs and zCIS keep the caller's rounding and flushing; their strided forms
+ * kernels of Mul, MulByConj, Div, Abs and zCIS keep the caller's rounding and flushing, except that the
+ * double ones of Mul, MulByConj, Div and Abs round to nearest under every direction; their strided forms
  * follow the mode and may differ from them in the last bit.
  */
 #ifndef QOX_VECTOR_MATH_COMPLEX_ARITHMETIC_H

@@ -26,7 +26,8 @@ QOX_VYX_DECLARE_HA(d, Log2, UNARY, EXHAynn)
 QOX_VYX_DECLARE(s, Log10, UNARY, H8LAynn, EXHAynn, H8EPnnn)
 QOX_VYX_DECLARE(d, Log10, UNARY, H8LAynn, H8HAynn, H8LAynn)
 
-/* ln(1 + a). -1 is a singularity and anything below it a domain error. */
+/* ln(1 + a). -1 is a singularity and anything below it a domain error. The contiguous double kernel returns
+ * a signalling NaN unchanged, raising nothing; the others quiet it and raise invalid. */
 QOX_VYX_DECLARE(s, Log1p, UNARY, H8LAynn, H8HAynn, H8EPnnn)
 QOX_VYX_DECLARE_HA(d, Log1p, UNARY, EXHAynn)
 

@@ -18,7 +18,9 @@ QOX_VYX_DECLARE_HA(d, Powr, BINARY, EXHAynn)
 
 /* a^b for one b, reporting only the domain errors of Pow. Small integers are multiplied out, and a negative
  * one's product is then handed to Inv. The exponents -1, 1/2, -1/2 and 3/2, and for enhanced performance
- * 1/3, -1/3 and 2/3, go to the functions of roots.h. Either way their special values and reports apply. */
+ * 1/3, -1/3 and 2/3, go to the functions of roots.h. Either way their special values and reports apply.
+ * Outside HA, Inv takes the products of -2 to -4 in place: its reports show r, never a, and an index counted
+ * from the input-vector pointer counts to r. */
 QOX_VYX_DECLARE(s, Powx, WITH_SCALAR, H8LAynn, H8HAynn, H8EPnnn)
 QOX_VYX_DECLARE(d, Powx, WITH_SCALAR, H8LAynn, H8HAynn, H8EPnnn)
 

@@ -15,7 +15,10 @@ int dll_cpu_version(void);
 /* ---- Mode ---- */
 
 /* One value of each field, ORed together. A thread starts with what the environment variable QOX_VYX_MODE
- * names, such as "VYX_LA,VYX_ERRMODE_ERRNO", and otherwise with VYX_HA | VYX_ERRMODE_DEFAULT. */
+ * names, such as "VYX_LA,VYX_ERRMODE_ERRNO", and otherwise with VYX_HA | VYX_ERRMODE_DEFAULT. The variable
+ * takes the names below but VYX_DOUBLE_CONSISTENT, which it spells VYX_DOUBLE_CONSISTEN, and those of the
+ * flush field and the masks; any other item makes the whole value malformed. It ORs all its items, within a
+ * field too: "VYX_LA,VYX_HA" gives VYX_EP. */
 typedef uint32_t VyxMode;
 
 enum {
@@ -25,7 +28,8 @@ enum {
   VYX_HA = 2, /* high accuracy: within 1 ulp */
   VYX_EP = 3, /* enhanced performance: about half of the bits */
 
-  /* Stored for the caller; only the environment variable sets it. */
+  /* Stored for the caller; only the environment variable sets it (VYX_DOUBLE_CONSISTENT as
+   * VYX_DOUBLE_CONSISTEN). */
   VYX_FLOAT_CONSISTENT = 0x10,
   VYX_DOUBLE_CONSISTENT = 0x20,
   VYX_RESTORE = 0x30,
@@ -40,10 +44,12 @@ enum {
   VYX_ERRMODE_DEFAULT = VYX_ERRMODE_ERRNO | VYX_ERRMODE_EXCEPT | VYX_ERRMODE_CALLBACK,
 
   VYX_FLUSH_DENORMALS_MASK = 0x3C0000,
-  VYX_FLUSH_DENORMALS_ON = 0x280000, /* subnormal arguments and results count as zero */
+  /* Subnormal arguments and results count as zero, except in what a kernel computes on the x87 unit. */
+  VYX_FLUSH_DENORMALS_ON = 0x280000,
   VYX_FLUSH_DENORMALS_OFF = 0x140000,
 
-  /* With VYX_ERRMODE_EXCEPT, the exceptions that deliver SIGFPE. */
+  /* With VYX_ERRMODE_EXCEPT, the exceptions whose reports deliver SIGFPE at once. A flag left in the x87
+   * status word traps later, at the next x87 instruction after the caller unmasks it. */
   VYX_TRAP_MASK = 0xF000000,
   VYX_TRAP_INVALID = 0x1000000,
   VYX_TRAP_DIVBYZERO = 0x2000000,
@@ -55,7 +61,8 @@ VyxMode qox_vyx_kernel_GetMode(void);
 /* Replaces the fields that are not zero in `mode`, unchecked, and returns the previous mode. */
 VyxMode qox_vyx_kernel_SetMode(VyxMode mode);
 
-/* The slot of a dispatch record for the thread's accuracy, or for that of a given mode. */
+/* The slot of a dispatch record for the thread's accuracy, or for that of a given mode: its accuracy minus 1,
+ * unchecked, so -1 for VYX_DEFAULT_PRECISION, which is no slot. */
 int qox_vyx_kernel_GetTTableIndex(void);
 int qox_vyx_kernel_GetTTableIndexM(const void* unused, VyxMode mode);
 
@@ -93,7 +100,9 @@ int qox_vyx_kernel_GetErrStatus(void);
 int qox_vyx_kernel_SetErrStatus(int status);
 int qox_vyx_kernel_ClearErrStatus(void);
 
-/* The thread's callback. The setters also switch VYX_ERRMODE_CALLBACK, and return what they replace. */
+/* The thread's callback. The setters return what they replace. A callback sets VYX_ERRMODE_CALLBACK; null, or
+ * clearing, clears it unless it is the only bit of the error mode. Then it stays, and reports only store the
+ * status. */
 VyxErrorCallBack qox_vyx_kernel_GetErrorCallBack(void);
 VyxErrorCallBack qox_vyx_kernel_SetErrorCallBack(VyxErrorCallBack callback);
 VyxErrorCallBack qox_vyx_kernel_ClearErrorCallBack(void);

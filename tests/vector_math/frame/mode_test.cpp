@@ -48,6 +48,40 @@ TEST(Mode, EachThreadStartsFromTheEnvironment) {
   }
 }
 
+TEST(Mode, TheVariableTakesEveryNameOfTheGuide) {
+  const struct {
+    const char* variable;
+    int64_t named;
+  } names[] = {
+      {"VYX_LA", VYX_LA},
+      {"VYX_HA", VYX_HA},
+      {"VYX_EP", VYX_EP},
+      {"VYX_DEFAULT_PRECISION", VYX_DEFAULT_PRECISION},
+      {"VYX_FLOAT_CONSISTENT", VYX_FLOAT_CONSISTENT},
+      {"VYX_DOUBLE_CONSISTEN", VYX_DOUBLE_CONSISTENT},
+      {"VYX_RESTORE", VYX_RESTORE},
+      {"VYX_ERRMODE_IGNORE", VYX_ERRMODE_IGNORE},
+      {"VYX_ERRMODE_ERRNO", VYX_ERRMODE_ERRNO},
+      {"VYX_ERRMODE_STDERR", VYX_ERRMODE_STDERR},
+      {"VYX_ERRMODE_EXCEPT", VYX_ERRMODE_EXCEPT},
+      {"VYX_ERRMODE_CALLBACK", VYX_ERRMODE_CALLBACK},
+      {"VYX_ERRMODE_NOERR", VYX_ERRMODE_NOERR},
+      {"VYX_ERRMODE_DEFAULT", VYX_ERRMODE_DEFAULT},
+      {"VYX_TRAP_INVALID", VYX_TRAP_INVALID},
+      {"VYX_TRAP_DIVBYZERO", VYX_TRAP_DIVBYZERO},
+      {"VYX_TRAP_OVERFLOW", VYX_TRAP_OVERFLOW},
+      {"VYX_TRAP_UNDERFLOW", VYX_TRAP_UNDERFLOW},
+      {"VYX_FLUSH_DENORMALS_OFF", -1},
+      {"VYX_ACCURACY_MASK", -1},
+  };
+  for (const auto& name : names) {
+    in_fresh_thread(name.variable, [&] {
+      SCOPED_TRACE(name.variable);
+      EXPECT_EQ(qox_vyx_kernel_ReadEnvVarMode(), name.named);
+    });
+  }
+}
+
 TEST(Mode, SettingReplacesTheFieldsThatAreNamed) {
   const struct {
     VyxMode change, result;
@@ -67,6 +101,7 @@ TEST(Mode, SettingReplacesTheFieldsThatAreNamed) {
     }
   });
   EXPECT_EQ(qox_vyx_kernel_GetTTableIndexM(nullptr, 0x1A03), VYX_SLOT_EP);
+  EXPECT_EQ(qox_vyx_kernel_GetTTableIndexM(nullptr, VYX_ERRMODE_DEFAULT | VYX_DEFAULT_PRECISION), -1);
 }
 
 TEST(Mode, TheCallbackSwitchesItsBitUnlessItIsTheLast) {
