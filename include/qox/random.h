@@ -103,7 +103,9 @@ int __rudNewStreamEx(RudStreamState** stream, int brng, int n, const uint32_t* p
 /* Creates an independent copy. If its chunks cannot be copied, it must still be deleted. */
 int __rudCopyStream(RudStreamState** copy, const RudStreamState* source);
 
-/* Makes `destination` continue as `source` would. Both must be of the same generator. */
+/* Makes `destination` continue as `source` would. Streams of different generators give
+ * QOX_RNG_ERROR_INVALID_GENERATOR, and nothing changes. Each member of a family is a generator of its
+ * own; an id of the older numbering and its current id name the same one. */
 int __rudCopyStreamState(RudStreamState* destination, const RudStreamState* source);
 
 /* Frees the stream and sets the handle to null. */
