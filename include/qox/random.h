@@ -103,7 +103,9 @@ int __rudNewStreamEx(RudStreamState** stream, int brng, int n, const uint32_t* p
 /* Creates an independent copy. If its chunks cannot be copied, it must still be deleted. */
 int __rudCopyStream(RudStreamState** copy, const RudStreamState* source);
 
-/* Makes `destination` continue as `source` would. Both must be of the same generator. */
+/* Makes `destination` continue as `source` would, copying the state unchecked. Streams of different
+ * generators give QOX_RNG_ERROR_INVALID_GENERATOR, and nothing changes. Each member of a family is a
+ * generator of its own; an id of the older numbering and its current id name the same one. */
 int __rudCopyStreamState(RudStreamState* destination, const RudStreamState* source);
 
 /* Frees the stream and sets the handle to null. */
@@ -135,8 +137,10 @@ int __rudGetStreamSize(const RudStreamState* stream);
 /* `memory` must have room for __rudGetStreamSize bytes. */
 int __rudSaveStreamM(const RudStreamState* stream, void* memory);
 
-/* The content is checked, but no length is known: the caller must see to it that `memory` holds
- * every byte that the image's header and chunk records announce. */
+/* The image's layout is checked, and that its state keeps the generator within its arrays; nothing else
+ * of the state is, so a changed state may load and give numbers outside the interval asked for. No length
+ * is known: the caller must see to it that `memory` holds every byte that the image's header and chunk
+ * records announce. */
 int __rudLoadStreamM(RudStreamState** stream, const void* memory);
 
 /* ---- Abstract streams: numbers from the caller's own source ---- */
@@ -164,7 +168,8 @@ enum RudInitMethod {
   QOX_RNG_INIT_SKIP_AHEAD_EX = 3 /* params: a count of n 64-bit words */
 };
 
-/* Seeds or repositions a stream by a RudInitMethod. */
+/* Seeds or repositions a stream by a RudInitMethod. An abstract stream's row takes seed words for
+ * addresses: only its constructor may seed it. */
 typedef int RudInitStream(int method, RudStreamState* stream, int n, const uint32_t* params);
 /* Write the next n numbers, scaled from a to b. Rounding can make a result equal to b. */
 typedef int RudFloatOutput(RudStreamState* stream, int n, float* r, float a, float b);
@@ -188,8 +193,9 @@ typedef struct RudBrngProperties {
 extern RudBrngProperties __RegBrngsNew[QOX_RNG_REGISTRY_ROWS];
 extern RudBrngProperties __RegBrngs[QOX_RNG_REGISTRY_ROWS];
 
-/* Adds a generator for the life of the process and returns its id, or a negative status. There is
- * no lock: no other thread may use any stream meanwhile. */
+/* Adds a generator for the life of the process and returns its id, or a negative status. Refused are a
+ * record of fewer than 16 bytes, words of other than 4, 8 or 16 bytes, no seed words, fewer than 1
+ * significant bit and a missing function. There is no lock: no other thread may use any stream meanwhile. */
 int __rudRegisterBrng(const RudBrngProperties* properties);
 
 /* The number of generators, the 16 built-in ones included. */
@@ -216,7 +222,8 @@ RudFloatOutput __rudsBRngMCG31M1;
 RudDoubleOutput __ruddBRngMCG31M1;
 RudIntegerOutput __rudiBRngMCG31M1;
 
-/* The shift register x(k) = x(k - 250) xor x(k - 147). */
+/* The shift register x(k) = x(k - 250) xor x(k - 147). 250 seed words are its state as they stand, so
+ * all zero gives zeros for ever. */
 RudInitStream __rudBRngR250InitStream;
 RudFloatOutput __rudsBRngR250;
 RudDoubleOutput __ruddBRngR250;
@@ -240,7 +247,8 @@ RudFloatOutput __rudsBRngWH;
 RudDoubleOutput __ruddBRngWH;
 RudIntegerOutput __rudiBRngWH;
 
-/* Sobol points; the first seed word is the dimension. Skip-ahead, choice of one component. */
+/* Sobol points, at most 2^32 - 2 of them; the first seed word is the dimension. Skip-ahead, choice of
+ * one component. */
 RudInitStream __rudBRngSobolInitStream;
 RudFloatOutput __rudsBRngSobol;
 RudDoubleOutput __ruddBRngSobol;

@@ -3,7 +3,8 @@
  *
  * Each function writes n >= 0 variates to r and returns QOX_RNG_OK, QOX_RNG_ERROR_NO_MEMORY if it keeps a
  * set-up on the stream and cannot make room for it, or the status of a uniform draw that failed. After a
- * failure r holds intermediate values. Parameters are not checked unless that is said. */
+ * failure r holds intermediate values. Parameters are not checked unless that is said: one outside its
+ * distribution's domain gives no status, and the call may give any variates, crash or never return. */
 #ifndef QOX_RANDOM_DISTRIBUTIONS_H
 #define QOX_RANDOM_DISTRIBUTIONS_H
 
@@ -90,7 +91,7 @@ int _rudsRngLognormal(int method, struct RudStreamState* stream, int n, float* r
 int _ruddRngLognormal(int method, struct RudStreamState* stream, int n, double* r, double a, double sigma,
                       double b, double beta);
 
-/* Gamma with shape alpha, displacement a and scale beta. */
+/* Gamma with shape alpha > 0, displacement a and scale beta. */
 int _rudsRngGamma(int method, struct RudStreamState* stream, int n, float* r, float alpha, float a,
                   float beta);
 int _ruddRngGamma(int method, struct RudStreamState* stream, int n, double* r, double alpha, double a,
@@ -100,7 +101,7 @@ int _ruddRngGamma(int method, struct RudStreamState* stream, int n, double* r, d
 int _rudsRngChiSquare(int method, struct RudStreamState* stream, int n, float* r, int nu);
 int _ruddRngChiSquare(int method, struct RudStreamState* stream, int n, double* r, int nu);
 
-/* Beta with shapes p and q, from a to a + beta. */
+/* Beta with shapes p > 0 and q > 0, from a to a + beta. */
 int _rudsRngBeta(int method, struct RudStreamState* stream, int n, float* r, float p, float q, float a,
                  float beta);
 int _ruddRngBeta(int method, struct RudStreamState* stream, int n, double* r, double p, double q, double a,
@@ -125,10 +126,11 @@ int _rudiRngBernoulli(int method, struct RudStreamState* stream, int n, int32_t*
 /* The failures before the first success, up to 2^31 - 1, for 0 < p <= 1. */
 int _rudiRngGeometric(int method, struct RudStreamState* stream, int n, int32_t* r, double p);
 
-/* The successes in ntrial trials of probability p. */
+/* The successes in ntrial >= 0 trials of probability p, for 0 <= p <= 1. */
 int _rudiRngBinomial(int method, struct RudStreamState* stream, int n, int32_t* r, int ntrial, double p);
 
-/* The marked items in a sample of s, drawn without replacement from l items of which m are marked. */
+/* The marked items in a sample of s, drawn without replacement from l items of which m are marked, for s
+ * and m from 0 to l. */
 int _rudiRngHypergeometric(int method, struct RudStreamState* stream, int n, int32_t* r, int l, int s, int m);
 
 /* Poisson with mean lambda. An unlisted method is QOX_RNG_ERROR_BAD_ARGUMENT. */

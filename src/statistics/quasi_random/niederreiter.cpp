@@ -60,6 +60,7 @@ struct NiederreiterChunk {
 struct NiederreiterConstruction {
   using Record = QuasiRandom<NiederreiterConstruction>;
   static constexpr uint32_t kRecordDimensions = kBuiltinDimensions;
+  static constexpr uint32_t kChunkIds[] = {kNiederreiterChunk};
 
   static std::optional<NiederreiterChunk> user_chunks(const RudStreamState* stream) {
     const Chunk* chunk = find_chunk(stream, kNiederreiterChunk);
@@ -74,11 +75,13 @@ using Niederreiter = NiederreiterConstruction::Record;
 
 int set_up(Niederreiter& record, uint32_t dimension, auto directions_of) {
   if (dimension <= kBuiltinDimensions) {
+    record.drop_earlier_chunks(0);
     record.own_sequence().set_up(dimension, directions_of);
     return QOX_RNG_OK;
   }
   if (!add_zeroed_chunk(&record.header, kNiederreiterChunk, NiederreiterChunk::bytes(dimension)))
     return QOX_RNG_ERROR_NO_MEMORY;
+  record.drop_earlier_chunks(1);
   record.position.dimension = dimension;
   NiederreiterConstruction::user_chunks(&record.header)
       ->sequence(record.position)

@@ -4,6 +4,7 @@
 //   kRecordDimensions     the most dimensions that fit the record, all of which are built in
 //   seed(record, words)   the set-up
 //   user_chunks(stream)   the chunks that hold the arrays instead, if the stream has them
+//   kChunkIds             their ids
 // and those chunks have
 //   fits(d)               whether their sizes are right for d dimensions
 //   sequence(position)    the view of their arrays
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "statistics/quasi_random/sequence.hpp"
+#include "statistics/streams/chunks.hpp"
 #include "statistics/streams/generator.hpp"
 
 namespace qox::rng {
@@ -70,6 +72,12 @@ struct QuasiRandom {
   }
 
   int seed(Seed words) { return Construction::seed(*this, words); }
+
+  // A stream seeded again must run as a new one would, so a set-up that succeeds drops the chunks of the one
+  // before. Those that it made itself come first on the list: it keeps `kept` of each id.
+  void drop_earlier_chunks(int kept) {
+    for (const uint32_t id : Construction::kChunkIds) delete_chunks_after(&header, id, kept);
+  }
 
   int leapfrog(uint32_t component, int streams) {
     if (!is_sound()) return QOX_RNG_ERROR_BAD_ARGUMENT;

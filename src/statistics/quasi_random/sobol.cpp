@@ -90,6 +90,7 @@ struct SobolChunks {
 struct SobolConstruction {
   using Record = QuasiRandom<SobolConstruction>;
   static constexpr uint32_t kRecordDimensions = kBuiltinDimensions;
+  static constexpr uint32_t kChunkIds[] = {kSobolDirectionsChunk, kSobolVectorChunk};
 
   static std::optional<SobolChunks> user_chunks(const RudStreamState* stream) {
     const SobolChunks chunks{find_chunk(stream, kSobolDirectionsChunk),
@@ -103,6 +104,7 @@ struct SobolConstruction {
 using Sobol = SobolConstruction::Record;
 
 int set_up_in_record(Sobol& record, uint32_t dimension, const Recipe& recipe) {
+  record.drop_earlier_chunks(0);
   record.own_sequence().set_up(dimension, recipe);
   return QOX_RNG_OK;
 }
@@ -113,6 +115,7 @@ int set_up_in_chunks(Sobol& record, uint32_t dimension, auto directions_of) {
                         Sharing::kSharedWithCopies) ||
       !add_zeroed_chunk(stream, kSobolVectorChunk, SobolChunks::point_bytes(dimension)))
     return QOX_RNG_ERROR_NO_MEMORY;
+  record.drop_earlier_chunks(1);
   SobolConstruction::user_chunks(stream)->sequence(record.position).set_up(dimension, directions_of);
   return QOX_RNG_OK;
 }

@@ -59,6 +59,16 @@ void* add_zeroed_chunk(RudStreamState* stream, uint32_t id, size_t size, Sharing
   return link_owned_chunk(stream, chunk, Match::kEntryId) == QOX_RNG_OK ? data : nullptr;
 }
 
+void delete_chunks_after(RudStreamState* stream, uint32_t id, int kept) {
+  for (RudChunk** link = &stream->chunks; *link;) {
+    if ((*link)->id == id && kept-- <= 0) {
+      unlink_chunk(*link);
+    } else {
+      link = &(*link)->next;
+    }
+  }
+}
+
 // An image can claim any entry id, so the claim alone must not reach another stream's data.
 int add_loaded_chunk(RudStreamState* stream, RudChunk loaded) {
   if (is_written_by_library(loaded.id)) make_private(loaded);
@@ -89,15 +99,7 @@ int __rudGetNumChunks(const RudStreamState* stream) {
   return count;
 }
 
-void __rudDeleteChunksById(RudStreamState* stream, uint32_t id) {
-  for (RudChunk** link = &stream->chunks; *link;) {
-    if ((*link)->id == id) {
-      unlink_chunk(*link);
-    } else {
-      link = &(*link)->next;
-    }
-  }
-}
+void __rudDeleteChunksById(RudStreamState* stream, uint32_t id) { delete_chunks_after(stream, id, 0); }
 
 void __rudDeleteChunks(RudStreamState* stream) {
   while (stream->chunks) unlink_chunk(stream->chunks);

@@ -43,6 +43,9 @@ enum class Sharing { kPrivate, kSharedWithCopies };
 // changed, if memory runs out or the size is beyond what a saved stream can hold.
 void* add_zeroed_chunk(RudStreamState* stream, uint32_t id, size_t size, Sharing sharing = Sharing::kPrivate);
 
+// Deletes the chunks with this id, except the first `kept` of them.
+void delete_chunks_after(RudStreamState* stream, uint32_t id, int kept);
+
 // Hangs a chunk read from a saved stream. Its data is taken over whatever the outcome.
 int add_loaded_chunk(RudStreamState* stream, RudChunk loaded);
 

@@ -50,6 +50,11 @@ inline uint32_t family_of(uint32_t id) {
   return id_of_row(place_of(id).row);
 }
 
+// The current id of a valid id's generator, member included, so that the two numberings compare equal.
+inline uint32_t current_id_of(uint32_t id) {
+  return family_of(id) + static_cast<uint32_t>(place_of(id).member);
+}
+
 constexpr bool is_abstract_id(uint32_t id) {
   return id == QOX_BRNG_IABSTRACT || id == QOX_BRNG_DABSTRACT || id == QOX_BRNG_SABSTRACT;
 }

@@ -48,6 +48,8 @@ int __rudCopyStream(RudStreamState** copy, const RudStreamState* source) {
 
 int __rudCopyStreamState(RudStreamState* destination, const RudStreamState* source) {
   if (destination == source) return QOX_RNG_OK;
+  // A state means something to its own generator only, and another's may not fit the record.
+  if (current_id_of(destination->brng) != current_id_of(source->brng)) return QOX_RNG_ERROR_INVALID_GENERATOR;
   qox_serv_memcpy_s(state_of(destination), state_bytes(destination->brng), state_of(source),
                     state_bytes(source->brng));
   __rudDeleteChunks(destination);

@@ -169,6 +169,33 @@ TEST(SetUp, AStreamLeftByAFailureRefusesToRun) {
   }
 }
 
+// Seeding a stream again through its row, from direction numbers in chunks or in the record to either.
+TEST(SetUp, SeedingAgainStartsAfresh) {
+  const RandomDirections five{5}, seven{7}, wide{319}, wider{321};
+  const struct {
+    int id;
+    Words first, second;
+  } cases[] = {
+      {QOX_BRNG_SOBOL, five.seed(), {3}},
+      {QOX_BRNG_SOBOL, five.seed(), seven.seed()},
+      {QOX_BRNG_SOBOL, user_block(2, 3, {7, 2, 1, 1}), user_block(3, 1, {3, 3})},
+      {QOX_BRNG_SOBOL, {3}, five.seed()},
+      {QOX_BRNG_NIEDERREITER, wide.seed(), {5}},
+      {QOX_BRNG_NIEDERREITER, wide.seed(), wider.seed()},
+      {QOX_BRNG_NIEDERREITER, five.seed(), wide.seed()},
+  };
+  for (const auto& [id, first, second] : cases) {
+    Stream stream(id, first), fresh(id, second);
+    stream.words(100);
+    ASSERT_EQ(stream.row().InitStream(QOX_RNG_INIT_SEED, stream, second.size(), second.data()), 0);
+    EXPECT_EQ(__rudGetNumChunks(stream), __rudGetNumChunks(fresh));
+    EXPECT_EQ(stream.words(1000), fresh.words(1000));
+    stream.skip(0xAAAAAAAAull * second[0]);
+    fresh.skip(0xAAAAAAAAull * second[0]);
+    EXPECT_EQ(Stream(stream).words(500), fresh.words(500)) << testing::PrintToString(second);
+  }
+}
+
 TEST(SavedPoints, HaveTheirStoredSizesAndNoStrayBytes) {
   const Image image = Stream(QOX_BRNG_SOBOL, user_block(40, 4, Words(32 * 40))).image();
   EXPECT_EQ(image.size(), 26260u);

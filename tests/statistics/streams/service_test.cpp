@@ -91,6 +91,36 @@ uint32_t references(EntryId id) {
   return __rudFindGlobRODataTableEntry(&entry, id.data()) == 0 ? entry->references : 0;
 }
 
+// Each pair is a destination and a source. The older numbering names the same generators as the current one.
+TEST(Copies, OfAStateNeedOneGenerator) {
+  const std::pair<int, int> others[] = {{QOX_BRNG_ARS5, QOX_BRNG_PHILOX4X32X10},
+                                        {QOX_BRNG_PHILOX4X32X10, QOX_BRNG_WH},
+                                        {QOX_BRNG_MCG31, QOX_BRNG_NIEDERREITER},
+                                        {QOX_BRNG_MT2203, QOX_BRNG_MT2203 + 1},
+                                        {QOX_BRNG_WH + 1, 4},
+                                        {277, QOX_BRNG_NIEDERREITER}};
+  for (const auto& [to, from] : others) {
+    Stream destination(to, {7}), source(from, {8});
+    source.words(3);
+    add_chunk(destination, 1, 42);
+    const Image before = destination.image();
+    EXPECT_EQ(__rudCopyStreamState(destination, source), -1000) << std::hex << to << " " << from;
+    EXPECT_EQ(destination.image(), before);
+  }
+  const std::pair<int, int> aliases[] = {{4 + 9, QOX_BRNG_WH + 9},
+                                         {QOX_BRNG_WH + 9, 4 + 9},
+                                         {3, QOX_BRNG_MCG59},
+                                         {QOX_BRNG_SOBOL, 277},
+                                         {278, QOX_BRNG_NIEDERREITER}};
+  for (const auto& [to, from] : aliases) {
+    Stream destination(to, {7}), source(from, {8});
+    source.words(3);
+    EXPECT_EQ(__rudCopyStreamState(destination, source), 0);
+    EXPECT_EQ(destination.words(50), source.words(50));
+    EXPECT_EQ(__rudGetStreamStateBrng(destination), uint32_t(to));
+  }
+}
+
 TEST(Chunks, AreFoundCopiedAndDeleted) {
   const AllocationWatch watch;
   Stream stream(QOX_BRNG_MCG31);
