@@ -40,9 +40,10 @@ template <class Array>
 }
 
 // Makes the exchanges of the two scans while they are far apart, and returns what lies between them then.
-// Noting a block's misplaced elements before exchanging any takes the unpredictable branches out.
+// Noting a block's misplaced elements before exchanging any takes the unpredictable branches out. Inlined, so
+// that the scans after it go on in the same registers.
 template <class Array, class Key>
-Range exchange_by_blocks(Array a, Range open, auto pivot, Key key) {
+[[gnu::always_inline]] inline Range exchange_by_blocks(Array a, Range open, auto pivot, Key key) {
   constexpr int kBlock = 64;
   uint8_t low_offsets[kBlock], high_offsets[kBlock];
   int low_next = 0, low_count = 0, high_next = 0, high_count = 0;
@@ -77,9 +78,9 @@ Range exchange_by_blocks(Array a, Range open, auto pivot, Key key) {
 }
 
 // Splits a range of at least three elements. Values equal to the pivot stop both scans, which keeps the sides
-// level when there are many.
+// level when there are many. Out of line, which the benchmarks of the sort and the selection both prefer.
 template <class Array, class Key>
-Sides partition(Array a, Range range, Key key) {
+[[gnu::noinline]] Sides partition(Array a, Range range, Key key) {
   const auto [first, last] = range;
   const auto put_in_order = [&](int64_t i, int64_t j) {
     if (key(a[i]) > key(a[j])) std::swap(a[i], a[j]);
@@ -123,9 +124,9 @@ inline int depth_limit(int64_t n) {
   return limit;
 }
 
-// At most 2 n log2 n comparisons, whatever the data.
+// At most 2 n log2 n comparisons, whatever the data. Rare, so out of line.
 template <class Array, class Key>
-void heap_sort(Array a, Range range, Key key) {
+[[gnu::noinline, gnu::cold]] void heap_sort(Array a, Range range, Key key) {
   const int64_t size = range.size();
   const auto at = [&](int64_t node) -> decltype(auto) { return a[range.first + node]; };
   // Lets the value at `node` sink until neither child within the first `end` nodes is larger.
@@ -179,9 +180,9 @@ int64_t median_of_medians(Array a, Range range, Key key) {
   return middle;
 }
 
-// Leaves the value of rank k in a[k] in linear time, whatever the data.
+// Leaves the value of rank k in a[k] in linear time, whatever the data. Rare, so out of line.
 template <class Array, class Key>
-void select_by_medians(Array a, Range range, int64_t k, Key key) {
+[[gnu::noinline, gnu::cold]] void select_by_medians(Array a, Range range, int64_t k, Key key) {
   constexpr int64_t kLongestInsertion = 15;
   while (range.size() > kLongestInsertion) {
     std::swap(a[range.first], a[median_of_medians(a, range, key)]);
@@ -228,17 +229,17 @@ template <class Array, class Key = std::identity>
 auto quick_select(Array a, int64_t n, int64_t k, Key key = {}) {
   const int depth_limit = quick::depth_limit(n);
   quick::Range range{0, n - 1};
-  for (int depth = 0; range.size() > 2; ++depth) {
-    if (depth == depth_limit) {
-      quick::select_by_medians(a, range, k, key);
-      return a[k];
-    }
+  for (int depth = 0; range.size() > 2 && depth < depth_limit; ++depth) {
     const auto [low, high] = quick::partition(a, range, key);
     const int64_t pivot_place = low.last + 1;
     if (pivot_place >= k) range.last = low.last;
     if (pivot_place <= k) range.first = high.first;
   }
-  if (range.size() == 2 && key(a[range.first]) > key(a[range.last])) std::swap(a[range.first], a[range.last]);
+  if (range.size() > 2) {
+    quick::select_by_medians(a, range, k, key);
+  } else if (range.size() == 2 && key(a[range.first]) > key(a[range.last])) {
+    std::swap(a[range.first], a[range.last]);
+  }
   return a[k];
 }
 
