@@ -11,6 +11,7 @@
 #include <qox/sorting.h>
 #include <qox/summary.h>
 
+#include "statistics/summary/order/adversary.hpp"
 #include "support/comparison.hpp"
 
 namespace qox::bench {
@@ -75,6 +76,27 @@ void add_thread_rows() {
   }
 }
 
+// Crafted data may cost a few passes more than random data, never a factor of n.
+void add_crafted_rows() {
+  constexpr int64_t count = 80'000;
+  const Values random = random_values(count);
+  const auto crafted = [](test::Adversary adversary) {
+    return std::make_shared<std::vector<double>>(adversary.input<double>());
+  };
+  const Routine sort = [](double* a) { __ruddQSort(count, a); };
+  const Routine select = [](double* a) { __ruddQSortSelect(count, a, count / 2); };
+  compare({"quick sort, 80,000 crafted",
+           count,
+           on_copy(crafted(test::play_quick_sort(count)), sort),
+           {{"random data", on_copy(random, sort)}},
+           0.2});
+  compare({"selection, 80,000 crafted",
+           count,
+           on_copy(crafted(test::play_quick_sort(count, count / 2)), select),
+           {{"random data", on_copy(random, select)}},
+           0.04});
+}
+
 }  // namespace
 
 void add_rows() {
@@ -105,6 +127,7 @@ void add_rows() {
                0.5});
     }
   }
+  add_crafted_rows();
   add_thread_rows();
 }
 

@@ -1,9 +1,16 @@
 // Quick sort and selection with the median of three as pivot. `a` is anything indexed like an array, and its
 // elements are compared by `key`. Every comparison with a NaN is false and stops a scan, so NaNs can spoil
 // the order but never lead a scan out of its range.
+//
+// Data can be built so that every median of three is next to the end of its range (McIlroy's adversary does
+// it for any such rule), and then each partition removes only a few values: quadratic time. Partitions of
+// random data seldom nest 2 log2 n deep, so a range still unfinished at that depth is taken as crafted and
+// finished by a method whose cost has a bound whatever the data: heap sort, or for selection pivots that are
+// medians of medians. Above that depth every comparison and exchange is that of the plain quick sort.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -33,9 +40,10 @@ template <class Array>
 }
 
 // Makes the exchanges of the two scans while they are far apart, and returns what lies between them then.
-// Noting a block's misplaced elements before exchanging any takes the unpredictable branches out.
+// Noting a block's misplaced elements before exchanging any takes the unpredictable branches out. Inlined, so
+// that the scans after it go on in the same registers.
 template <class Array, class Key>
-Range exchange_by_blocks(Array a, Range open, auto pivot, Key key) {
+[[gnu::always_inline]] inline Range exchange_by_blocks(Array a, Range open, auto pivot, Key key) {
   constexpr int kBlock = 64;
   uint8_t low_offsets[kBlock], high_offsets[kBlock];
   int low_next = 0, low_count = 0, high_next = 0, high_count = 0;
@@ -70,9 +78,9 @@ Range exchange_by_blocks(Array a, Range open, auto pivot, Key key) {
 }
 
 // Splits a range of at least three elements. Values equal to the pivot stop both scans, which keeps the sides
-// level when there are many.
+// level when there are many. Out of line, which the benchmarks of the sort and the selection both prefer.
 template <class Array, class Key>
-Sides partition(Array a, Range range, Key key) {
+[[gnu::noinline]] Sides partition(Array a, Range range, Key key) {
   const auto [first, last] = range;
   const auto put_in_order = [&](int64_t i, int64_t j) {
     if (key(a[i]) > key(a[j])) std::swap(a[i], a[j]);
@@ -106,37 +114,132 @@ void insertion_sort(Array a, Range range, Key key) {
   }
 }
 
+// How many partitions deep a range of n values may lie before it counts as crafted: 2 log2 n rounded up, the
+// least d with 2^d >= n^2.
+inline int depth_limit(int64_t n) {
+  const auto square = static_cast<unsigned __int128>(n) * static_cast<unsigned __int128>(n);
+  const int floor_log2 = std::bit_width(static_cast<uint64_t>(n)) - 1;
+  int limit = 2 * floor_log2;
+  while (square > static_cast<unsigned __int128>(1) << limit) ++limit;
+  return limit;
+}
+
+// At most 2 n log2 n comparisons, whatever the data. Rare, so out of line.
+template <class Array, class Key>
+[[gnu::noinline, gnu::cold]] void heap_sort(Array a, Range range, Key key) {
+  const int64_t size = range.size();
+  const auto at = [&](int64_t node) -> decltype(auto) { return a[range.first + node]; };
+  // Lets the value at `node` sink until neither child within the first `end` nodes is larger.
+  const auto sift_down = [&](int64_t node, int64_t end) {
+    for (int64_t child = 2 * node + 1; child < end; node = child, child = 2 * node + 1) {
+      if (child + 1 < end && key(at(child + 1)) > key(at(child))) ++child;
+      if (!(key(at(child)) > key(at(node)))) return;
+      std::swap(at(node), at(child));
+    }
+  };
+  for (int64_t node = size / 2 - 1; node >= 0; --node) sift_down(node, size);
+  for (int64_t end = size - 1; end > 0; --end) {
+    std::swap(at(0), at(end));
+    sift_down(0, end);
+  }
+}
+
+// Splits a range of at least two elements about its first, and returns where that one ends: none before is
+// larger, none after smaller. The range's own bounds stop the scans, since no sentinel is placed.
+template <class Array, class Key>
+int64_t partition_about_first(Array a, Range range, Key key) {
+  const auto pivot = key(a[range.first]);
+  const Range open = exchange_by_blocks(a, {range.first + 1, range.last}, pivot, key);
+  int64_t i = open.first - 1, j = open.last + 1;
+  while (true) {
+    do ++i;
+    while (i < range.last && pivot > key(a[i]));
+    do --j;
+    while (key(a[j]) > pivot);
+    if (j <= i) break;
+    std::swap(a[i], a[j]);
+  }
+  std::swap(a[range.first], a[j]);
+  return j;
+}
+
+template <class Array, class Key>
+void select_by_medians(Array a, Range range, int64_t k, Key key);
+
+// Gathers the medians of the range's groups of five at its start, and returns the place of their median:
+// about three tenths of the range are not larger than it, and as many not smaller.
+template <class Array, class Key>
+int64_t median_of_medians(Array a, Range range, Key key) {
+  int64_t medians = 0;
+  for (int64_t group = range.first; group + 4 <= range.last; group += 5) {
+    insertion_sort(a, {group, group + 4}, key);
+    std::swap(a[range.first + medians++], a[group + 2]);
+  }
+  const int64_t middle = range.first + (medians - 1) / 2;
+  select_by_medians(a, {range.first, range.first + medians - 1}, middle, key);
+  return middle;
+}
+
+// Leaves the value of rank k in a[k] in linear time, whatever the data. Rare, so out of line.
+template <class Array, class Key>
+[[gnu::noinline, gnu::cold]] void select_by_medians(Array a, Range range, int64_t k, Key key) {
+  constexpr int64_t kLongestInsertion = 15;
+  while (range.size() > kLongestInsertion) {
+    std::swap(a[range.first], a[median_of_medians(a, range, key)]);
+    const int64_t pivot_place = partition_about_first(a, range, key);
+    if (pivot_place == k) return;
+    if (pivot_place > k) range.last = pivot_place - 1;
+    if (pivot_place < k) range.first = pivot_place + 1;
+  }
+  insertion_sort(a, range, key);
+}
+
 }  // namespace quick
 
 template <class Array, class Key = std::identity>
 void quick_sort(Array a, int64_t n, Key key = {}) {
   constexpr int64_t kLongestInsertion = 7;
   if (n < 2) return;
-  quick::Range pending[64];  // The larger side waits, so the range at least halves with each entry.
+  struct Pending {
+    quick::Range range;
+    int depth;  // partitions made to reach it
+  };
+  const int depth_limit = quick::depth_limit(n);
+  Pending pending[64];  // The larger side waits, so the range at least halves with each entry.
   int pending_count = 0;
-  for (quick::Range range{0, n - 1};; range = pending[--pending_count]) {
-    while (range.size() > kLongestInsertion) {
+  for (Pending next{{0, n - 1}, 0};; next = pending[--pending_count]) {
+    auto [range, depth] = next;
+    for (; range.size() > kLongestInsertion && depth < depth_limit; ++depth) {
       const auto [low, high] = quick::partition(a, range, key);
       const bool high_waits = high.size() >= low.size();
-      pending[pending_count++] = high_waits ? high : low;
+      pending[pending_count++] = {high_waits ? high : low, depth + 1};
       range = high_waits ? low : high;
     }
-    quick::insertion_sort(a, range, key);
+    if (range.size() > kLongestInsertion) {
+      quick::heap_sort(a, range, key);
+    } else {
+      quick::insertion_sort(a, range, key);
+    }
     if (pending_count == 0) return;
   }
 }
 
 // Returns the value of rank k, from 0, and leaves it in a[k]: none before is larger, and none after smaller.
-template <class T>
-T quick_select(T* a, int64_t n, int64_t k) {
+template <class Array, class Key = std::identity>
+auto quick_select(Array a, int64_t n, int64_t k, Key key = {}) {
+  const int depth_limit = quick::depth_limit(n);
   quick::Range range{0, n - 1};
-  while (range.size() > 2) {
-    const auto [low, high] = quick::partition(a, range, std::identity{});
+  for (int depth = 0; range.size() > 2 && depth < depth_limit; ++depth) {
+    const auto [low, high] = quick::partition(a, range, key);
     const int64_t pivot_place = low.last + 1;
     if (pivot_place >= k) range.last = low.last;
     if (pivot_place <= k) range.first = high.first;
   }
-  if (range.size() == 2 && a[range.first] > a[range.last]) std::swap(a[range.first], a[range.last]);
+  if (range.size() > 2) {
+    quick::select_by_medians(a, range, k, key);
+  } else if (range.size() == 2 && key(a[range.first]) > key(a[range.last])) {
+    std::swap(a[range.first], a[range.last]);
+  }
   return a[k];
 }
 

@@ -10,6 +10,8 @@
 
 #include <qox/sorting.h>
 
+#include "statistics/summary/order/adversary.hpp"
+
 namespace qox::test {
 namespace {
 
@@ -145,6 +147,35 @@ TEST(QuickSort, NansLoseNoValues) {
     __ruddQSortSelect(values.size(), values.data(), 1234);
     __ruddQSort(values.size(), values.data());
     EXPECT_EQ(sum(), before);
+  }
+}
+
+// McIlroy's adversary plays against the sort and selection themselves, counting their comparisons: against
+// the median of three alone they grow as n^2. The exported routines of both precisions must then order the
+// input that it leaves, on which they make the same comparisons.
+TEST(QuickSort, BoundsTheComparisonsOnCraftedData) {
+  constexpr int64_t n = 20000;
+  const double log2_n = std::log2(n);
+  const struct {
+    int64_t rank;  // or -1 to sort
+    double most_comparisons;
+  } cases[] = {{-1, 4 * n * log2_n}, {n / 2, (2 * log2_n + 16) * n}, {n / 5, (2 * log2_n + 16) * n}};
+  for (const auto& [rank, most_comparisons] : cases) {
+    Adversary adversary = play_quick_sort(n, rank);
+    EXPECT_LE(adversary.comparisons(), most_comparisons) << "rank " << rank;
+
+    const auto check = [&]<class T>(std::vector<T> values, auto sort, auto select) {
+      if (rank < 0) {
+        sort(n, values.data());
+        for (int64_t i = 0; i < n; ++i) ASSERT_EQ(values[i], i) << sizeof(T) << " bytes";
+      } else {
+        EXPECT_EQ(select(n, values.data(), rank), rank) << sizeof(T) << " bytes";
+        EXPECT_LE(*std::max_element(values.begin(), values.begin() + rank), rank);
+        EXPECT_GE(*std::min_element(values.begin() + rank, values.end()), rank);
+      }
+    };
+    check(adversary.input<float>(), __rudsQSort, __rudsQSortSelect);
+    check(adversary.input<double>(), __ruddQSort, __ruddQSortSelect);
   }
 }
 
