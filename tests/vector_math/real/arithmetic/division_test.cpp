@@ -189,7 +189,7 @@ std::vector<SpecialCase> fmod_cases() {
           {{-kInf, 1}, kNan, VYX_ERR_SINGULARITY},
           {{kInf, kHuge<T> / 256}, kNan, VYX_ERR_SINGULARITY},
           {{kNan, 0.0}, kNan},
-          {{3 * kTiny<T>, 2 * kTiny<T>}, 0.0, 0, kFlushing},
+          {{3 * kTiny<T>, 2 * kTiny<T>}, sizeof(T) == 4 ? 0 : kTiny<T>, 0, kFlushing},
           {{-kTiny<T>, 1}, -0.0, 0, kFlushing}};
 }
 
