@@ -35,6 +35,8 @@ inline constexpr uint32_t kControlBits = 0xFFC0;
 inline constexpr uint32_t kExceptionMasks = 0x1F80;
 inline constexpr uint32_t kRounding = 0x6000;        // zero for rounding to nearest
 inline constexpr uint32_t kFlushDenormals = 0x8040;  // flush-to-zero and denormals-are-zero
+inline constexpr uint32_t kDenormalsAreZero = 0x0040;
+inline constexpr uint32_t kDenormalFlag = 0x0002;  // a subnormal operand was read
 
 inline uint32_t read() {
   uint32_t word;

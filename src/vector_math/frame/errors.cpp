@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "common/fp_environment.hpp"
+
 namespace qox::vm {
 namespace {
 
@@ -19,17 +21,25 @@ using HalfBits = uint16_t;
 double widened(std::floating_point auto part) { return part; }
 double widened(HalfBits part) { return std::bit_cast<_Float16>(part); }
 
-// The part that was `before` and came back from the report as `value`. An unchanged number is put back as it
-// was: with denormals flushed, a subnormal would not survive widening.
-template <class T>
-T narrowed(double value, T before) {
-  if (!is_nan(value) && to_bits(value) == to_bits(widened(before))) return before;
-  if constexpr (std::is_same_v<T, HalfBits>) {
-    return std::bit_cast<HalfBits>(static_cast<_Float16>(value));
-  } else {
-    return static_cast<T>(value);
+// Converts with denormals-are-zero cleared, so that a subnormal part is shown and put back at its true value;
+// a flush-to-zero mode stays. Reading such a part raises the denormal flag, which the kernel's environment,
+// taking the part as zero, would not have raised, so that flag is dropped again.
+class ExactConversions {
+ public:
+  ExactConversions() : saved_(mxcsr::read()) {
+    if (saved_ & mxcsr::kDenormalsAreZero) mxcsr::load(saved_ & ~mxcsr::kDenormalsAreZero);
   }
-}
+  ExactConversions(const ExactConversions&) = delete;
+  ExactConversions& operator=(const ExactConversions&) = delete;
+  ~ExactConversions() {
+    asm volatile("" : : : "memory");
+    if (saved_ & mxcsr::kDenormalsAreZero)
+      mxcsr::load(saved_ | (mxcsr::read() & mxcsr::kFlags & ~mxcsr::kDenormalFlag));
+  }
+
+ private:
+  uint32_t saved_;
+};
 
 template <class T>
 void widen_element(T element, double& re, double& im) {
@@ -41,12 +51,24 @@ void widen_element(T element, double& re, double& im) {
   }
 }
 
+// The part that was `before`, was shown to the report as `shown` and came back as `value`. An unchanged
+// number is put back as it was: under flush-to-zero, a subnormal would not survive narrowing.
 template <class T>
-T narrowed_element(double re, double im, T before) {
-  if constexpr (std::is_class_v<T>) {
-    return {narrowed(re, before.re), narrowed(im, before.im)};
+T narrowed(double value, double shown, T before) {
+  if (!is_nan(value) && to_bits(value) == to_bits(shown)) return before;
+  if constexpr (std::is_same_v<T, HalfBits>) {
+    return std::bit_cast<HalfBits>(static_cast<_Float16>(value));
   } else {
-    return narrowed(re, before);
+    return static_cast<T>(value);
+  }
+}
+
+template <class T>
+T narrowed_element(Complex<double> value, Complex<double> shown, T before) {
+  if constexpr (std::is_class_v<T>) {
+    return {narrowed(value.re, shown.re, before.re), narrowed(value.im, shown.im, before.im)};
+  } else {
+    return narrowed(value.re, shown.re, before);
   }
 }
 
@@ -84,6 +106,7 @@ void report(int status, int index, Strided<const T> a1, Strided<const T> a2, Str
   const auto element_of = [index](auto array) -> auto& { return array.data[index * array.stride]; };
   T first_result{}, second_result{};
   if (has_element) {
+    const ExactConversions exact;
     first_result = element_of(r1);
     second_result = element_of(r2);
     widen_element(element_of(a1), context.arg1, context.arg1_im);
@@ -91,6 +114,8 @@ void report(int status, int index, Strided<const T> a1, Strided<const T> a2, Str
     widen_element(first_result, context.res1, context.res1_im);
     widen_element(second_result, context.res2, context.res2_im);
   }
+  const Complex<double> first_shown = {context.res1, context.res1_im},
+                        second_shown = {context.res2, context.res2_im};
 
   const bool has_callback = (error_mode & VYX_ERRMODE_CALLBACK) != 0 && vyxErrorCallBack != nullptr;
   if (has_callback && vyxErrorCallBack(&context) != 0) return;
@@ -98,8 +123,9 @@ void report(int status, int index, Strided<const T> a1, Strided<const T> a2, Str
 
   // A function of one result passes its array twice, and then the first result counts.
   if (has_element) {
-    element_of(r2) = narrowed_element(context.res2, context.res2_im, second_result);
-    element_of(r1) = narrowed_element(context.res1, context.res1_im, first_result);
+    const ExactConversions exact;
+    element_of(r2) = narrowed_element({context.res2, context.res2_im}, second_shown, second_result);
+    element_of(r1) = narrowed_element({context.res1, context.res1_im}, first_shown, first_result);
   }
 }
 

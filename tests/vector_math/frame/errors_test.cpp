@@ -137,6 +137,54 @@ TEST(Reporters, AnUntouchedFloatResultStaysSubnormalButNotSignalling) {
   EXPECT_EQ(std::bit_cast<uint32_t>(z.im), kQuieted);
 }
 
+// Denormals-are-zero in the kernel's environment neither hides a subnormal part from the callback nor keeps
+// one that the callback has replaced. Flush-to-zero still applies to what the callback puts back.
+TEST(Reporters, ACallbackSeesAndReplacesSubnormalPartsUnderDenormalsAreZero) {
+  constexpr float s = 0x1p-149f, t = 0x1.8p-130f;
+  const struct {
+    uint32_t flush_bits;
+    double replacement;
+    float result;
+  } cases[] = {
+      {mxcsr::kDenormalsAreZero, 0.0, 0.0f},
+      {mxcsr::kFlushDenormals, 0.0, 0.0f},
+      {mxcsr::kDenormalsAreZero, t, t},
+      {mxcsr::kFlushDenormals, t, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "MXCSR bits " << std::hex << c.flush_bits << ", replacement "
+                                    << c.replacement);
+    uint32_t word_in_callback = 0;
+    const Reports reports(0, [&](VyxErrorContext& context) {
+      word_in_callback = mxcsr::read() & mxcsr::kControlBits;
+      context.res1 = context.res1_im = c.replacement;
+      return 0;
+    });
+    const float a = s;
+    float r = -s;
+    const VyxComplexFloat z = {s, -s};
+    VyxComplexFloat w = {-s, s};
+    const uint32_t word = (mxcsr::read() & mxcsr::kControlBits) | c.flush_bits;
+    const uint32_t saved = mxcsr::read();
+    mxcsr::load(word);
+    qox_vyx_kernel_sError(VYX_ERR_UNDERFLOW, 0, &a, &a, &r, &r, "vsTest");
+    const uint32_t after_real = mxcsr::read() & mxcsr::kControlBits;
+    qox_vyx_kernel_cError(VYX_ERR_UNDERFLOW, 0, &z, &z, &w, &w, "vcTest");
+    const uint32_t after_complex = mxcsr::read() & mxcsr::kControlBits;
+    mxcsr::load(saved);
+
+    EXPECT_EQ(word_in_callback, word);
+    EXPECT_EQ(after_real, word);
+    EXPECT_EQ(after_complex, word);
+    ASSERT_EQ(reports.seen.size(), 2u);
+    EXPECT_TRUE(identical({reports.seen[0].arg1, reports.seen[0].res1}, {s, -s}));
+    EXPECT_TRUE(identical(
+        {reports.seen[1].arg1, reports.seen[1].arg1_im, reports.seen[1].res1, reports.seen[1].res1_im},
+        {s, -s, -s, s}));
+    EXPECT_TRUE(identical({r, w.re, w.im}, {c.result, c.result, c.result}));
+  }
+}
+
 TEST(Reporters, IndicesCountFromTheNamedVectorAndNamesAreCut) {
   const Reports reports;
   VyxComplexDouble whole[104] = {};

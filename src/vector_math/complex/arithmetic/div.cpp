@@ -115,10 +115,12 @@ struct FloatDiv {
     return Marked{result, special | part_not_finite(result)};
   }
 
+  // The widened parts tell the regular elements. They are exact, unless the caller's denormals-are-zero makes
+  // a subnormal part a zero; a product with 1 would flush one under flush-to-zero alone too.
   static Outcome<Complex<float>> rare(Complex<float> dividend, Complex<float> divisor) {
-    const Complex<float> a = as_computed_with(dividend), b = as_computed_with(divisor);
-    if (is_regular(a) && is_regular(b)) return overflow_if_infinite(in_double(kByReciprocal, a, b));
-    return {any_quotient(a, b).value};
+    const Complex<double> a = converted<double>(dividend), b = converted<double>(divisor);
+    if (is_regular(a) && is_regular(b)) return overflow_if_infinite(converted<float>(kByReciprocal(a, b)));
+    return {any_quotient(as_computed_with(dividend), as_computed_with(divisor)).value};
   }
 };
 

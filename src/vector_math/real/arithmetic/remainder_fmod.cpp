@@ -92,10 +92,15 @@ struct Fmod {
     return bit_or(rest + zero_unless(rest < 0, divisor), sign_of(a));
   }
 
-  static Outcome<T> rare(T a, T b) {
+  bool flush_denormals = false;
+
+  Outcome<T> rare(T a, T b) const {
     if (is_nan(a) || is_nan(b)) return {first_nan(a, b)};
     if (is_zero(b) || is_infinite(a)) return {kQuietNan<T>, kSingularity};
-    if (to_bits(magnitude(a)) < to_bits(magnitude(b))) return {a};
+    // A dividend below the divisor is its own remainder; with denormals flushed a subnormal one is a zero of
+    // its sign, as on the vector path.
+    if (to_bits(magnitude(a)) < to_bits(magnitude(b)))
+      return {flush_denormals && biased_exponent(a) == 0 ? sign_of(a) : a};
     T rest = long_division(a, b).rest;
     if constexpr (std::is_same_v<T, float>) rest -= opaque(0.0f);  // only float results are flushed
     return {with_sign_of(rest, a)};

@@ -65,6 +65,34 @@ TEST(ComplexEnvironment, ContiguousKernelsKeepTheCallersRoundingAndFlushing) {
   }
 }
 
+// A subnormal part is a non-zero part, so that flush-to-zero alone only flushes the quotient.
+// Denormals-are-zero makes it a zero, which the rules for zero parts then take.
+TEST(ComplexEnvironment, FloatDivisionCountsSubnormalPartsAsTheCallerReadsThem) {
+  constexpr uint32_t kFlushToZero = mxcsr::kFlushDenormals & ~mxcsr::kDenormalsAreZero;
+  constexpr double s = 0x1p-149;
+  const struct {
+    uint32_t sse_bits;
+    Values arguments, results;
+    int status;
+  } cases[] = {
+      {kFlushToZero, {0x1p-100, 0x1p100, 0x1p-100, s}, {kInf, kInf}, VYX_ERR_OVERFLOW},
+      {0, {0x1p-100, 0x1p100, 0x1p-100, s}, {kInf, kInf}, VYX_ERR_OVERFLOW},
+      {mxcsr::kDenormalsAreZero, {0x1p-100, 0x1p100, 0x1p-100, s}, {1, kInf}, 0},
+      {kFlushToZero, {1, 1, s, s}, {kInf, 0}, VYX_ERR_OVERFLOW},
+      {mxcsr::kFlushDenormals, {1, 1, s, s}, {kInf, kInf}, 0},
+      {kFlushToZero, {3 * s, 3 * s, 4, 4}, {0, 0}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "MXCSR bits " << std::hex << c.sse_bits << " at "
+                                    << to_string(c.arguments));
+    const Reports reports;
+    const Values results = result_under(c.sse_bits, FUNCTION(cDiv), c.arguments);
+    EXPECT_TRUE(identical(results, c.results)) << to_string(results);
+    EXPECT_EQ(reports.seen.size(), c.status == 0 ? 0u : 19u);
+    for (const VyxErrorContext& seen : reports.seen) EXPECT_EQ(seen.code, c.status);
+  }
+}
+
 // Under a directed rounding every element is worked in extended precision, which still rounds to nearest.
 // About one result in 4000 is then not the nearest double, and the shorter path has to give that one too.
 TEST(ComplexEnvironment, ExtendedPrecisionKernelsGiveTheSameBitsUnderAnyRounding) {

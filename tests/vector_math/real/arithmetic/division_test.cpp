@@ -176,9 +176,16 @@ std::vector<SpecialCase> remainder_cases() {
           {{-kTiny<T>, 1}, -0.0, 0, kFlushing}};
 }
 
+// A divisor below the range of the vector path.
+template <class T>
+constexpr double kSmallDivisor = sizeof(T) == 4 ? 0x1p-110 : 0x1.8p-971;
+
 template <class T>
 std::vector<SpecialCase> fmod_cases() {
-  return {{{3, -0.0}, kNan, VYX_ERR_SINGULARITY},
+  return {{{kTiny<T>, kSmallDivisor<T>}, 0.0, 0, kFlushing},
+          {{-kTiny<T>, -kSmallDivisor<T>}, -0.0, 0, kFlushing},
+          {{-kTiny<T>, kInf}, -0.0, 0, kFlushing},
+          {{3, -0.0}, kNan, VYX_ERR_SINGULARITY},
           {{-kInf, 1}, kNan, VYX_ERR_SINGULARITY},
           {{kInf, kHuge<T> / 256}, kNan, VYX_ERR_SINGULARITY},
           {{kNan, 0.0}, kNan},
