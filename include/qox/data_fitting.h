@@ -145,7 +145,8 @@ enum {
 
 /* Creates a task on nx >= 2 ascending breakpoints and ny functions (ny 0 with y null: a partition
  * alone). With int64_flag non-zero, the integers that later calls exchange by address are int64_t,
- * otherwise int32_t. After QOX_DF_NO_MEMORY a non-null *task must still be deleted. */
+ * otherwise int32_t. After QOX_DF_NO_MEMORY a non-null *task must still be deleted. A null `task`
+ * gives QOX_DF_NULL_TASK, as a null task does to every function below, before anything else is read. */
 int qox_df_kernel_dNewTask1D(DFTask1D** task, int64_t nx, const double* x, int64_t xhint, int64_t ny,
                              const double* y, int64_t yhint, uint32_t int64_flag);
 int qox_df_kernel_sNewTask1D(DFTask1D** task, int64_t nx, const float* x, int64_t xhint, int64_t ny,

@@ -171,6 +171,7 @@ int integrate(const Call<T>& call) {
       void* left_params, qox_df_##t##IntegrCallback right, void* right_params,                           \
       qox_df_##t##IntegrCallback interior, void* interior_params, qox_df_##t##SearchCallback search,     \
       void* search_params, const ThreadingOps* threading) {                                              \
+    if (task == nullptr) return QOX_DF_NULL_TASK;                                                        \
     return qox::fitting::integration::integrate<T>(                                                      \
         {*task,                                                                                          \
          n_pairs,                                                                                        \

@@ -123,6 +123,7 @@ using namespace qox::fitting;
       int64_t result_hint, void* cells, DFInterpCallback<T> left, void* left_params,                         \
       DFInterpCallback<T> right, void* right_params, DFInterpCallback<T> interior, void* interior_params,    \
       DFSearchCallback<T> search, void* search_params, const ThreadingOps* threading) {                      \
+    if (task == nullptr) return QOX_DF_NULL_TASK;                                                            \
     const UserRoutines<T> routines{{left, left_params}, {interior, interior_params}, {right, right_params}}; \
     return interpolate<T>({*task,                                                                            \
                            compute_type,                                                                     \

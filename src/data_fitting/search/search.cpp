@@ -138,6 +138,7 @@ int search_task(const DFTask1D& task, int64_t n_sites, const T* sites, int64_t s
   int name(const DFTask1D* task, int64_t /*method*/, int64_t n_sites, const T* sites, int64_t site_hint, \
            const T* data_hint, void* cells, qox::fitting::DFSearchCallback<T> routine, void* params,     \
            const ThreadingOps* threading) {                                                              \
+    if (task == nullptr) return QOX_DF_NULL_TASK;                                                        \
     return qox::fitting::search_task<T>(*task, n_sites, sites, site_hint, data_hint, cells,              \
                                         {routine, params}, qox::Threading(threading));                   \
   }
