@@ -56,8 +56,8 @@ bool worth_sharing(const CellSearch<T>& search, int64_t n, int64_t threads) {
 }
 
 struct Shares {
-  int64_t count;
-  int64_t sites_each;
+  int64_t count = 0;
+  int64_t sites_each = 0;
 };
 
 template <class T>
@@ -75,9 +75,11 @@ void search_in_shares(const CellSearch<T>& search, int64_t n, const T* sites, Ce
     find_cells(search, count, sites + first, cells + first, running_cell, nullptr);
   };
   const int64_t threads = n < kSmallSearch ? 1 : threading.max_threads();
+  const Shares shares =
+      worth_sharing(search, n, threads) ? share_out<T>(search.method, n, threads) : Shares{};
   int64_t done = 0;
-  if (worth_sharing(search, n, threads)) {
-    const Shares shares = share_out<T>(search.method, n, threads);
+  // With more threads than sites, or than blocks, every share would be empty: the calling thread takes all.
+  if (shares.sites_each > 0) {
     threading.parallel_for(shares.count, shares.count, [&](int64_t share, int64_t) {
       search_run(share * shares.sites_each, shares.sites_each);
     });

@@ -59,7 +59,8 @@ TYPED_TEST_SUITE(SearchTest, Precisions);
 
 TYPED_TEST(SearchTest, EveryMethodAgreesWithUpperBoundOnAnyThreads) {
   using T = TypeParam;
-  const std::pair<int64_t, int> runs[] = {{31, 4}, {32, 1}, {301, 2}, {1501, 16}, {3007, 3}};
+  const std::pair<int64_t, int> runs[] = {{31, 4},    {32, 1},   {301, 2},
+                                          {1501, 16}, {3007, 3}, {2000, INT32_MAX}};
   for (const Method method : {kUniform, kQuasiUniform, kSorted, kPeak, kHybrid, kUserDef, kUniUserDef}) {
     for (const int64_t nx : {2, 9, 33, 34, 1300}) {
       SamplePartition<T> partition(nx, partition_hint(method));
@@ -183,18 +184,26 @@ TYPED_TEST(SearchTest, UserRoutineIsCalledByBlocksAndItsLastStatusCounts) {
   run(-3, {{4}}, 4, {0});
 }
 
+// In the last rows every share would be empty, with more threads than sites or than blocks.
 TEST(SearchSharing, FollowsEachMethodsThresholds) {
   const struct {
     Method method;
     int64_t nx, n, threads, shares;
   } cases[] = {
-      {kUniform, 50, 1000, 8, 0},      {kUniform, 50, 1001, 2, 2},        {kUniform, 50, 5000, -1, 0},
-      {kQuasiUniform, 599, 300, 2, 0}, {kQuasiUniform, 9, 301, 400, 400}, {kQuasiUniform, 600, 151, 2, 2},
-      {kQuasiUniform, 40, 151, 4, 4},  {kQuasiUniform, 39, 300, 4, 0},    {kQuasiUniform, 900, 150, 8, 0},
-      {kSorted, 50, 3000, 2, 0},       {kSorted, 50, 3001, 2, 2},         {kPeak, 1200, 1200, 2, 0},
-      {kPeak, 1201, 40, 64, 64},       {kPeak, 50, 1201, 2, 2},           {kHybrid, 9, 300, 2, 0},
-      {kHybrid, 9, 301, 2, 2},         {kHybrid, 9, 600, 3, 0},           {kHybrid, 9, 601, 4, 4},
-      {kHybrid, 9, 1200, 5, 0},        {kHybrid, 9, 1500, 16, 11},        {kHybrid, 8, 5000, 4, 0},
+      {kUniform, 50, 1000, 8, 0},        {kUniform, 50, 1001, 2, 2},
+      {kUniform, 50, 5000, -1, 0},       {kQuasiUniform, 599, 300, 2, 0},
+      {kQuasiUniform, 9, 301, 300, 300}, {kQuasiUniform, 600, 151, 2, 2},
+      {kQuasiUniform, 40, 151, 4, 4},    {kQuasiUniform, 39, 300, 4, 0},
+      {kQuasiUniform, 900, 150, 8, 0},   {kSorted, 50, 3000, 2, 0},
+      {kSorted, 50, 3001, 2, 2},         {kPeak, 1200, 1200, 2, 0},
+      {kPeak, 1201, 40, 40, 40},         {kPeak, 50, 1201, 2, 2},
+      {kHybrid, 9, 300, 2, 0},           {kHybrid, 9, 301, 2, 2},
+      {kHybrid, 9, 600, 3, 0},           {kHybrid, 9, 601, 4, 4},
+      {kHybrid, 9, 1200, 5, 0},          {kHybrid, 9, 1500, 11, 11},
+      {kHybrid, 8, 5000, 4, 0},          {kQuasiUniform, 9, 301, 302, 0},
+      {kHybrid, 9, 1500, 12, 0},         {kUniform, 50, 5000, INT32_MAX, 0},
+      {kSorted, 50, 3001, INT32_MAX, 0}, {kPeak, 1201, 40, 64, 0},
+      {kHybrid, 9, 5000, INT32_MAX, 0},  {kPeak, 1201, 40, 64, 0},
   };
   for (const auto& [method, nx, n, thread_count, shares] : cases) {
     SCOPED_TRACE(testing::Message() << method << ", nx " << nx << ", n " << n);
