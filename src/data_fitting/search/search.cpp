@@ -33,9 +33,12 @@ void generate_sites(const T* ends, int64_t n, T* sites) {
   sites[n - 1] = ends[1];  // rounding must not carry it out of a partition that ends here
 }
 
-// A search on its own divides once, where the drivers take the reciprocal of the step.
+// A search on its own divides once, where the drivers take the reciprocal of the step. Where the span
+// overflows, so would that division: the search then takes the step too.
 template <class T>
 T uniform_scale(SearchMethod method, const Partition<T>& partition, int64_t n) {
+  if (partition.overflows) [[unlikely]]
+    return 1 / partition.step;
   if (method == SearchMethod::kUniUserDef || n < kSmallSearch) return mean_cells_per_unit(partition);
   return static_cast<T>(static_cast<double>(partition.nx - 1) / (partition.last() - partition.first()));
 }

@@ -217,6 +217,81 @@ TEST(SearchSharing, FollowsEachMethodsThresholds) {
   }
 }
 
+// Ends whose distance overflows: the cells, and the pieces that interpolation and integration take from
+// them. Piece i of the linear spline is the constant i + 1, so inside the partition the value is the cell.
+TYPED_TEST(SearchTest, UniformPartitionWhoseSpanOverflows) {
+  using T = TypeParam;
+  using Wide = long double;  // has the range for every breakpoint and distance here
+  const T end = std::numeric_limits<T>::max() * T(0.95);
+  const T x[] = {-end, end};
+  for (const int64_t nx : {2, 4, 10, 1000}) {
+    const auto breakpoint = [&](int64_t i) { return -Wide(end) + 2 * Wide(end) * i / (nx - 1); };
+    std::vector<T> sites = {-1, 0, 2, -end, end, std::nextafter(-end, -kInfinity<T>)};
+    Cells cells = {nx / 2, nx / 2, nx / 2, 1, nx - 1, 0};
+    for (int64_t i = 1; i < nx; i += std::max<int64_t>(nx / 40, 1)) {
+      for (const Wide quarter : {Wide(0.25), Wide(0.75)}) {
+        sites.push_back(static_cast<T>(breakpoint(i - 1) + (breakpoint(i) - breakpoint(i - 1)) * quarter));
+        cells.push_back(i);
+      }
+    }
+    std::vector<T> coefficients(2 * (nx - 1), 0);
+    for (int64_t i = 0; i < nx - 1; ++i) coefficients[2 * i] = T(i + 1);
+    const T values[1] = {};
+    const OwnedTask task = new_task(nx, x, QOX_DF_X_UNIFORM, true, 1, values);
+    ASSERT_EQ(QOX_TWIN(T, EditPPSpline1D)(task.get(), 2, 0, 0, nullptr, 0, nullptr, coefficients.data(), 0),
+              0);
+
+    // Below 32 sites and from 32 on the search takes different roads.
+    std::vector<T> many;
+    Cells many_cells;
+    while (many.size() < 40) {
+      many.insert(many.end(), sites.begin(), sites.end());
+      many_cells.insert(many_cells.end(), cells.begin(), cells.end());
+    }
+    for (const auto& [some, expected] : {std::pair{sites, cells}, {many, many_cells}}) {
+      SCOPED_TRACE(testing::Message() << "nx " << nx << ", " << some.size() << " sites");
+      EXPECT_EQ((Search<T>{.sites = some, .threading = threads(1)}.run(task, true)), expected);
+      EXPECT_EQ((Search<T>{.sites = some, .routine = propose_wildly<T>}.run(task, true)), expected);
+      Cells found(some.size(), -1);
+      std::vector<T> interpolated(some.size());
+      ASSERT_EQ(QOX_TWIN(T, DFInterpolate1D)(task.get(), QOX_DF_COMPUTE_CELLS, 0, std::ssize(some),
+                                             some.data(), 0, 0, nullptr, nullptr, interpolated.data(), 0,
+                                             found.data(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, threads(1)),
+                QOX_DF_OK);
+      EXPECT_EQ(found, expected);
+    }
+    // The one piece of two breakpoints spans more than any offset can hold.
+    if (nx == 2) continue;
+    for (size_t i = 0; i < sites.size(); ++i) {
+      T value = 0;
+      ASSERT_EQ(QOX_TWIN(T, DFInterpolate1D)(task.get(), QOX_DF_COMPUTE_VALUES, 0, 1, &sites[i], 0, 0,
+                                             nullptr, nullptr, &value, 0, nullptr, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+                QOX_DF_OK);
+      EXPECT_EQ(value, std::max<int64_t>(cells[i], 1)) << "nx " << nx << " at " << sites[i];
+    }
+    // An integral's terms overflow here, but the routine of the interior parts is told their cells.
+    std::vector<T> lower(sites.begin() + 6, sites.end()), upper(lower.size()), integrals(lower.size());
+    const T length = static_cast<T>(breakpoint(1) - breakpoint(0)) / 20;
+    std::ranges::transform(lower, upper.begin(), [&](T t) { return t + length; });
+    Cells given;
+    const auto note_cells = [](const int64_t*, const int64_t* lower_cell, const T*, const int64_t* upper_cell,
+                               const T*, T* integral, void* params, const void*) {
+      static_cast<Cells*>(params)->insert(static_cast<Cells*>(params)->end(), {*lower_cell, *upper_cell});
+      *integral = 0;
+      return 0;
+    };
+    ASSERT_EQ(QOX_TWIN(T, DFIntegrate1D)(task.get(), 0, std::ssize(lower), lower.data(), 0, upper.data(), 0,
+                                         nullptr, nullptr, integrals.data(), 0, nullptr, nullptr, nullptr,
+                                         nullptr, note_cells, &given, nullptr, nullptr, threads(1)),
+              QOX_DF_OK);
+    Cells expected;
+    for (size_t i = 6; i < cells.size(); ++i) expected.insert(expected.end(), {cells[i], cells[i]});
+    EXPECT_EQ(given, expected) << "nx " << nx;
+  }
+}
+
 TEST(WideSearch, NeedsWideCells) {
   constexpr int64_t kIntervals = int64_t{1} << 33;
   const double x[] = {0, kIntervals};
