@@ -320,10 +320,13 @@ typedef int (*qox_df_dInterpCallback)(const int64_t* n, const int64_t* pieces, c
 typedef int (*qox_df_sInterpCallback)(const int64_t* n, const int64_t* pieces, const float* sites,
                                       float* results, void* params, const void* reserved);
 
-/* Evaluates every function at every site. deriv_flags[k] = 1 requests the derivative of order k, for k
- * below n_derivs; with no flag set the value is computed. Only requested orders take up room in result,
- * and those beyond the degree are 0. deriv_flags and cells are int64_t or int32_t by the task's
- * int64_flag. `method` is not read. A task without functions, served by routines alone, counts as having one.
+/* Evaluates every function at every site. Any non-zero deriv_flags[k], not only 1, requests the
+ * derivative of order k, for k below n_derivs; with no flag set the value is computed. Only requested
+ * orders take up room in result, and those beyond the degree are 0. deriv_flags and cells are int64_t or
+ * int32_t by the task's int64_flag. One site of a task with at most one linear, quadratic or cubic
+ * function, without generated sites, returned cells or a search routine, takes a short path that counts
+ * only flags equal to 1, so it never writes more than the non-zero flags ask. `method` is not read. A task
+ * without functions, served by routines alone, counts as having one.
  *
  * Sites left of x[0], right of x[nx-1] and between them go to the routine given for them; where that is
  * null they go to the spline, whose end pieces continue outwards. A task of order 0 that is neither a
