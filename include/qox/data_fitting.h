@@ -49,11 +49,11 @@ enum {
   QOX_DF_NOT_A_BREAKPOINT = -1022,     /* look-up: a site is not a breakpoint */
   QOX_DF_BAD_DERIVATIVE_COUNT = -1024, /* look-up: more than one order requested */
   QOX_DF_VALUE_NOT_REQUESTED = -1025,  /* look-up: only a derivative requested */
-  QOX_DF_BAD_DATA_HINT = -1026,
+  QOX_DF_BAD_DATA_HINT = -1026,        /* a deciding data hint is unusable; site hints are never refused */
   QOX_DF_BAD_INTERPOLATION_LAYOUT = -1028,
   QOX_DF_BAD_INTEGRATION_LAYOUT = -1034,
   QOX_DF_BAD_AUX_FLAG = -1036,
-  QOX_DF_NULL_OUTPUT = -1037,
+  QOX_DF_NULL_OUTPUT = -1037,  /* queries only: other null outputs are not checked */
   QOX_DF_SOLVER_FAILED = -1500 /* a tridiagonal system could not be solved */
 };
 
@@ -145,7 +145,8 @@ enum {
 
 /* Creates a task on nx >= 2 ascending breakpoints and ny functions (ny 0 with y null: a partition
  * alone). With int64_flag non-zero, the integers that later calls exchange by address are int64_t,
- * otherwise int32_t. After QOX_DF_NO_MEMORY a non-null *task must still be deleted. */
+ * otherwise int32_t. After QOX_DF_NO_MEMORY a non-null *task must still be deleted. A null `task`
+ * gives QOX_DF_NULL_TASK, as a null task does to every function below, before anything else is read. */
 int qox_df_kernel_dNewTask1D(DFTask1D** task, int64_t nx, const double* x, int64_t xhint, int64_t ny,
                              const double* y, int64_t yhint, uint32_t int64_flag);
 int qox_df_kernel_sNewTask1D(DFTask1D** task, int64_t nx, const float* x, int64_t xhint, int64_t ny,
@@ -156,7 +157,8 @@ int qox_df_kernel_DeleteTask(DFTask1D** task);
 
 /* Describes the spline and where its coefficients go: order * (nx - 1) for each function, one
  * function after another (order * nx for a Subbotin spline). A null coeff keeps the earlier
- * storage. Arguments accepted before a failing one stay set. */
+ * storage. Arguments accepted before a failing one stay set. ic_type and coeff_hint are stored
+ * unchecked (an unknown one gives 0 here); iEditVal and the constructions check them. */
 int qox_df_kernel_dEditPPSpline1D(DFTask1D* task, int64_t order, int64_t type, int64_t bc_type,
                                   const double* bc, int64_t ic_type, const double* ic, double* coeff,
                                   int64_t coeff_hint);
@@ -209,7 +211,8 @@ int qox_df_kernel_sDFLinearSpline1D(const DFTask1D* task, int64_t format, int64_
 
 /* A quadratic spline with a continuous slope. Type DEFAULT joins its pieces at the breakpoints and
  * needs FIRST_MIDPOINT. Type SUBBOTIN has nx pieces that join at one knot inside each cell
- * (QOX_DF_IC_KNOTS; the midpoints if ic is null), with FREE_END or a derivative at each end. */
+ * (QOX_DF_IC_KNOTS; the midpoints if ic is null), with FREE_END or a derivative at each end. An interior
+ * knot outside its cell gives QOX_DF_BAD_IC; a NaN one is not caught and gives NaN coefficients. */
 int qox_df_kernel_dDFQuadraticSpline1D(const DFTask1D* task, int64_t format, int64_t method,
                                        const ThreadingOps* threading);
 int qox_df_kernel_sDFQuadraticSpline1D(const DFTask1D* task, int64_t format, int64_t method,
@@ -259,7 +262,9 @@ int qox_df_kernel_sDFDefaultCubicSpline1D(const DFTask1D* task, int64_t format, 
  * belongs to cell nx - 1. On a uniform partition cells are found by formula, so a site within rounding
  * of a breakpoint may get the neighbouring cell. Any site, even a NaN, gets a cell in 0..nx. */
 
-/* Site hints. */
+/* Site hints. Any other value means no property and is no fault. A search takes each hint only when it
+ * is given alone; interpolation and integration take SORTED so too, but generate sites whenever the bit
+ * of UNIFORM is set. So with UNIFORM | SORTED interpolation reads two ends, and a search n_sites sites. */
 enum {
   QOX_DF_SITES_ANY = 0,
   QOX_DF_SITES_UNIFORM = 4,  /* `sites` holds only the first and the last of evenly spaced sites */
@@ -283,8 +288,9 @@ typedef int (*qox_df_sSearchCallback)(const int64_t* n, const float* sites, int6
                                       void* params, const int32_t* side);
 
 /* Writes the cell of every site, as int64_t or int32_t by the task's int64_flag. `method` is not read;
- * data_hint and search may be null, and so may threading below 32 sites or with a routine. The routine
- * gets 128 sites at a time and then the rest, even if none is left; its last status is returned. */
+ * data_hint and search may be null, and so may threading below 32 sites or with a routine, but cells
+ * may not. The routine gets 128 sites at a time and then the rest, even if none is left; its last status
+ * is returned. */
 int qox_df_kernel_dDFSearch1D(const DFTask1D* task, int64_t method, int64_t n_sites, const double* sites,
                               int64_t site_hint, const double* data_hint, void* cells,
                               qox_df_dSearchCallback search, void* search_params,
@@ -319,15 +325,20 @@ typedef int (*qox_df_dInterpCallback)(const int64_t* n, const int64_t* pieces, c
 typedef int (*qox_df_sInterpCallback)(const int64_t* n, const int64_t* pieces, const float* sites,
                                       float* results, void* params, const void* reserved);
 
-/* Evaluates every function at every site. deriv_flags[k] = 1 requests the derivative of order k, for k
- * below n_derivs; with no flag set the value is computed. Only requested orders take up room in result,
- * and those beyond the degree are 0. deriv_flags and cells are int64_t or int32_t by the task's
- * int64_flag. `method` is not read. A task without functions, served by routines alone, counts as having one.
+/* Evaluates every function at every site. Any non-zero deriv_flags[k], not only 1, requests the
+ * derivative of order k, for k below n_derivs; with no flag set the value is computed. Only requested
+ * orders take up room in result, and those beyond the degree are 0. deriv_flags and cells are int64_t or
+ * int32_t by the task's int64_flag. One site of a task with at most one linear, quadratic or cubic
+ * function, without generated sites, returned cells or a search routine, takes a short path that counts
+ * only flags equal to 1, so it never writes more than the non-zero flags ask. `method` is not read. A task
+ * without functions, served by routines alone, counts as having one. result, and cells when they are
+ * exchanged, may not be null.
  *
  * Sites left of x[0], right of x[nx-1] and between them go to the routine given for them; where that is
  * null they go to the spline, whose end pieces continue outwards. A task of order 0 that is neither a
- * step function nor a look-up table needs all three. A positive status of the last routine called on the
- * calling thread is returned; a failure leaves partial results.
+ * step function nor a look-up table needs all three. The status is that of the latest evaluation on the
+ * calling thread, a routine's or the spline's own 0: a routine's positive status is returned only if its
+ * group was the last that the calling thread evaluated. A failure leaves partial results.
  *
  * threading may be null for up to 31 sites if integers are 32-bit and no cells are exchanged. */
 int qox_df_kernel_dDFInterpolate1D(const DFTask1D* task, int64_t compute_type, int64_t method,
@@ -361,7 +372,8 @@ typedef int (*qox_df_sIntegrCallback)(const int64_t* n, const int64_t* lower_cel
 
 /* Integrates every function from left_limits[i] to right_limits[i], for each of n_pairs pairs. A reversed
  * pair gives the negative, a NaN limit a NaN. The integral of function j is result[i * ny + j] if result_hint
- * is QOX_DF_STORAGE_DEFAULT or COLUMNS, and result[j * n_pairs + i] if it is ROWS or SEPARATE.
+ * is QOX_DF_STORAGE_DEFAULT or COLUMNS, and result[j * n_pairs + i] if it is ROWS or SEPARATE; result may
+ * not be null.
  *
  * Each side has its own site hint and optional data hint. If both data hints name a likely cell, the stretch
  * between the two is integrated only once. `method` is not read; threading must not be null.

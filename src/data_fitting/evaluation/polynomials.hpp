@@ -19,14 +19,19 @@ struct Piece {
 
 // Three ways to the piece of site i. Each also says whether a batch of sites is known to share one.
 
-// The kind of partition is fixed at compile time, which takes its test out of the loops.
-template <bool kUniform, class T, class Index>
+// How the breakpoints are had is fixed at compile time, which takes its test out of the loops.
+enum class Breakpoints { kStored, kGenerated, kFromHalves };
+
+template <Breakpoints kBreakpoints, class T, class Index>
 struct PiecesByCell : SitesInCells<T, Index> {
   Partition<T> partition;
 
   Piece<T> piece(int64_t i) const {
     const int64_t index = polynomial_piece(partition.nx, this->cells[i]);
-    return {index, kUniform ? partition.generated_breakpoint(index) : partition.x[index]};
+    if constexpr (kBreakpoints == Breakpoints::kStored) return {index, partition.x[index]};
+    if constexpr (kBreakpoints == Breakpoints::kGenerated)
+      return {index, partition.generated_breakpoint(index)};
+    return {index, partition.breakpoint_from_halves(index)};
   }
   bool batch_shares_piece(int64_t first) const { return batch_shares_cell(this->cells + first); }
 };
@@ -133,8 +138,11 @@ int evaluate_polynomial(const Spline<T>& spline, int64_t function, const SitesIn
   const auto write = [&](const auto& by_cell) {
     return write_polynomial_rows(spline, function, by_cell, derivatives, rows);
   };
-  return partition.uniform ? write(PiecesByCell<true, T, Index>{run, partition})
-                           : write(PiecesByCell<false, T, Index>{run, partition});
+  using enum Breakpoints;
+  if (!partition.uniform) return write(PiecesByCell<kStored, T, Index>{run, partition});
+  if (partition.overflows) [[unlikely]]
+    return write(PiecesByCell<kFromHalves, T, Index>{run, partition});
+  return write(PiecesByCell<kGenerated, T, Index>{run, partition});
 }
 
 template <class T, class Index>

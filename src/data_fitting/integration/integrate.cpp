@@ -121,14 +121,16 @@ int run_in_parallel(const Request<T>& request, Threading threading, int64_t thre
 
 template <class T>
 int run(const Request<T>& request, Threading threading) {
-  const int64_t threads = std::max<int64_t>(threading.max_threads(), 1);
+  const int64_t limit = std::max<int64_t>(threading.max_threads(), 1);
+  const int64_t threshold = std::max(fewest_pairs_for_threads(request.left.search.method),
+                                     fewest_pairs_for_threads(request.right.search.method));
+  const bool threaded = limit > 1 && request.pairs >= threshold;
+  // No launch uses more threads than there are blocks, so scratch is kept for those alone.
+  const int64_t threads = threaded ? std::min(limit, request.pairs / kBlockPairs) : 1;
   SmallScratch<T, kFunctionsOnStack * kBlockPairs> scratch(request.scratch_rows(), request.spline.functions,
                                                            threads);
   if (!scratch) return QOX_DF_NO_MEMORY;
-  const int64_t threshold = std::max(fewest_pairs_for_threads(request.left.search.method),
-                                     fewest_pairs_for_threads(request.right.search.method));
-  if (threads > 1 && request.pairs >= threshold)
-    return run_in_parallel(request, threading, threads, scratch.data());
+  if (threaded) return run_in_parallel(request, threading, threads, scratch.data());
   return BlockRunner<T>(request, scratch.data()).run(0, request.pairs);
 }
 
@@ -171,6 +173,7 @@ int integrate(const Call<T>& call) {
       void* left_params, qox_df_##t##IntegrCallback right, void* right_params,                           \
       qox_df_##t##IntegrCallback interior, void* interior_params, qox_df_##t##SearchCallback search,     \
       void* search_params, const ThreadingOps* threading) {                                              \
+    if (task == nullptr) return QOX_DF_NULL_TASK;                                                        \
     return qox::fitting::integration::integrate<T>(                                                      \
         {*task,                                                                                          \
          n_pairs,                                                                                        \

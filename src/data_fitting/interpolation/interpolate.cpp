@@ -51,7 +51,11 @@ int interpolate_many(const Request<T>& request, Threading threading) {
   if (!memory) return QOX_DF_NO_MEMORY;
   WorkArea& area = *new (memory.data()) WorkArea;
 
-  const int64_t threads = std::max<int64_t>(threading.max_threads(), 1);
+  const int64_t n = request.call.n_sites;
+  const int64_t limit = std::max<int64_t>(threading.max_threads(), 1);
+  const bool threaded = limit > 1 && n > kMostSerialSites;
+  // No launch uses more threads than there are units of sites, so rows are kept for those alone.
+  const int64_t threads = threaded ? std::min(limit, n / kUnitSites) : 1;
   const int64_t rows_per_thread = request.results.layout.in_place
                                       ? 0
                                       : kBlockSites * request.spline.functions * request.derivatives.count;
@@ -62,9 +66,8 @@ int interpolate_many(const Request<T>& request, Threading threading) {
   }
   T* rows = more_rows ? more_rows.data() : area.rows;
 
-  const int64_t n = request.call.n_sites;
   ParallelRun<T> parallel(request, threading, rows, rows_per_thread);
-  if (threads > 1 && n > kMostSerialSites) {
+  if (threaded) {
     if (const int status = parallel.run(threads); status < 0) return status;
   }
   return BlockRunner<T>(request, area.buffers, rows).run(parallel.sites_done(), n);
@@ -123,6 +126,7 @@ using namespace qox::fitting;
       int64_t result_hint, void* cells, DFInterpCallback<T> left, void* left_params,                         \
       DFInterpCallback<T> right, void* right_params, DFInterpCallback<T> interior, void* interior_params,    \
       DFSearchCallback<T> search, void* search_params, const ThreadingOps* threading) {                      \
+    if (task == nullptr) return QOX_DF_NULL_TASK;                                                            \
     const UserRoutines<T> routines{{left, left_params}, {interior, interior_params}, {right, right_params}}; \
     return interpolate<T>({*task,                                                                            \
                            compute_type,                                                                     \

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "data_fitting/task/bin_table.hpp"
@@ -43,17 +44,33 @@ int64_t bisect(const T* x, int64_t low, int64_t width, T t) {
   return low + 1;
 }
 
+// Whether two finite ends lie further apart than the largest number. Their halves then measure what the
+// whole numbers cannot: a distance measured in halves and doubled rounds as it would in whole numbers of
+// a wider range, since halving loses at most the last bit of a subnormal, far below that rounding.
+template <class T>
+bool span_overflows(T first, T last) {
+  return std::isfinite(first) && std::isfinite(last) && !std::isfinite(last - first);
+}
+
 // By formula, so within rounding of a breakpoint the cell may be a neighbour. A NaN gets cell 0.
 template <class T>
 struct UniformRule {
   int64_t nx;
   T first, last;
   T cells_per_unit;
+  bool overflows = span_overflows(first, last);
 
   int64_t operator()(T t) const {
     if (t == last) return nx - 1;
     if (!(first <= t)) return 0;
-    return truncate_within((t - first) * cells_per_unit, nx - 1) + 1;
+    return truncate_within(cells_before(t), nx - 1) + 1;
+  }
+
+  // (t - first) * cells_per_unit, where the difference may overflow only if the span does.
+  T cells_before(T t) const {
+    if (overflows) [[unlikely]]
+      return (t / 2 - first / 2) * (cells_per_unit * 2);
+    return (t - first) * cells_per_unit;
   }
 };
 

@@ -33,9 +33,12 @@ void generate_sites(const T* ends, int64_t n, T* sites) {
   sites[n - 1] = ends[1];  // rounding must not carry it out of a partition that ends here
 }
 
-// A search on its own divides once, where the drivers take the reciprocal of the step.
+// A search on its own divides once, where the drivers take the reciprocal of the step. Where the span
+// overflows, so would that division: the search then takes the step too.
 template <class T>
 T uniform_scale(SearchMethod method, const Partition<T>& partition, int64_t n) {
+  if (partition.overflows) [[unlikely]]
+    return 1 / partition.step;
   if (method == SearchMethod::kUniUserDef || n < kSmallSearch) return mean_cells_per_unit(partition);
   return static_cast<T>(static_cast<double>(partition.nx - 1) / (partition.last() - partition.first()));
 }
@@ -56,8 +59,8 @@ bool worth_sharing(const CellSearch<T>& search, int64_t n, int64_t threads) {
 }
 
 struct Shares {
-  int64_t count;
-  int64_t sites_each;
+  int64_t count = 0;
+  int64_t sites_each = 0;
 };
 
 template <class T>
@@ -75,9 +78,11 @@ void search_in_shares(const CellSearch<T>& search, int64_t n, const T* sites, Ce
     find_cells(search, count, sites + first, cells + first, running_cell, nullptr);
   };
   const int64_t threads = n < kSmallSearch ? 1 : threading.max_threads();
+  const Shares shares =
+      worth_sharing(search, n, threads) ? share_out<T>(search.method, n, threads) : Shares{};
   int64_t done = 0;
-  if (worth_sharing(search, n, threads)) {
-    const Shares shares = share_out<T>(search.method, n, threads);
+  // With more threads than sites, or than blocks, every share would be empty: the calling thread takes all.
+  if (shares.sites_each > 0) {
     threading.parallel_for(shares.count, shares.count, [&](int64_t share, int64_t) {
       search_run(share * shares.sites_each, shares.sites_each);
     });
@@ -138,6 +143,7 @@ int search_task(const DFTask1D& task, int64_t n_sites, const T* sites, int64_t s
   int name(const DFTask1D* task, int64_t /*method*/, int64_t n_sites, const T* sites, int64_t site_hint, \
            const T* data_hint, void* cells, qox::fitting::DFSearchCallback<T> routine, void* params,     \
            const ThreadingOps* threading) {                                                              \
+    if (task == nullptr) return QOX_DF_NULL_TASK;                                                        \
     return qox::fitting::search_task<T>(*task, n_sites, sites, site_hint, data_hint, cells,              \
                                         {routine, params}, qox::Threading(threading));                   \
   }

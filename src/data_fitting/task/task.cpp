@@ -9,6 +9,7 @@ namespace {
 template <class T>
 int new_task(DFTask1D** handle, int64_t nx, const T* x, int64_t xhint, int64_t ny, const T* y, int64_t yhint,
              uint32_t int64_flag) {
+  if (handle == nullptr) return QOX_DF_NULL_TASK;
   if (nx < 2) return QOX_DF_BAD_NX;
   if (x == nullptr) return QOX_DF_NO_BREAKPOINTS;
   if (!is_partition_hint(xhint)) return QOX_DF_BAD_X_HINT;

@@ -218,9 +218,11 @@ TYPED_TEST(Definition, OnThreads) {
         if (kind == kNatural && bc_type == QOX_DF_BC_PERIODIC) continue;
 
         Problem<TypeParam> alone = problem;
-        problem.construct(threads(3));
         alone.construct(threads(1));
-        EXPECT_TRUE(problem.c == alone.c) << kind.name << " depends on the thread count";
+        for (const int limit : {3, INT32_MAX}) {
+          problem.construct(threads(limit));
+          EXPECT_TRUE(problem.c == alone.c) << kind.name << " depends on the thread count " << limit;
+        }
       }
     }
   }

@@ -20,14 +20,34 @@ TEST(Launch, ThresholdsAndItemCounts) {
     Kind kind;
     int64_t nx, ny, limit, items, threads;  // 0 items: no launch
   } cases[] = {
-      {kLinear, 2, 63, 8, 0, 0},    {kLinear, 4, 32, 3, 8, 3},         {kLinear, 4097, 1, 8, 0, 0},
-      {kLinear, 4098, 1, 8, 5, 5},  {kLinear, 4098, 1, 0, 5, 1},       {kNatural, 299, 8, 8, 0, 0},
-      {kNatural, 300, 8, 8, 8, 8},  {kNatural, 599, 9, 7, 0, 0},       {kNatural, 600, 3, 7, 3, 3},
-      {kNatural, 600, 5, 2, 5, 2},  {kNatural, 600, 1, 8, 0, 0},       {kNatural, 600, 3, -1, 0, 0},
-      {kAkima, 511, 1, 8, 0, 0},    {kAkima, 512, 1, 8, 1, 1},         {kAkima, 5, 103, 0, 26, 1},
-      {kAkima, 2053, 5, 8, 2, 2},   {kAkima, 2054, 5, 3, 4, 3},        {kBessel, 2051, 4, 8, 1, 1},
-      {kBessel, 2052, 4, 8, 2, 2},  {kHyman, 4, 128, 1, 32, 1},        {kHermite, 3, 171, 2, 43, 2},
-      {kHermite, 4099, 5, 8, 4, 4}, {kDefaultCubic, 4099, 5, 8, 0, 0},
+      {kLinear, 2, 63, 8, 0, 0},
+      {kLinear, 4, 32, 3, 8, 3},
+      {kLinear, 4097, 1, 8, 0, 0},
+      {kLinear, 4098, 1, 8, 5, 5},
+      {kLinear, 4098, 1, 0, 5, 1},
+      {kNatural, 299, 8, 8, 0, 0},
+      {kNatural, 300, 8, 8, 8, 8},
+      {kNatural, 599, 9, 7, 0, 0},
+      {kNatural, 600, 3, 7, 3, 3},
+      {kNatural, 600, 5, 2, 5, 2},
+      {kNatural, 600, 1, 8, 0, 0},
+      {kNatural, 600, 3, -1, 0, 0},
+      {kAkima, 511, 1, 8, 0, 0},
+      {kAkima, 512, 1, 8, 1, 1},
+      {kAkima, 5, 103, 0, 26, 1},
+      {kAkima, 2053, 5, 8, 2, 2},
+      {kAkima, 2054, 5, 3, 4, 3},
+      {kBessel, 2051, 4, 8, 1, 1},
+      {kBessel, 2052, 4, 8, 2, 2},
+      {kHyman, 4, 128, 1, 32, 1},
+      {kHermite, 3, 171, 2, 43, 2},
+      {kHermite, 4099, 5, 8, 4, 4},
+      {kDefaultCubic, 4099, 5, 8, 0, 0},
+      // The largest limit gives no launch more threads than items.
+      {kLinear, 4098, 1, INT32_MAX, 5, 5},
+      {kNatural, 600, 3, INT32_MAX, 3, 3},
+      {kAkima, 2054, 5, INT32_MAX, 4, 4},
+      {kHermite, 3, 171, INT32_MAX, 43, 43},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kind.name << " " << c.nx << " x " << c.ny << ", limit " << c.limit);

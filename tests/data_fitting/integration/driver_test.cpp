@@ -175,6 +175,8 @@ TYPED_TEST(Driver, WorkIsCutIntoLargeItemsThenBlocks) {
       {3300, 2, 0, {{3, 2}, {1, 1}}},
       {1000, 0, 0, {}},
       {1000, -3, 0, {}},
+      {2, INT32_MAX, 0, {}},
+      {3000, INT32_MAX, 0, {{23, 23}}},
   };
   const TestSpline<T> spline(kLinear, QOX_DF_X_IRREGULAR, 9, 17);
   for (const Case& c : cases) {
@@ -187,6 +189,26 @@ TYPED_TEST(Driver, WorkIsCutIntoLargeItemsThenBlocks) {
     RecordingTable::limit = c.limit;
     call.expect_exact(spline);
     EXPECT_EQ(RecordingTable::launches, c.launches) << c.pairs;
+  }
+}
+
+// A launch uses no more threads than there are blocks, and scratch is kept for those alone.
+TYPED_TEST(Driver, LargestThreadLimitChangesNoResult) {
+  using T = TypeParam;
+  const TestSpline<T> spline(kCubic, QOX_DF_X_IRREGULAR, 17, 5);
+  for (const int64_t pairs : {2, 2000}) {
+    for (const bool with_routine : {false, true}) {
+      Call<T> call;
+      call.add_random(spline, pairs);
+      if (with_routine) call.hand_over(spline, true);
+      call.expect_exact(spline);
+      const std::vector<T> on_one_thread = call.result;
+      call.threading = threads(INT32_MAX);
+      const AllocationWatch watch;
+      ASSERT_EQ(call.run(spline), 0) << pairs;
+      EXPECT_TRUE(call.result == on_one_thread) << pairs;
+      EXPECT_LE(watch.largest_request(), std::max<int64_t>(pairs / 128, 1) * 129 * spline.ny * sizeof(T));
+    }
   }
 }
 

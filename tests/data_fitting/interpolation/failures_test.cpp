@@ -113,6 +113,25 @@ TYPED_TEST(FailuresTest, EachAllocationMayFail) {
   }
 }
 
+// A launch uses no more threads than there are units of 320 sites, and rows are kept for those alone.
+TYPED_TEST(FailuresTest, LargestThreadLimitChangesNoResult) {
+  using T = TypeParam;
+  constexpr int64_t kFunctions = 7;
+  const SampleSpline<T> spline(kCubic, {.ny = kFunctions, .wide = true});
+  for (const int64_t n : {5, 2000}) {
+    Interpolation<T> call{
+        .sites = spline.sites(n), .flags = {1, 1}, .layout = QOX_DF_SITE_FUNCTION_DERIVATIVE};
+    ASSERT_EQ(call.run(spline), QOX_DF_OK);
+    const std::vector<T> on_one_thread = call.result;
+    call.threading = threads(INT32_MAX);
+    const AllocationWatch watch;
+    ASSERT_EQ(call.run(spline), QOX_DF_OK) << n;
+    EXPECT_TRUE(call.result == on_one_thread) << n;
+    const size_t rows = std::max<int64_t>(n / 320, 1) * 64 * kFunctions * 2 * sizeof(T);
+    EXPECT_LE(watch.largest_request(), std::max<size_t>(rows, 18512)) << n;
+  }
+}
+
 TYPED_TEST(FailuresTest, MemoryDoesNotGrowWithTheSites) {
   using T = TypeParam;
   const SampleSpline<T> spline(kOrder12);

@@ -61,6 +61,27 @@ TYPED_TEST(ValuesTest, SingleSiteFallsBackOnTheValue) {
   }
 }
 
+// Any non-zero flag requests its order, in either width: the lowest 64-bit one has no bit in the low half.
+// The single site's short path counts only flags equal to 1, and so never writes more.
+TYPED_TEST(ValuesTest, AnyNonZeroFlagRequestsItsOrder) {
+  using T = TypeParam;
+  for (const bool wide : {false, true}) {
+    const SampleSpline<T> spline(kOrder12, {.wide = wide});
+    const int64_t lowest = wide ? INT64_MIN : INT32_MIN;
+    Interpolation<T> odd{.sites = spline.sites(40), .flags = {-1, 0, 2, lowest, 0, lowest, 7}};
+    Interpolation<T> ones{.sites = odd.sites, .flags = {1, 0, 1, 1, 0, 1, 1}};
+    ASSERT_EQ(odd.run(spline), QOX_DF_OK);
+    ASSERT_EQ(ones.run(spline), QOX_DF_OK);
+    EXPECT_TRUE(odd.result == ones.result) << wide;
+  }
+  const SampleSpline<T> cubic(kCubic, {.wide = true});
+  Interpolation<T> one{.sites = {1}, .flags = {-1, 2, INT64_MIN, 1}};
+  ASSERT_EQ(one.run(cubic), QOX_DF_OK);
+  ASSERT_EQ(one.result.size(), 4u);
+  EXPECT_TRUE(cubic.matches(one.result[0], 0, 1, 3));
+  EXPECT_EQ(std::ranges::count(one.result, one.kUnwritten), 3);
+}
+
 TYPED_TEST(ValuesTest, LayoutsHintsAndThreadsChangeNoBit) {
   using T = TypeParam;
   constexpr int64_t kFunctions = 7, kOrders = 3;

@@ -59,7 +59,8 @@ TYPED_TEST_SUITE(SearchTest, Precisions);
 
 TYPED_TEST(SearchTest, EveryMethodAgreesWithUpperBoundOnAnyThreads) {
   using T = TypeParam;
-  const std::pair<int64_t, int> runs[] = {{31, 4}, {32, 1}, {301, 2}, {1501, 16}, {3007, 3}};
+  const std::pair<int64_t, int> runs[] = {{31, 4},    {32, 1},   {301, 2},
+                                          {1501, 16}, {3007, 3}, {2000, INT32_MAX}};
   for (const Method method : {kUniform, kQuasiUniform, kSorted, kPeak, kHybrid, kUserDef, kUniUserDef}) {
     for (const int64_t nx : {2, 9, 33, 34, 1300}) {
       SamplePartition<T> partition(nx, partition_hint(method));
@@ -183,18 +184,26 @@ TYPED_TEST(SearchTest, UserRoutineIsCalledByBlocksAndItsLastStatusCounts) {
   run(-3, {{4}}, 4, {0});
 }
 
+// In the last rows every share would be empty, with more threads than sites or than blocks.
 TEST(SearchSharing, FollowsEachMethodsThresholds) {
   const struct {
     Method method;
     int64_t nx, n, threads, shares;
   } cases[] = {
-      {kUniform, 50, 1000, 8, 0},      {kUniform, 50, 1001, 2, 2},        {kUniform, 50, 5000, -1, 0},
-      {kQuasiUniform, 599, 300, 2, 0}, {kQuasiUniform, 9, 301, 400, 400}, {kQuasiUniform, 600, 151, 2, 2},
-      {kQuasiUniform, 40, 151, 4, 4},  {kQuasiUniform, 39, 300, 4, 0},    {kQuasiUniform, 900, 150, 8, 0},
-      {kSorted, 50, 3000, 2, 0},       {kSorted, 50, 3001, 2, 2},         {kPeak, 1200, 1200, 2, 0},
-      {kPeak, 1201, 40, 64, 64},       {kPeak, 50, 1201, 2, 2},           {kHybrid, 9, 300, 2, 0},
-      {kHybrid, 9, 301, 2, 2},         {kHybrid, 9, 600, 3, 0},           {kHybrid, 9, 601, 4, 4},
-      {kHybrid, 9, 1200, 5, 0},        {kHybrid, 9, 1500, 16, 11},        {kHybrid, 8, 5000, 4, 0},
+      {kUniform, 50, 1000, 8, 0},        {kUniform, 50, 1001, 2, 2},
+      {kUniform, 50, 5000, -1, 0},       {kQuasiUniform, 599, 300, 2, 0},
+      {kQuasiUniform, 9, 301, 300, 300}, {kQuasiUniform, 600, 151, 2, 2},
+      {kQuasiUniform, 40, 151, 4, 4},    {kQuasiUniform, 39, 300, 4, 0},
+      {kQuasiUniform, 900, 150, 8, 0},   {kSorted, 50, 3000, 2, 0},
+      {kSorted, 50, 3001, 2, 2},         {kPeak, 1200, 1200, 2, 0},
+      {kPeak, 1201, 40, 40, 40},         {kPeak, 50, 1201, 2, 2},
+      {kHybrid, 9, 300, 2, 0},           {kHybrid, 9, 301, 2, 2},
+      {kHybrid, 9, 600, 3, 0},           {kHybrid, 9, 601, 4, 4},
+      {kHybrid, 9, 1200, 5, 0},          {kHybrid, 9, 1500, 11, 11},
+      {kHybrid, 8, 5000, 4, 0},          {kQuasiUniform, 9, 301, 302, 0},
+      {kHybrid, 9, 1500, 12, 0},         {kUniform, 50, 5000, INT32_MAX, 0},
+      {kSorted, 50, 3001, INT32_MAX, 0}, {kPeak, 1201, 40, 64, 0},
+      {kHybrid, 9, 5000, INT32_MAX, 0},  {kPeak, 1201, 40, 64, 0},
   };
   for (const auto& [method, nx, n, thread_count, shares] : cases) {
     SCOPED_TRACE(testing::Message() << method << ", nx " << nx << ", n " << n);
@@ -205,6 +214,81 @@ TEST(SearchSharing, FollowsEachMethodsThresholds) {
     EXPECT_EQ(search_by(method, sites, 1.0, RecordedThreads::up_to(thread_count)).run(task),
               partition.cells(sites));
     EXPECT_EQ(RecordedThreads::launches, RecordedThreads::Launches(shares != 0, {shares, shares}));
+  }
+}
+
+// Ends whose distance overflows: the cells, and the pieces that interpolation and integration take from
+// them. Piece i of the linear spline is the constant i + 1, so inside the partition the value is the cell.
+TYPED_TEST(SearchTest, UniformPartitionWhoseSpanOverflows) {
+  using T = TypeParam;
+  using Wide = long double;  // has the range for every breakpoint and distance here
+  const T end = std::numeric_limits<T>::max() * T(0.95);
+  const T x[] = {-end, end};
+  for (const int64_t nx : {2, 4, 10, 1000}) {
+    const auto breakpoint = [&](int64_t i) { return -Wide(end) + 2 * Wide(end) * i / (nx - 1); };
+    std::vector<T> sites = {-1, 0, 2, -end, end, std::nextafter(-end, -kInfinity<T>)};
+    Cells cells = {nx / 2, nx / 2, nx / 2, 1, nx - 1, 0};
+    for (int64_t i = 1; i < nx; i += std::max<int64_t>(nx / 40, 1)) {
+      for (const Wide quarter : {Wide(0.25), Wide(0.75)}) {
+        sites.push_back(static_cast<T>(breakpoint(i - 1) + (breakpoint(i) - breakpoint(i - 1)) * quarter));
+        cells.push_back(i);
+      }
+    }
+    std::vector<T> coefficients(2 * (nx - 1), 0);
+    for (int64_t i = 0; i < nx - 1; ++i) coefficients[2 * i] = T(i + 1);
+    const T values[1] = {};
+    const OwnedTask task = new_task(nx, x, QOX_DF_X_UNIFORM, true, 1, values);
+    ASSERT_EQ(QOX_TWIN(T, EditPPSpline1D)(task.get(), 2, 0, 0, nullptr, 0, nullptr, coefficients.data(), 0),
+              0);
+
+    // Below 32 sites and from 32 on the search takes different roads.
+    std::vector<T> many;
+    Cells many_cells;
+    while (many.size() < 40) {
+      many.insert(many.end(), sites.begin(), sites.end());
+      many_cells.insert(many_cells.end(), cells.begin(), cells.end());
+    }
+    for (const auto& [some, expected] : {std::pair{sites, cells}, {many, many_cells}}) {
+      SCOPED_TRACE(testing::Message() << "nx " << nx << ", " << some.size() << " sites");
+      EXPECT_EQ((Search<T>{.sites = some, .threading = threads(1)}.run(task, true)), expected);
+      EXPECT_EQ((Search<T>{.sites = some, .routine = propose_wildly<T>}.run(task, true)), expected);
+      Cells found(some.size(), -1);
+      std::vector<T> interpolated(some.size());
+      ASSERT_EQ(QOX_TWIN(T, DFInterpolate1D)(task.get(), QOX_DF_COMPUTE_CELLS, 0, std::ssize(some),
+                                             some.data(), 0, 0, nullptr, nullptr, interpolated.data(), 0,
+                                             found.data(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, threads(1)),
+                QOX_DF_OK);
+      EXPECT_EQ(found, expected);
+    }
+    // The one piece of two breakpoints spans more than any offset can hold.
+    if (nx == 2) continue;
+    for (size_t i = 0; i < sites.size(); ++i) {
+      T value = 0;
+      ASSERT_EQ(QOX_TWIN(T, DFInterpolate1D)(task.get(), QOX_DF_COMPUTE_VALUES, 0, 1, &sites[i], 0, 0,
+                                             nullptr, nullptr, &value, 0, nullptr, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+                QOX_DF_OK);
+      EXPECT_EQ(value, std::max<int64_t>(cells[i], 1)) << "nx " << nx << " at " << sites[i];
+    }
+    // An integral's terms overflow here, but the routine of the interior parts is told their cells.
+    std::vector<T> lower(sites.begin() + 6, sites.end()), upper(lower.size()), integrals(lower.size());
+    const T length = static_cast<T>(breakpoint(1) - breakpoint(0)) / 20;
+    std::ranges::transform(lower, upper.begin(), [&](T t) { return t + length; });
+    Cells given;
+    const auto note_cells = [](const int64_t*, const int64_t* lower_cell, const T*, const int64_t* upper_cell,
+                               const T*, T* integral, void* params, const void*) {
+      static_cast<Cells*>(params)->insert(static_cast<Cells*>(params)->end(), {*lower_cell, *upper_cell});
+      *integral = 0;
+      return 0;
+    };
+    ASSERT_EQ(QOX_TWIN(T, DFIntegrate1D)(task.get(), 0, std::ssize(lower), lower.data(), 0, upper.data(), 0,
+                                         nullptr, nullptr, integrals.data(), 0, nullptr, nullptr, nullptr,
+                                         nullptr, note_cells, &given, nullptr, nullptr, threads(1)),
+              QOX_DF_OK);
+    Cells expected;
+    for (size_t i = 6; i < cells.size(); ++i) expected.insert(expected.end(), {cells[i], cells[i]});
+    EXPECT_EQ(given, expected) << "nx " << nx;
   }
 }
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include <qox/data_fitting.h>
@@ -60,6 +61,35 @@ TEST(NewTask, RefusesBadArgumentsInOrder) {
     EXPECT_EQ(qox_df_kernel_dNewTask1D(&task, c.nx, c.x, c.xhint, c.ny, c.y, c.yhint, 0), c.status);
     EXPECT_EQ(task, nullptr);
   }
+}
+
+// Every other argument points where nothing may be read or written, so a routine that looks at any of them
+// before the task fails under the address sanitiser, and in a plain build most likely too.
+TEST(NullTask, IsRefusedBeforeAnythingElseIsRead) {
+  const auto* wild = reinterpret_cast<double*>(uintptr_t{16});
+  const auto* wild_float = reinterpret_cast<float*>(uintptr_t{16});
+  void* wild_cells = reinterpret_cast<void*>(uintptr_t{16});
+  const ThreadingOps* wild_threads = reinterpret_cast<const ThreadingOps*>(uintptr_t{16});
+  const int statuses[] = {
+      qox_df_kernel_dNewTask1D(nullptr, 5, kX, 0, 0, nullptr, 0, 0),
+      qox_df_kernel_sNewTask1D(nullptr, 1, nullptr, 99, -1, wild_float, 99, 0),
+      qox_df_kernel_dDFSearch1D(nullptr, 0, 5, wild, 0, wild, wild_cells, nullptr, nullptr, wild_threads),
+      qox_df_kernel_sDFSearch1D(nullptr, 0, 5, wild_float, 0, wild_float, wild_cells, nullptr, nullptr,
+                                wild_threads),
+      qox_df_kernel_dDFInterpolate1D(nullptr, 1, 0, 5, wild, 0, 4, wild_cells, wild,
+                                     const_cast<double*>(wild), 0, wild_cells, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, wild_threads),
+      qox_df_kernel_sDFInterpolate1D(nullptr, 1, 0, 5, wild_float, 0, 4, wild_cells, wild_float,
+                                     const_cast<float*>(wild_float), 0, wild_cells, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, wild_threads),
+      qox_df_kernel_dDFIntegrate1D(nullptr, 0, 5, wild, 0, wild, 0, wild, wild, const_cast<double*>(wild), 0,
+                                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   wild_threads),
+      qox_df_kernel_sDFIntegrate1D(nullptr, 0, 5, wild_float, 0, wild_float, 0, wild_float, wild_float,
+                                   const_cast<float*>(wild_float), 0, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, wild_threads),
+  };
+  for (const int status : statuses) EXPECT_EQ(status, QOX_DF_NULL_TASK);
 }
 
 TEST(NewTask, OutOfMemoryLeavesOnlyWhatCanBeDeleted) {
