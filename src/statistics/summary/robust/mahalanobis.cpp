@@ -157,9 +157,9 @@ template class DistancePass<double>;
 using namespace qox::summary;
 
 int _rudsSSMahDistance(SSTask* task, uint64_t, uint32_t, const ThreadingOps*) {
-  return distances_of_task(task_of<float>(task));
+  return compute_on<float>(task, distances_of_task<float>);
 }
 
 int _ruddSSMahDistance(SSTask* task, uint64_t, uint32_t, const ThreadingOps*) {
-  return distances_of_task(task_of<double>(task));
+  return compute_on<double>(task, distances_of_task<double>);
 }
