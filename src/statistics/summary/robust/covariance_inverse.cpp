@@ -59,6 +59,23 @@ Adjugate adjugate_of(int64_t p, const T* m) {
           (a * d * f + 2 * c * (b * e)) - (c * c * d + (b * b * f + a * (e * e)))};
 }
 
+// Writes element(k, i, j), the k-th element of the inverse's lower triangle, at (i, j), unless one of them
+// is not finite.
+template <class T>
+int store_lower(int64_t p, T* a, const auto& element) {
+  std::array<T, 6> inverse;
+  for (int64_t j = 0, k = 0; j < p; ++j) {
+    for (int64_t i = j; i < p; ++i, ++k) {
+      inverse[k] = element(k, i, j);
+      if (!is_finite(inverse[k])) return SS_ERROR_COV_FACTOR;
+    }
+  }
+  for (int64_t j = 0, k = 0; j < p; ++j) {
+    for (int64_t i = j; i < p; ++i) a[i + j * p] = inverse[k++];
+  }
+  return SS_OK;
+}
+
 // 2^-k applied by two factors, each in the normal range, for any k that `half_exponent` gives.
 double scaled_down(double x, int k) {
   return x * power_of_two<double>(-(k >> 1)) * power_of_two<double>(-(k - (k >> 1)));
@@ -87,23 +104,16 @@ int invert_equilibrated(int64_t p, T* a) {
     shifts[i] = half_exponent(diagonal);
   }
   for (int64_t j = 0; j < p; ++j) {
-    for (int64_t i = j; i < p; ++i)
+    for (int64_t i = j; i < p; ++i) {
       scaled[i + j * p] = scaled_down(scaled_down(a[i + j * p], shifts[i]), shifts[j]);
+    }
   }
   const auto [lower, determinant] = adjugate_of(p, scaled.data());
   if (!(determinant > 0) || is_infinite(determinant)) return SS_ERROR_COV_FACTOR;
   const double reciprocal = 1 / determinant;
-  std::array<T, 6> inverse;
-  for (int64_t j = 0, k = 0; j < p; ++j) {
-    for (int64_t i = j; i < p; ++i, ++k) {
-      inverse[k] = static_cast<T>(scaled_down(scaled_down(lower[k] * reciprocal, shifts[i]), shifts[j]));
-      if (!is_finite(inverse[k])) return SS_ERROR_COV_FACTOR;
-    }
-  }
-  for (int64_t j = 0, k = 0; j < p; ++j) {
-    for (int64_t i = j; i < p; ++i) a[i + j * p] = inverse[k++];
-  }
-  return SS_OK;
+  return store_lower(p, a, [&](int64_t k, int64_t i, int64_t j) {
+    return static_cast<T>(scaled_down(scaled_down(lower[k] * reciprocal, shifts[i]), shifts[j]));
+  });
 }
 
 // In double for both precisions, where a product of three floats neither overflows nor underflows.
@@ -118,12 +128,7 @@ int invert_small(int64_t p, T* a) {
     return invert_equilibrated(p, a);
   }
   if (!(determinant > 0) || is_infinite(determinant)) return SS_ERROR_COV_FACTOR;
-  const auto scaled = [=](double element) { return static_cast<T>(element * scale); };
-  if (!std::ranges::all_of(lower, is_finite<T>, scaled)) return SS_ERROR_COV_FACTOR;
-  for (int64_t j = 0, k = 0; j < p; ++j) {
-    for (int64_t i = j; i < p; ++i) a[i + j * p] = scaled(lower[k++]);
-  }
-  return SS_OK;
+  return store_lower(p, a, [&](int64_t k, int64_t, int64_t) { return static_cast<T>(lower[k] * scale); });
 }
 
 template <class T>
