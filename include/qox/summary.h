@@ -26,12 +26,12 @@ enum {
   SS_ERROR_MEMORY = -4000,          /* an allocation failed; the results mean nothing */
   SS_ERROR_OBS_STORAGE = -4003,     /* not an SS_STORAGE_ code */
   SS_ERROR_METHOD = -4029,          /* the method is unknown or cannot give the estimates */
-  SS_ERROR_TASK = -4031,            /* no task */
+  SS_ERROR_TASK = -4031,            /* no task, or no handle for a new one; checked first */
   SS_ERROR_NO_STORAGE_CODE = -4044, /* an array needs a storage code and has none */
 
   /* Statuses of single routines. */
   SS_UNCHANGED = 4029,                 /* the correlation matrix needed no repair */
-  SS_ERROR_TOO_FEW_KEPT = -4026,       /* a robust method rejected all or nearly all observations */
+  SS_ERROR_TOO_FEW_KEPT = -4026,       /* too few observations kept; see each robust routine */
   SS_ERROR_NO_GROUP_INDICES = -4030,   /* the group numbers or the group flags are missing */
   SS_ERROR_RANK = -4033,               /* a covariance matrix has no positive eigenvalue */
   SS_ERROR_MI_PARAM_LENGTH = -4050,    /* imputation takes five parameters */
@@ -135,7 +135,8 @@ enum {
   SS_STORAGE_COLS = 0x20000  /* a column per variable: obs[i * p + j] */
 };
 
-/* Storage of a symmetric matrix of order p. */
+/* Storage of a symmetric matrix of order p. The basic statistics and the pooled and partial covariances
+ * read only the two low bits of a code (3 reads as upper packed); the other routines refuse codes above 2. */
 enum {
   SS_MATRIX_FULL = 0,     /* p * p values */
   SS_MATRIX_L_PACKED = 1, /* p * (p + 1) / 2 values: the lower triangle, row by row */
@@ -205,7 +206,7 @@ enum {
   SS_PARAM_NOBS = 2,                 /* integer: n, the number of observations */
   SS_PARAM_OBS = 3,                  /* real: the p * n observed values */
   SS_PARAM_OBS_STORAGE = 4,          /* integer: their layout, an SS_STORAGE_ code */
-  SS_PARAM_INDICES = 5,              /* integer: p flags; results are written where the flag is non-zero */
+  SS_PARAM_INDICES = 5,              /* integer: p flags; results go where a flag's low 32 bits are not 0 */
   SS_PARAM_WEIGHTS = 6,              /* real: n weights */
   SS_PARAM_MEAN = 7,                 /* real */
   SS_PARAM_RAW_MOM2 = 8,             /* real */
@@ -397,6 +398,10 @@ int __ruddSSEditMtxParametrz(SSTask* task, double* cor, const void* cor_storage,
  * With SS_PARAM_ACCUM_WEIGHTS set, and zeroed before the first call, each call continues from the
  * results of the one before, so that data can be fed in blocks.
  *
+ * Weights are not checked. The fast method needs a positive total and the one-pass method a running total
+ * that is never zero; with a total of zero or below the covariance is left as the undivided cross-products
+ * and the fast method's mean as the undivided weighted sum, with status SS_OK.
+ *
  * The diagonal of the correlation matrix holds the variances. */
 int _rudsSSBasic(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
 int _ruddSSBasic(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
@@ -443,7 +448,9 @@ int _ruddSSMissingValues(SSTask* task, uint64_t estimates, uint32_t method);
 
 /* Gives each outlier the weight 0 and every other observation its own weight, by SS_METHOD_BACON. Needs
  * n >= 5 p. The three optional parameters are an SS_BACON_START_ code, the significance level, and the
- * relative change of the subset's size at which to stop. */
+ * relative change of the subset's size at which to stop. A final subset of 4 p or fewer gives
+ * SS_ERROR_TOO_FEW_KEPT; an iteration that keeps nothing gives SS_ERROR_RANK (SS_ERROR_COV_FACTOR if p = 1).
+ */
 int _rudsSSOutliersDetection(SSTask* task, uint64_t estimates, uint32_t method,
                              const ThreadingOps* threading);
 int _ruddSSOutliersDetection(SSTask* task, uint64_t estimates, uint32_t method,

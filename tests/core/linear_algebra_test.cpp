@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -64,6 +65,25 @@ TEST(OpenBlas, ConcurrentCallsDoNotDisturbEachOther) {
       for (int round = 0; round < 2000; ++round) {
         syrk<Caller::kWorker>('U', 'N', n, n, 1, a.data(), n, 0, c.data(), n);
         ASSERT_EQ(c.back(), n * member * member);
+      }
+    });
+  }
+}
+
+// OpenBLAS has work areas for 128 calls at once, and adds more in a way that is not safe between threads;
+// callers beyond the limit of the core library must wait their turn.
+TEST(OpenBlas, ConcurrentCallsBeyondItsThreadCountWaitTheirTurn) {
+  constexpr int kCallers = 1000;
+  std::latch ready(kCallers);
+  std::vector<std::jthread> team;
+  for (int member = 1; member <= kCallers; ++member) {
+    team.emplace_back([member, &ready] {
+      constexpr int n = 64;
+      std::vector<double> a(n * n, member % 7), c(n * n);
+      ready.arrive_and_wait();
+      for (int round = 0; round < 20; ++round) {
+        gemm('N', 'N', n, n, n, 1, a.data(), n, a.data(), n, 0, c.data(), n);
+        ASSERT_EQ(c.back(), n * (member % 7) * (member % 7));
       }
     });
   }

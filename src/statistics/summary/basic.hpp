@@ -9,10 +9,11 @@
 
 namespace qox::summary {
 
-// What _rudsSSBasic and _ruddSSBasic do. SS_METHOD_GIVEN_MEAN leaves the task owning an
-// `internal_buffer`, so that method is not for tasks on the stack.
+// What _rudsSSBasic and _ruddSSBasic do. The method is judged first, and then a null task refused.
+// SS_METHOD_GIVEN_MEAN leaves the task owning an `internal_buffer`, so that method is not for tasks on the
+// stack.
 template <class T>
-int compute_basic(Task<T>& task, uint64_t estimates, uint32_t method, Threading threading);
+int compute_basic(Task<T>* task, uint64_t estimates, uint32_t method, Threading threading);
 
 // The means of `x`, and its full covariance matrix unless `cov` is null. `weights` may be null, and so may
 // `weight_sums`, to which the sums of the weights and of their squares are added.
@@ -32,7 +33,7 @@ int mean_and_covariance(const Observations<const T>& x, const T* weights, uint32
   task.mean = mean;
   task.cov = cov;
   task.cov_storage = &full;
-  return compute_basic(task, cov ? SS_EST_COV : SS_EST_MEAN, method, threading);
+  return compute_basic(&task, cov ? SS_EST_COV : SS_EST_MEAN, method, threading);
 }
 
 }  // namespace qox::summary

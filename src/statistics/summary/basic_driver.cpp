@@ -190,30 +190,33 @@ int from_stored_sums(const Task<T>& task, uint64_t estimates) {
 }  // namespace
 
 template <class T>
-int compute_basic(Task<T>& task, uint64_t estimates, uint32_t method, Threading threading) {
+int compute_basic(Task<T>* task, uint64_t estimates, uint32_t method, Threading threading) {
   constexpr uint32_t kConversions = SS_METHOD_CP_TO_COVCOR | SS_METHOD_SUM_TO_MOM;
+  const auto from_data = [&](Family family) {
+    return task ? from_observations(*task, estimates, family, threading) : SS_ERROR_TASK;
+  };
   switch (method & (SS_METHOD_FAST | SS_METHOD_1PASS | SS_METHOD_GIVEN_MEAN | kConversions)) {
-    case SS_METHOD_FAST: return from_observations(task, estimates, Family::kFast, threading);
-    case SS_METHOD_1PASS: return from_observations(task, estimates, Family::kOnePass, threading);
-    case SS_METHOD_GIVEN_MEAN: return from_observations(task, estimates, Family::kGivenMean, threading);
+    case SS_METHOD_FAST: return from_data(Family::kFast);
+    case SS_METHOD_1PASS: return from_data(Family::kOnePass);
+    case SS_METHOD_GIVEN_MEAN: return from_data(Family::kGivenMean);
     case SS_METHOD_CP_TO_COVCOR:
     case SS_METHOD_SUM_TO_MOM:
-    case kConversions: return from_stored_sums(task, estimates);
+    case kConversions: return task ? from_stored_sums(*task, estimates) : SS_ERROR_TASK;
     default: return SS_ERROR_METHOD;
   }
 }
 
-template int compute_basic(Task<float>&, uint64_t, uint32_t, Threading);
-template int compute_basic(Task<double>&, uint64_t, uint32_t, Threading);
+template int compute_basic(Task<float>*, uint64_t, uint32_t, Threading);
+template int compute_basic(Task<double>*, uint64_t, uint32_t, Threading);
 
 }  // namespace qox::summary
 
 using namespace qox::summary;
 
 int _rudsSSBasic(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading) {
-  return compute_basic(task_of<float>(task), estimates, method, qox::Threading(threading));
+  return compute_basic(record_of<float>(task), estimates, method, qox::Threading(threading));
 }
 
 int _ruddSSBasic(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading) {
-  return compute_basic(task_of<double>(task), estimates, method, qox::Threading(threading));
+  return compute_basic(record_of<double>(task), estimates, method, qox::Threading(threading));
 }

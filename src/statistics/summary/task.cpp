@@ -23,6 +23,7 @@ int check_new_task(const Task<T>& task) {
 template <class T>
 int new_task(SSTask** handle, const void* dim, const void* nobs, const void* obs_storage, const T* obs,
              const T* weights, const void* indices, uint32_t int64_flag) {
+  if (!handle) return SS_ERROR_TASK;
   Task<T> task{};
   task.int64_flag = int64_flag;
   task.task_tag = Task<T>::kTag;

@@ -151,8 +151,19 @@ struct Task {
 };
 
 template <class T>
+Task<T>* record_of(SSTask* handle) {
+  return reinterpret_cast<Task<T>*>(handle);
+}
+template <class T>
 Task<T>& task_of(SSTask* handle) {
-  return *reinterpret_cast<Task<T>*>(handle);
+  return *record_of<T>(handle);
+}
+
+// What a compute routine gives for the record behind a handle: compute(record, arguments...). A null handle
+// is refused before anything else is read.
+template <class T>
+int compute_on(SSTask* handle, const auto& compute, const auto&... arguments) {
+  return handle ? compute(task_of<T>(handle), arguments...) : SS_ERROR_TASK;
 }
 
 // For the routines that take a task of either precision.

@@ -177,6 +177,43 @@ TEST(BadRequest, GetsItsStatusBeforeAnythingIsWritten) {
   }
 }
 
+// Neither the task nor the threading table is read: both are null. Only the basic statistics judge their
+// method first.
+#define WITHOUT_TASK(routine, ...)                                     \
+  [] { return _rudsSS##routine(nullptr __VA_OPT__(, ) __VA_ARGS__); }, \
+      [] { return _ruddSS##routine(nullptr __VA_OPT__(, ) __VA_ARGS__); }
+
+TEST(BadRequest, ANullTaskIsRefusedBeforeAnythingIsRead) {
+  constexpr uint64_t kAll = ~uint64_t{0};
+  const std::function<int()> calls[] = {
+      WITHOUT_TASK(Basic, kAll, SS_METHOD_FAST, nullptr),
+      WITHOUT_TASK(Basic, kAll, SS_METHOD_CP_TO_COVCOR, nullptr),
+      WITHOUT_TASK(CorParametrization, kAll, SS_METHOD_SPECTRAL),
+      WITHOUT_TASK(MAD, kAll, SS_METHOD_FAST, nullptr),
+      WITHOUT_TASK(MahDistance, kAll, 0, nullptr),
+      WITHOUT_TASK(Minmax, kAll, SS_METHOD_FAST),
+      WITHOUT_TASK(MissingValues, kAll, SS_METHOD_IMPUTATION),
+      WITHOUT_TASK(OutliersDetection, kAll, SS_METHOD_BACON, nullptr),
+      WITHOUT_TASK(PartialCovariance, kAll, SS_METHOD_FAST),
+      WITHOUT_TASK(PooledCovariance, kAll, SS_METHOD_1PASS, nullptr),
+      WITHOUT_TASK(Quantiles, kAll, SS_METHOD_FAST, nullptr),
+      WITHOUT_TASK(RobustCovariance, kAll, SS_METHOD_TBS, nullptr),
+      WITHOUT_TASK(Sort, kAll, SS_METHOD_RADIX, nullptr),
+      WITHOUT_TASK(StreamQuantiles, kAll, SS_METHOD_STREAM, nullptr),
+      WITHOUT_TASK(WMedian),
+      WITHOUT_TASK(Minmax, kAll, 0),
+      WITHOUT_TASK(Quantiles, 0, 0, nullptr),
+      [] { return __rudsSSNewTask(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0); },
+      [] { return __ruddSSNewTask(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1); }};
+  for (const auto& call : calls) {
+    const AllocationWatch watch;
+    EXPECT_EQ(call(), SS_ERROR_TASK);
+  }
+  EXPECT_EQ(_rudsSSBasic(nullptr, kAll, SS_METHOD_FAST | SS_METHOD_1PASS, nullptr), SS_ERROR_METHOD);
+  EXPECT_EQ(_ruddSSBasic(nullptr, kAll, 0, nullptr), SS_ERROR_METHOD);
+  __rudSQuantilesFreeBuffers(nullptr);
+}
+
 TEST(BadRequest, LackOfMemoryIsReportedAndLeaksNothing) {
   constexpr int kNoMemoryForStream = -4;
   for (const Routine& routine : routines()) {

@@ -96,9 +96,9 @@ int repair_correlation(const Task<T>& task, uint32_t method) {
 using namespace qox::summary;
 
 int _rudsSSCorParametrization(SSTask* task, uint64_t /*estimates*/, uint32_t method) {
-  return repair_correlation(task_of<float>(task), method);
+  return compute_on<float>(task, repair_correlation<float>, method);
 }
 
 int _ruddSSCorParametrization(SSTask* task, uint64_t /*estimates*/, uint32_t method) {
-  return repair_correlation(task_of<double>(task), method);
+  return compute_on<double>(task, repair_correlation<double>, method);
 }

@@ -122,9 +122,9 @@ int partial_covariance(const Task<T>& task, uint64_t estimates, uint32_t method)
 using namespace qox::summary;
 
 int _rudsSSPartialCovariance(SSTask* task, uint64_t estimates, uint32_t method) {
-  return partial_covariance(task_of<float>(task), estimates, method);
+  return compute_on<float>(task, partial_covariance<float>, estimates, method);
 }
 
 int _ruddSSPartialCovariance(SSTask* task, uint64_t estimates, uint32_t method) {
-  return partial_covariance(task_of<double>(task), estimates, method);
+  return compute_on<double>(task, partial_covariance<double>, estimates, method);
 }

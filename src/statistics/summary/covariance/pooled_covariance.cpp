@@ -136,10 +136,10 @@ using namespace qox::summary;
 
 int _rudsSSPooledCovariance(SSTask* task, uint64_t estimates, uint32_t method,
                             const ThreadingOps* threading) {
-  return pooled_covariance(task_of<float>(task), estimates, method, qox::Threading(threading));
+  return compute_on<float>(task, pooled_covariance<float>, estimates, method, qox::Threading(threading));
 }
 
 int _ruddSSPooledCovariance(SSTask* task, uint64_t estimates, uint32_t method,
                             const ThreadingOps* threading) {
-  return pooled_covariance(task_of<double>(task), estimates, method, qox::Threading(threading));
+  return compute_on<double>(task, pooled_covariance<double>, estimates, method, qox::Threading(threading));
 }

@@ -145,9 +145,9 @@ int impute_missing_values(const Task<T>& task, uint32_t method) {
 using namespace qox::summary;
 
 int _rudsSSMissingValues(SSTask* task, uint64_t /*estimates*/, uint32_t method) {
-  return impute_missing_values(task_of<float>(task), method);
+  return compute_on<float>(task, impute_missing_values<float>, method);
 }
 
 int _ruddSSMissingValues(SSTask* task, uint64_t /*estimates*/, uint32_t method) {
-  return impute_missing_values(task_of<double>(task), method);
+  return compute_on<double>(task, impute_missing_values<double>, method);
 }

@@ -79,9 +79,9 @@ int absolute_deviations(const Task<T>& task, uint64_t estimates, uint32_t method
 using namespace qox::summary;
 
 int _rudsSSMAD(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading) {
-  return absolute_deviations(task_of<float>(task), estimates, method, qox::Threading(threading));
+  return compute_on<float>(task, absolute_deviations<float>, estimates, method, qox::Threading(threading));
 }
 
 int _ruddSSMAD(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading) {
-  return absolute_deviations(task_of<double>(task), estimates, method, qox::Threading(threading));
+  return compute_on<double>(task, absolute_deviations<double>, estimates, method, qox::Threading(threading));
 }

@@ -75,9 +75,9 @@ int min_max(const Task<T>& task, uint64_t estimates, uint32_t method) {
 using namespace qox::summary;
 
 int _rudsSSMinmax(SSTask* task, uint64_t estimates, uint32_t method) {
-  return min_max(task_of<float>(task), estimates, method);
+  return compute_on<float>(task, min_max<float>, estimates, method);
 }
 
 int _ruddSSMinmax(SSTask* task, uint64_t estimates, uint32_t method) {
-  return min_max(task_of<double>(task), estimates, method);
+  return compute_on<double>(task, min_max<double>, estimates, method);
 }

@@ -68,9 +68,9 @@ int quantiles(const Task<T>& task, uint64_t estimates, uint32_t method, Threadin
 using namespace qox::summary;
 
 int _rudsSSQuantiles(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading) {
-  return quantiles(task_of<float>(task), estimates, method, qox::Threading(threading));
+  return compute_on<float>(task, quantiles<float>, estimates, method, qox::Threading(threading));
 }
 
 int _ruddSSQuantiles(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading) {
-  return quantiles(task_of<double>(task), estimates, method, qox::Threading(threading));
+  return compute_on<double>(task, quantiles<double>, estimates, method, qox::Threading(threading));
 }

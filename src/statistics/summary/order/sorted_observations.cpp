@@ -39,9 +39,9 @@ int sort_observations(const Task<T>& task, uint32_t method, Threading threading)
 using namespace qox::summary;
 
 int _rudsSSSort(SSTask* task, uint64_t /*estimates*/, uint32_t method, const ThreadingOps* threading) {
-  return sort_observations(task_of<float>(task), method, qox::Threading(threading));
+  return compute_on<float>(task, sort_observations<float>, method, qox::Threading(threading));
 }
 
 int _ruddSSSort(SSTask* task, uint64_t /*estimates*/, uint32_t method, const ThreadingOps* threading) {
-  return sort_observations(task_of<double>(task), method, qox::Threading(threading));
+  return compute_on<double>(task, sort_observations<double>, method, qox::Threading(threading));
 }

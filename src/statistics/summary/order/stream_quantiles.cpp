@@ -174,15 +174,16 @@ using namespace qox::summary;
 
 int _rudsSSStreamQuantiles(SSTask* task, uint64_t /*estimates*/, uint32_t method,
                            const ThreadingOps* threading) {
-  return stream_quantiles(task_of<float>(task), method, qox::Threading(threading));
+  return compute_on<float>(task, stream_quantiles<float>, method, qox::Threading(threading));
 }
 
 int _ruddSSStreamQuantiles(SSTask* task, uint64_t /*estimates*/, uint32_t method,
                            const ThreadingOps* threading) {
-  return stream_quantiles(task_of<double>(task), method, qox::Threading(threading));
+  return compute_on<double>(task, stream_quantiles<double>, method, qox::Threading(threading));
 }
 
 void __rudSQuantilesFreeBuffers(SSTask* task) {
+  if (!task) return;
   if (is_double_precision(task)) {
     free_state(task_of<double>(task));
   } else {

@@ -95,6 +95,6 @@ template int weighted_quantiles(const Observations<const double>&, const double*
 
 using namespace qox::summary;
 
-int _rudsSSWMedian(SSTask* task) { return weighted_median(task_of<float>(task)); }
+int _rudsSSWMedian(SSTask* task) { return compute_on<float>(task, weighted_median<float>); }
 
-int _ruddSSWMedian(SSTask* task) { return weighted_median(task_of<double>(task)); }
+int _ruddSSWMedian(SSTask* task) { return compute_on<double>(task, weighted_median<double>); }

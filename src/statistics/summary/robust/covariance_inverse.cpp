@@ -59,18 +59,76 @@ Adjugate adjugate_of(int64_t p, const T* m) {
           (a * d * f + 2 * c * (b * e)) - (c * c * d + (b * b * f + a * (e * e)))};
 }
 
+// Writes element(k, i, j), the k-th element of the inverse's lower triangle, at (i, j), unless one of them
+// is not finite.
+template <class T>
+int store_lower(int64_t p, T* a, const auto& element) {
+  std::array<T, 6> inverse;
+  for (int64_t j = 0, k = 0; j < p; ++j) {
+    for (int64_t i = j; i < p; ++i, ++k) {
+      inverse[k] = element(k, i, j);
+      if (!is_finite(inverse[k])) return SS_ERROR_COV_FACTOR;
+    }
+  }
+  for (int64_t j = 0, k = 0; j < p; ++j) {
+    for (int64_t i = j; i < p; ++i) a[i + j * p] = inverse[k++];
+  }
+  return SS_OK;
+}
+
+// 2^-k applied by two factors, each in the normal range, for any k that `half_exponent` gives.
+double scaled_down(double x, int k) {
+  return x * power_of_two<double>(-(k >> 1)) * power_of_two<double>(-(k - (k >> 1)));
+}
+
+// Half the binary exponent of a positive finite x, rounded down; subnormals included.
+int half_exponent(double x) {
+  constexpr int kSubnormalLift = 54;
+  const int exponent = biased_exponent(x) == 0
+                           ? biased_exponent(x * power_of_two<double>(kSubnormalLift)) - kSubnormalLift
+                           : biased_exponent(x);
+  return (exponent - kExponentBias<double>) >> 1;
+}
+
+// Where the determinant or its reciprocal would leave the normal range, the closed form is applied to
+// D A D instead, D = diag(2^-k_i) bringing the diagonal to [1, 4), and the inverse is D (D A D)^-1 D.
+// Every term of the determinant and of the adjugate then carries the same powers of two as before, so
+// the scaling is exact wherever nothing overflows or underflows.
+template <class T>
+int invert_equilibrated(int64_t p, T* a) {
+  std::array<int, 3> shifts;
+  std::array<double, 9> scaled;
+  for (int64_t i = 0; i < p; ++i) {
+    const double diagonal = a[i * (p + 1)];
+    if (!(diagonal > 0) || !is_finite(diagonal)) return SS_ERROR_COV_FACTOR;
+    shifts[i] = half_exponent(diagonal);
+  }
+  for (int64_t j = 0; j < p; ++j) {
+    for (int64_t i = j; i < p; ++i) {
+      scaled[i + j * p] = scaled_down(scaled_down(a[i + j * p], shifts[i]), shifts[j]);
+    }
+  }
+  const auto [lower, determinant] = adjugate_of(p, scaled.data());
+  if (!(determinant > 0) || is_infinite(determinant)) return SS_ERROR_COV_FACTOR;
+  const double reciprocal = 1 / determinant;
+  return store_lower(p, a, [&](int64_t k, int64_t i, int64_t j) {
+    return static_cast<T>(scaled_down(scaled_down(lower[k] * reciprocal, shifts[i]), shifts[j]));
+  });
+}
+
 // In double for both precisions, where a product of three floats neither overflows nor underflows.
 template <class T>
 int invert_small(int64_t p, T* a) {
+  constexpr double kLeast = power_of_two<double>(-1022), kMost = power_of_two<double>(1022);
   const auto [lower, determinant] = adjugate_of(p, a);
-  if (!(determinant > 0) || is_infinite(determinant)) return SS_ERROR_COV_FACTOR;
   const double scale = 1 / determinant;
-  const auto scaled = [=](double element) { return static_cast<T>(element * scale); };
-  if (!std::ranges::all_of(lower, is_finite<T>, scaled)) return SS_ERROR_COV_FACTOR;
-  for (int64_t j = 0, k = 0; j < p; ++j) {
-    for (int64_t i = j; i < p; ++i) a[i + j * p] = scaled(lower[k++]);
+  const auto in_double = [=](double element) { return element * scale; };
+  if (p > 1 && !(determinant >= kLeast && determinant <= kMost &&
+                 std::ranges::all_of(lower, is_finite<double>, in_double))) {
+    return invert_equilibrated(p, a);
   }
-  return SS_OK;
+  if (!(determinant > 0) || is_infinite(determinant)) return SS_ERROR_COV_FACTOR;
+  return store_lower(p, a, [&](int64_t k, int64_t, int64_t) { return static_cast<T>(lower[k] * scale); });
 }
 
 template <class T>

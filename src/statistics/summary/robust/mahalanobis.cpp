@@ -110,15 +110,30 @@ int distances_of_task(const Task<T>& task) {
   return SS_OK;
 }
 
-int64_t threads_for(int64_t p, int64_t n, Threading threading) {
-  constexpr int64_t kLeastThreadedValues = 10000;
+constexpr int64_t kLeastThreadedValues = 10000;
+
+// The observations are cut into as many ranges as the limit allows, up to one each, and the blocks of a
+// range start with it. The matrix product rounds an observation's distance by where it stands in its block,
+// so the ranges follow the limit, and the distances with them; the threads, and their work space, follow the
+// amount of work.
+int64_t parts_for(int64_t p, int64_t n, Threading threading) {
   return n <= (kLeastThreadedValues - 1) / p ? 1 : std::clamp<int64_t>(threading.max_threads(), 1, n);
 }
 
-int64_t block_length_for(int64_t p, int64_t n) {
-  constexpr int64_t kBlockValues = 8192;  // A block and its product then stay in the second-level cache.
+int64_t threads_for(int64_t p, int64_t n, int64_t parts) {
+  return std::clamp<int64_t>(p * n / kLeastThreadedValues, 1, parts);
+}
+
+// A block and its product then stay in the second-level cache. No block is longer than a range.
+int64_t block_length_for(int64_t p, int64_t n, int64_t parts) {
+  constexpr int64_t kBlockValues = 8192;
   constexpr int64_t kShortestBlock = 32;
-  return std::min(std::max(kBlockValues / p, kShortestBlock), n);
+  return std::min(std::max(kBlockValues / p, kShortestBlock), n / parts + n % parts);
+}
+
+// The first of the items [0, items) that fall to `thread` of `threads`, in runs of nearly equal length.
+int64_t first_of_run(int64_t items, int64_t threads, int64_t thread) {
+  return thread * (items / threads) + std::min(thread, items % threads);
 }
 
 }  // namespace
@@ -127,18 +142,23 @@ template <class T>
 DistancePass<T>::DistancePass(const Observations<const T>& x, Threading threading)
     : x_(x),
       threading_(threading),
-      threads_(threads_for(x.p, x.n, threading)),
-      block_length_(block_length_for(x.p, x.n)),
+      parts_(parts_for(x.p, x.n, threading)),
+      threads_(threads_for(x.p, x.n, parts_)),
+      block_length_(block_length_for(x.p, x.n, parts_)),
       buffers_(threads_, 2, block_length_, x.p) {}
 
 template <class T>
 int DistancePass<T>::measure(const T* mean, T* cov, T* distances) const {
   if (const int status = lift_and_invert(x_.p, cov); status != SS_OK) return status;
-  const int64_t share = x_.n / threads_;
+  const int64_t share = x_.n / parts_;
   threading_.parallel_region(threads_, [&](int64_t, int64_t thread) {
-    const int64_t first = thread * share, end = thread == threads_ - 1 ? x_.n : first + share;
-    measure_in_blocks<T>({x_, first, end, mean, cov, distances + first}, block_length_,
-                         &buffers_[thread * 2 * block_length_ * x_.p]);
+    T* const work = &buffers_[thread * 2 * block_length_ * x_.p];
+    for (int64_t part = first_of_run(parts_, threads_, thread),
+                 end_part = first_of_run(parts_, threads_, thread + 1);
+         part < end_part; ++part) {
+      const int64_t first = part * share, end = part == parts_ - 1 ? x_.n : first + share;
+      measure_in_blocks<T>({x_, first, end, mean, cov, distances + first}, block_length_, work);
+    }
   });
   return SS_OK;
 }
@@ -157,9 +177,9 @@ template class DistancePass<double>;
 using namespace qox::summary;
 
 int _rudsSSMahDistance(SSTask* task, uint64_t, uint32_t, const ThreadingOps*) {
-  return distances_of_task(task_of<float>(task));
+  return compute_on<float>(task, distances_of_task<float>);
 }
 
 int _ruddSSMahDistance(SSTask* task, uint64_t, uint32_t, const ThreadingOps*) {
-  return distances_of_task(task_of<double>(task));
+  return compute_on<double>(task, distances_of_task<double>);
 }

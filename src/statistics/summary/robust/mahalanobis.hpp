@@ -26,7 +26,8 @@ class DistancePass {
  private:
   Observations<const T> x_;
   Threading threading_;
-  int64_t threads_;
+  int64_t parts_;    // ranges of observations, each cut into blocks from its start
+  int64_t threads_;  // each with a run of parts and work space for one block
   int64_t block_length_;
   Scratch<T> buffers_;
 };

@@ -159,10 +159,10 @@ using namespace qox::summary;
 
 int _rudsSSOutliersDetection(SSTask* task, uint64_t /*estimates*/, uint32_t method,
                              const ThreadingOps* threading) {
-  return detect_outliers(task_of<float>(task), method, qox::Threading(threading));
+  return compute_on<float>(task, detect_outliers<float>, method, qox::Threading(threading));
 }
 
 int _ruddSSOutliersDetection(SSTask* task, uint64_t /*estimates*/, uint32_t method,
                              const ThreadingOps* threading) {
-  return detect_outliers(task_of<double>(task), method, qox::Threading(threading));
+  return compute_on<double>(task, detect_outliers<double>, method, qox::Threading(threading));
 }

@@ -163,10 +163,10 @@ using namespace qox::summary;
 
 int _rudsSSRobustCovariance(SSTask* task, uint64_t /*estimates*/, uint32_t method,
                             const ThreadingOps* threading) {
-  return robust_covariance(task_of<float>(task), method, qox::Threading(threading));
+  return compute_on<float>(task, robust_covariance<float>, method, qox::Threading(threading));
 }
 
 int _ruddSSRobustCovariance(SSTask* task, uint64_t /*estimates*/, uint32_t method,
                             const ThreadingOps* threading) {
-  return robust_covariance(task_of<double>(task), method, qox::Threading(threading));
+  return compute_on<double>(task, robust_covariance<double>, method, qox::Threading(threading));
 }

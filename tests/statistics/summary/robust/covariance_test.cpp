@@ -32,6 +32,27 @@ TYPED_TEST(Covariance, InverseFillsOneTriangleOrFails) {
   EXPECT_EQ(tiny[8], 0x1p60);
 }
 
+// The closed forms of up to three variables meet determinants beyond the range of doubles.
+TEST(CovarianceInverse, ClosedFormsHoldAtEveryScale) {
+  std::vector<std::vector<long double>> scalings;  // of the variables; the matrix has their products
+  for (const double s : {1e-150, 1e-80, 1e80, 1e150}) scalings.push_back({s, s});
+  for (const double s : {1e-150, 1e-60, 1e-52, 1e52, 1e60, 1e150}) scalings.push_back({s, s, s});
+  scalings.push_back({1e80, 1e80, 1e-80});
+  for (const auto& scale : scalings) {
+    const int p = scale.size();
+    const Matrix cov = some_covariance(p), inverse = inverse_of(cov);
+    std::vector<double> a = stored_as<double>(
+        make_matrix(p, [&](int i, int j) { return cov[i][j] * scale[i] * scale[j]; }), SS_MATRIX_FULL);
+    ASSERT_EQ(__ruddInvCov(p, a.data()), SS_OK) << p << " " << scale[0];
+    for (int j = 0; j < p; ++j) {
+      for (int i = j; i < p; ++i) {
+        const long double expected = inverse[i][j] / scale[i] / scale[j];
+        EXPECT_NEAR(a[i + j * p] / expected, 1, 1e-13) << p << " " << scale[0] << " " << i << j;
+      }
+    }
+  }
+}
+
 TYPED_TEST(Covariance, RankTestLiftsOnlyASingularMatrix) {
   const auto test_rank = Job<TypeParam>::pick(__rudsTestCovRank, __ruddTestCovRank);
   const struct {

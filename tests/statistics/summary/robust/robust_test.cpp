@@ -155,6 +155,26 @@ TYPED_TEST(Robust, OddParametersAreSettled) {
   expect_near(robust_estimate<T>(sample, {T(-kInf), 1e-30, 0, 5}).mean, start.mean, 0.2);
 }
 
+// A power of two scales every sum, product and distance exactly, so data far from unit scale give the same
+// subset and exactly scaled estimates, though the determinant of three variables leaves the range of doubles.
+TEST(RobustAtAnyScale, PowersOfTwoScaleTheResultsExactly) {
+  for (const int p : {2, 3, 4}) {
+    const Sample sample = contaminated(p, 200);
+    const std::vector<double> subset = bacon<double>(sample, {kNan, kNan, kNan});
+    const Estimate estimate = robust_estimate<double>(sample, {kNan, kNan, kNan, kNan});
+    for (const double scale : {0x1p173, 0x1p250}) {
+      Sample scaled = sample;
+      for (double& value : scaled.values) value *= scale;
+      EXPECT_EQ(bacon<double>(scaled, {kNan, kNan, kNan}), subset) << p << " " << scale;
+      const Estimate far = robust_estimate<double>(scaled, {kNan, kNan, kNan, kNan});
+      for (int i = 0; i < p; ++i) {
+        EXPECT_EQ(far.mean[i], estimate.mean[i] * scale);
+        for (int j = 0; j < p; ++j) EXPECT_EQ(far.cov[i][j], estimate.cov[i][j] * scale * scale);
+      }
+    }
+  }
+}
+
 // The tau location and scale of a series.
 std::pair<double, double> tau_of(std::vector<double> y) {
   const double median = median_of(y),
