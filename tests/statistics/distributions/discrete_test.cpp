@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <utility>
 
@@ -75,6 +76,17 @@ TEST(Discrete, VariatesTooLargeForTheResultSaturate) {
   EXPECT_EQ(sample(_rudiRngGeometric, 0, twister(), 5, 1e-15), Counts(5, INT32_MAX));
   EXPECT_EQ(sample(_rudiRngNegbinomial, 0, twister(), 5, 1e10, 0.5), Counts(5, 2147483520));
   for (const int32_t k : sample(_rudiRngNegbinomial, 0, twister(), 5, 1e40, 0.5)) EXPECT_NEAR(k, 2e9, 1e6);
+}
+
+// Far enough above 2^31 - 1 no variate can fall below it, and both methods give it without a draw.
+TEST(Discrete, PoissonSaturatesAtOnceForHugeMeans) {
+  ScriptedStream stream(script_of({}));
+  for (const double lambda : {0x1p31 + 0x1p21, 1e10, 1e33, 1e300, DBL_MAX, HUGE_VAL}) {
+    for (const int method : {0, 1}) {
+      SCOPED_TRACE(lambda);
+      ASSERT_EQ(sample(_rudiRngPoisson, method, stream, 3, lambda), Counts(3, INT32_MAX));
+    }
+  }
 }
 
 TEST(TableInversion, BreaksTiesTowardTheEndsAndStopsWhereTheSumDoes) {
