@@ -8,8 +8,8 @@
 namespace qox::rng {
 
 // From this mean on, 2^31 - 1 lies more than 45 standard deviations below it: farther than any candidate that
-// either method can accept, so every variate saturates. Both methods give it without drawing, since their
-// arithmetic fails for means near 1e33 and beyond, where PTPE never closes its set-up.
+// either method can accept, so every variate saturates. Both methods give it without drawing; from a mean of
+// 2^109 on the arithmetic of PTPE would accept no candidate at all.
 inline constexpr double kSaturatingMean = 0x1p31 + 0x1p21;
 
 inline int saturated_poisson(int n, int32_t* r) {
