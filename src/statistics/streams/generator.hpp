@@ -85,10 +85,12 @@ int init_stream(int method, Generator& generator, int n, const uint32_t* params)
   return dispatch_method(method, generator, n, params);
 }
 
-// The rules form b - a, or a + b for the midpoint, which overflow once an end lies in the top binade. There
-// the numbers come from [a / 2, b / 2) and are doubled. Neither end is subnormal, so the halves are exact,
-// and so is every step of a rule on them scaled by 2: wherever the rule on [a, b) stays finite, the doubled
-// numbers are its own to the last bit, and where it does not, they are the finite ones it should give.
+// The rules form b - a, or a + b for the midpoint, which overflow only once an end lies in the top binade.
+// There the numbers come from [a / 2, b / 2) and are doubled. Each end is 0 or at least twice the smallest
+// normal number, so its half is exact, and so is every step of a rule on the halves scaled by 2: wherever the
+// rule on [a, b) stays in range, the doubled numbers are its own to the last bit, and where it overflows they
+// are the ones it should give. With a smaller end, nonzero, the rule stays: b - a and a + b then overflow
+// only under directed rounding.
 template <class T>
 bool needs_halved_ends(T a, T b) {
   constexpr int kTopBinade = 2 * kExponentBias<T>;
