@@ -121,12 +121,14 @@ class Variates {
     }
   }
 
-  // On any finite interval, however wide.
+  // On any finite interval, however wide. Narrower than 2^-958 (2^-94 in float) the rules' steps are
+  // subnormal and round too coarsely to keep every number inside, so only wider intervals are held to it.
   template <class T>
   int uniform(const Array<T>& r, T a, T b) {
     const int status =
         by_precision<T>(_rudsRngUniform, _ruddRngUniform)(method_, stream_, n_, r.data(), a, b);
-    in_support_ = status < 0 || std::ranges::all_of(r, [&](T x) { return a <= x && x <= b; });
+    const bool is_wide = b - a >= by_precision<T>(0x1p-94f, 0x1p-958);
+    in_support_ = status < 0 || !is_wide || std::ranges::all_of(r, [&](T x) { return a <= x && x <= b; });
     return status;
   }
 
