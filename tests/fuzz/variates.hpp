@@ -101,7 +101,11 @@ class Variates {
       return by_precision<T>(single, twin)(method_, stream_, n_, r.data(), parameters...);
     };
     switch (input_.below(13)) {
-      case 0: return call(_rudsRngUniform, _ruddRngUniform, a, a + scale);
+      case 0: {
+        // Ends of both signs can lie further apart than the largest number.
+        const T b = a < 0 ? scale : is_finite(a + scale) ? a + scale : std::numeric_limits<T>::max();
+        return uniform<T>(r, a, b);
+      }
       case 1: return call(_rudsRngGaussian, _ruddRngGaussian, a, scale);
       case 2: return call(_rudsRngExponential, _ruddRngExponential, a, scale);
       case 3: return call(_rudsRngLaplace, _ruddRngLaplace, a, scale);
@@ -115,6 +119,17 @@ class Variates {
       case 11: return call(_rudsRngBeta, _ruddRngBeta, shape, positive<T>(), a, scale);
       default: return normal_vectors<T>();
     }
+  }
+
+  // On any finite interval, however wide. Narrower than 2^-958 (2^-94 in float) the rules' steps are
+  // subnormal and round too coarsely to keep every number inside, so only wider intervals are held to it.
+  template <class T>
+  int uniform(const Array<T>& r, T a, T b) {
+    const int status =
+        by_precision<T>(_rudsRngUniform, _ruddRngUniform)(method_, stream_, n_, r.data(), a, b);
+    const bool is_wide = b - a >= by_precision<T>(0x1p-94f, 0x1p-958);
+    in_support_ = status < 0 || !is_wide || std::ranges::all_of(r, [&](T x) { return a <= x && x <= b; });
+    return status;
   }
 
   template <class T>
@@ -136,7 +151,6 @@ class Variates {
   }
 
   int discrete() {
-    constexpr double kLargestMean = 2e9;  // the variates must fit their type
     const int size = up_to(INT32_MAX);
     switch (input_.below(9)) {
       case 0: return integers(0, size, _rudiRngBinomial, size, probability());
@@ -145,9 +159,9 @@ class Variates {
         return integers(std::max(sample - (size - marked), 0), std::min(sample, marked),
                         _rudiRngHypergeometric, size, sample, marked);
       }
-      case 2:
-        return integers(0, INT32_MAX, _rudiRngPoisson, std::min(size + positive<double>(), kLargestMean));
+      case 2: return integers(0, INT32_MAX, _rudiRngPoisson, size + positive<double>());
       case 3: {
+        constexpr double kLargestMean = 2e9;  // the variates must fit their type
         const auto means = input_.reals<double>(n_, Pattern::kScattered);
         for (double& mean : means) mean = std::fmin(mean, kLargestMean);
         return integers(0, INT32_MAX, _rudiRngPoissonV, means.data());

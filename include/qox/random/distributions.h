@@ -133,7 +133,8 @@ int _rudiRngBinomial(int method, struct RudStreamState* stream, int n, int32_t* 
  * and m from 0 to l. */
 int _rudiRngHypergeometric(int method, struct RudStreamState* stream, int n, int32_t* r, int l, int s, int m);
 
-/* Poisson with mean lambda. An unlisted method is QOX_RNG_ERROR_BAD_ARGUMENT. */
+/* Poisson with mean lambda. An unlisted method is QOX_RNG_ERROR_BAD_ARGUMENT. Every variate stops at 2^31 -
+ * 1, and a mean from 2^31 + 2^21 on, +inf included, gives only that, without drawing. */
 int _rudiRngPoisson(int method, struct RudStreamState* stream, int n, int32_t* r, double lambda);
 
 /* Approximately Poisson, r[i] with mean lambda[i]. A mean of 0 or less gives 0. */

@@ -86,6 +86,9 @@ struct VectorMath {
   void expm1(int n, const T* a, T* r) const {
     call(qox_vyx_kernel_sExpm1_ttab, qox_vyx_kernel_dExpm1_ttab, n, a, r);
   }
+  void log1p(int n, const T* a, T* r) const {
+    call(qox_vyx_kernel_sLog1p_ttab, qox_vyx_kernel_dLog1p_ttab, n, a, r);
+  }
   void inv(int n, const T* a, T* r) const {
     call(qox_vyx_kernel_sInv_ttab, qox_vyx_kernel_dInv_ttab, n, a, r);
   }

@@ -12,6 +12,12 @@ namespace qox::rng {
 namespace {
 
 constexpr int kSmallestRejectionMode = 40;
+
+// Up to this population the first mass of the table, from four log-factorials, is within 1.4e-11 of the
+// true one, apart from the truncation of their series for counts near 16, which costs up to 8e-10. From here
+// on the rounding of terms near l ln l prevails and grows in proportion to l: 1e-10 at 3e4, 1e-8 at 3e6, 1e-5
+// at 2e9.
+constexpr int kLeastCancellingPopulation = 1 << 12;
 constexpr int kLargestFloatMode = 1 << 21;
 
 // f(x) is proportional to 1 / (x! (marked - x)! (sample - x)! (rest + x)!), from 0 to `largest`.
@@ -29,6 +35,14 @@ struct Urn {
   // ln f(x) is a constant less this.
   double ln_factorials(int x) const { return sum_lfact({x, marked - x, sample - x, rest + x}, population); }
 };
+
+// ln f(0), with f normalised.
+double ln_first_mass(const Urn& urn) {
+  if (urn.population >= kLeastCancellingPopulation)
+    return ln_none_marked(urn.population, urn.sample, urn.marked);
+  return ln_factorial(urn.population - urn.marked) + ln_factorial(urn.population - urn.sample) -
+         ln_factorial(urn.rest) - ln_factorial(urn.population);
+}
 
 // The parameters that a set-up was built for, before folding.
 struct Stamp {
@@ -48,9 +62,7 @@ struct HypergeometricTable {
     constexpr double kNegligible = 0x1p-52;
     const int pivot = static_cast<int>(urn.mode<float>());
     double* entries = sums();
-    double mass = entries[0] = kAccurateMath<double>.exp(
-        ln_factorial(urn.population - urn.marked) + ln_factorial(urn.population - urn.sample) -
-        ln_factorial(urn.rest) - ln_factorial(urn.population));
+    double mass = entries[0] = kAccurateMath<double>.exp(ln_first_mass(urn));
     int last = 0;
     for (; last < urn.largest; ++last) {
       const double x = last;

@@ -147,6 +147,7 @@ int exact_poisson(RudStreamState* stream, int n, int32_t* r, double lambda) {
   auto* chunk = kept_setup<PoissonChunk>(stream, kPoissonChunk);
   if (!chunk) return QOX_RNG_ERROR_NO_MEMORY;
 
+  if (lambda >= kSaturatingMean) return saturated_poisson(n, r);
   if (lambda > kLargestFloatMean) {
     Ptpe<double> ptpe;
     ptpe.build(lambda);

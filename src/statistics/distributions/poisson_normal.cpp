@@ -134,6 +134,7 @@ void normals_to_variates(int n, int32_t* r, const double* means) {
 }  // namespace
 
 int approximate_poisson(RudStreamState* stream, int n, int32_t* r, double lambda) {
+  if (lambda >= kSaturatingMean) return saturated_poisson(n, r);
   if (lambda >= 100) return with_large_mean(stream, n, r, lambda);
   if (lambda >= 1) return with_moderate_mean(stream, n, r, lambda);
   return with_small_mean(stream, n, r, lambda);

@@ -17,6 +17,7 @@
 
 #include <qox/random.h>
 
+#include "common/floating_point.hpp"
 #include "statistics/streams/builtin_rows.hpp"
 
 namespace qox::rng {
@@ -84,6 +85,29 @@ int init_stream(int method, Generator& generator, int n, const uint32_t* params)
   return dispatch_method(method, generator, n, params);
 }
 
+// The rules form b - a, or a + b for the midpoint, which overflow only once an end lies in the top binade.
+// There the numbers come from [a / 2, b / 2) and are doubled. Each end is 0 or at least twice the smallest
+// normal number, so its half is exact, and so is every step of a rule on the halves scaled by 2: wherever the
+// rule on [a, b) stays in range, the doubled numbers are its own to the last bit, and where it overflows they
+// are the ones it should give. With a smaller end, nonzero, the rule stays: b - a and a + b then overflow
+// only under directed rounding.
+template <class T>
+bool needs_halved_ends(T a, T b) {
+  constexpr int kTopBinade = 2 * kExponentBias<T>;
+  const auto halves_exactly = [](T x) { return is_zero(x) || biased_exponent(x) > 1; };
+  return is_finite(a) && is_finite(b) && std::max(biased_exponent(a), biased_exponent(b)) == kTopBinade &&
+         halves_exactly(a) && halves_exactly(b);
+}
+
+template <class Generator, class T>
+int uniform_between(Generator& generator, int n, T* r, T a, T b) {
+  if (!needs_halved_ends(a, b)) return generator.uniform(n, r, a, b);
+  const int status = generator.uniform(n, r, a / 2, b / 2);
+  if (status >= 0)
+    for (int i = 0; i < n; ++i) r[i] *= 2;
+  return status;
+}
+
 }  // namespace qox::rng
 
 // Defines the exported functions of the registry row `Name`. Use it in namespace qox::rng.
@@ -97,9 +121,9 @@ int init_stream(int method, Generator& generator, int n, const uint32_t* params)
     return record_of<Generator>(stream).words(n, r);                                                   \
   }                                                                                                    \
   int __rudsBRng##Name(RudStreamState* stream, int n, float* r, float a, float b) {                    \
-    return record_of<Generator>(stream).uniform(n, r, a, b);                                           \
+    return uniform_between(record_of<Generator>(stream), n, r, a, b);                                  \
   }                                                                                                    \
   int __ruddBRng##Name(RudStreamState* stream, int n, double* r, double a, double b) {                 \
-    return record_of<Generator>(stream).uniform(n, r, a, b);                                           \
+    return uniform_between(record_of<Generator>(stream), n, r, a, b);                                  \
   }                                                                                                    \
   QOX_END_API

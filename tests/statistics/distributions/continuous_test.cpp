@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <numeric>
 #include <random>
@@ -224,6 +225,41 @@ TYPED_TEST(Continuous, AccurateFlagClampsToTheSupport) {
   EXPECT_EQ(sample(RNG(Uniform), QOX_RNG_ACCURATE, stream, 2, 0, 4), (Variates{0, 4}));
   EXPECT_EQ(sample(RNG(Exponential), QOX_RNG_ACCURATE, stream, 1, 3, 1), Variates{3});
   EXPECT_EQ(sample(RNG(Beta), QOX_RNG_ACCURATE, stream, 1, 2, 1, 3, 1), Variates{4});
+}
+
+// Each generator forms b - a or a + b, which can overflow for finite ends.
+TYPED_TEST(Continuous, UniformSpansIntervalsWhoseWidthOverflows) {
+  using T = TypeParam;
+  constexpr T kMax = std::numeric_limits<T>::max();
+  constexpr int kDraws = 1000;
+  const std::pair<T, T> intervals[] = {{-kMax, kMax},
+                                       {T(-0.6) * kMax, T(0.6) * kMax},
+                                       {T(0.55) * kMax, kMax},
+                                       {-kMax, T(-0.55) * kMax},
+                                       {-kMax, 3}};
+  for (const int id : {0x100000, 0x200000, 0x300000, 0x400000, 0x500000, 0x500009, 0x600000, 0x700000,
+                       0x800000, 0x900005, 0xD00000, 0xF00000, 0x1000000}) {
+    for (const auto& [a, b] : intervals) {
+      for (const int way : {0, int{QOX_RNG_ACCURATE}, -1}) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << id << std::dec << " [" << a << ", " << b << ") " << way);
+        Stream stream(id, {17});
+        const std::vector<T> r =
+            way < 0 ? stream.uniform<T>(kDraws, a, b) : sample(RNG(Uniform), way, stream, kDraws, a, b);
+        double least = 1, most = 0, sum = 0;
+        EXPECT_EQ(std::ranges::count_if(r, [&](T x) { return !(x >= a && x <= b); }), 0);
+        for (const T x : r) {
+          const double share = (x / 2 - a / 2) / (b / 2 - a / 2);
+          least = std::min(least, share);
+          most = std::max(most, share);
+          sum += share;
+        }
+        EXPECT_NEAR(sum / kDraws, 0.5, 0.05);
+        EXPECT_LT(least, 0.02);
+        EXPECT_GT(most, 0.98);
+      }
+    }
+  }
 }
 
 TYPED_TEST(Continuous, BetaKeepsItsMeanAtExtremeShapes) {

@@ -1,4 +1,8 @@
+#include <mpfr.h>
+
 #include <algorithm>
+#include <array>
+#include <cfloat>
 #include <cmath>
 #include <utility>
 
@@ -77,6 +81,17 @@ TEST(Discrete, VariatesTooLargeForTheResultSaturate) {
   for (const int32_t k : sample(_rudiRngNegbinomial, 0, twister(), 5, 1e40, 0.5)) EXPECT_NEAR(k, 2e9, 1e6);
 }
 
+// Far enough above 2^31 - 1 no variate can fall below it, and both methods give it without a draw.
+TEST(Discrete, PoissonSaturatesAtOnceForHugeMeans) {
+  ScriptedStream stream(script_of({}));
+  for (const double lambda : {0x1p31 + 0x1p21, 1e10, 1e33, 1e300, DBL_MAX, HUGE_VAL}) {
+    for (const int method : {0, 1}) {
+      SCOPED_TRACE(lambda);
+      ASSERT_EQ(sample(_rudiRngPoisson, method, stream, 3, lambda), Counts(3, INT32_MAX));
+    }
+  }
+}
+
 TEST(TableInversion, BreaksTiesTowardTheEndsAndStopsWhereTheSumDoes) {
   Stream table = twister();
   sample(_rudiRngPoisson, 0, table, 0, 4.5);
@@ -91,6 +106,58 @@ TEST(TableInversion, BreaksTiesTowardTheEndsAndStopsWhereTheSumDoes) {
     const Counts r = sample(_rudiRngPoisson, 0, ScriptedStream(script_of(padded)), n, 4.5);
     EXPECT_EQ(Counts(r.begin(), r.begin() + 6), (Counts{0, 0, 3, 5, 20, 24}));
     EXPECT_NEAR(r[6], 31, 1);  // the masses fall below 2^-53 there
+  }
+}
+
+// ln((l - m)! (l - s)! / ((l - m - s)! l!)), exactly.
+double exact_first_mass(int l, int s, int m) {
+  mpfr_t sum, term;
+  mpfr_inits2(256, sum, term, static_cast<mpfr_ptr>(nullptr));
+  mpfr_set_zero(sum, 1);
+  for (const auto& [count, sign] : {std::pair{l - m, 1}, {l - s, 1}, {l - m - s, -1}, {l, -1}}) {
+    mpfr_set_si(term, long{count} + 1, MPFR_RNDN);
+    mpfr_lngamma(term, term, MPFR_RNDN);
+    (sign > 0 ? mpfr_add : mpfr_sub)(sum, sum, term, MPFR_RNDN);
+  }
+  mpfr_exp(sum, sum, MPFR_RNDN);
+  const double mass = mpfr_get_d(sum, MPFR_RNDN);
+  mpfr_clears(sum, term, static_cast<mpfr_ptr>(nullptr));
+  return mass;
+}
+
+// The four log-factorials of the first mass lie near l ln l; their rounding must not reach it.
+TEST(TableInversion, HypergeometricFirstMassIsAccurateInLargePopulations) {
+  // Each mode is below 40, where the table serves.
+  const std::array<int, 3> urns[] = {{4096, 2, 1},
+                                     {4096, 2048, 77},
+                                     {100000, 1974, 1974},
+                                     {1 << 30, 2, 1},
+                                     {1 << 30, 1000, 5000},
+                                     {2000000000, 300000, 250},
+                                     {INT32_MAX, 289000, 289000},
+                                     {INT32_MAX, 1073741823, 77}};
+  for (const auto [l, s, m] : urns) {
+    Stream stream = twister();
+    sample(_rudiRngHypergeometric, 0, stream, 0, l, s, m);
+    EXPECT_NEAR(stored<double>(stream, 40) / exact_first_mass(l, s, m), 1, 1e-13)
+        << l << ' ' << s << ' ' << m;
+  }
+}
+
+// Drawing one marked item in a sample of 2 from 2^30 or more has a chance of 2 / l, so 2^24 draws should
+// show hardly any; a first mass off by 1e-5 shows a hundred.
+TEST(TableInversion, HypergeometricRarelyDrawsTheOneMarkedItemOfAHugePopulation) {
+  constexpr int kDraws = 1 << 24, kCall = 1 << 20;
+  for (const auto [l, s, m, usual] : {std::array{1 << 30, 2, 1, 0},
+                                      {2000000000, 2, 1, 0},
+                                      {INT32_MAX, 2, INT32_MAX - 1, 2},
+                                      {INT32_MAX, INT32_MAX - 2, 1, 1}}) {
+    Stream stream = twister();
+    int64_t rare = 0;
+    for (int drawn = 0; drawn < kDraws; drawn += kCall)
+      rare += std::ranges::count_if(sample(_rudiRngHypergeometric, 0, stream, kCall, l, s, m),
+                                    [=](int32_t k) { return k != usual; });
+    EXPECT_LE(rare, 3) << l << ' ' << s << ' ' << m;
   }
 }
 
