@@ -393,8 +393,9 @@ int __ruddSSEditMtxParametrz(SSTask* task, double* cor, const void* cor_storage,
 /* Moments, sums, skewness, excess kurtosis, variation, covariance, correlation and cross-products.
  *
  * `method` is one of SS_METHOD_FAST, SS_METHOD_1PASS and SS_METHOD_GIVEN_MEAN, or asks for a
- * conversion that reads no observations. Most estimates need further arrays beside their own (a
- * variance needs the mean and the raw moment of order 2); a missing one is reported by its status.
+ * conversion that reads no observations. An unknown method gives SS_ERROR_METHOD even before a null
+ * task is refused. Most estimates need further arrays beside their own (a variance needs the mean and
+ * the raw moment of order 2); a missing one is reported by its status.
  * With SS_PARAM_ACCUM_WEIGHTS set, and zeroed before the first call, each call continues from the
  * results of the one before, so that data can be fed in blocks.
  *
