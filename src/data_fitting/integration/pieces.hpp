@@ -56,10 +56,18 @@ struct Grid {
   using Value = T;
   static constexpr bool kUniform = uniform;
 
-  explicit Grid(const Partition<T>& partition) : nx(partition.nx), x(partition.x), step(partition.step) {}
+  explicit Grid(const Partition<T>& partition)
+      : nx(partition.nx), x(partition.x), step(partition.step), overflows(uniform && partition.overflows) {}
 
-  T operator[](int64_t k) const { return uniform ? steps(k) + x[0] : x[k]; }
+  T operator[](int64_t k) const {
+    if constexpr (!uniform) return x[k];
+    if (overflows) [[unlikely]]
+      return (half_steps(k) + x[0] / 2) * 2;
+    return steps(k) + x[0];
+  }
   T steps(int64_t k) const { return static_cast<T>(k) * step; }
+  // Where the span overflows, so may k * step: breakpoints and widths are then measured in halves.
+  T half_steps(int64_t k) const { return static_cast<T>(k) * (step / 2); }
 
   // The width of interval k as a whole piece, or of the intervals from k on in the lanes of V.
   template <class V = T>
@@ -70,11 +78,17 @@ struct Grid {
   }
 
   // The width of an interval that holds a limit, rounded like the breakpoints it is measured from.
-  T end_width(int64_t k) const { return uniform ? steps(k + 1) - steps(k) : width(k); }
+  T end_width(int64_t k) const {
+    if constexpr (!uniform) return width(k);
+    if (overflows) [[unlikely]]
+      return (half_steps(k + 1) - half_steps(k)) * 2;
+    return steps(k + 1) - steps(k);
+  }
 
   int64_t nx;
   const T* x;
   T step;
+  bool overflows;
 };
 
 template <class T>

@@ -69,6 +69,8 @@ class StepPieces {
   T head_length(int64_t end, T a) const {
     if constexpr (!Grid::kUniform || mode == Mode::kWithRoutines)
       return grid_[end] - a;
+    else if (grid_.overflows) [[unlikely]]
+      return grid_[end] - a;
     else if constexpr (kLeft && !kDouble && mode == Mode::kWithSpan)
       return (grid_.x[0] - a) + grid_.steps(end);
     else
