@@ -33,8 +33,10 @@ auto with_pieces(SplineKind kind, Body body) {
 
 template <Mode mode, class T, class Body>
 auto with_model(const Spline<T>& spline, Body body) {
-  return spline.partition.uniform ? with_pieces<mode, Grid<T, true>>(spline.kind, body)
-                                  : with_pieces<mode, Grid<T, false>>(spline.kind, body);
+  if (!spline.partition.uniform) return with_pieces<mode, Grid<T, false>>(spline.kind, body);
+  if (spline.partition.overflows) [[unlikely]]
+    return with_pieces<mode, Grid<T, true, true>>(spline.kind, body);
+  return with_pieces<mode, Grid<T, true>>(spline.kind, body);
 }
 
 }  // namespace

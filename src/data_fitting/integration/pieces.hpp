@@ -50,16 +50,23 @@ constexpr Direction down_if(bool condition) { return condition ? Direction::kDow
 template <class T>
 inline constexpr T kEmptySum = T(-0.0);
 
-// A partition whose kind is fixed at compile time, which takes its test out of the loops.
-template <class T, bool uniform>
+// A partition whose kind is fixed at compile time, which takes its test out of the loops. A uniform one whose
+// span overflows has `halves`: so may k * step, and its breakpoints and widths are measured in halves.
+template <class T, bool uniform, bool halves = false>
 struct Grid {
   using Value = T;
   static constexpr bool kUniform = uniform;
+  static constexpr bool kHalves = halves;
 
   explicit Grid(const Partition<T>& partition) : nx(partition.nx), x(partition.x), step(partition.step) {}
 
-  T operator[](int64_t k) const { return uniform ? steps(k) + x[0] : x[k]; }
+  T operator[](int64_t k) const {
+    if constexpr (!uniform) return x[k];
+    if constexpr (halves) return (half_steps(k) + x[0] / 2) * 2;
+    return steps(k) + x[0];
+  }
   T steps(int64_t k) const { return static_cast<T>(k) * step; }
+  T half_steps(int64_t k) const { return static_cast<T>(k) * (step / 2); }
 
   // The width of interval k as a whole piece, or of the intervals from k on in the lanes of V.
   template <class V = T>
@@ -70,7 +77,11 @@ struct Grid {
   }
 
   // The width of an interval that holds a limit, rounded like the breakpoints it is measured from.
-  T end_width(int64_t k) const { return uniform ? steps(k + 1) - steps(k) : width(k); }
+  T end_width(int64_t k) const {
+    if constexpr (!uniform) return width(k);
+    if constexpr (halves) return (half_steps(k + 1) - half_steps(k)) * 2;
+    return steps(k + 1) - steps(k);
+  }
 
   int64_t nx;
   const T* x;

@@ -67,7 +67,7 @@ class StepPieces {
 
   // The distance from a up to breakpoint `end`.
   T head_length(int64_t end, T a) const {
-    if constexpr (!Grid::kUniform || mode == Mode::kWithRoutines)
+    if constexpr (!Grid::kUniform || Grid::kHalves || mode == Mode::kWithRoutines)
       return grid_[end] - a;
     else if constexpr (kLeft && !kDouble && mode == Mode::kWithSpan)
       return (grid_.x[0] - a) + grid_.steps(end);

@@ -289,6 +289,19 @@ TYPED_TEST(SearchTest, UniformPartitionWhoseSpanOverflows) {
     Cells expected;
     for (size_t i = 6; i < cells.size(); ++i) expected.insert(expected.end(), {cells[i], cells[i]});
     EXPECT_EQ(given, expected) << "nx " << nx;
+    // Without it the spline integrates them, from breakpoints taken in halves. Scaled down, the pieces' terms
+    // stay in range: piece i - 1 is then the constant i / 2^20.
+    const T scale = std::ldexp(T(1), -20);
+    for (T& coefficient : coefficients) coefficient *= scale;
+    ASSERT_EQ(QOX_TWIN(T, DFIntegrate1D)(task.get(), 0, std::ssize(lower), lower.data(), 0, upper.data(), 0,
+                                         nullptr, nullptr, integrals.data(), 0, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr, threads(1)),
+              QOX_DF_OK);
+    for (size_t i = 0; i < lower.size(); ++i) {
+      const T exact = static_cast<T>(cells[i + 6]) * scale * (upper[i] - lower[i]);
+      EXPECT_NEAR(integrals[i], exact, exact * (128 * std::numeric_limits<T>::epsilon()))
+          << "nx " << nx << " from " << lower[i];
+    }
   }
 }
 
