@@ -62,7 +62,7 @@ struct Grid {
 
   T operator[](int64_t k) const {
     if constexpr (!uniform) return x[k];
-    if constexpr (halves) return (half_steps(k) + x[0] / 2) * 2;
+    if constexpr (halves) return breakpoint_from_halves(x[0], step, k);
     return steps(k) + x[0];
   }
   T steps(int64_t k) const { return static_cast<T>(k) * step; }

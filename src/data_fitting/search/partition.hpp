@@ -7,6 +7,12 @@
 
 namespace qox::fitting {
 
+// Breakpoint i of a uniform partition from `first` by `step`, where the span overflows, and with it i * step.
+template <class T>
+T breakpoint_from_halves(T first, T step, int64_t i) {
+  return (static_cast<T>(i) * (step / 2) + first / 2) * 2;
+}
+
 // The breakpoints as search and evaluation see them, whether stored or generated from the two ends.
 template <class T>
 struct Partition {
@@ -21,8 +27,7 @@ struct Partition {
 
   // On a uniform partition breakpoint nx - 1 may miss `last()` by rounding.
   T generated_breakpoint(int64_t i) const { return static_cast<T>(i) * step + x[0]; }
-  // The same where the span overflows, and with it i * step.
-  T breakpoint_from_halves(int64_t i) const { return (static_cast<T>(i) * (step / 2) + x[0] / 2) * 2; }
+  T breakpoint_from_halves(int64_t i) const { return fitting::breakpoint_from_halves(x[0], step, i); }
 
   T breakpoint(int64_t i) const {
     if (!uniform) return x[i];
