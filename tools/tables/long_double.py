@@ -3,7 +3,8 @@
 from mpmath import asinh, atan2, cot, floor, ldexp, log, mpf, pi, sqrt, tan, workprec
 
 from exp_log import logs_256, reciprocals_256
-from toolkit import Output, chebyshev_fit, f32, f64, f80, hex64, largest_error, split, to_bits, to_double
+from toolkit import (Output, f32, f64, f80, hex64, largest_error, least_squares_fit, split, to_bits, to_double,
+                     to_long_double)
 
 FOLDER = "src/vector_math/complex/long_double/generated"
 
@@ -44,15 +45,35 @@ def tangent_row(i):
     return tuple(head_and_tail(value, 24) for value in values)
 
 
+# Of the series for asinh, the heads of the coefficients of x^3 and x^5, and, as 64-bit significands with their
+# scales, the tails of those two and the coefficients of x^7, x^9, x^39 and x^41, by their place among the tails.
+ASINH_HEADS = [mpf(-0.1666259765625), mpf(0.07501220703125)]
+ASINH_GIVEN_TAILS = {
+    0: ldexp(-0xAAAAAAAAAAAAA4F4, -78),
+    1: ldexp(-0xCCCCCCCCCCDA1199, -80),
+    2: ldexp(-0xB6DB6DB6DB6D7CDF, -68),
+    3: ldexp(0xF8E38E38E37A660C, -69),
+    18: ldexp(-0xDA3C78A1EE10AEEB, -74),
+    19: ldexp(0xC9FD6FAFCA065956, -76),
+}
+
+
 def asinh_series(out):
+    """The other coefficients are fitted around the given ones, for the relative error of asinh x, which
+    stays below 2^-75."""
     def quotient(z):
         return (asinh(sqrt(z)) / sqrt(z) - 1) / z
 
-    coefficients = chebyshev_fit(quotient, 0, 0.25, 19)
-    assert largest_error(coefficients, quotient, 0, 0.25) < 2**-74
-    heads = [to_bits(c, 11) for c in coefficients[:2]]
-    tails = [c - head for c, head in zip(coefficients, heads)] + coefficients[2:]
-    out.constant("HeadedSeries<20>", "kAsinhSeries", ([f32(head) for head in heads], tails), f80,
+    def relative(z):
+        return z * sqrt(z) / asinh(sqrt(z))
+
+    given = {j: tail + (ASINH_HEADS[j] if j < 2 else 0) for j, tail in ASINH_GIVEN_TAILS.items()}
+    low, high = ldexp(1, -14), mpf(0.25)
+    coefficients = least_squares_fit(quotient, low, high, 19, given, relative)
+    tails = [c - head for c, head in zip(coefficients, ASINH_HEADS)] + coefficients[2:]
+    held = [head + to_long_double(tail) for head, tail in zip(ASINH_HEADS + [0] * 18, tails)]
+    assert largest_error(held, quotient, low, high, relative, samples=2000) < 2**-75
+    out.constant("HeadedSeries<20>", "kAsinhSeries", ([f32(head) for head in ASINH_HEADS], tails), f80,
                  "asinh(x)/x - 1 in powers of x^2, for |x| <= 1/2.")
 
 

@@ -1,6 +1,6 @@
 """Polynomial approximation. Coefficients are listed from the constant term up."""
 
-from mpmath import cospi, fdot, lu_solve, matrix, mpf, polyval
+from mpmath import cospi, fdot, lu_solve, matrix, mpf, polyval, qr_solve
 
 
 def _chebyshev_points(low, high, count):
@@ -43,6 +43,18 @@ def remez_fit(f, low, high, degree, weight=lambda x: 1, samples_per_term=24):
             return coefficients
         reference = peaks
     raise ArithmeticError("the Remez exchange did not settle")
+
+
+def least_squares_fit(f, low, high, degree, given, weight=lambda x: 1, samples_per_term=16):
+    """The polynomial with the coefficients of `given` (a dict by power) that comes closest to f in the
+    least squares of weight(x) (p(x) - f(x)) over Chebyshev points of [low, high], which is near the least
+    maximum; the other coefficients are fitted."""
+    free = [j for j in range(degree + 1) if j not in given]
+    grid = _chebyshev_points(low, high, samples_per_term * len(free))
+    rows = [[weight(x) * x**j for j in free] for x in grid]
+    rest = [weight(x) * (f(x) - sum(c * x**j for j, c in given.items())) for x in grid]
+    fitted = dict(zip(free, qr_solve(matrix(rows), matrix(rest))[0]))
+    return [given[j] if j in given else fitted[j] for j in range(degree + 1)]
 
 
 def _alternating_peaks(errors, count):

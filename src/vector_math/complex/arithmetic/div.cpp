@@ -79,23 +79,26 @@ Complex<double> scaled_quotient(Complex<double> a, Complex<double> b) {
 
 // ---- Any one quotient, for the elements that a kernel's own method cannot finish ----
 
-// A zero dividend or a divisor on an axis leaves at most one real division for each part.
+// A zero dividend or a divisor on an axis leaves at most one real division for each part. `is_nought` says
+// which parts count as zeros there.
 bool is_simple_quotient(Complex<double> a, Complex<double> b) { return equals_zero(a) || lies_on_an_axis(b); }
 
-Complex<double> simple_quotient(Complex<double> a, Complex<double> b) {
-  return product(a, conjugate(b), [](double u, double v, double w, double x) {
-    if (u != 0 && v != 0) return u / v;
-    if (w != 0 && x != 0) return w / x;
+Complex<double> simple_quotient(Complex<double> a, Complex<double> b, auto is_nought) {
+  return product(a, conjugate(b), [=](double u, double v, double w, double x) {
+    if (!is_nought(u) && !is_nought(v)) return u / v;
+    if (!is_nought(w) && !is_nought(x)) return w / x;
     return u * v + w * x;  // for the sign of the zero
   });
 }
+
+constexpr auto kComparesEqualToZero = [](double part) { return part == 0; };
 
 Complex<float> finite_quotient(Complex<float> a, Complex<float> b) {
   return in_double(kByTwoDivisions, a, b);
 }
 
 Complex<double> finite_quotient(Complex<double> a, Complex<double> b) {
-  return is_simple_quotient(a, b) ? simple_quotient(a, b) : scaled_quotient(a, b);
+  return is_simple_quotient(a, b) ? simple_quotient(a, b, kComparesEqualToZero) : scaled_quotient(a, b);
 }
 
 template <class T>
@@ -105,6 +108,13 @@ Outcome<Complex<T>> any_quotient(Complex<T> a, Complex<T> b) {
 }
 
 // ---- The kernels. The contiguous high-accuracy ones report overflow only if no part is zero. ----
+
+// A finite z as the caller reads it, given its widened parts: a part that widens to zero becomes that zero,
+// and any other keeps its value.
+Complex<float> as_read(Complex<float> z, Complex<double> widened) {
+  const auto part = [](float given, double wide) { return wide == 0 ? static_cast<float>(wide) : given; };
+  return {part(z.re, widened.re), part(z.im, widened.im)};
+}
 
 struct FloatDiv {
   static constexpr Environment kEnvironment = kDoubleAsCaller;
@@ -116,10 +126,15 @@ struct FloatDiv {
   }
 
   // The widened parts tell the regular elements. They are exact, unless the caller's denormals-are-zero makes
-  // a subnormal part a zero; a product with 1 would flush one under flush-to-zero alone too.
+  // a subnormal part a zero; a product with 1 would flush one under flush-to-zero alone too. So finite parts
+  // are taken as they widen. An element with a part that is not finite is multiplied by 1, which quiets its
+  // NaNs: its rules work in float, where a subnormal part would be flushed anyway.
   static Outcome<Complex<float>> rare(Complex<float> dividend, Complex<float> divisor) {
     const Complex<double> a = converted<double>(dividend), b = converted<double>(divisor);
     if (is_regular(a) && is_regular(b)) return overflow_if_infinite(converted<float>(kByReciprocal(a, b)));
+    if (has_finite_parts(a) && has_finite_parts(b)) {
+      return {any_quotient(as_read(dividend, a), as_read(divisor, b)).value};
+    }
     return {any_quotient(as_computed_with(dividend), as_computed_with(divisor)).value};
   }
 };
@@ -138,14 +153,20 @@ struct FloatDivStrided {
 struct DoubleDivHigh : ExtendedWithShortcut<8> {
   auto lanes(Complex<F64x2> a, Complex<F64x2> b) const { return shortcut(paired_quotient, a, b); }
 
+  // Finite elements are told apart by the bits of their parts, so that the caller's denormals-are-zero, which
+  // reads a subnormal part as zero in the arithmetic, does not change which rule an element takes.
   static Outcome<Complex<double>> rare(Complex<double> a, Complex<double> b) {
     const auto wide_b = converted<long double>(b);
     if (is_regular(a) && is_regular(b)) {
       const auto quotient = over_squared_modulus(extended_product(a, conjugate(b)), wide_b);
       return overflow_if_infinite(converted<double>(quotient));
     }
-    if (is_special_quotient(a, b)) return {special_quotient(a, b)};
-    if (is_simple_quotient(a, b)) return {simple_quotient(a, b)};
+    if (!has_finite_parts(a) || !has_finite_parts(b) || (is_zero(b.re) && is_zero(b.im))) {
+      return {special_quotient(a, b)};
+    }
+    if ((is_zero(a.re) && is_zero(a.im)) || is_zero(b.re) || is_zero(b.im)) {
+      return {simple_quotient(a, b, is_zero<double>)};
+    }
     return {converted<double>(kByReciprocal(converted<long double>(a), wide_b))};
   }
 };

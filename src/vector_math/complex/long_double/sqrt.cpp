@@ -13,8 +13,11 @@ namespace qox::vm::extended {
   const auto [mantissa, exponent, significand] = normalise(x);
   const int parity = exponent & 1;
   const Extended m = mantissa * (1 + parity);
-  // The nearest seed. The table ends with the one for m = 4, which the rounding can reach.
-  const size_t nearest = 256 * parity + (((significand >> 54) - 511) >> 1);
+  // The nearest seed, the even one at a tie, as the fraction of m rounds to 8 bits. The table ends with the
+  // one for m = 4, which the rounding can reach.
+  constexpr int kDropped = 63 - 8;
+  const uint64_t fraction = significand & ~(uint64_t{1} << 63), odd = (fraction >> kDropped) & 1;
+  const size_t nearest = 256 * parity + ((fraction + (uint64_t{1} << (kDropped - 1)) - 1 + odd) >> kDropped);
   const Extended g = kSquareRootSeeds[nearest];
 
   const auto [head, tail] = veltkamp_split<22>(m);

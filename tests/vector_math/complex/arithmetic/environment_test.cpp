@@ -65,28 +65,35 @@ TEST(ComplexEnvironment, ContiguousKernelsKeepTheCallersRoundingAndFlushing) {
   }
 }
 
-// A subnormal part is a non-zero part, so that flush-to-zero alone only flushes the quotient.
-// Denormals-are-zero makes it a zero, which the rules for zero parts then take.
-TEST(ComplexEnvironment, FloatDivisionCountsSubnormalPartsAsTheCallerReadsThem) {
+// A subnormal part is a non-zero part, so that flush-to-zero alone only flushes the quotient. For floats,
+// denormals-are-zero makes it a zero, which the rules for zero parts then take; the double division still
+// picks its rule by the bits of the parts, and only the arithmetic of that rule reads such a part as zero.
+TEST(ComplexEnvironment, DivisionCountsSubnormalPartsAsTheCallerReadsThem) {
   constexpr uint32_t kFlushToZero = mxcsr::kFlushDenormals & ~mxcsr::kDenormalsAreZero;
-  constexpr double s = 0x1p-149;
+  constexpr double s = 0x1p-149, t = 0x1p-1074;
   const struct {
     uint32_t sse_bits;
+    Function function;
     Values arguments, results;
     int status;
   } cases[] = {
-      {kFlushToZero, {0x1p-100, 0x1p100, 0x1p-100, s}, {kInf, kInf}, VYX_ERR_OVERFLOW},
-      {0, {0x1p-100, 0x1p100, 0x1p-100, s}, {kInf, kInf}, VYX_ERR_OVERFLOW},
-      {mxcsr::kDenormalsAreZero, {0x1p-100, 0x1p100, 0x1p-100, s}, {1, kInf}, 0},
-      {kFlushToZero, {1, 1, s, s}, {kInf, 0}, VYX_ERR_OVERFLOW},
-      {mxcsr::kFlushDenormals, {1, 1, s, s}, {kInf, kInf}, 0},
-      {kFlushToZero, {3 * s, 3 * s, 4, 4}, {0, 0}, 0},
+      {kFlushToZero, FUNCTION(cDiv), {0x1p-100, 0x1p100, 0x1p-100, s}, {kInf, kInf}, VYX_ERR_OVERFLOW},
+      {0, FUNCTION(cDiv), {0x1p-100, 0x1p100, 0x1p-100, s}, {kInf, kInf}, VYX_ERR_OVERFLOW},
+      {mxcsr::kDenormalsAreZero, FUNCTION(cDiv), {0x1p-100, 0x1p100, 0x1p-100, s}, {1, kInf}, 0},
+      {kFlushToZero, FUNCTION(cDiv), {1, 1, s, s}, {kInf, 0}, VYX_ERR_OVERFLOW},
+      {mxcsr::kFlushDenormals, FUNCTION(cDiv), {1, 1, s, s}, {kInf, kInf}, 0},
+      {kFlushToZero, FUNCTION(cDiv), {3 * s, 3 * s, 4, 4}, {0, 0}, 0},
+      {kFlushToZero, FUNCTION(cDiv), {0x1p-140, 0x1p-140, 0x1p-140, 0}, {1, 1}, 0},
+      {kFlushToZero, FUNCTION(cDiv), {s, -1, 0, 0}, {kInf, -kInf}, 0},
+      {mxcsr::kDenormalsAreZero, FUNCTION(zDiv), {0x1p80, 0, t, 0x1p-19}, {0x1p-956, -0x1p99}, 0},
+      {mxcsr::kDenormalsAreZero, FUNCTION(zDiv), {1, 0, t, 0x1p-1060}, {kInf, -kInf}, 0},
+      {mxcsr::kDenormalsAreZero, FUNCTION(zDiv), {0x1p80, 0, 0, t}, {0, -kInf}, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "MXCSR bits " << std::hex << c.sse_bits << " at "
-                                    << to_string(c.arguments));
+    SCOPED_TRACE(testing::Message() << c.function.name << " with MXCSR bits " << std::hex << c.sse_bits
+                                    << " at " << to_string(c.arguments));
     const Reports reports;
-    const Values results = result_under(c.sse_bits, FUNCTION(cDiv), c.arguments);
+    const Values results = result_under(c.sse_bits, c.function, c.arguments);
     EXPECT_TRUE(identical(results, c.results)) << to_string(results);
     EXPECT_EQ(reports.seen.size(), c.status == 0 ? 0u : 19u);
     for (const VyxErrorContext& seen : reports.seen) EXPECT_EQ(seen.code, c.status);

@@ -106,6 +106,20 @@ TEST_P(LongDouble, IsWithinOneUnit) {
 INSTANTIATE_TEST_SUITE_P(, LongDouble, testing::ValuesIn(kFunctions),
                          [](const auto& row) { return row.param.name; });
 
+// Where m lies halfway between two seeds, either seed would do, but only the even one gives every root
+// correctly rounded: 2.69140625 is one such m.
+TEST(LongDoubleSqrt, TakesTheEvenSeedAtATie) {
+  std::vector<Extended> ties = {LDBL_TRUE_MIN * 0x562};
+  for (int seed = 0; seed < 256; ++seed) {
+    for (const Extended m : {1 + (seed + 0.5L) / 256, 2 + (seed + 0.5L) / 128}) ties.push_back(m);
+  }
+  for (const Extended x : ties) {
+    BigReal exact(x);
+    mpfr_sqrt(exact, exact, MPFR_RNDN);
+    EXPECT_EQ(qox_vyx_kernel_sqrtl_scalar(x), exact.rounded()) << std::hexfloat << x;
+  }
+}
+
 TEST(LongDoubleAtan2, IsWithinOneUnitInEveryOctantAndAtEveryScale) {
   const auto check = [](Extended y, Extended x) {
     for (const int signs : {0, 1, 2, 3}) {

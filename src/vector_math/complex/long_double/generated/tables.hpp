@@ -101,12 +101,12 @@ alignas(16) inline constexpr TangentRow kTangents[16] = {
 };
 
 // asinh(x)/x - 1 in powers of x^2, for |x| <= 1/2.
-inline constexpr HeadedSeries<20> kAsinhSeries = {{-0x1.554p-3f, 0x1.334p-4f}, {-0x1.5555555555555556p-15L,
-    -0x1.999999999999999ep-17L, -0x1.6db6db6db6db6db6p-5L, 0x1.f1c71c71c71c70dcp-6L,
-    -0x1.6e8ba2e8ba2e24d4p-6L, 0x1.1c4ec4ec4ea95cb2p-6L, -0x1.c99999998fbec8bap-7L, 0x1.7a878786496d394ap-7L,
-    -0x1.3fde50ba2f689866p-7L, 0x1.12ef3ae861fde85ap-7L, -0x1.df3b9b9ecaa4ace8p-8L, 0x1.a683ecaf79f613c2p-8L,
-    -0x1.781a9d91e5195822p-8L, 0x1.513ca86d388dde5p-8L, -0x1.2ee54830d5526c4ap-8L, 0x1.0be2ac0075c13b42p-8L,
-    -0x1.be79610edccbbdccp-9L, 0x1.409887a484bebeap-9L, -0x1.527e2d4404efe87p-10L,
-    0x1.797e42ff40019d84p-12L}};
+inline constexpr HeadedSeries<20> kAsinhSeries = {{-0x1.554p-3f, 0x1.334p-4f}, {-0x1.55555555555549e8p-15L,
+    -0x1.9999999999b42332p-17L, -0x1.6db6db6db6daf9bep-5L, 0x1.f1c71c71c6f4cc18p-6L,
+    -0x1.6e8ba2e8b5ce58a6p-6L, 0x1.1c4ec4ec09d831bp-6L, -0x1.c9999999212f211cp-7L, 0x1.7a8788472dd6d7d6p-7L,
+    -0x1.3fde64418ddb3e7cp-7L, 0x1.12f056875623f1a2p-7L, -0x1.df5141ab07ced47ap-8L, 0x1.a719e06c5dafca6ep-8L,
+    -0x1.7b04fc033cba3b78p-8L, 0x1.5b8edeed515d15b8p-8L, -0x1.47ea992a74c7647p-8L, 0x1.31adcdc28daedb4cp-8L,
+    -0x1.f20153e15731ba98p-9L, 0x1.286787dfbca407a6p-9L, -0x1.b478f143dc215dd6p-11L,
+    0x1.93fadf5f940cb2acp-13L}};
 
 }  // namespace qox::vm::extended
