@@ -32,22 +32,62 @@ TYPED_TEST(Covariance, InverseFillsOneTriangleOrFails) {
   EXPECT_EQ(tiny[8], 0x1p60);
 }
 
-// The closed forms of up to three variables meet determinants beyond the range of doubles.
+// The closed forms of up to three variables meet determinants beyond the range of doubles, on definite
+// and indefinite matrices alike.
 TEST(CovarianceInverse, ClosedFormsHoldAtEveryScale) {
   std::vector<std::vector<long double>> scalings;  // of the variables; the matrix has their products
   for (const double s : {1e-150, 1e-80, 1e80, 1e150}) scalings.push_back({s, s});
   for (const double s : {1e-150, 1e-60, 1e-52, 1e52, 1e60, 1e150}) scalings.push_back({s, s, s});
   scalings.push_back({1e80, 1e80, 1e-80});
+  // Two negative eigenvalues and one positive: a positive determinant under a negative diagonal.
+  const Matrix indefinite = {{-2, 1, 0.5}, {1, -3, 0.25}, {0.5, 0.25, 4}};
   for (const auto& scale : scalings) {
     const int p = scale.size();
-    const Matrix cov = some_covariance(p), inverse = inverse_of(cov);
-    std::vector<double> a = stored_as<double>(
-        make_matrix(p, [&](int i, int j) { return cov[i][j] * scale[i] * scale[j]; }), SS_MATRIX_FULL);
-    ASSERT_EQ(__ruddInvCov(p, a.data()), SS_OK) << p << " " << scale[0];
-    for (int j = 0; j < p; ++j) {
-      for (int i = j; i < p; ++i) {
-        const long double expected = inverse[i][j] / scale[i] / scale[j];
-        EXPECT_NEAR(a[i + j * p] / expected, 1, 1e-13) << p << " " << scale[0] << " " << i << j;
+    const Matrix cov = some_covariance(p);
+    const Matrix negative = make_matrix(p, [&](int i, int j) { return -cov[i][j]; });
+    for (const Matrix& base : {cov, p == 2 ? negative : indefinite}) {
+      const Matrix inverse = inverse_of(base);
+      std::vector<double> a = stored_as<double>(
+          make_matrix(p, [&](int i, int j) { return base[i][j] * scale[i] * scale[j]; }), SS_MATRIX_FULL);
+      ASSERT_EQ(__ruddInvCov(p, a.data()), SS_OK) << p << " " << scale[0] << " " << base[0][0];
+      for (int j = 0; j < p; ++j) {
+        for (int i = j; i < p; ++i) {
+          const long double expected = inverse[i][j] / scale[i] / scale[j];
+          EXPECT_NEAR(a[i + j * p] / expected, 1, 1e-13) << p << " " << scale[0] << " " << i << j;
+        }
+      }
+    }
+  }
+}
+
+// Diagonal matrices whose inverses the closed form gives exactly, zeros and their signs included; and one
+// with a zero diagonal, which no scaling of the diagonal can bring near one.
+TEST(CovarianceInverse, ClosedFormsKeepEverySignOfTheDiagonal) {
+  const double big = 0x1.8p340;
+  const struct {
+    int p;
+    std::vector<double> matrix, inverse;  // full storage; the inverse's lower triangle, column by column
+    double tolerance;                     // relative
+  } cases[] = {
+      {2, {-0x1p512, 0, 0, -0x1p511}, {-0x1p-512, -0.0, -0x1p-511}, 0},
+      {3, {-0x1p341, 0, 0, 0, -0x1p341, 0, 0, 0, 0x1p341}, {-0x1p-341, 0, 0, -0x1p-341, 0, 0x1p-341}, 0},
+      {3, {0x1p-600, 0, 0, 0, -0x1p-300, 0, 0, 0, -0x1p-200}, {0x1p600, 0, 0, -0x1p300, 0, -0x1p200}, 0},
+      {3,
+       {0, big, big, big, 0, big, big, big, 0},
+       {-0.5 / big, 0.5 / big, 0.5 / big, -0.5 / big, 0.5 / big, -0.5 / big},
+       1e-15},
+  };
+  for (auto [p, a, inverse, tolerance] : cases) {
+    ASSERT_EQ(__ruddInvCov(p, a.data()), SS_OK) << p << " " << a[0];
+    for (int j = 0, k = 0; j < p; ++j) {
+      for (int i = j; i < p; ++i, ++k) {
+        const double element = a[i + j * p];
+        if (inverse[k] == 0) {
+          EXPECT_EQ(element, 0) << p << " " << a[0] << " " << i << j;
+          EXPECT_EQ(std::signbit(element), std::signbit(inverse[k])) << p << " " << a[0] << " " << i << j;
+        } else {
+          EXPECT_LE(std::abs(element / inverse[k] - 1), tolerance) << p << " " << a[0] << " " << i << j;
+        }
       }
     }
   }
