@@ -42,7 +42,7 @@ enum {
   SS_ERROR_MI_MISSING_COUNT = -4063,   /* the stated number of missing values is wrong */
   SS_ERROR_NO_STREAM_QUANT_PARAM_COUNT = -4064,
   SS_ERROR_STREAM_QUANT_ACCURACY = -4067, /* not in (0, 1] */
-  SS_ERROR_COR_BEYOND_REPAIR = -4072,     /* no eigenvalue is positive */
+  SS_ERROR_COR_BEYOND_REPAIR = -4072,     /* every eigenvalue is below 1e-14 (float: 1e-6) */
   SS_ERROR_PARTIAL_COV_SPLIT = -4073,     /* no variable to keep, or none to condition on */
   SS_ERROR_IN_PLACE_SELECTION = -4085,    /* a sort in place cannot select variables */
 
@@ -473,8 +473,9 @@ int _ruddSSPooledCovariance(SSTask* task, uint64_t estimates, uint32_t method, c
 int _rudsSSPartialCovariance(SSTask* task, uint64_t estimates, uint32_t method);
 int _ruddSSPartialCovariance(SSTask* task, uint64_t estimates, uint32_t method);
 
-/* Makes the correlation matrix positive definite, by SS_METHOD_SPECTRAL. Its diagonal is taken as 1.
- * Returns SS_UNCHANGED, and copies the matrix, if it already was. */
+/* Makes the correlation matrix positive definite, by SS_METHOD_SPECTRAL. Its diagonal is taken as 1,
+ * except that an upper packed matrix is read with its own. Returns SS_UNCHANGED, and copies the matrix
+ * with a unit diagonal, if it already was. */
 int _rudsSSCorParametrization(SSTask* task, uint64_t estimates, uint32_t method);
 int _ruddSSCorParametrization(SSTask* task, uint64_t estimates, uint32_t method);
 

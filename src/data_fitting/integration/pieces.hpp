@@ -15,6 +15,10 @@
 //   from_start(k, b)               the integral from the start of piece k to b
 //   take_back(sum, beyond, k, b)   the sum less `beyond` and less the integral from b to the end of piece k
 //
+// and, if with routines the part right of the partition continues another piece than the last:
+//
+//   right_extension()
+//
 // The models take the running sum because the order in which terms join it is theirs to fix.
 #pragma once
 

@@ -40,7 +40,7 @@ class RoutineFrame {
       return pieces.add_within(sum, 0, pair.lower.value, left_cut);
     };
     const auto add_right = [&](T sum, const Pieces& pieces) {
-      return pieces.add_within(sum, pieces.last_piece(), right_cut, pair.upper.value);
+      return pieces.add_within(sum, right_extension(pieces), right_cut, pair.upper.value);
     };
     const auto add_interior = [&](T sum, const Pieces& pieces) {
       Range<T> range = range_of(pieces, pair);
@@ -60,6 +60,14 @@ class RoutineFrame {
     }
     for (int64_t j = 0; j < spline_.functions; ++j) row[j] = pair.with_sign(row[j]);
     return true;
+  }
+
+  // The piece that the spline carries on right of x[nx-1]: its last, unless the model says otherwise.
+  static int64_t right_extension(const Pieces& pieces) {
+    if constexpr (requires { pieces.right_extension(); })
+      return pieces.right_extension();
+    else
+      return pieces.last_piece();
   }
 
   // The routine gets the addresses of copies, so nothing it writes there has any effect.

@@ -1,5 +1,6 @@
 // The piece model of step functions. Piece k has the value y[k]: the left kind holds it on (x[k-1], x[k]],
-// the right kind on [x[k], x[k+1]), and both carry y[0] and y[nx-1] beyond the partition.
+// the right kind on [x[k], x[k+1]). Both carry y[0] left of the partition and y[nx-1] right of it, but
+// where routines frame the pair the right kind carries y[nx-2] there.
 #pragma once
 
 #include <algorithm>
@@ -34,6 +35,11 @@ class StepPieces {
   }
 
   int64_t last_piece() const { return grid_.nx - 1; }
+
+  // Where the caller's routines frame a pair, the part right of x[nx-1] that none takes continues the last
+  // interval inside the partition; for the right kind, [x[nx-2], x[nx-1]), that is y[nx-2]. The plain
+  // integral carries y[nx-1] on for both kinds.
+  int64_t right_extension() const { return last_piece() - !kLeft; }
 
   T add_within(T sum, int64_t k, T a, T b) const { return sum + (b - a) * y_[k]; }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "data_fitting/task/bin_table.hpp"
 
@@ -109,14 +110,13 @@ class HybridRule {
         first_(x[0]),
         last_(x[nx - 1]),
         table_(nx - 1 > kLeastWidth ? table : nullptr),
-        bins_per_unit_(bins_per_unit),
-        bin_count_(bin_count_for(nx)) {}
+        bins_per_unit_(bins_per_unit) {}
 
   int64_t operator()(T t) const {
     if (t < first_) return 0;
     if (!(t < last_)) return t == last_ ? nx_ - 1 : nx_;
     if (table_ == nullptr) return bisect(x_, 0, nx_ - 1, t);
-    const auto [low, high] = table_[bin_of(t, first_, bins_per_unit_, bin_count_)];
+    const auto [low, high] = table_[bin(t)];
     if (high - low > kLeastWidth) return bisect(x_, low, high - low, t);
     return bisect(x_, std::min(low, nx_ - 1 - kLeastWidth), kLeastWidth, t);
   }
@@ -126,12 +126,22 @@ class HybridRule {
   // same five steps, which is cheaper than mispredicting how many each needs.
   static constexpr int64_t kLeastWidth = 32;
 
+  // The bin of a site of [x[0], x[nx-1]) by the table's own scale, whatever its number of bins: a table
+  // holds a pair for every bin that such a site reaches. A span too narrow for the reciprocal of its
+  // length to be finite has an infinite scale, and one too wide for its difference to be finite the
+  // scale 0 with an infinite difference; no bin is then defined, every pair of such a table brackets the
+  // whole partition, and bin 0 is taken.
+  int64_t bin(T t) const {
+    const T position = (t - first_) * bins_per_unit_;
+    if (!(position > 0 && std::isfinite(position))) return 0;
+    return truncate_within(position, std::numeric_limits<int64_t>::max());
+  }
+
   int64_t nx_;
   const T* x_;
   T first_, last_;
   const DFSearchBinTable* table_;
   T bins_per_unit_;
-  int64_t bin_count_;
 };
 
 // For ascending sites: each walk goes on from the cell before and never turns left. A NaN therefore

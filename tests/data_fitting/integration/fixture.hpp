@@ -111,13 +111,16 @@ class TestSpline {
   };
 
   // The tolerance is that of a running sum over the whole of every piece touched, with all terms positive.
-  Integral exact(int64_t function, T left, T right) const {
+  // With the caller's routines a right step function carries its last interval on right of the partition.
+  Integral exact(int64_t function, T left, T right, bool with_routines = false) const {
     const auto [lower, upper] = std::minmax(left, right);
+    const bool last_interval_on = with_routines && kind.type == QOX_DF_TYPE_STEP_RIGHT;
+    const int64_t pieces = std::ssize(origins_) - last_interval_on, last = pieces - 1;
     long double value = 0, mass = 0;
     int touched = 0;
-    for (int64_t k = 0; k < std::ssize(origins_); ++k) {
+    for (int64_t k = 0; k < pieces; ++k) {
       const T start = k == 0 ? std::min(lower, breakpoints.front()) : joints_[k - 1];
-      const T end = k == std::ssize(joints_) ? std::max(upper, breakpoints.back()) : joints_[k];
+      const T end = k == last ? std::max(upper, breakpoints.back()) : joints_[k];
       if (end < lower || start > upper) continue;
       ++touched;
       value += primitive(function, k, std::min(upper, end)) - primitive(function, k, std::max(lower, start));
@@ -228,12 +231,14 @@ struct Call {
   }
   int run(const TestSpline<T>& spline) { return run(spline.task, spline.ny); }
 
+  bool with_routines() const { return left_routine || right_routine || interior_routine; }
+
   // Runs in the default layout and compares every result with the exact integral.
   void expect_exact(const TestSpline<T>& spline, int slack = 1) {
     ASSERT_EQ(run(spline), 0) << spline.name();
     for (int64_t i = 0; i < pairs; ++i) {
       for (int64_t j = 0; j < spline.ny; ++j) {
-        const auto [value, tolerance] = spline.exact(j, left.limits[i], right.limits[i]);
+        const auto [value, tolerance] = spline.exact(j, left.limits[i], right.limits[i], with_routines());
         ASSERT_LE(std::abs(result[i * spline.ny + j] - value), slack * tolerance)
             << spline.name() << ", function " << j << " from " << left.limits[i] << " to " << right.limits[i];
       }
@@ -247,7 +252,7 @@ struct Call {
                                                      const int64_t*, const T* upper, T* integrals,
                                                      void* params, const void*) {
       const auto& known = *static_cast<const TestSpline<T>*>(params);
-      for (int64_t j = 0; j < known.ny; ++j) integrals[j] = known.exact(j, *lower, *upper).value;
+      for (int64_t j = 0; j < known.ny; ++j) integrals[j] = known.exact(j, *lower, *upper, true).value;
       return 0;
     };
   }

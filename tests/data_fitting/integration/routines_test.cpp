@@ -179,5 +179,47 @@ TYPED_TEST(Routines, EqualLimitsInTheTwoCellsOfABreakpointGiveZero) {
   });
 }
 
+// Right of the partition the right kind ends on its last interval, [x[3], x[4]) with y[3], when routines
+// frame the pair but none takes that part, and on y[4] when there are no routines; the left kind ends on
+// y[4] either way.
+TYPED_TEST(Routines, StepFunctionsCarryTheirOwnEndValuesOn) {
+  using T = TypeParam;
+  const T x[] = {0, 1, 2, 3, 4}, ends[] = {0, 4}, y[] = {10, 20, 30, 40, 50};
+  const struct {
+    T left, right;
+    T step_left, step_right, step_right_without_routines;
+  } cases[] = {
+      {5, 6, 50, 40, 50},   {4, 6, 100, 80, 100},   {6, 2.5, -170, -135, -155},
+      {3.5, 4, 25, 20, 20}, {0.5, 2.5, 60, 40, 40},
+  };
+  const auto create = pick<T>(qox_df_kernel_sNewTask1D, qox_df_kernel_dNewTask1D);
+  const auto describe = pick<T>(qox_df_kernel_sEditPPSpline1D, qox_df_kernel_dEditPPSpline1D);
+  for (const int64_t xhint : {QOX_DF_X_IRREGULAR, QOX_DF_X_UNIFORM}) {
+    for (const int64_t type : {QOX_DF_TYPE_STEP_LEFT, QOX_DF_TYPE_STEP_RIGHT}) {
+      DFTask1D* task = nullptr;
+      ASSERT_EQ(create(&task, 5, xhint == QOX_DF_X_UNIFORM ? ends : x, xhint, 1, y, 0, 0), 0);
+      ASSERT_EQ(describe(task, 0, type, 0, nullptr, 0, nullptr, nullptr, 0), 0);
+      for (const bool with_routines : {true, false}) {
+        Call<T> call;
+        // No pair reaches left of the partition; a call would end the integration.
+        if (with_routines)
+          call.left_routine = [](const int64_t*, const int64_t*, const T*, const int64_t*, const T*, T*,
+                                 void*, const void*) { return -1; };
+        for (const auto& c : cases) call.add(c.left, c.right);
+        ASSERT_EQ(call.run(task, 1), 0);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+          const auto& c = cases[i];
+          const T expected = type == QOX_DF_TYPE_STEP_LEFT ? c.step_left
+                             : with_routines               ? c.step_right
+                                                           : c.step_right_without_routines;
+          EXPECT_EQ(call.result[i], expected)
+              << xhint << " " << type << " " << with_routines << " from " << c.left << " to " << c.right;
+        }
+      }
+      qox_df_kernel_DeleteTask(&task);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qox::test::integration

@@ -89,10 +89,50 @@ TYPED_TEST(SearchKernelTest, HybridReadsTheCallersTableWithinBounds) {
   Block<T> block{partition, partition.sites(400), 0.5, table.data()};
   block.template run<int32_t, int32_t>(QOX_TWIN(T, DFHybridSearch1D32));
   EXPECT_EQ(block.cells, partition.cells(block.sites));
+}
 
-  block.parameter = 1e30;
-  block.template run<int32_t, int32_t>(QOX_TWIN(T, DFHybridSearch1D32));
-  EXPECT_LE(std::ranges::max(block.cells), 65);
+// The pairs that bin k of `bins` holds by the table's rule: the last breakpoint of an earlier bin and the
+// first of a later one, with the ends of the partition where there is none.
+template <class T>
+std::vector<int64_t> table_of(const std::vector<T>& x, int64_t bins, T scale) {
+  const int64_t nx = x.size();
+  const auto bin = [&](int64_t i) { return static_cast<int64_t>((x[i] - x[0]) * scale); };
+  std::vector<int64_t> table;
+  for (int64_t k = 0; k < bins; ++k) {
+    int64_t low = 0, high = nx - 1;
+    for (int64_t i = 1; i < nx; ++i) {
+      if (bin(i) < k) low = i;
+    }
+    for (int64_t i = nx - 1; i >= 1; --i) {
+      if (bin(i) > k) high = i;
+    }
+    table.insert(table.end(), {low, high});
+  }
+  table.insert(table.end(), {table[2 * bins - 2], table[2 * bins - 1], -1, -1});
+  return table;
+}
+
+// Tables with fewer and with more bins than the library would choose for 124 breakpoints.
+TYPED_TEST(SearchKernelTest, HybridTakesTheBinsOfAnyTable) {
+  using T = TypeParam;
+  SamplePartition<T> partition(124, 0);
+  for (int64_t i = 0; i < partition.nx; ++i) partition.breakpoints[i] = T(i * i) / 100;
+  partition.x = partition.breakpoints;
+  std::vector<T> sites(4000);
+  for (size_t j = 0; j < sites.size(); ++j) sites[j] = partition.x.back() * T(j) / T(sites.size());
+  for (const int64_t bins : {3, 67, 500}) {
+    const T scale = static_cast<T>(bins) / (partition.x.back() - partition.x.front());
+    const std::vector<int64_t> table = table_of(partition.x, bins, scale);
+    Block<T> block{partition, sites, scale, table.data()};
+    const auto check = [&]<class Start, class Cell>(auto kernel, Start, Cell, int64_t flags) {
+      block.template run<Start, Cell>(kernel, flags);
+      EXPECT_EQ(block.cells, partition.cells(sites)) << bins;
+    };
+    check(QOX_TWIN(T, DFHybridSearch1D32), int32_t(), int32_t(), 0);
+    check(QOX_TWIN(T, DFHybridSearch1D64), int64_t(), int64_t(), 0);
+    check(QOX_TWIN(T, DFHybridSearch1D64Pack), int64_t(), int64_t(), 0);
+    check(QOX_TWIN(T, DFHybridSearch1D), int64_t(), int64_t(), 0);
+  }
 }
 
 TYPED_TEST(SearchKernelTest, SortedCarriesItsStartCell) {

@@ -123,6 +123,24 @@ TYPED_TEST(SearchTest, HybridSurvivesAnEditOfThePartition) {
   EXPECT_EQ(search_by<T>(kHybrid, after.sites(500), 0, threads(1)).run(task), after.cells(after.sites(500)));
 }
 
+// A span so narrow that its bins per unit length overflow, and one whose length overflows.
+TYPED_TEST(SearchTest, HybridOnSpansBeyondTheRangeOfItsScale) {
+  using T = TypeParam;
+  constexpr T kTiny = std::numeric_limits<T>::denorm_min() * 16, kMost = std::numeric_limits<T>::max();
+  for (const auto& breakpoint :
+       {+[](int i) { return i * kTiny; }, +[](int i) { return (i - 50) * (kMost / 50); }}) {
+    SamplePartition<T> partition(101, QOX_DF_X_IRREGULAR);
+    std::vector<T> sites;
+    for (int i = 0; i <= 100; ++i) {
+      const T x = partition.breakpoints[i] = breakpoint(i);
+      sites.insert(sites.end(), {std::nextafter(x, -kInfinity<T>), x, std::nextafter(x, kInfinity<T>)});
+    }
+    const OwnedTask task = new_task(101, partition.breakpoints.data(), QOX_DF_X_IRREGULAR, false);
+    EXPECT_EQ(search_by<T>(kHybrid, sites, 0, threads(1)).run(task), partition.cells(sites))
+        << partition.breakpoints[1];
+  }
+}
+
 TYPED_TEST(SearchTest, GeneratedSitesEndInsideThePartition) {
   using T = TypeParam;
   const T x[] = {T(0.1), T(0.4), T(0.7)};

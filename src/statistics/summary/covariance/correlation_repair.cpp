@@ -82,7 +82,11 @@ int repair_correlation(const Task<T>& task, uint32_t method) {
   const Scratch<T> full(p, p);
   if (!full) return SS_ERROR_MEMORY;
 
-  assign_with_unit_diagonal({full.data(), p}, given);
+  // An upper packed triangle brings its own diagonal into the eigenvalues; the other storages are read
+  // without theirs, as if it were 1.
+  const bool own_diagonal = given.storage == MatrixStorage::kUpperPacked;
+  SymmetricMatrix<T>{full.data(), p}.assign(
+      [&](int64_t i, int64_t j) { return i == j && !own_diagonal ? T{1} : given(i, j); });
   const int status = repair(p, full);
   const bool stands_already =
       status == SS_UNCHANGED && result.data == given.data && result.storage == given.storage;

@@ -81,7 +81,7 @@ double scaled_down(double x, int k) {
   return x * power_of_two<double>(-(k >> 1)) * power_of_two<double>(-(k - (k >> 1)));
 }
 
-// Half the binary exponent of a positive finite x, rounded down; subnormals included.
+// Half the binary exponent of a nonzero finite x, rounded down; subnormals included.
 int half_exponent(double x) {
   constexpr int kSubnormalLift = 54;
   const int exponent = biased_exponent(x) == 0
@@ -90,17 +90,29 @@ int half_exponent(double x) {
   return (exponent - kExponentBias<double>) >> 1;
 }
 
-// Where the determinant or its reciprocal would leave the normal range, the closed form is applied to
-// D A D instead, D = diag(2^-k_i) bringing the diagonal to [1, 4), and the inverse is D (D A D)^-1 D.
-// Every term of the determinant and of the adjugate then carries the same powers of two as before, so
-// the scaling is exact wherever nothing overflows or underflows.
+// The lower triangle of the inverse scaled by 1 / determinant, unless the determinant is not positive
+// or an element is not finite.
 template <class T>
-int invert_equilibrated(int64_t p, T* a) {
+int store_closed_form(int64_t p, T* a, const Adjugate& adjugate) {
+  const auto [lower, determinant] = adjugate;
+  if (!(determinant > 0) || is_infinite(determinant)) return SS_ERROR_COV_FACTOR;
+  const double scale = 1 / determinant;
+  return store_lower(p, a, [&](int64_t k, int64_t, int64_t) { return static_cast<T>(lower[k] * scale); });
+}
+
+// Where the determinant or its reciprocal would leave the normal range, the closed form is applied to
+// D A D instead, D = diag(2^-k_i) bringing the magnitude of the diagonal to [1, 4), and the inverse is
+// D (D A D)^-1 D. Every term of the determinant and of the adjugate then carries the same powers of two
+// as before, so the scaling is exact wherever nothing overflows or underflows, and it keeps every sign.
+// A zero diagonal gives no scale to take, and an indefinite matrix may have off-diagonal elements that
+// the scaling carries out of range; those keep the closed form as it stands.
+template <class T>
+int invert_equilibrated(int64_t p, T* a, const Adjugate& unscaled) {
   std::array<int, 3> shifts;
   std::array<double, 9> scaled;
   for (int64_t i = 0; i < p; ++i) {
     const double diagonal = a[i * (p + 1)];
-    if (!(diagonal > 0) || !is_finite(diagonal)) return SS_ERROR_COV_FACTOR;
+    if (diagonal == 0 || !is_finite(diagonal)) return store_closed_form(p, a, unscaled);
     shifts[i] = half_exponent(diagonal);
   }
   for (int64_t j = 0; j < p; ++j) {
@@ -109,7 +121,10 @@ int invert_equilibrated(int64_t p, T* a) {
     }
   }
   const auto [lower, determinant] = adjugate_of(p, scaled.data());
-  if (!(determinant > 0) || is_infinite(determinant)) return SS_ERROR_COV_FACTOR;
+  if (!is_finite(determinant) || !std::ranges::all_of(lower, is_finite<double>)) {
+    return store_closed_form(p, a, unscaled);
+  }
+  if (!(determinant > 0)) return SS_ERROR_COV_FACTOR;
   const double reciprocal = 1 / determinant;
   return store_lower(p, a, [&](int64_t k, int64_t i, int64_t j) {
     return static_cast<T>(scaled_down(scaled_down(lower[k] * reciprocal, shifts[i]), shifts[j]));
@@ -120,15 +135,14 @@ int invert_equilibrated(int64_t p, T* a) {
 template <class T>
 int invert_small(int64_t p, T* a) {
   constexpr double kLeast = power_of_two<double>(-1022), kMost = power_of_two<double>(1022);
-  const auto [lower, determinant] = adjugate_of(p, a);
-  const double scale = 1 / determinant;
+  const Adjugate adjugate = adjugate_of(p, a);
+  const double determinant = adjugate.determinant, scale = 1 / determinant;
   const auto in_double = [=](double element) { return element * scale; };
   if (p > 1 && !(determinant >= kLeast && determinant <= kMost &&
-                 std::ranges::all_of(lower, is_finite<double>, in_double))) {
-    return invert_equilibrated(p, a);
+                 std::ranges::all_of(adjugate.lower, is_finite<double>, in_double))) {
+    return invert_equilibrated(p, a, adjugate);
   }
-  if (!(determinant > 0) || is_infinite(determinant)) return SS_ERROR_COV_FACTOR;
-  return store_lower(p, a, [&](int64_t k, int64_t, int64_t) { return static_cast<T>(lower[k] * scale); });
+  return store_closed_form(p, a, adjugate);
 }
 
 template <class T>

@@ -32,22 +32,62 @@ TYPED_TEST(Covariance, InverseFillsOneTriangleOrFails) {
   EXPECT_EQ(tiny[8], 0x1p60);
 }
 
-// The closed forms of up to three variables meet determinants beyond the range of doubles.
+// The closed forms of up to three variables meet determinants beyond the range of doubles, on definite
+// and indefinite matrices alike.
 TEST(CovarianceInverse, ClosedFormsHoldAtEveryScale) {
   std::vector<std::vector<long double>> scalings;  // of the variables; the matrix has their products
   for (const double s : {1e-150, 1e-80, 1e80, 1e150}) scalings.push_back({s, s});
   for (const double s : {1e-150, 1e-60, 1e-52, 1e52, 1e60, 1e150}) scalings.push_back({s, s, s});
   scalings.push_back({1e80, 1e80, 1e-80});
+  // Two negative eigenvalues and one positive: a positive determinant under a negative diagonal.
+  const Matrix indefinite = {{-2, 1, 0.5}, {1, -3, 0.25}, {0.5, 0.25, 4}};
   for (const auto& scale : scalings) {
     const int p = scale.size();
-    const Matrix cov = some_covariance(p), inverse = inverse_of(cov);
-    std::vector<double> a = stored_as<double>(
-        make_matrix(p, [&](int i, int j) { return cov[i][j] * scale[i] * scale[j]; }), SS_MATRIX_FULL);
-    ASSERT_EQ(__ruddInvCov(p, a.data()), SS_OK) << p << " " << scale[0];
-    for (int j = 0; j < p; ++j) {
-      for (int i = j; i < p; ++i) {
-        const long double expected = inverse[i][j] / scale[i] / scale[j];
-        EXPECT_NEAR(a[i + j * p] / expected, 1, 1e-13) << p << " " << scale[0] << " " << i << j;
+    const Matrix cov = some_covariance(p);
+    const Matrix negative = make_matrix(p, [&](int i, int j) { return -cov[i][j]; });
+    for (const Matrix& base : {cov, p == 2 ? negative : indefinite}) {
+      const Matrix inverse = inverse_of(base);
+      std::vector<double> a = stored_as<double>(
+          make_matrix(p, [&](int i, int j) { return base[i][j] * scale[i] * scale[j]; }), SS_MATRIX_FULL);
+      ASSERT_EQ(__ruddInvCov(p, a.data()), SS_OK) << p << " " << scale[0] << " " << base[0][0];
+      for (int j = 0; j < p; ++j) {
+        for (int i = j; i < p; ++i) {
+          const long double expected = inverse[i][j] / scale[i] / scale[j];
+          EXPECT_NEAR(a[i + j * p] / expected, 1, 1e-13) << p << " " << scale[0] << " " << i << j;
+        }
+      }
+    }
+  }
+}
+
+// Diagonal matrices whose inverses the closed form gives exactly, zeros and their signs included; and one
+// with a zero diagonal, which no scaling of the diagonal can bring near one.
+TEST(CovarianceInverse, ClosedFormsKeepEverySignOfTheDiagonal) {
+  const double big = 0x1.8p340;
+  const struct {
+    int p;
+    std::vector<double> matrix, inverse;  // full storage; the inverse's lower triangle, column by column
+    double tolerance;                     // relative
+  } cases[] = {
+      {2, {-0x1p512, 0, 0, -0x1p511}, {-0x1p-512, -0.0, -0x1p-511}, 0},
+      {3, {-0x1p341, 0, 0, 0, -0x1p341, 0, 0, 0, 0x1p341}, {-0x1p-341, 0, 0, -0x1p-341, 0, 0x1p-341}, 0},
+      {3, {0x1p-600, 0, 0, 0, -0x1p-300, 0, 0, 0, -0x1p-200}, {0x1p600, 0, 0, -0x1p300, 0, -0x1p200}, 0},
+      {3,
+       {0, big, big, big, 0, big, big, big, 0},
+       {-0.5 / big, 0.5 / big, 0.5 / big, -0.5 / big, 0.5 / big, -0.5 / big},
+       1e-15},
+  };
+  for (auto [p, a, inverse, tolerance] : cases) {
+    ASSERT_EQ(__ruddInvCov(p, a.data()), SS_OK) << p << " " << a[0];
+    for (int j = 0, k = 0; j < p; ++j) {
+      for (int i = j; i < p; ++i, ++k) {
+        const double element = a[i + j * p];
+        if (inverse[k] == 0) {
+          EXPECT_EQ(element, 0) << p << " " << a[0] << " " << i << j;
+          EXPECT_EQ(std::signbit(element), std::signbit(inverse[k])) << p << " " << a[0] << " " << i << j;
+        } else {
+          EXPECT_LE(std::abs(element / inverse[k] - 1), tolerance) << p << " " << a[0] << " " << i << j;
+        }
       }
     }
   }
@@ -218,7 +258,7 @@ TYPED_TEST(Covariance, PartialIsTheInverseOfABlockOfTheInverse) {
 }
 
 // With correlations r s(i) s(j) for signs s, the eigenvalues are 1 + 3 r once and 1 - r three times. Raising
-// the first to zero leaves r = -1/3.
+// the first to zero leaves r = -1/3. Only an upper packed matrix is read with its diagonal.
 TYPED_TEST(Covariance, RepairRaisesNegativeEigenvalues) {
   const auto matrix_of = [](long double r, long double diagonal) {
     return make_matrix(4, [=](int i, int j) { return i == j ? diagonal : (i == 1) == (j == 1) ? r : -r; });
@@ -227,7 +267,8 @@ TYPED_TEST(Covariance, RepairRaisesNegativeEigenvalues) {
     for (const int result_storage : kStorages) {
       for (const bool sound : {false, true}) {
         Job<TypeParam> job(4);
-        job.set_reals(SS_PARAM_COR, stored_as<TypeParam>(matrix_of(sound ? 0.25 : -0.75, 9), storage));
+        const long double diagonal = storage == SS_MATRIX_U_PACKED ? 1 : 9;
+        job.set_reals(SS_PARAM_COR, stored_as<TypeParam>(matrix_of(sound ? 0.25 : -0.75, diagonal), storage));
         job.set_integers(SS_PARAM_COR_STORAGE, {storage});
         job.add_matrix(SS_PARAM_PARAM_COR, result_storage);
         const Vector expected = stored_as(matrix_of(sound ? 0.25 : -1.0L / 3, 1), result_storage);
@@ -247,6 +288,27 @@ TYPED_TEST(Covariance, RepairRaisesNegativeEigenvalues) {
         }
       }
     }
+  }
+}
+
+// The diagonal of an upper packed matrix counts: a large one makes it definite, a tiny one leaves no
+// eigenvalue that the repair could keep.
+TYPED_TEST(Covariance, RepairReadsTheDiagonalOfAnUpperPackedMatrix) {
+  const struct {
+    std::vector<TypeParam> given;
+    int status;
+    std::vector<TypeParam> result;
+  } cases[] = {
+      {{3, 0.9, -0.9, 3, 0.9, 3}, SS_UNCHANGED, {1, 0.9, -0.9, 1, 0.9, 1}},
+      {{1e-20, 0, 0, 1e-20, 0, 1e-20}, -4072, std::vector<TypeParam>(6, kUntouched)},
+  };
+  for (const auto& [given, status, result] : cases) {
+    Job<TypeParam> job(3);
+    job.set_reals(SS_PARAM_COR, given);
+    job.set_integers(SS_PARAM_COR_STORAGE, {SS_MATRIX_U_PACKED});
+    job.add_matrix(SS_PARAM_PARAM_COR, SS_MATRIX_U_PACKED);
+    EXPECT_EQ(COMPUTE(job, CorParametrization, 0, SS_METHOD_SPECTRAL), status) << given[0];
+    EXPECT_EQ(job[SS_PARAM_PARAM_COR], result) << given[0];
   }
 }
 

@@ -1,6 +1,8 @@
 #include <boost/math/distributions/chi_squared.hpp>
 #include <mpfr.h>
 
+#include <cfenv>
+
 #include "statistics/summary/samples.hpp"
 
 namespace qox::test {
@@ -20,6 +22,11 @@ double log_gamma_error_in_ulps(double x) {
 TEST(LogGamma, IsWithinOneUlp) {
   std::vector<double> points{
       0, -0.0, 1, 2, -1, -1e10, -4503599627370495.5, 5e-324, -5e-324, 2.5599833278516383e305};
+  // The ends of the intervals that have forms of their own, and their neighbours.
+  for (const double end : {0.875, 1.25, 1.75, 2.25, 4.0, 8.0, 256.0, 512.0, 17.0, -2.6, -2.457, -2.5, -2.75,
+                           -15.0, -17.0, -512.0}) {
+    points.insert(points.end(), {std::nextafter(end, -kInf), end, std::nextafter(end, kInf)});
+  }
   std::mt19937_64 random;
   std::uniform_real_distribution<double> unit;
   for (int i = 0; i < 2000; ++i) {
@@ -44,6 +51,16 @@ TEST(LogGamma, IsWithinOneUlp) {
   RecordProperty("worst_ulps", std::to_string(worst));
   for (const double x : {2.5599833278516387e305, kInf, -kInf}) EXPECT_EQ(__ruddLGamma(x), kInf);
   EXPECT_TRUE(std::isnan(__ruddLGamma(kNan)));
+}
+
+// The forms about 1 and 2 have no constant term, so both zeros come out exactly.
+TEST(LogGamma, IsExactlyZeroAtOneAndTwo) {
+  for (const double x : {1.0, 2.0}) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const double result = __ruddLGamma(x);
+    EXPECT_TRUE(result == 0 && !std::signbit(result)) << x;
+    EXPECT_FALSE(std::fetestexcept(FE_INEXACT)) << x;
+  }
 }
 
 TEST(ChiSquare, AgreesWithBoost) {
