@@ -59,9 +59,14 @@ struct Remainder {
     return bit_or(rest, zero_unless(rest == 0, sign_of(a)));
   }
 
-  static Outcome<T> rare(T a, T b) {
+  bool flush_denormals = false;
+
+  Outcome<T> rare(T a, T b) const {
     if (is_nan(a)) return {a + a};
     if (is_nan(b)) return {b + b};
+    // With denormals flushed a subnormal dividend is a zero, and so is its remainder by any divisor that is
+    // not zero itself, as on the vector path.
+    if (flush_denormals && biased_exponent(a) == 0 && !is_zero(a) && !is_zero(b)) return {sign_of(a)};
     if (is_finite(a) && is_finite(b) && !is_zero(a) && !is_zero(b)) {
       return {bit_xor(remainder_of_magnitudes(magnitude(a), magnitude(b)), sign_of(a))};
     }
