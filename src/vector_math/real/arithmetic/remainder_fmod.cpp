@@ -84,8 +84,11 @@ template <class T>
 struct Fmod {
   using V = Vec<T>;
 
+  // The range reaches higher than that of Remainder, so that a dividend that is not finite stays here over
+  // the divisors in it from 2^117 (double 2^999) on: a NaN gives itself quieted, and an infinity the default
+  // NaN of inf - inf, which is not reported.
   static Mask<T> special(V a, V b) {
-    return quotient_may_be_long(a, b) | not_finite(a) |
+    return quotient_may_be_long(a, b) |
            any_magnitude_outside(kLeastDivisor<T>, by_precision<T>(0x1.2p126f, kInfinity<T>), b);
   }
 

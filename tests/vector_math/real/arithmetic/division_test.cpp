@@ -189,11 +189,18 @@ std::vector<SpecialCase> remainder_cases() {
           {{3 * kTiny<T>, 2 * kTiny<T>}, 0.0, 0, kFlushing}};
 }
 
+// The least divisor that keeps an infinite dividend of Fmod on the vector path.
+template <class T>
+constexpr T kLeastVectorDivisor = sizeof(T) == 4 ? 0x1p117 : 0x1p999;
+
 template <class T>
 std::vector<SpecialCase> fmod_cases() {
   return {{{3, -0.0}, kNan, VYX_ERR_SINGULARITY},
           {{-kInf, 1}, kNan, VYX_ERR_SINGULARITY},
-          {{kInf, kHuge<T> / 256}, kNan, VYX_ERR_SINGULARITY},
+          {{kInf, below(kLeastVectorDivisor<T>)}, kNan, VYX_ERR_SINGULARITY},
+          {{kInf, kLeastVectorDivisor<T>}, -kNan, 0, kNanBits},
+          {{-kInf, -kHuge<T> / 256}, -kNan, 0, kNanBits},
+          {{kOtherPayloadNan, kHuge<T> / 256}, kOtherPayloadNan, 0, kNanBits},
           {{kNan, 0.0}, kNan},
           {{3 * kTiny<T>, 2 * kTiny<T>}, sizeof(T) == 4 ? 0 : kTiny<T>, 0, kFlushing}};
 }
@@ -208,6 +215,8 @@ SPECIAL_ROWS(Remainders,
     {FUNCTION(dRemainder), remainder_cases<double>()},
     {FUNCTION(sFmod), fmod_cases<float>()},
     {FUNCTION(dFmod), fmod_cases<double>()},
+    {FUNCTION(sFmod), {{{kInf, kHuge<float>}, kNan, VYX_ERR_SINGULARITY}}},  // above the vector path again
+    {FUNCTION(dFmod), {{{kInf, kHuge<double>}, -kNan, 0, kNanBits}}},
     {FUNCTION(sRemainder), flushed_dividends<float>()},
     {FUNCTION(dRemainder), flushed_dividends<double>()},
     {FUNCTION(sFmod), flushed_dividends<float>()},
