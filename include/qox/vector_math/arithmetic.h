@@ -53,7 +53,8 @@ QOX_VYX_DECLARE_HA(d, MinMag, BINARY, EXHAynn)
 QOX_VYX_DECLARE_HA(s, Remainder, BINARY, EXHAynn)
 QOX_VYX_DECLARE_HA(d, Remainder, BINARY, EXHAynn)
 
-/* The same with a / b cut toward zero. A zero divisor or an infinite dividend is a singularity. */
+/* The same with a / b cut toward zero. A zero divisor is a singularity, and so is an infinite dividend,
+ * except over a divisor in [2^117, 1.125 * 2^126) in float or of at least 2^999 in double. */
 QOX_VYX_DECLARE_HA(s, Fmod, BINARY, EXHAynn)
 QOX_VYX_DECLARE_HA(d, Fmod, BINARY, EXHAynn)
 

@@ -68,6 +68,34 @@ TEST(Driver, ReportsComeInOrderAndReplacementsStay) {
   }
 }
 
+// While an element is reported, r holds the final results of all elements before it, replacements included,
+// and nothing yet of those after it: not of the rest of its block, nor of the rest of a tail.
+TEST(Driver, ACallbackFindsTheEarlierResultsStoredAndNoLaterOnes) {
+  const std::vector<double> a = {0.1, 2, 0.2, 3, 0.3, 4, 0.4, 5, 0.5, 6, 7};
+  const int n = static_cast<int>(a.size());
+  constexpr double kReplaced = 42;
+  for (const int stride : {1, 2}) {
+    std::vector<double> expected(n), strided_a(n * stride), r(n * stride, kGuard);
+    for (int i = 0; i < n; ++i) {
+      expected[i] = kReplaced;
+      if (a[i] < 1) _vyxdAcospi(1, &a[i], &expected[i]);
+      strided_a[i * stride] = a[i];
+    }
+    const Reports reports(0, [&](VyxErrorContext& context) {
+      for (int i = 0; i < n; ++i) {
+        if (i == context.index) continue;
+        EXPECT_EQ(r[i * stride], i < context.index ? expected[i] : kGuard)
+            << "element " << i << " while " << context.index << " is reported, stride " << stride;
+      }
+      context.res1 = kReplaced;
+      return 0;
+    });
+    _vyxdAcospiI(n, strided_a.data(), stride, r.data(), stride);
+    EXPECT_EQ(reports.seen.size(), 6u);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(r[i * stride], expected[i]) << i;
+  }
+}
+
 TEST(Driver, UnitStridesGoThroughTheSlotOfTheKernelsOwnAccuracy) {
   const auto original = std::exchange(qox_vyx_kernel_dLog10_ttab[VYX_SLOT_LA],
                                       [](int n, const double*, double* r) { *r = -n; });

@@ -59,9 +59,14 @@ struct Remainder {
     return bit_or(rest, zero_unless(rest == 0, sign_of(a)));
   }
 
-  static Outcome<T> rare(T a, T b) {
+  bool flush_denormals = false;
+
+  Outcome<T> rare(T a, T b) const {
     if (is_nan(a)) return {a + a};
     if (is_nan(b)) return {b + b};
+    // With denormals flushed a subnormal dividend is a zero, and so is its remainder by any divisor that is
+    // not zero itself, as on the vector path.
+    if (flush_denormals && biased_exponent(a) == 0 && !is_zero(a) && !is_zero(b)) return {sign_of(a)};
     if (is_finite(a) && is_finite(b) && !is_zero(a) && !is_zero(b)) {
       return {bit_xor(remainder_of_magnitudes(magnitude(a), magnitude(b)), sign_of(a))};
     }
@@ -79,8 +84,11 @@ template <class T>
 struct Fmod {
   using V = Vec<T>;
 
+  // The range reaches higher than that of Remainder, so that a dividend that is not finite stays here over
+  // the divisors in it from 2^117 (double 2^999) on: a NaN gives itself quieted, and an infinity the default
+  // NaN of inf - inf, which is not reported.
   static Mask<T> special(V a, V b) {
-    return quotient_may_be_long(a, b) | not_finite(a) |
+    return quotient_may_be_long(a, b) |
            any_magnitude_outside(kLeastDivisor<T>, by_precision<T>(0x1.2p126f, kInfinity<T>), b);
   }
 

@@ -165,6 +165,20 @@ ACCURACY_ROWS(Remainders,
     {FUNCTION(sFmod), mpfr_fmod, quotients<float>(), kExact},
     {FUNCTION(dFmod), mpfr_fmod, quotients<double>(), kExact});
 
+// A divisor below the range of the vector path.
+template <class T>
+constexpr double kSmallDivisor = sizeof(T) == 4 ? 0x1p-110 : 0x1.8p-971;
+
+// A flushed subnormal dividend is a zero of its sign, on either path, over divisors of every size.
+template <class T>
+std::vector<SpecialCase> flushed_dividends() {
+  return {{{kTiny<T>, kSmallDivisor<T>}, 0.0, 0, kFlushing},
+          {{-kTiny<T>, -kSmallDivisor<T>}, -0.0, 0, kFlushing},
+          {{kTiny<T>, kHuge<T>}, 0.0, 0, kFlushing},
+          {{-kTiny<T>, kInf}, -0.0, 0, kFlushing},
+          {{-kTiny<T>, 1}, -0.0, 0, kFlushing}};
+}
+
 template <class T>
 std::vector<SpecialCase> remainder_cases() {
   return {{{3, -0.0}, kNan, VYX_ERR_DOMAIN},
@@ -172,25 +186,23 @@ std::vector<SpecialCase> remainder_cases() {
           {{kInf, 3}, kNan},
           {{kNan, 0.0}, kNan},
           {{0.0, kTiny<T>}, kNan, VYX_ERR_DOMAIN, kFlushing},
-          {{3 * kTiny<T>, 2 * kTiny<T>}, 0.0, 0, kFlushing},
-          {{-kTiny<T>, 1}, -0.0, 0, kFlushing}};
+          {{3 * kTiny<T>, 2 * kTiny<T>}, 0.0, 0, kFlushing}};
 }
 
-// A divisor below the range of the vector path.
+// The least divisor that keeps an infinite dividend of Fmod on the vector path.
 template <class T>
-constexpr double kSmallDivisor = sizeof(T) == 4 ? 0x1p-110 : 0x1.8p-971;
+constexpr T kLeastVectorDivisor = sizeof(T) == 4 ? 0x1p117 : 0x1p999;
 
 template <class T>
 std::vector<SpecialCase> fmod_cases() {
-  return {{{kTiny<T>, kSmallDivisor<T>}, 0.0, 0, kFlushing},
-          {{-kTiny<T>, -kSmallDivisor<T>}, -0.0, 0, kFlushing},
-          {{-kTiny<T>, kInf}, -0.0, 0, kFlushing},
-          {{3, -0.0}, kNan, VYX_ERR_SINGULARITY},
+  return {{{3, -0.0}, kNan, VYX_ERR_SINGULARITY},
           {{-kInf, 1}, kNan, VYX_ERR_SINGULARITY},
-          {{kInf, kHuge<T> / 256}, kNan, VYX_ERR_SINGULARITY},
+          {{kInf, below(kLeastVectorDivisor<T>)}, kNan, VYX_ERR_SINGULARITY},
+          {{kInf, kLeastVectorDivisor<T>}, -kNan, 0, kNanBits},
+          {{-kInf, -kHuge<T> / 256}, -kNan, 0, kNanBits},
+          {{kOtherPayloadNan, kHuge<T> / 256}, kOtherPayloadNan, 0, kNanBits},
           {{kNan, 0.0}, kNan},
-          {{3 * kTiny<T>, 2 * kTiny<T>}, sizeof(T) == 4 ? 0 : kTiny<T>, 0, kFlushing},
-          {{-kTiny<T>, 1}, -0.0, 0, kFlushing}};
+          {{3 * kTiny<T>, 2 * kTiny<T>}, sizeof(T) == 4 ? 0 : kTiny<T>, 0, kFlushing}};
 }
 
 // All normal numbers, but the divisor's last bit is a subnormal one.
@@ -202,7 +214,13 @@ SPECIAL_ROWS(Remainders,
     {FUNCTION(sRemainder), remainder_cases<float>()},
     {FUNCTION(dRemainder), remainder_cases<double>()},
     {FUNCTION(sFmod), fmod_cases<float>()},
-    {FUNCTION(dFmod), fmod_cases<double>()});
+    {FUNCTION(dFmod), fmod_cases<double>()},
+    {FUNCTION(sFmod), {{{kInf, kHuge<float>}, kNan, VYX_ERR_SINGULARITY}}},  // above the vector path again
+    {FUNCTION(dFmod), {{{kInf, kHuge<double>}, -kNan, 0, kNanBits}}},
+    {FUNCTION(sRemainder), flushed_dividends<float>()},
+    {FUNCTION(dRemainder), flushed_dividends<double>()},
+    {FUNCTION(sFmod), flushed_dividends<float>()},
+    {FUNCTION(dFmod), flushed_dividends<double>()});
 
 }  // namespace
 }  // namespace qox::test

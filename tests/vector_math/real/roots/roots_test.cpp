@@ -1,5 +1,6 @@
 #include <cfenv>
 
+#include "common/fp_environment.hpp"
 #include "vector_math/support/harness.hpp"
 
 namespace qox::test {
@@ -307,6 +308,32 @@ TEST(Roots, HypotWithAZeroIsExactInEveryRounding) {
       for (const int direction : {FE_UPWARD, FE_DOWNWARD}) {
         EXPECT_EQ(rounding(direction, hypot, 1, Values{-x, 0}), x) << hypot.name;
         EXPECT_EQ(rounding(direction, hypot, 1, Values{0, x}), x) << hypot.name;
+      }
+    }
+  }
+}
+
+// Flush-to-zero alone reads a subnormal leg at its value, and flushes a subnormal result to +0 whether or not
+// the other leg is zero. The complex modulus shares the float routine.
+TEST(Roots, HighAccuracyFloatHypotFlushesSubnormalResultsForTheCaller) {
+  constexpr uint32_t kFlushToZero = mxcsr::kFlushDenormals & ~mxcsr::kDenormalsAreZero;
+  constexpr double s = 0x1p-149;
+  const std::vector<Values> legs = {{s, 0}, {-0.0, -0x1p-130}, {s, s}, {-0x1p-126, 0}, {s, 1}, {0, 1e-20f}};
+  const Values flushed = {0, 0, 0, 0x1p-126, 1, double{1e-20f}},
+               kept = {s, 0x1p-130, s, 0x1p-126, 1, double{1e-20f}};
+  for (const Function& hypot : {FUNCTION(sHypot), FUNCTION(cAbs)}) {
+    for (const uint32_t sse_bits : {kFlushToZero, uint32_t{0}}) {
+      const PreparedCall call = hypot.prepare(VYX_SLOT_HA, 1, legs);
+      const uint32_t saved = mxcsr::read();
+      mxcsr::load(saved | sse_bits);
+      call.run();
+      mxcsr::load(saved);
+      const auto results = call.take_results();
+      for (size_t i = 0; i < legs.size(); ++i) {
+        const double expected = (sse_bits != 0 ? flushed : kept)[static_cast<int>(i)];
+        EXPECT_TRUE(identical(results[i][0], expected))
+            << hypot.name << ", MXCSR bits " << std::hex << sse_bits << " at " << to_string(legs[i]) << ": "
+            << to_string(results[i]);
       }
     }
   }
