@@ -7,16 +7,23 @@ test_packages=(binutils pkg-config libgtest-dev libmpfr-dev libmpc-dev libgsl-de
 bench_packages=(libbenchmark-dev libsleef-dev python3)
 table_packages=(python3 python3-mpmath python3-gmpy2)
 
+# Prints a line for each package that it installs; the package manager's own output appears only if it fails.
 need_packages() {
-  local missing=() sudo=() package
+  local missing=() sudo=() package log
   for package in "$@"; do
     [[ $(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) == installed ]] || missing+=("$package")
   done
   ((${#missing[@]})) || return 0
   ((EUID == 0)) || sudo=(sudo)
-  echo "Installing ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  log=$(mktemp)
+  quietly() { "$@" >"$log" 2>&1 || { cat "$log" >&2 && rm -f "$log" && return 1; }; }
+  quietly "${sudo[@]}" apt-get update -qq || return 1
+  for package in "${missing[@]}"; do
+    echo "Installing $package"
+    quietly "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$package" ||
+      return 1
+  done
+  rm -f "$log"
 }
 
 # build_preset <preset> [<target>...]

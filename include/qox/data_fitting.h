@@ -158,8 +158,10 @@ int qox_df_kernel_DeleteTask(DFTask1D** task);
 /* Describes the spline and where its coefficients go: order * (nx - 1) for each function, one
  * function after another (order * nx for a Subbotin spline). A null coeff keeps the earlier
  * storage. Arguments accepted before a failing one stay set. ic_type and coeff_hint are stored
- * unchecked (an unknown one gives 0 here), and the constructions do not check them either: only iEditVal
- * does. A Subbotin construction needs the KNOTS bit of ic_type. */
+ * unchecked (an unknown one gives 0 here), but a non-zero ic_type needs a non-null ic, and ic_type 0 a
+ * null one. A coeff_hint with the bit of QOX_DF_STORAGE_SEPARATE set counts as SEPARATE, here and in the
+ * constructions, which check neither. iEditVal refuses an unknown coeff_hint, but takes any ic_type with
+ * the KNOTS bit set. A Subbotin construction needs the KNOTS bit of ic_type. */
 int qox_df_kernel_dEditPPSpline1D(DFTask1D* task, int64_t order, int64_t type, int64_t bc_type,
                                   const double* bc, int64_t ic_type, const double* ic, double* coeff,
                                   int64_t coeff_hint);

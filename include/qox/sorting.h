@@ -15,7 +15,7 @@ QOX_BEGIN_API
 /* Statuses of the `wubs` routines, which check their arguments before they write anything. */
 enum {
   QOX_ARRAY_OK = 0,
-  QOX_ARRAY_ERROR_SIZE = -6, /* a length below 1, or a positive stride shorter than the key */
+  QOX_ARRAY_ERROR_SIZE = -6, /* a length below 1, or a stride of 0 or a positive one shorter than the key */
   QOX_ARRAY_ERROR_NULL = -8  /* a null pointer */
 };
 
@@ -55,8 +55,8 @@ int qox_dft_rq4_wubsSortRadixDescend_32f_I(float* data, float* work, int len);
 int qox_dft_rq4_wubsSortRadixDescend_64f_I(double* data, double* work, int len);
 
 /* Store in index[j] the position of the key that comes j-th; equal keys keep their order. The keys lie
- * `stride` bytes apart, downwards if it is negative. A negative stride is not checked: one shorter than
- * the key makes the keys overlap. `work` holds `len` integers. */
+ * `stride` bytes apart, downwards if it is negative. A stride of 0 is refused, but a negative one is not
+ * checked: one shorter than the key makes the keys overlap. `work` holds `len` integers. */
 int qox_dft_rq4_wubsSortRadixIndexAscend_8u(const uint8_t* keys, int stride, int32_t* index, int32_t* work,
                                             int len);
 int qox_dft_rq4_wubsSortRadixIndexAscend_16u(const uint16_t* keys, int stride, int32_t* index, int32_t* work,

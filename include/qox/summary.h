@@ -400,8 +400,9 @@ int __ruddSSEditMtxParametrz(SSTask* task, double* cor, const void* cor_storage,
  * results of the one before, so that data can be fed in blocks.
  *
  * Weights are not checked. The fast method needs a positive total and the one-pass method a running total
- * that is never zero; with a total of zero or below the covariance is left as the undivided cross-products
- * and the fast method's mean as the undivided weighted sum, with status SS_OK.
+ * that is never zero. With a total of zero or below, the status is SS_OK and the covariance is not divided:
+ * the one-pass method leaves the central cross-products, and the fast method its mean as the weighted sum
+ * sum(w x) and its covariance as sum(w x x') - W m m', where m is that undivided mean.
  *
  * The diagonal of the correlation matrix holds the variances. */
 int _rudsSSBasic(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
@@ -499,7 +500,11 @@ int __ruddInvCov(int64_t p, double* a);
 /* ln |Gamma(x)|, within one ulp; +infinity at the poles. */
 double __ruddLGamma(double x);
 
-/* The chi-square distribution with `nu` degrees of freedom: distribution function, density, quantile. */
+/* The chi-square distribution with `nu` degrees of freedom: distribution function, density, quantile.
+ * At x = +infinity the distribution function is 1 and the density 0. The series of the distribution
+ * function stops after 2^20 terms, so above about nu = 5e10 it and the quantile give NaN near the centre.
+ * Both lose accuracy as nu grows: at nu = x = 1e9 the density is 2% low and the distribution function
+ * 2e-8 off, at 1e10 18% and 4e-6. */
 double __ruddChi2CDF(double nu, double x);
 double __ruddChi2PDF(double nu, double x);
 double __ruddChi2ICDF(double nu, double probability);

@@ -95,6 +95,13 @@ void add_crafted_rows() {
            on_copy(crafted(test::play_quick_sort(count, count / 2)), select),
            {{"random data", on_copy(random, select)}},
            0.04});
+  // The adversary makes every pivot small, which costs a search for the largest value the most partitions.
+  const Routine select_largest = [](double* a) { __ruddQSortSelect(count, a, count - 1); };
+  compare({"selection of the largest, 80,000 crafted",
+           count,
+           on_copy(crafted(test::play_quick_sort(count, count - 1)), select_largest),
+           {{"random data", on_copy(random, select_largest)}},
+           0.02});
 }
 
 }  // namespace

@@ -125,7 +125,8 @@ QOX_VYX_DECLARE_REPORTERS(c, VyxComplexFloat)
 QOX_VYX_DECLARE_REPORTERS(z, VyxComplexDouble)
 #undef QOX_VYX_DECLARE_REPORTERS
 
-/* ---- The same services under their legacy names ---- */
+/* ---- The same services under the short prefix of the entry points (_vyxdExp), for programs that call
+ * everything by those names; each is its qox_vyx_kernel_ twin under another name ---- */
 
 VyxMode _vyxGetMode(void);
 VyxMode _vyxSetMode(VyxMode mode);
