@@ -5,7 +5,7 @@ from functools import cache
 
 from mpmath import (acosh, besselj, bessely, cos, findroot, ldexp, log, log1p, mp, mpf, pi, polyval, sin, sqrt, tanh)
 
-from toolkit import (Output, chebyshev_fit, double_bits, double_from_bits, f32, f64, split, to_double, to_float,
+from toolkit import (Output, chebyshev_fit, double_bits, double_from_bits, f32, f64, remez_fit, split, to_double, to_float,
                      to_long_double)
 
 FOLDER = "src/vector_math/real/gamma_bessel"
@@ -133,16 +133,53 @@ def float_tables():
     return out
 
 
-def support_tables():
-    out = header("bessel_support_tables")
-    high = (pi / 4) ** 2
-    out.table("double", "kPhaseSine", chebyshev_fit(lambda z: (sin(sqrt(z)) / sqrt(z) - 1) / z, 0, high, 6), f64,
-              "(sin r - r)/r^3 in powers of r^2, for |r| <= pi/4.")
-    out.table("double", "kPhaseCosine", chebyshev_fit(lambda z: (cos(sqrt(z)) - 1) / z, 0, high, 6), f64,
-              "(cos r - 1)/r^2 likewise.")
+# sin r = r + r (S1 z + S2 z^2 + ... + S5 z^5) and cos r = 1 + C1 z + ... + C5 z^5 with z = r^2, for |r| <= pi/4.
+# Short fits, good to about 2e-13 at the ends of the range.
+PHASE_SINE = ["-0.1666666666666389", "0.008333333331081341", "-0.0001984126691870238", "2.755599137475836e-06",
+              "-2.480567232697145e-08"]
+PHASE_COSINE = ["-0.4999999999996395", "0.0416666666374278", "-0.0013888885093971109", "2.4799862857231673e-05",
+                "-2.72371944883335e-07"]
+
+# The logarithm's polynomial in f: its two highest and four lowest coefficients, from the constant term up.
+LN_LOW = ["-4.543357331245117e-17", "-0.4999999999999991", "0.33333333333341464", "-0.2500000000005484"]
+LN_HIGH = ["0.08896760318984483", "-0.08938828174753718"]
+
+
+def ln_tail():
+    """(ln(1 + f) - f)/f for -1/3 <= f < 1/3 in degree 19. Under the two highest terms, the least absolute error
+    leaves terms in f^0 to f^3 that agree with the four given ones to 3e-22; these are held, and the fit
+    supplies the terms in between."""
     third = mpf(1) / 3
-    out.table("double", "kBesselLnTail", chebyshev_fit(lambda f: log1p(f) / f - 1, -third, third, 19), f64,
-              "(ln(1 + f) - f)/f for |f| <= 1/3.")
+    low, high = [mpf(c) for c in LN_LOW], [mpf(c) for c in LN_HIGH]
+    under = 20 - len(high)
+    fit = remez_fit(lambda f: log1p(f) / f - 1 - f**under * polyval(high[::-1], f), -third, third, under - 1,
+                    samples_per_term=100)
+    return low + [to_double(c) for c in fit[len(low):]] + high
+
+
+# sin(pi t) = t S(t^2) and cos(pi t) = C(t^2) for |t| <= 1/4, each coefficient a float head and tail, from the
+# highest power down.
+HALF_TURN_SINE = [("-0.0072831111", "4.10790083e-11"), ("0.082139723", "3.08079584e-09"),
+                  ("-0.599264324", "-4.83579132e-09"), ("2.55016398", "5.26143928e-08"),
+                  ("-5.16771269", "-9.15878715e-08"), ("3.14159274", "-8.74227908e-08")]
+HALF_TURN_COSINE = [("-0.0254474375", "4.89677188e-10"), ("0.235305414", "-1.04160147e-09"),
+                    ("-1.33526194", "-1.1619691e-08"), ("4.05871201", "1.08853683e-07"),
+                    ("-4.93480206", "-1.45121831e-07"), ("1.0", "-5.55111512e-14")]
+
+
+def float_pairs(rows):
+    return [tuple(to_float(mpf(part)) for part in row) for row in rows]
+
+
+def support_tables():
+    out = header("bessel_support_tables", ["common/double_double.hpp"])
+    out.table("double", "kPhaseSine", [mpf(c) for c in PHASE_SINE], f64,
+              "(sin r - r)/r^3 in powers of z = r^2, for |r| <= pi/4, from the term in z^0 up.")
+    out.table("double", "kPhaseCosine", [mpf(c) for c in PHASE_COSINE], f64, "(cos r - 1)/r^2 likewise.")
+    out.table("double", "kBesselLnTail", ln_tail(), f64, "(ln(1 + f) - f)/f for -1/3 <= f < 1/3.")
+    out.table("Pair<float>", "kHalfTurnSine", float_pairs(HALF_TURN_SINE), f32,
+              "sin(pi t)/t in powers of t^2, for |t| <= 1/4, from the highest down, in heads and tails.")
+    out.table("Pair<float>", "kHalfTurnCosine", float_pairs(HALF_TURN_COSINE), f32, "cos(pi t) likewise.")
     return out
 
 
