@@ -42,21 +42,36 @@ def above(x):
     return double_from_bits(double_bits(x) + 1)
 
 
-def fit_about(f, centre, low, high, degree):
-    """A polynomial in t = x - centre that is exact at t = 0, and so keeps its relative accuracy at a zero."""
-    at_centre = f(centre)
-    return [at_centre] + chebyshev_fit(lambda t: (f(centre + t) - at_centre) / t, low - centre, high - centre,
-                                       degree - 1)
+def fit_about(f, centre, low, high, degree, lowest=None, highest=(), relative=False):
+    """A polynomial in t = x - centre that is exact at t = 0, and so keeps its relative accuracy at a zero. Its
+    lowest terms are `lowest` where given, else f(centre) alone, and its highest `highest`, each from the lower
+    power up; the terms in between interpolate what the given ones leave of f, or, if `relative`, leave the
+    least relative error in f."""
+    given_low = [mpf(c) for c in lowest] if lowest else [f(centre)]
+    given_high = [mpf(c) for c in highest]
+    top = degree + 1 - len(given_high)
+
+    def rest(t):
+        given = polyval(given_low[::-1], t) + t**top * polyval(given_high[::-1], t)
+        return (f(centre + t) - given) / t ** len(given_low)
+
+    interval, free_degree = (low - centre, high - centre), top - len(given_low) - 1
+    if relative:
+        free = remez_fit(rest, *interval, free_degree, weight=lambda t: t ** len(given_low) / f(centre + t))
+    else:
+        free = chebyshev_fit(rest, *interval, free_degree)
+    return given_low + free + given_high
 
 
 # ---- Interval tables ----
 
 
-def add_intervals(out, table, name, bounds, centres, degrees, comment):
+def add_intervals(out, table, name, bounds, centres, degrees, comment, given=None):
+    """`given` holds, for each interval, the lowest and highest terms that it takes as given, or None."""
     terms = max(degrees) // 2 * 2 + 2
     rows = []
-    for low, high, centre, degree in zip(bounds, bounds[1:], centres, degrees):
-        coefficients = fit_about(lambda x: value(name, x), sum(centre), low, high, degree)
+    for low, high, centre, degree, ends in zip(bounds, bounds[1:], centres, degrees, given or [None] * len(degrees)):
+        coefficients = fit_about(lambda x: value(name, x), sum(centre), low, high, degree, *(ends or ()))
         rows.append((low, centre, tuple(coefficients + [0] * (terms - degree - 1))))
     out.table(f"Interval<{terms}>", table, rows, f64, comment)
 
@@ -69,11 +84,12 @@ def add_end(out, name, end, comment):
     out.constant("double", name, end, f64, comment)
 
 
-def add_rational(out, table, name, index, low, high, degree, denominator):
-    """Fits the numerator that goes with a given denominator, whose zeros soften the singularity at x = 0."""
+def add_rational(out, table, name, index, low, high, degree, denominator, lowest, highest):
+    """Fits the numerator that goes with a given denominator, whose zeros soften the singularity at x = 0, to its
+    given lowest and highest terms, for the least relative error."""
     centre = two_part(zero(name, index))
     numerator = fit_about(lambda x: value(name, x) * polyval(denominator[::-1], x - sum(centre)), sum(centre), low,
-                          high, degree)
+                          high, degree, lowest, highest, relative=bool(lowest or highest))
     out.constant(f"RationalInterval<{degree + 1}, {len(denominator)}>", table,
                  (low, centre, tuple(numerator), tuple(denominator)), f64, f"{name} around its zero {float(centre[0]):.4}.")
 
@@ -81,10 +97,10 @@ def add_rational(out, table, name, index, low, high, degree, denominator):
 def double_tables():
     out = interval_header("bessel_double_tables")
 
-    def between_extrema(name, bounds, first_zero):
+    def between_extrema(name, bounds, first_zero, given=None):
         count = len(bounds) - 1
         add_intervals(out, f"k{name}Intervals", name, bounds, zeros(name, first_zero, first_zero + count - 1, two_part),
-                      [19] * count, f"{name} around each zero from {float(bounds[0]):.4} on.")
+                      [19] * count, f"{name} around each zero from {float(bounds[0]):.4} on.", given)
         add_end(out, f"k{name}HankelStart", bounds[-1], "Where the last interval ends.")
 
     def closed(bounds):
@@ -95,7 +111,7 @@ def double_tables():
 
     y0_extrema, y1_extrema = zeros("Y1", 0, 11), zeros("Y0", 1, 12)
     add_rational(out, "kY0FirstZero", "Y0", 0, 0.6, 1.2, 17,
-                 [0.8750911318316285, 2.5202039077288765, 2.3992936936300318, 0.7543610218739375])
+                 [0.8750911318316285, 2.5202039077288765, 2.3992936936300318, 0.7543610218739375], None, ())
     add_intervals(out, "kY0EarlyIntervals", "Y0", [1.2, y0_extrema[0], 3, 3.875, above(y0_extrema[1]), y0_extrema[2]],
                   [(mpf(x), 0) for x in (1.2, 3, 3.875)] + zeros("Y0", 1, 2, two_part), [26, 17, 16, 18, 21],
                   "Y0 on to its third extremum, in shorter intervals while the singularity is near.")
@@ -103,11 +119,15 @@ def double_tables():
 
     add_rational(out, "kY1FirstZero", "Y1", 0, 1.77, y1_extrema[0], 15,
                  [0.45635271585366755, 0.4933460866610207, 0.1740046950423612, 0.02097962059137405,
-                  0.0006743053355091314, 0.00010931864597132347])
+                  0.0006743053355091314, 0.00010931864597132347],
+                 ["-2.2716003589489474e-20", "0.23766229367946293", "0.20284350372412716"],
+                 ["-2.6655144269486947e-12", "1.963913234067576e-12"])
     add_rational(out, "kY1SecondZero", "Y1", 1, y1_extrema[0], y1_extrema[1], 15,
                  [0.9801902786752182, 0.17497976182465833, 0.0027864422280827754, 0.000725520100723747,
-                  3.372083884747967e-07, 1.8667356011679098e-07])
-    between_extrema("Y1", closed(y1_extrema[1:]), 2)
+                  3.372083884747967e-07, 1.8667356011679098e-07],
+                 ["-2.743051349769748e-20", "-0.3335764398798268", "-0.028830903573092755"],
+                 ["-1.0577507851332336e-12", "1.0417172359110422e-13"])
+    between_extrema("Y1", closed(y1_extrema[1:]), 2, [(None, ["-9.885500803725206e-19"])] + [None] * 9)
     return out
 
 

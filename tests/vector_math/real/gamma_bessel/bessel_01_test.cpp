@@ -97,7 +97,13 @@ SPECIAL_ROWS(Bessel01,
     // A phase that an inexact reduction got wrong, and an amplitude that once passed through a subnormal.
     {FUNCTION(dJ0),
      {{7.9e226, -2.6923690797200878e-114, 0, kRoughly}, {1e308, -2.4706564120790078e-155, 0, kRoughly}}},
-    {FUNCTION(dY1), {{1e308, 2.4706564120790078e-155, 0, kRoughly}}});
+    {FUNCTION(dY1), {{1e308, 2.4706564120790078e-155, 0, kRoughly}}},
+    // Far from the zeros of the first two rational forms and of the first interval, where their given leading
+    // terms weigh most: the bits that these terms, and the fits between them, give.
+    {FUNCTION(dY1),
+     {{0x1.f333546ab6e67p+1, 0x1.a19b7ca69acabp-2},
+      {0x1.c023cf4839cfep+2, -0x1.35e44f8469277p-2},
+      {0x1.4348ad19a0498p+3, 0x1.00e123e7b2cb2p-2}}});
 
 // The arguments fill more than one group, so that a SIMD path would meet them too. Only the kernel
 // `clearing` clears the sign of a NaN: double J0 does, float J0 does not.

@@ -259,19 +259,19 @@ inline constexpr double kY0HankelStart = 0x1.273a7b35a7bp+5;
 
 // Y1 around its zero 2.197.
 inline constexpr RationalInterval<16, 6> kY1FirstZero = {0x1.c51eb851eb852p+0, {0x1.193bed4dff243p+1,
-    -0x1.bep-55}, {-0x1.ad17da6040303p-66, 0x1.e6bb7d16c3df4p-3, 0x1.9f6c6a359c047p-3, 0x1.19159bfd41969p-6,
-    -0x1.cc521ca1975fap-6, -0x1.bfc1ff1a7576ap-8, 0x1.e7c9a7ca07f6ap-11, 0x1.7be62c2fb2506p-12,
-    -0x1.2b473f2ff0ebcp-17, -0x1.0fc290580ac4fp-17, -0x1.5d242ac39b316p-25, 0x1.9e6e4e06a2e21p-24,
-    0x1.515b12aca7ccbp-30, -0x1.7168e63b0cfb3p-31, -0x1.77231bec8972p-39, 0x1.14656a14a3794p-39},
+    -0x1.bep-55}, {-0x1.ad17da6040304p-66, 0x1.e6bb7d16c3df5p-3, 0x1.9f6c6a359c047p-3, 0x1.19159bfd4177ap-6,
+    -0x1.cc521ca19754ep-6, -0x1.bfc1ff1a6f3c9p-8, 0x1.e7c9a7c9d64f3p-11, 0x1.7be62c2e3cec5p-12,
+    -0x1.2b473edc8d8bdp-17, -0x1.0fc2904f9210bp-17, -0x1.5d24a0389e133p-25, 0x1.9e6e841bfb048p-24,
+    0x1.5155ebc9e5f5ap-30, -0x1.71676ca69db1bp-31, -0x1.7723473ab6c8ep-39, 0x1.14656e67e994bp-39},
     {0x1.d34e2058210ecp-2, 0x1.f92fb76f46505p-2, 0x1.645c92d4758b6p-3, 0x1.57bae814a2da4p-6,
     0x1.6187bae8826e4p-11, 0x1.ca8400983465fp-14}};
 
 // Y1 around its zero 5.43.
 inline constexpr RationalInterval<16, 6> kY1SecondZero = {0x1.fa9534d98569cp+1, {0x1.5b7fe4e87b02ep+2,
-    0x1.ep-52}, {-0x1.0312e97a7d97ap-65, -0x1.55950feffff73p-2, -0x1.d85d92fd79dcfp-6, 0x1.be4053c6844c5p-5,
-    0x1.328c95dd189edp-8, -0x1.601e044516c31p-9, -0x1.b857295f95767p-13, 0x1.04bb6d955f7dp-14,
-    0x1.17ab105a1727p-18, -0x1.aeca92dd4447cp-21, -0x1.84a5e393ce764p-25, 0x1.b74c864489c15p-28,
-    0x1.3831e110f17b2p-32, -0x1.18276debb2c57p-35, -0x1.29bafa6b62bd3p-40, 0x1.d525d689762cbp-44},
+    0x1.ep-52}, {-0x1.0312e97a7d97ap-65, -0x1.55950feffff73p-2, -0x1.d85d92fd79dcfp-6, 0x1.be4053c6844a8p-5,
+    0x1.328c95dd189ebp-8, -0x1.601e04451648fp-9, -0x1.b857295f9557dp-13, 0x1.04bb6d9548331p-14,
+    0x1.17ab105a13299p-18, -0x1.aeca92d534367p-21, -0x1.84a5e39346f04p-25, 0x1.b74c84fb4b7f2p-28,
+    0x1.3831e11265f81p-32, -0x1.18275a4fb5e62p-35, -0x1.29bafa06f1364p-40, 0x1.d525d1ff30b55p-44},
     {0x1.f5db800d88ccfp-1, 0x1.665bca13fd7ebp-3, 0x1.6d397c7bce601p-9, 0x1.7c61a8d772a2cp-11,
     0x1.6a1322d2b9a6bp-22, 0x1.90e0dffe4156cp-23}};
 
@@ -279,10 +279,10 @@ inline constexpr RationalInterval<16, 6> kY1SecondZero = {0x1.fa9534d98569cp+1, 
 alignas(16) inline constexpr Interval<20> kY1Intervals[10] = {
     {0x1.c581dc4e72103p+2, {0x1.13127ae6169b4p+3, 0x1.48p-52}, {0x1.af12431b1228bp-64, 0x1.15f993fceab5cp-2,
      -0x1.02b3933cf21b1p-6, -0x1.6395dfe49fcd4p-5, 0x1.3ced2a2e6918p-9, 0x1.07a678d6000bbp-9,
-     -0x1.b50d7e1d31febp-14, -0x1.6f7bab104f28dp-15, 0x1.176e72bf93612p-19, 0x1.2becb2b6b44e7p-21,
-     -0x1.a384eebeb10bfp-26, -0x1.41e7a91eb3569p-28, 0x1.9e32845667011p-33, 0x1.ec40b208598edp-36,
-     -0x1.2686587aa4d6ep-40, -0x1.16f6ac963de2fp-43, 0x1.3172ae0ba275cp-48, 0x1.fa36d7def1abbp-52,
-     -0x1.0f8ffc1da65c8p-56, -0x1.267570e6e534bp-60}},
+     -0x1.b50d7e1d3202p-14, -0x1.6f7bab104f282p-15, 0x1.176e72bf9479dp-19, 0x1.2becb2b6b3897p-21,
+     -0x1.a384eebf76afdp-26, -0x1.41e7a91dfdc3bp-28, 0x1.9e3284a5a07e8p-33, 0x1.ec40b15a4b74bp-36,
+     -0x1.26866aa01ddd1p-40, -0x1.16f67f19d469dp-43, 0x1.31771aa990d61p-48, 0x1.fa1e41b23f138p-52,
+     -0x1.100201c84891dp-56, -0x1.23c4bb7553e3ep-60}},
     {0x1.471d735a47d58p+3, {0x1.77f9138d43206p+3, 0x1.1p-55}, {-0x1.a417d82054693p-68, -0x1.dc14ea14e89f9p-3,
      0x1.4429fef5b5fbdp-7, 0x1.367d7d608e4bap-5, -0x1.9d6eb2bc49e35p-10, -0x1.dc4f991b3db85p-10,
      0x1.315ec04d6e662p-14, 0x1.571814a1aa23p-15, -0x1.a2977fa42a884p-20, -0x1.1e8642307e8b2p-21,
