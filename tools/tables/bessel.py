@@ -3,7 +3,8 @@
 from bisect import bisect_left
 from functools import cache
 
-from mpmath import (acosh, besselj, bessely, cos, findroot, ldexp, log, log1p, mp, mpf, pi, polyval, sin, sqrt, tanh)
+from mpmath import (acosh, besselj, bessely, cos, findroot, ldexp, log, log1p, mp, mpf, pi, polyval, sin, sqrt, tanh,
+                    taylor)
 
 from toolkit import (Output, chebyshev_fit, double_bits, double_from_bits, f32, f64, remez_fit, split, to_double, to_float,
                      to_long_double)
@@ -42,24 +43,21 @@ def above(x):
     return double_from_bits(double_bits(x) + 1)
 
 
-def fit_about(f, centre, low, high, degree, lowest=None, highest=(), relative=False):
+def fit_about(f, centre, low, high, degree, lowest=None, highest=()):
     """A polynomial in t = x - centre that is exact at t = 0, and so keeps its relative accuracy at a zero. Its
     lowest terms are `lowest` where given, else f(centre) alone, and its highest `highest`, each from the lower
-    power up; the terms in between interpolate what the given ones leave of f, or, if `relative`, leave the
-    least relative error in f."""
+    power up. The terms in between interpolate what the given ones leave of f, the given lowest ones taken at
+    the true values that they round."""
     given_low = [mpf(c) for c in lowest] if lowest else [f(centre)]
     given_high = [mpf(c) for c in highest]
+    true_low = taylor(f, centre, len(given_low) - 1) if lowest else given_low
     top = degree + 1 - len(given_high)
 
     def rest(t):
-        given = polyval(given_low[::-1], t) + t**top * polyval(given_high[::-1], t)
+        given = polyval(true_low[::-1], t) + t**top * polyval(given_high[::-1], t)
         return (f(centre + t) - given) / t ** len(given_low)
 
-    interval, free_degree = (low - centre, high - centre), top - len(given_low) - 1
-    if relative:
-        free = remez_fit(rest, *interval, free_degree, weight=lambda t: t ** len(given_low) / f(centre + t))
-    else:
-        free = chebyshev_fit(rest, *interval, free_degree)
+    free = chebyshev_fit(rest, low - centre, high - centre, top - len(given_low) - 1)
     return given_low + free + given_high
 
 
@@ -86,10 +84,10 @@ def add_end(out, name, end, comment):
 
 def add_rational(out, table, name, index, low, high, degree, denominator, lowest, highest):
     """Fits the numerator that goes with a given denominator, whose zeros soften the singularity at x = 0, to its
-    given lowest and highest terms, for the least relative error."""
+    given lowest and highest terms."""
     centre = two_part(zero(name, index))
     numerator = fit_about(lambda x: value(name, x) * polyval(denominator[::-1], x - sum(centre)), sum(centre), low,
-                          high, degree, lowest, highest, relative=bool(lowest or highest))
+                          high, degree, lowest, highest)
     out.constant(f"RationalInterval<{degree + 1}, {len(denominator)}>", table,
                  (low, centre, tuple(numerator), tuple(denominator)), f64, f"{name} around its zero {float(centre[0]):.4}.")
 

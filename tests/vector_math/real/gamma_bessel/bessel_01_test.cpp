@@ -101,7 +101,7 @@ SPECIAL_ROWS(Bessel01,
     // Far from the zeros of the first two rational forms and of the first interval, where their given leading
     // terms weigh most: the bits that these terms, and the fits between them, give.
     {FUNCTION(dY1),
-     {{0x1.f333546ab6e67p+1, 0x1.a19b7ca69acabp-2},
+     {{0x1.f333546ab6e67p+1, 0x1.a19b7ca69acadp-2},
       {0x1.c023cf4839cfep+2, -0x1.35e44f8469277p-2},
       {0x1.4348ad19a0498p+3, 0x1.00e123e7b2cb2p-2}}});
 

@@ -259,19 +259,19 @@ inline constexpr double kY0HankelStart = 0x1.273a7b35a7bp+5;
 
 // Y1 around its zero 2.197.
 inline constexpr RationalInterval<16, 6> kY1FirstZero = {0x1.c51eb851eb852p+0, {0x1.193bed4dff243p+1,
-    -0x1.bep-55}, {-0x1.ad17da6040304p-66, 0x1.e6bb7d16c3df5p-3, 0x1.9f6c6a359c047p-3, 0x1.19159bfd4177ap-6,
-    -0x1.cc521ca19754ep-6, -0x1.bfc1ff1a6f3c9p-8, 0x1.e7c9a7c9d64f3p-11, 0x1.7be62c2e3cec5p-12,
-    -0x1.2b473edc8d8bdp-17, -0x1.0fc2904f9210bp-17, -0x1.5d24a0389e133p-25, 0x1.9e6e841bfb048p-24,
-    0x1.5155ebc9e5f5ap-30, -0x1.71676ca69db1bp-31, -0x1.7723473ab6c8ep-39, 0x1.14656e67e994bp-39},
+    -0x1.bep-55}, {-0x1.ad17da6040304p-66, 0x1.e6bb7d16c3df5p-3, 0x1.9f6c6a359c047p-3, 0x1.19159bfd41969p-6,
+    -0x1.cc521ca1975fap-6, -0x1.bfc1ff1a7576bp-8, 0x1.e7c9a7ca07f87p-11, 0x1.7be62c2fb24e1p-12,
+    -0x1.2b473f2ff1331p-17, -0x1.0fc2905809b9cp-17, -0x1.5d242ac706d74p-25, 0x1.9e6e4e09a7fc2p-24,
+    0x1.515b11fc0fa97p-30, -0x1.7168e58df716ap-31, -0x1.7723473ab6c8ep-39, 0x1.14656e67e994bp-39},
     {0x1.d34e2058210ecp-2, 0x1.f92fb76f46505p-2, 0x1.645c92d4758b6p-3, 0x1.57bae814a2da4p-6,
     0x1.6187bae8826e4p-11, 0x1.ca8400983465fp-14}};
 
 // Y1 around its zero 5.43.
 inline constexpr RationalInterval<16, 6> kY1SecondZero = {0x1.fa9534d98569cp+1, {0x1.5b7fe4e87b02ep+2,
-    0x1.ep-52}, {-0x1.0312e97a7d97ap-65, -0x1.55950feffff73p-2, -0x1.d85d92fd79dcfp-6, 0x1.be4053c6844a8p-5,
-    0x1.328c95dd189ebp-8, -0x1.601e04451648fp-9, -0x1.b857295f9557dp-13, 0x1.04bb6d9548331p-14,
-    0x1.17ab105a13299p-18, -0x1.aeca92d534367p-21, -0x1.84a5e39346f04p-25, 0x1.b74c84fb4b7f2p-28,
-    0x1.3831e11265f81p-32, -0x1.18275a4fb5e62p-35, -0x1.29bafa06f1364p-40, 0x1.d525d1ff30b55p-44},
+    0x1.ep-52}, {-0x1.0312e97a7d97ap-65, -0x1.55950feffff73p-2, -0x1.d85d92fd79dcfp-6, 0x1.be4053c6844c5p-5,
+    0x1.328c95dd189edp-8, -0x1.601e044516c33p-9, -0x1.b857295f95775p-13, 0x1.04bb6d955f834p-14,
+    0x1.17ab105a174bep-18, -0x1.aeca92dd47067p-21, -0x1.84a5e393d4889p-25, 0x1.b74c8644fc67fp-28,
+    0x1.3831e1102e545p-32, -0x1.18276debc68acp-35, -0x1.29bafa06f1364p-40, 0x1.d525d1ff30b55p-44},
     {0x1.f5db800d88ccfp-1, 0x1.665bca13fd7ebp-3, 0x1.6d397c7bce601p-9, 0x1.7c61a8d772a2cp-11,
     0x1.6a1322d2b9a6bp-22, 0x1.90e0dffe4156cp-23}};
 
