@@ -109,11 +109,15 @@ def double_tables():
 
     y0_extrema, y1_extrema = zeros("Y1", 0, 11), zeros("Y0", 1, 12)
     add_rational(out, "kY0FirstZero", "Y0", 0, 0.6, 1.2, 17,
-                 [0.8750911318316285, 2.5202039077288765, 2.3992936936300318, 0.7543610218739375], None, ())
+                 [0.8750911318316285, 2.5202039077288765, 2.3992936936300318, 0.7543610218739375],
+                 ["1.6108551348783356e-20", "0.7695733454135492", "1.7857058314568044", "1.0628533567426615"],
+                 ["2.1545177675473985e-06", "-4.880652928953992e-07"])
     add_intervals(out, "kY0EarlyIntervals", "Y0", [1.2, y0_extrema[0], 3, 3.875, above(y0_extrema[1]), y0_extrema[2]],
                   [(mpf(x), 0) for x in (1.2, 3, 3.875)] + zeros("Y0", 1, 2, two_part), [26, 17, 16, 18, 21],
-                  "Y0 on to its third extremum, in shorter intervals while the singularity is near.")
-    between_extrema("Y0", closed(y0_extrema[2:]), 3)
+                  "Y0 on to its third extremum, in shorter intervals while the singularity is near.",
+                  [(["0.22808350322719684", "0.6211363797488478"], ())] + [None] * 4)
+    between_extrema("Y0", closed(y0_extrema[2:]), 3, [(None, ["1.3809771704162901e-17", "1.191634932262113e-18"])]
+                    + [None] * 8)
 
     add_rational(out, "kY1FirstZero", "Y1", 0, 1.77, y1_extrema[0], 15,
                  [0.45635271585366755, 0.4933460866610207, 0.1740046950423612, 0.02097962059137405,

@@ -98,6 +98,12 @@ SPECIAL_ROWS(Bessel01,
     {FUNCTION(dJ0),
      {{7.9e226, -2.6923690797200878e-114, 0, kRoughly}, {1e308, -2.4706564120790078e-155, 0, kRoughly}}},
     {FUNCTION(dY1), {{1e308, 2.4706564120790078e-155, 0, kRoughly}}},
+    // Y0 in the rational form about its first zero, in the interval from 1.2 and in the first of the table, each
+    // from given leading or trailing terms and the fit between them: here each is correctly rounded.
+    {FUNCTION(dY0),
+     {{0x1.333c83ac635dfp-1, -0x1.3bd2887b0b18ep-2},
+      {0x1.0cfd701c98b83p+1, 0x1.0967c5c6258dap-1},
+      {0x1.744b2d25013b3p+3, -0x1.d8ed8df036d88p-3}}},
     // Far from the zeros of the first two rational forms and of the first interval, where their given leading
     // terms weigh most: the bits that these terms, and the fits between them, give.
     {FUNCTION(dY1),
