@@ -136,22 +136,28 @@ def double_tables():
 def float_tables():
     out = interval_header("bessel_float_tables")
 
-    def around_zeros(table, name, bounds, first_zero, degrees):
+    def around_zeros(table, name, bounds, first_zero, degrees, slopes=None):
+        """`slopes`, where given, are the terms in t of the intervals, taken as given."""
         centres = [(x, 0) for x in zeros(name, first_zero, first_zero + len(degrees) - 1)]
+        given = slopes and [([value(name, x), slope], ()) for (x, _), slope in zip(centres, slopes)]
         add_intervals(out, f"kFloat{name}{table}", name, bounds, centres, degrees,
-                      f"{name} around each zero from {float(bounds[0]):.4} to {float(bounds[-1]):.4}.")
+                      f"{name} around each zero from {float(bounds[0]):.4} to {float(bounds[-1]):.4}.", given)
 
-    def up_to_hankel(name, bounds, first_zero, degrees):
-        around_zeros("Intervals", name, bounds, first_zero, degrees)
+    def up_to_hankel(name, bounds, first_zero, degrees, slopes=None):
+        around_zeros("Intervals", name, bounds, first_zero, degrees, slopes)
         add_end(out, f"kFloat{name}HankelStart", bounds[-1], "Where the last interval ends.")
 
     up_to_hankel("J0", [0.25] + zeros("J1", 0, 4, to_float), 0, [13, 12, 12, 12, 12])
     out.table("double", "kFloatJ1Quotient", chebyshev_fit(lambda x: value("J1", x) / x, 0.25, zero("J0", 0), 11), f64,
               "J1(x)/x from 1/4 to the first zero of J0.")
     up_to_hankel("J1", zeros("J0", 0, 5, to_float), 0, [12] * 5)
-    around_zeros("EarlyIntervals", "Y0", [to_float(0.6)] + zeros("Y1", 0, 1, to_float), 0, [20, 17])
-    up_to_hankel("Y0", zeros("Y1", 1, 5, to_float), 2, [13, 13, 12, 12])
-    up_to_hankel("Y1", [to_float(1.77)] + zeros("Y0", 1, 6, to_float), 0, [15, 13, 12, 13, 12, 13])
+    around_zeros("EarlyIntervals", "Y0", [to_float(0.6)] + zeros("Y1", 0, 1, to_float), 0, [20, 17],
+                 ["0.8794208024782563", "-0.402542671773737"])
+    up_to_hankel("Y0", zeros("Y1", 1, 5, to_float), 2, [13, 13, 12, 12],
+                 ["0.300097614910842", "-0.2497012375148205", "0.21835829657925857", "-0.19646493787710198"])
+    up_to_hankel("Y1", [to_float(1.77)] + zeros("Y0", 1, 6, to_float), 0, [15, 13, 12, 13, 12, 13],
+                 ["0.5207864123674427", "-0.3403180455246247", "0.2714598772947947", "-0.2324617660167352",
+                  "0.20654711033910447", "-0.18772909191471554"])
     return out
 
 
