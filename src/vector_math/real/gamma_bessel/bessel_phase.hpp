@@ -25,7 +25,7 @@ struct Phase {
 // angle nears pi/4, and a few ulps where it nears 0.
 Phase bessel_phase(int64_t order, double a);
 
-// The same phase for a finite a >= 0, each of sin and cos as a float head and tail, good to about 2^-46.
+// The same phase for a finite a > 0, each of sin and cos as a float head and tail, good to about 6e-14.
 struct SplitPhase {
   Pair<float> sin, cos;
 };
