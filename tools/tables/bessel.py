@@ -3,9 +3,10 @@
 from bisect import bisect_left
 from functools import cache
 
-from mpmath import (acosh, besselj, bessely, cos, findroot, ldexp, log, log1p, mp, mpf, pi, polyval, sin, sqrt, tanh)
+from mpmath import (acosh, besselj, bessely, cos, findroot, ldexp, log, log1p, mp, mpf, pi, polyval, sin, sqrt, tanh,
+                    taylor)
 
-from toolkit import (Output, chebyshev_fit, double_bits, double_from_bits, f32, f64, split, to_double, to_float,
+from toolkit import (Output, chebyshev_fit, double_bits, double_from_bits, f32, f64, remez_fit, split, to_double, to_float,
                      to_long_double)
 
 FOLDER = "src/vector_math/real/gamma_bessel"
@@ -42,21 +43,33 @@ def above(x):
     return double_from_bits(double_bits(x) + 1)
 
 
-def fit_about(f, centre, low, high, degree):
-    """A polynomial in t = x - centre that is exact at t = 0, and so keeps its relative accuracy at a zero."""
-    at_centre = f(centre)
-    return [at_centre] + chebyshev_fit(lambda t: (f(centre + t) - at_centre) / t, low - centre, high - centre,
-                                       degree - 1)
+def fit_about(f, centre, low, high, degree, lowest=None, highest=()):
+    """A polynomial in t = x - centre that is exact at t = 0, and so keeps its relative accuracy at a zero. Its
+    lowest terms are `lowest` where given, else f(centre) alone, and its highest `highest`, each from the lower
+    power up. The terms in between interpolate what the given ones leave of f, the given lowest ones taken at
+    the true values that they round."""
+    given_low = [mpf(c) for c in lowest] if lowest else [f(centre)]
+    given_high = [mpf(c) for c in highest]
+    true_low = taylor(f, centre, len(given_low) - 1) if lowest else given_low
+    top = degree + 1 - len(given_high)
+
+    def rest(t):
+        given = polyval(true_low[::-1], t) + t**top * polyval(given_high[::-1], t)
+        return (f(centre + t) - given) / t ** len(given_low)
+
+    free = chebyshev_fit(rest, low - centre, high - centre, top - len(given_low) - 1)
+    return given_low + free + given_high
 
 
 # ---- Interval tables ----
 
 
-def add_intervals(out, table, name, bounds, centres, degrees, comment):
+def add_intervals(out, table, name, bounds, centres, degrees, comment, given=None):
+    """`given` holds, for each interval, the lowest and highest terms that it takes as given, or None."""
     terms = max(degrees) // 2 * 2 + 2
     rows = []
-    for low, high, centre, degree in zip(bounds, bounds[1:], centres, degrees):
-        coefficients = fit_about(lambda x: value(name, x), sum(centre), low, high, degree)
+    for low, high, centre, degree, ends in zip(bounds, bounds[1:], centres, degrees, given or [None] * len(degrees)):
+        coefficients = fit_about(lambda x: value(name, x), sum(centre), low, high, degree, *(ends or ()))
         rows.append((low, centre, tuple(coefficients + [0] * (terms - degree - 1))))
     out.table(f"Interval<{terms}>", table, rows, f64, comment)
 
@@ -69,11 +82,12 @@ def add_end(out, name, end, comment):
     out.constant("double", name, end, f64, comment)
 
 
-def add_rational(out, table, name, index, low, high, degree, denominator):
-    """Fits the numerator that goes with a given denominator, whose zeros soften the singularity at x = 0."""
+def add_rational(out, table, name, index, low, high, degree, denominator, lowest, highest):
+    """Fits the numerator that goes with a given denominator, whose zeros soften the singularity at x = 0, to its
+    given lowest and highest terms."""
     centre = two_part(zero(name, index))
     numerator = fit_about(lambda x: value(name, x) * polyval(denominator[::-1], x - sum(centre)), sum(centre), low,
-                          high, degree)
+                          high, degree, lowest, highest)
     out.constant(f"RationalInterval<{degree + 1}, {len(denominator)}>", table,
                  (low, centre, tuple(numerator), tuple(denominator)), f64, f"{name} around its zero {float(centre[0]):.4}.")
 
@@ -81,10 +95,10 @@ def add_rational(out, table, name, index, low, high, degree, denominator):
 def double_tables():
     out = interval_header("bessel_double_tables")
 
-    def between_extrema(name, bounds, first_zero):
+    def between_extrema(name, bounds, first_zero, given=None):
         count = len(bounds) - 1
         add_intervals(out, f"k{name}Intervals", name, bounds, zeros(name, first_zero, first_zero + count - 1, two_part),
-                      [19] * count, f"{name} around each zero from {float(bounds[0]):.4} on.")
+                      [19] * count, f"{name} around each zero from {float(bounds[0]):.4} on.", given)
         add_end(out, f"k{name}HankelStart", bounds[-1], "Where the last interval ends.")
 
     def closed(bounds):
@@ -95,54 +109,105 @@ def double_tables():
 
     y0_extrema, y1_extrema = zeros("Y1", 0, 11), zeros("Y0", 1, 12)
     add_rational(out, "kY0FirstZero", "Y0", 0, 0.6, 1.2, 17,
-                 [0.8750911318316285, 2.5202039077288765, 2.3992936936300318, 0.7543610218739375])
+                 [0.8750911318316285, 2.5202039077288765, 2.3992936936300318, 0.7543610218739375],
+                 ["1.6108551348783356e-20", "0.7695733454135492", "1.7857058314568044", "1.0628533567426615"],
+                 ["2.1545177675473985e-06", "-4.880652928953992e-07"])
     add_intervals(out, "kY0EarlyIntervals", "Y0", [1.2, y0_extrema[0], 3, 3.875, above(y0_extrema[1]), y0_extrema[2]],
                   [(mpf(x), 0) for x in (1.2, 3, 3.875)] + zeros("Y0", 1, 2, two_part), [26, 17, 16, 18, 21],
-                  "Y0 on to its third extremum, in shorter intervals while the singularity is near.")
-    between_extrema("Y0", closed(y0_extrema[2:]), 3)
+                  "Y0 on to its third extremum, in shorter intervals while the singularity is near.",
+                  [(["0.22808350322719684", "0.6211363797488478"], ())] + [None] * 4)
+    between_extrema("Y0", closed(y0_extrema[2:]), 3, [(None, ["1.3809771704162901e-17", "1.191634932262113e-18"])]
+                    + [None] * 8)
 
     add_rational(out, "kY1FirstZero", "Y1", 0, 1.77, y1_extrema[0], 15,
                  [0.45635271585366755, 0.4933460866610207, 0.1740046950423612, 0.02097962059137405,
-                  0.0006743053355091314, 0.00010931864597132347])
+                  0.0006743053355091314, 0.00010931864597132347],
+                 ["-2.2716003589489474e-20", "0.23766229367946293", "0.20284350372412716"],
+                 ["-2.6655144269486947e-12", "1.963913234067576e-12"])
     add_rational(out, "kY1SecondZero", "Y1", 1, y1_extrema[0], y1_extrema[1], 15,
                  [0.9801902786752182, 0.17497976182465833, 0.0027864422280827754, 0.000725520100723747,
-                  3.372083884747967e-07, 1.8667356011679098e-07])
-    between_extrema("Y1", closed(y1_extrema[1:]), 2)
+                  3.372083884747967e-07, 1.8667356011679098e-07],
+                 ["-2.743051349769748e-20", "-0.3335764398798268", "-0.028830903573092755"],
+                 ["-1.0577507851332336e-12", "1.0417172359110422e-13"])
+    between_extrema("Y1", closed(y1_extrema[1:]), 2, [(None, ["-9.885500803725206e-19"])] + [None] * 9)
     return out
 
 
 def float_tables():
     out = interval_header("bessel_float_tables")
 
-    def around_zeros(table, name, bounds, first_zero, degrees):
+    def around_zeros(table, name, bounds, first_zero, degrees, slopes=None):
+        """`slopes`, where given, are the terms in t of the intervals, taken as given."""
         centres = [(x, 0) for x in zeros(name, first_zero, first_zero + len(degrees) - 1)]
+        given = slopes and [([value(name, x), slope], ()) for (x, _), slope in zip(centres, slopes)]
         add_intervals(out, f"kFloat{name}{table}", name, bounds, centres, degrees,
-                      f"{name} around each zero from {float(bounds[0]):.4} to {float(bounds[-1]):.4}.")
+                      f"{name} around each zero from {float(bounds[0]):.4} to {float(bounds[-1]):.4}.", given)
 
-    def up_to_hankel(name, bounds, first_zero, degrees):
-        around_zeros("Intervals", name, bounds, first_zero, degrees)
+    def up_to_hankel(name, bounds, first_zero, degrees, slopes=None):
+        around_zeros("Intervals", name, bounds, first_zero, degrees, slopes)
         add_end(out, f"kFloat{name}HankelStart", bounds[-1], "Where the last interval ends.")
 
     up_to_hankel("J0", [0.25] + zeros("J1", 0, 4, to_float), 0, [13, 12, 12, 12, 12])
     out.table("double", "kFloatJ1Quotient", chebyshev_fit(lambda x: value("J1", x) / x, 0.25, zero("J0", 0), 11), f64,
               "J1(x)/x from 1/4 to the first zero of J0.")
     up_to_hankel("J1", zeros("J0", 0, 5, to_float), 0, [12] * 5)
-    around_zeros("EarlyIntervals", "Y0", [to_float(0.6)] + zeros("Y1", 0, 1, to_float), 0, [20, 17])
-    up_to_hankel("Y0", zeros("Y1", 1, 5, to_float), 2, [13, 13, 12, 12])
-    up_to_hankel("Y1", [to_float(1.77)] + zeros("Y0", 1, 6, to_float), 0, [15, 13, 12, 13, 12, 13])
+    around_zeros("EarlyIntervals", "Y0", [to_float(0.6)] + zeros("Y1", 0, 1, to_float), 0, [20, 17],
+                 ["0.8794208024782563", "-0.402542671773737"])
+    up_to_hankel("Y0", zeros("Y1", 1, 5, to_float), 2, [13, 13, 12, 12],
+                 ["0.300097614910842", "-0.2497012375148205", "0.21835829657925857", "-0.19646493787710198"])
+    up_to_hankel("Y1", [to_float(1.77)] + zeros("Y0", 1, 6, to_float), 0, [15, 13, 12, 13, 12, 13],
+                 ["0.5207864123674427", "-0.3403180455246247", "0.2714598772947947", "-0.2324617660167352",
+                  "0.20654711033910447", "-0.18772909191471554"])
     return out
 
 
-def support_tables():
-    out = header("bessel_support_tables")
-    high = (pi / 4) ** 2
-    out.table("double", "kPhaseSine", chebyshev_fit(lambda z: (sin(sqrt(z)) / sqrt(z) - 1) / z, 0, high, 6), f64,
-              "(sin r - r)/r^3 in powers of r^2, for |r| <= pi/4.")
-    out.table("double", "kPhaseCosine", chebyshev_fit(lambda z: (cos(sqrt(z)) - 1) / z, 0, high, 6), f64,
-              "(cos r - 1)/r^2 likewise.")
+# sin r = r + r (S1 z + S2 z^2 + ... + S5 z^5) and cos r = 1 + C1 z + ... + C5 z^5 with z = r^2, for |r| <= pi/4.
+# Short fits, good to about 2e-13 at the ends of the range.
+PHASE_SINE = ["-0.1666666666666389", "0.008333333331081341", "-0.0001984126691870238", "2.755599137475836e-06",
+              "-2.480567232697145e-08"]
+PHASE_COSINE = ["-0.4999999999996395", "0.0416666666374278", "-0.0013888885093971109", "2.4799862857231673e-05",
+                "-2.72371944883335e-07"]
+
+# The logarithm's polynomial in f: its two highest and four lowest coefficients, from the constant term up.
+LN_LOW = ["-4.543357331245117e-17", "-0.4999999999999991", "0.33333333333341464", "-0.2500000000005484"]
+LN_HIGH = ["0.08896760318984483", "-0.08938828174753718"]
+
+
+def ln_tail():
+    """(ln(1 + f) - f)/f for -1/3 <= f < 1/3 in degree 19. Under the two highest terms, the least absolute error
+    leaves terms in f^0 to f^3 that agree with the four given ones to 3e-22; these are held, and the fit
+    supplies the terms in between."""
     third = mpf(1) / 3
-    out.table("double", "kBesselLnTail", chebyshev_fit(lambda f: log1p(f) / f - 1, -third, third, 19), f64,
-              "(ln(1 + f) - f)/f for |f| <= 1/3.")
+    low, high = [mpf(c) for c in LN_LOW], [mpf(c) for c in LN_HIGH]
+    under = 20 - len(high)
+    fit = remez_fit(lambda f: log1p(f) / f - 1 - f**under * polyval(high[::-1], f), -third, third, under - 1,
+                    samples_per_term=100)
+    return low + [to_double(c) for c in fit[len(low):]] + high
+
+
+# sin(pi t) = t S(t^2) and cos(pi t) = C(t^2) for |t| <= 1/4, each coefficient a float head and tail, from the
+# highest power down.
+HALF_TURN_SINE = [("-0.0072831111", "4.10790083e-11"), ("0.082139723", "3.08079584e-09"),
+                  ("-0.599264324", "-4.83579132e-09"), ("2.55016398", "5.26143928e-08"),
+                  ("-5.16771269", "-9.15878715e-08"), ("3.14159274", "-8.74227908e-08")]
+HALF_TURN_COSINE = [("-0.0254474375", "4.89677188e-10"), ("0.235305414", "-1.04160147e-09"),
+                    ("-1.33526194", "-1.1619691e-08"), ("4.05871201", "1.08853683e-07"),
+                    ("-4.93480206", "-1.45121831e-07"), ("1.0", "-5.55111512e-14")]
+
+
+def float_pairs(rows):
+    return [tuple(to_float(mpf(part)) for part in row) for row in rows]
+
+
+def support_tables():
+    out = header("bessel_support_tables", ["common/double_double.hpp"])
+    out.table("double", "kPhaseSine", [mpf(c) for c in PHASE_SINE], f64,
+              "(sin r - r)/r^3 in powers of z = r^2, for |r| <= pi/4, from the term in z^0 up.")
+    out.table("double", "kPhaseCosine", [mpf(c) for c in PHASE_COSINE], f64, "(cos r - 1)/r^2 likewise.")
+    out.table("double", "kBesselLnTail", ln_tail(), f64, "(ln(1 + f) - f)/f for -1/3 <= f < 1/3.")
+    out.table("Pair<float>", "kHalfTurnSine", float_pairs(HALF_TURN_SINE), f32,
+              "sin(pi t)/t in powers of t^2, for |t| <= 1/4, from the highest down, in heads and tails.")
+    out.table("Pair<float>", "kHalfTurnCosine", float_pairs(HALF_TURN_COSINE), f32, "cos(pi t) likewise.")
     return out
 
 

@@ -1,5 +1,5 @@
 // J0, J1, Y0 and Y1 in double precision. Below Hankel's form the worst error found is 5.1 ulp. Within it the
-// error is absolute, below 4 * 2^-52 of the amplitude.
+// error is absolute, below 2.3e-13 + 4 * 2^-52 of the amplitude, most of it from the phase's polynomials.
 #include <qox/vector_math/gamma_bessel.h>
 
 #include "vector_math/frame/records.hpp"

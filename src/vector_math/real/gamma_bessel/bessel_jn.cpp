@@ -136,7 +136,7 @@ double forward_j(int64_t m, double a) {
 
 float hankel_j(int64_t m, float a) {
   const auto [p, q] = hankel_sums(m, a, [](float sum) { return leading_bits<21>(sum); });
-  const auto [sin, cos] = split_phase(m, a);
+  const auto [sin, cos] = bessel_phase_in_parts(m, a);
   return (((cos.hi * p - sin.hi * q) + cos.lo * p) - sin.lo * q) * hankel_amplitude(a);
 }
 double hankel_j(int64_t m, double a) { return hankel_expansion<BesselKind::kJ>(m, a); }

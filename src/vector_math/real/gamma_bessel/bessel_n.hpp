@@ -69,18 +69,4 @@ inline double hankel_expansion(int64_t m, double a) {
   return hankel_form<kind>(m, a, p, q);
 }
 
-// The float expansions take their phase in two parts.
-struct SplitPhase {
-  Pair<float> sin, cos;
-};
-
-inline SplitPhase split_phase(int64_t m, float a) {
-  const auto split = [](double x) {
-    const auto head = static_cast<float>(x);
-    return Pair{head, static_cast<float>(x - head)};
-  };
-  const auto [sin, cos] = bessel_phase(m, a);
-  return {split(sin), split(cos)};
-}
-
 }  // namespace qox::vm

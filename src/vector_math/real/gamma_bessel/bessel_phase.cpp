@@ -1,5 +1,6 @@
 #include "vector_math/real/gamma_bessel/bessel_phase.hpp"
 
+#include "vector_math/real/gamma_bessel/exact_fma.hpp"
 #include "vector_math/real/gamma_bessel/generated/bessel_support_tables.hpp"
 #include "vector_math/real/trig_common/reduce_pi.hpp"
 
@@ -35,12 +36,81 @@ OddOctants reduce_exactly(double a) {
   return {static_cast<int64_t>(turn >> 125) | 1, quadrants * (std::numbers::pi / 2)};
 }
 
+// x y as a head and a tail, the error of each product found by fused steps.
+Pair<float> times(Pair<float> x, Pair<float> y) {
+  const float head = x.hi * y.hi;
+  return {head, exact_fma(x.hi, y.lo, exact_fma(x.lo, y.hi, exact_fma(x.hi, y.hi, -head)))};
+}
+
+// One step of Horner's rule in heads and tails: coefficient + sum z.
+Pair<float> times_plus(Pair<float> sum, Pair<float> z, Pair<float> coefficient) {
+  const Pair<float> product = times(sum, z);
+  const float head = coefficient.hi + product.hi;
+  return {head, (product.lo + coefficient.lo) + (product.hi - (head + -coefficient.hi))};
+}
+
+// The angle a - (2m + 1) pi/4 as (q/2 + t) pi, q a whole number of quadrants and |t| <= 1/4: t is the offset
+// of the fraction of a turn from the nearest quarter, read from the 128 bits of that fraction in two floats.
+struct HalfTurns {
+  int quadrant;
+  Pair<float> offset;
+};
+
+HalfTurns reduce_to_half_turns(int64_t order, float a) {
+  const auto eighths = static_cast<uint64_t>(-(2 * order + 1)) & 7;
+  const __uint128_t turn = fraction_of_turn(double{a}) + (__uint128_t{eighths} << 125);
+  const auto upper = static_cast<uint32_t>(turn >> 96);
+  const int quadrant = static_cast<int>(((upper + (1u << 29)) >> 30) & 3);
+  // The quarter's offset, 2^31 standing for an eighth of a turn. Shifting the fraction so that it fills 31
+  // bits keeps a head and a tail of 24 bits each.
+  const auto offset = static_cast<int32_t>(upper << 2);
+  if (offset == 0) [[unlikely]] {
+    // Within 2^-32 of a turn from the quarter: the next bits alone hold it, and a double converts them.
+    const __uint128_t below = turn << 2;
+    const double t = static_cast<double>(static_cast<int64_t>(below >> 64)) * 0x1p-65 +
+                     static_cast<double>(static_cast<uint64_t>(below)) * 0x1p-129;
+    const auto head = static_cast<float>(t);
+    return {quadrant, {head, static_cast<float>(t - head)}};
+  }
+  const int exponent = biased_exponent(static_cast<float>(offset));
+  const int shift = exponent < 158 ? 159 - exponent : 2;
+  const auto window = static_cast<uint64_t>((turn << shift) >> 64);
+  const auto top = static_cast<int32_t>(window >> 32);
+  const auto head = static_cast<float>(top);
+  const int64_t conversion_error = int64_t{top} - static_cast<int64_t>(head);
+  const auto next = static_cast<int32_t>(static_cast<uint32_t>(conversion_error << 24) |
+                                         (static_cast<uint32_t>(window) >> 8));
+  const float scale = std::bit_cast<float>(0x30000000u - (static_cast<uint32_t>(shift) << 23));
+  return {quadrant, {head * scale, static_cast<float>(next) * scale * 0x1p-24f}};
+}
+
 }  // namespace
+
+SplitPhase bessel_phase_in_parts(int64_t order, float a) {
+  const auto [quadrant, t] = reduce_to_half_turns(order, a);
+  const float square = t.hi * t.hi;
+  const Pair<float> z = {square,
+                         exact_fma(t.hi, t.lo, exact_fma(t.lo, t.hi, exact_fma(t.hi, t.hi, -square)))};
+  Pair<float> sine = kHalfTurnSine[0], cosine = kHalfTurnCosine[0];
+  for (int i = 1; i < 6; ++i) {
+    sine = times_plus(sine, z, kHalfTurnSine[i]);
+    cosine = times_plus(cosine, z, kHalfTurnCosine[i]);
+  }
+  const Pair<float> sin = times(sine, t);
+  const auto negated = [](Pair<float> x) { return Pair{-x.hi, -x.lo}; };
+  const SplitPhase by_quadrant[] = {
+      {sin, cosine}, {cosine, negated(sin)}, {negated(sin), negated(cosine)}, {negated(cosine), sin}};
+  return by_quadrant[quadrant];
+}
 
 Phase bessel_phase(int64_t order, double a) {
   const auto [octants, r] = a < kFourPieceBound ? reduce_by_pieces(a) : reduce_exactly(a);
-  const double z = r * r;
-  const double sin = horner(z, kPhaseSine) * z * r + r, cos = horner(z, kPhaseCosine) * z + 1;
+  // The even and the odd powers of w = r^4 in two chains each, which halves the wait on each product.
+  const double z = r * r, w = z * z;
+  const auto [s1, s2, s3, s4, s5] = kPhaseSine;
+  const auto [c1, c2, c3, c4, c5] = kPhaseCosine;
+  const double sin = ((s4 * w + s2) * w * r + r) + ((s5 * w + s3) * w + s1) * z * r;
+  const double cos = ((c4 * w + c2) * w + 1) + ((c5 * w + c3) * w + c1) * z;
   const double by_quadrant[] = {sin, cos, -sin, -cos};
   const int64_t quadrant = (octants - (2 * order + 1)) / 2;
   return {by_quadrant[quadrant & 3], by_quadrant[(quadrant + 1) & 3]};

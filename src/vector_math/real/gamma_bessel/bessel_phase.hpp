@@ -7,6 +7,7 @@
 
 #include <numbers>
 
+#include "common/double_double.hpp"
 #include "common/simd.hpp"
 
 namespace qox::vm {
@@ -20,8 +21,15 @@ struct Phase {
   double sin, cos;
 };
 
-// For a finite a >= 2, within an absolute 2^-52.
+// For a finite a >= 2. The short polynomials leave an absolute error of up to 2.3e-13 where the reduced
+// angle nears pi/4, and a few ulps where it nears 0.
 Phase bessel_phase(int64_t order, double a);
+
+// The same phase for a finite a > 0, each of sin and cos as a float head and tail, good to about 6e-14.
+struct SplitPhase {
+  Pair<float> sin, cos;
+};
+SplitPhase bessel_phase_in_parts(int64_t order, float a);
 
 // The quotient of two roots, since 2/(pi a) itself can be subnormal.
 template <class T>

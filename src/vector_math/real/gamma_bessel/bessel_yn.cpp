@@ -71,7 +71,7 @@ float hankel_y(int64_t m, float x) {
     return Pair{product, exact_fma(phase.lo, factor, exact_fma(phase.hi, factor, -product))};
   };
   const auto [p, q] = hankel_sums(m, x, coarsened);
-  const auto [sin, cos] = split_phase(m, x);
+  const auto [sin, cos] = bessel_phase_in_parts(m, x);
   const Pair<float> first = times(sin, p), second = times(cos, q);
   const auto [sum, error] = two_sum(first.hi, second.hi);
   return (((first.lo + second.lo) + error) + sum) * hankel_amplitude(x);

@@ -49,13 +49,17 @@ std::vector<Sampler> ranges(Kind kind) {
   return all;
 }
 
-// The error may reach (8 + m) epsilon, and J may be zero where it should be subnormal.
+// The error may reach (8 + m) epsilon, and J may be zero where it should be subnormal. From where J0, J1, Y0
+// and Y1 take Hankel's form on, its phase adds up to 2.3e-13 of their envelope. Scaling a backward recurrence
+// to the larger of J0 and J1, which may be the envelope over sqrt(2), makes that 3.3e-13 of the result.
 template <class T>
 AccuracyRow row(Function function, Kind kind) {
   const auto allowance = [](const Sample& sample) -> long double {
     const long double scale = std::min<long double>(sample.exact[1], kLargestFinite<T>);
     if (scale < kSmallestNormal<T>) return kSmallestNormal<T>;
-    return (8 + std::abs(sample.arguments[1])) * std::numeric_limits<T>::epsilon() * scale;
+    const long double m = std::abs(sample.arguments[1]);
+    const long double phase = std::abs(sample.arguments[0]) < 36.9 ? 0 : 3.3e-13;
+    return ((8 + m) * std::numeric_limits<T>::epsilon() + phase) * scale;
   };
   return {function,
           value_and_scale(kind),
@@ -109,6 +113,10 @@ SPECIAL_ROWS(BesselN,
     {FUNCTION(dJn), {{{-kInf, 3}, -0.0}, {{-0.2, 129}, 0.0}}},
     // One value on each road: the series, the backward recurrence and Hankel's expansion far out.
     {FUNCTION(sJn), {{{8.85, 15}, 0.0010461724989824452, 0, kRoughly}}},
+    // Far out, the phase is taken in float heads and tails from its own polynomials in half turns, and these are
+    // the bits that follow from it, each within an ulp.
+    {FUNCTION(sJn),
+     {{{12820.501953125, 100}, -0.0052366615273058414}, {{6435.705078125, 100}, -0.0014277478912845254}}},
     {FUNCTION(dJn),
      {{{20, 200}, 7.7050861859222218e-176, 0, kRoughly},
       {{200, 300}, 1.3941183954632936e-30, 0, kRoughly},

@@ -153,23 +153,23 @@ inline constexpr double kJ1HankelStart = 0x1.275637a9619ecp+5;
 
 // Y0 around its zero 0.8936.
 inline constexpr RationalInterval<18, 4> kY0FirstZero = {0x1.3333333333333p-1, {0x1.c982eb8d417eap-1,
-    0x1.ebp-56}, {0x1.30482cb085eb3p-66, 0x1.8a05847cd958cp-1, 0x1.c9240472622a9p+0, 0x1.10172857a74f3p+0,
-    -0x1.4634a7174668bp-3, -0x1.c3306601ccd5p-3, -0x1.de152ed86d82cp-9, 0x1.6bad6879162acp-7,
-    0x1.3c981b996294p-10, -0x1.58875b0a3a61dp-11, 0x1.5e18593d53decp-13, -0x1.8a30bd29e358cp-14,
-    0x1.bbe5fbfc0e77bp-15, -0x1.ca1fbaff23725p-16, 0x1.bf68ebce16938p-17, -0x1.8c62876a528edp-18,
-    0x1.212ce8a9e956dp-19, -0x1.0619b31e7b06cp-21}, {0x1.c00bf1e079127p-1, 0x1.42960aa97934ep+1,
+    0x1.ebp-56}, {0x1.30482cb085eb2p-66, 0x1.8a05847cd958cp-1, 0x1.c9240472622aap+0, 0x1.10172857a74f3p+0,
+    -0x1.4634a7174668bp-3, -0x1.c3306601ccd4fp-3, -0x1.de152ed86dae9p-9, 0x1.6bad68791608p-7,
+    0x1.3c981b99726c9p-10, -0x1.58875b09ebf2ep-11, 0x1.5e185932e5cfdp-13, -0x1.8a30bd591db1dp-14,
+    0x1.bbe5fd8bdd356p-15, -0x1.ca1fb2d80d921p-16, 0x1.bf68d70c76444p-17, -0x1.8c6354962e696p-18,
+    0x1.212caab38b774p-19, -0x1.06072ede6eb0bp-21}, {0x1.c00bf1e079127p-1, 0x1.42960aa97934ep+1,
     0x1.331c0e45d1ec8p+1, 0x1.823b9b9ca6c27p-1}};
 
 // Y0 on to its third extremum, in shorter intervals while the singularity is near.
 alignas(16) inline constexpr Interval<28> kY0EarlyIntervals[5] = {
-    {0x1.3333333333333p+0, {0x1.3333333333333p+0, 0.0}, {0x1.d31d7198f1807p-3, 0x1.3e05966ac1185p-1,
-     -0x1.7dcc0469dd49bp-2, 0x1.26a78540a7351p-4, -0x1.d324ee4f1403bp-5, 0x1.993acec078aa1p-5,
-     -0x1.1cfc4ac516a49p-5, 0x1.962c2964ab0cdp-6, -0x1.2a2b39d0b796ep-6, 0x1.bba48c0104d92p-7,
-     -0x1.4da09133c536ep-7, 0x1.fa751ee7d8575p-8, -0x1.8362f0feaeb6p-8, 0x1.2a281dde79716p-8,
-     -0x1.ccd2c4385af8ap-9, 0x1.63fc96370f34dp-9, -0x1.105c443b482ffp-9, 0x1.95e35c0696dap-10,
-     -0x1.1f3a0ca99fd9dp-10, 0x1.75f1d30c2b39ep-11, -0x1.b01509b603dbep-12, 0x1.aa7a1ec685b56p-13,
-     -0x1.58ce4b91b45d6p-14, 0x1.b2197912ba283p-16, -0x1.8c3cf5357bdabp-18, 0x1.d02b9c3dafd6bp-21,
-     -0x1.0502c599bd8bep-24, 0.0}},
+    {0x1.3333333333333p+0, {0x1.3333333333333p+0, 0.0}, {0x1.d31d7198f1808p-3, 0x1.3e05966ac1184p-1,
+     -0x1.7dcc0469dd49bp-2, 0x1.26a78540a7351p-4, -0x1.d324ee4f14087p-5, 0x1.993acec079839p-5,
+     -0x1.1cfc4ac52ea8p-5, 0x1.962c296836935p-6, -0x1.2a2b3a0038cc7p-6, 0x1.bba48fae10b3bp-7,
+     -0x1.4da0acefdd735p-7, 0x1.fa7664eb78525p-8, -0x1.8368decff8ac8p-8, 0x1.2a3e41653876p-8,
+     -0x1.cd588d94c5633p-9, 0x1.6545a09bd942cp-9, -0x1.12f1083d9115p-9, 0x1.9e5b1de26b8e6p-10,
+     -0x1.2a8b6c309cf3cp-10, 0x1.8e745ee0bf047p-11, -0x1.daa91b412e72cp-12, 0x1.e4e7c7fea59e3p-13,
+     -0x1.96abc8ad3c6f7p-14, 0x1.09c68fdcbe805p-15, -0x1.f7b2f842f629ep-18, 0x1.3213954b370c4p-20,
+     -0x1.64befbcc6d99ap-24, 0.0}},
     {0x1.193bed4dff243p+1, {0x1.8p+1, 0.0}, {0x1.81e4f8120242ap-2, -0x1.4c7773d150462p-2,
      -0x1.13127c21922b4p-3, 0x1.0224f7ebcb50bp-4, 0x1.240000575c32p-8, -0x1.135aa20bf7b03p-9,
      -0x1.161ce734a2e4p-12, 0x1.7b51d031297cep-14, -0x1.328f77ca1b639p-17, 0x1.67bf88641ffbep-19,
@@ -200,10 +200,10 @@ alignas(16) inline constexpr Interval<28> kY0EarlyIntervals[5] = {
 alignas(16) inline constexpr Interval<20> kY0Intervals[9] = {
     {0x1.13127ae6169b4p+3, {0x1.471d735a47d58p+3, -0x1.cb8p-51}, {0x1.af800c1b9f7acp-64,
      -0x1.ff635cc72b9f1p-3, 0x1.9036451ff57c5p-7, 0x1.4e667a71556afp-5, -0x1.0325ee41e910bp-9,
-     -0x1.fe23914fb9129p-10, 0x1.7f84d7c50e463p-14, 0x1.6afdd57be1ef4p-15, -0x1.04053abf410cap-19,
-     -0x1.2aea9ec4953f7p-21, 0x1.93eb9f1ba3fbdp-26, 0x1.428a3a42d76a7p-28, -0x1.99d8c3040cecep-33,
-     -0x1.ec98083e465a2p-36, 0x1.261305b64352cp-40, 0x1.18f3a16692829p-43, -0x1.3ba522edf99c1p-48,
-     -0x1.f114acb604e37p-52, 0x1.fe5f582304808p-57, 0x1.60aeda25a5302p-60}},
+     -0x1.fe23914fb912ap-10, 0x1.7f84d7c50e40ap-14, 0x1.6afdd57be1f76p-15, -0x1.04053abf3f63fp-19,
+     -0x1.2aea9ec49835ap-21, 0x1.93eb9f1a94e36p-26, 0x1.428a3a43f2a83p-28, -0x1.99d8c2a0c86c4p-33,
+     -0x1.ec9808a208334p-36, 0x1.2612f0ce53696p-40, 0x1.18f3a4b42d696p-43, -0x1.3ba06c5eab65ap-48,
+     -0x1.f10fac7922b41p-52, 0x1.fd7d9b26fc9d7p-57, 0x1.5fb563cb6efe3p-60}},
     {0x1.77f9138d43206p+3, {0x1.ab8e1c4a1e74ap+3, -0x1.7ep-51}, {-0x1.b8aac9e758a6fp-67, 0x1.bf32a27594007p-3,
      -0x1.0bc2d84e65214p-7, -0x1.26cab38a8b368p-5, 0x1.5f03e47165d72p-10, 0x1.caaa76e34992ep-10,
      -0x1.0c5f18c46cfd7p-14, -0x1.4f0af7d46cdd9p-15, 0x1.7d1e28094991cp-20, 0x1.1ad073122d215p-21,
@@ -259,19 +259,19 @@ inline constexpr double kY0HankelStart = 0x1.273a7b35a7bp+5;
 
 // Y1 around its zero 2.197.
 inline constexpr RationalInterval<16, 6> kY1FirstZero = {0x1.c51eb851eb852p+0, {0x1.193bed4dff243p+1,
-    -0x1.bep-55}, {-0x1.ad17da6040303p-66, 0x1.e6bb7d16c3df4p-3, 0x1.9f6c6a359c047p-3, 0x1.19159bfd41969p-6,
-    -0x1.cc521ca1975fap-6, -0x1.bfc1ff1a7576ap-8, 0x1.e7c9a7ca07f6ap-11, 0x1.7be62c2fb2506p-12,
-    -0x1.2b473f2ff0ebcp-17, -0x1.0fc290580ac4fp-17, -0x1.5d242ac39b316p-25, 0x1.9e6e4e06a2e21p-24,
-    0x1.515b12aca7ccbp-30, -0x1.7168e63b0cfb3p-31, -0x1.77231bec8972p-39, 0x1.14656a14a3794p-39},
+    -0x1.bep-55}, {-0x1.ad17da6040304p-66, 0x1.e6bb7d16c3df5p-3, 0x1.9f6c6a359c047p-3, 0x1.19159bfd41969p-6,
+    -0x1.cc521ca1975fap-6, -0x1.bfc1ff1a7576bp-8, 0x1.e7c9a7ca07f87p-11, 0x1.7be62c2fb24e1p-12,
+    -0x1.2b473f2ff1331p-17, -0x1.0fc2905809b9cp-17, -0x1.5d242ac706d74p-25, 0x1.9e6e4e09a7fc2p-24,
+    0x1.515b11fc0fa97p-30, -0x1.7168e58df716ap-31, -0x1.7723473ab6c8ep-39, 0x1.14656e67e994bp-39},
     {0x1.d34e2058210ecp-2, 0x1.f92fb76f46505p-2, 0x1.645c92d4758b6p-3, 0x1.57bae814a2da4p-6,
     0x1.6187bae8826e4p-11, 0x1.ca8400983465fp-14}};
 
 // Y1 around its zero 5.43.
 inline constexpr RationalInterval<16, 6> kY1SecondZero = {0x1.fa9534d98569cp+1, {0x1.5b7fe4e87b02ep+2,
     0x1.ep-52}, {-0x1.0312e97a7d97ap-65, -0x1.55950feffff73p-2, -0x1.d85d92fd79dcfp-6, 0x1.be4053c6844c5p-5,
-    0x1.328c95dd189edp-8, -0x1.601e044516c31p-9, -0x1.b857295f95767p-13, 0x1.04bb6d955f7dp-14,
-    0x1.17ab105a1727p-18, -0x1.aeca92dd4447cp-21, -0x1.84a5e393ce764p-25, 0x1.b74c864489c15p-28,
-    0x1.3831e110f17b2p-32, -0x1.18276debb2c57p-35, -0x1.29bafa6b62bd3p-40, 0x1.d525d689762cbp-44},
+    0x1.328c95dd189edp-8, -0x1.601e044516c33p-9, -0x1.b857295f95775p-13, 0x1.04bb6d955f834p-14,
+    0x1.17ab105a174bep-18, -0x1.aeca92dd47067p-21, -0x1.84a5e393d4889p-25, 0x1.b74c8644fc67fp-28,
+    0x1.3831e1102e545p-32, -0x1.18276debc68acp-35, -0x1.29bafa06f1364p-40, 0x1.d525d1ff30b55p-44},
     {0x1.f5db800d88ccfp-1, 0x1.665bca13fd7ebp-3, 0x1.6d397c7bce601p-9, 0x1.7c61a8d772a2cp-11,
     0x1.6a1322d2b9a6bp-22, 0x1.90e0dffe4156cp-23}};
 
@@ -279,10 +279,10 @@ inline constexpr RationalInterval<16, 6> kY1SecondZero = {0x1.fa9534d98569cp+1, 
 alignas(16) inline constexpr Interval<20> kY1Intervals[10] = {
     {0x1.c581dc4e72103p+2, {0x1.13127ae6169b4p+3, 0x1.48p-52}, {0x1.af12431b1228bp-64, 0x1.15f993fceab5cp-2,
      -0x1.02b3933cf21b1p-6, -0x1.6395dfe49fcd4p-5, 0x1.3ced2a2e6918p-9, 0x1.07a678d6000bbp-9,
-     -0x1.b50d7e1d31febp-14, -0x1.6f7bab104f28dp-15, 0x1.176e72bf93612p-19, 0x1.2becb2b6b44e7p-21,
-     -0x1.a384eebeb10bfp-26, -0x1.41e7a91eb3569p-28, 0x1.9e32845667011p-33, 0x1.ec40b208598edp-36,
-     -0x1.2686587aa4d6ep-40, -0x1.16f6ac963de2fp-43, 0x1.3172ae0ba275cp-48, 0x1.fa36d7def1abbp-52,
-     -0x1.0f8ffc1da65c8p-56, -0x1.267570e6e534bp-60}},
+     -0x1.b50d7e1d3202p-14, -0x1.6f7bab104f282p-15, 0x1.176e72bf9479dp-19, 0x1.2becb2b6b3897p-21,
+     -0x1.a384eebf76afdp-26, -0x1.41e7a91dfdc3bp-28, 0x1.9e3284a5a07e8p-33, 0x1.ec40b15a4b74bp-36,
+     -0x1.26866aa01ddd1p-40, -0x1.16f67f19d469dp-43, 0x1.31771aa990d61p-48, 0x1.fa1e41b23f138p-52,
+     -0x1.100201c84891dp-56, -0x1.23c4bb7553e3ep-60}},
     {0x1.471d735a47d58p+3, {0x1.77f9138d43206p+3, 0x1.1p-55}, {-0x1.a417d82054693p-68, -0x1.dc14ea14e89f9p-3,
      0x1.4429fef5b5fbdp-7, 0x1.367d7d608e4bap-5, -0x1.9d6eb2bc49e35p-10, -0x1.dc4f991b3db85p-10,
      0x1.315ec04d6e662p-14, 0x1.571814a1aa23p-15, -0x1.a2977fa42a884p-20, -0x1.1e8642307e8b2p-21,
