@@ -5,8 +5,8 @@ from functools import cache
 
 from mpmath import (acosh, besselj, bessely, cos, findroot, ldexp, log, log1p, mp, mpf, pi, polyval, sin, sqrt, tanh)
 
-from toolkit import (Output, chebyshev_fit, double_bits, double_from_bits, f32, f64, split, to_double, to_float,
-                     to_long_double)
+from toolkit import (Output, chebyshev_fit, double_bits, double_from_bits, f32, f64, remez_fit, split, to_double,
+                     to_float, to_long_double)
 
 FOLDER = "src/vector_math/real/gamma_bessel"
 FUNCTIONS = {"J0": (besselj, 0), "J1": (besselj, 1), "Y0": (bessely, 0), "Y1": (bessely, 1)}
@@ -49,14 +49,47 @@ def fit_about(f, centre, low, high, degree):
                                        degree - 1)
 
 
+def fit_between(f, centre, low, high, degree, head, tail=()):
+    """A polynomial in t = x - centre whose lowest and highest coefficients are given. The ones between give the
+    least largest relative error; f may vanish only at the centre, where the head takes care of it."""
+    head, tail, top = [mpf(c) for c in head], [mpf(c) for c in tail], degree + 1 - len(tail)
+
+    def rest(t):
+        given = sum(c * t**k for k, c in enumerate(head)) + sum(c * t**(top + k) for k, c in enumerate(tail))
+        return (f(centre + t) - given) / t ** len(head)
+
+    middle = remez_fit(rest, low - centre, high - centre, top - len(head) - 1,
+                       lambda t: t ** len(head) / f(centre + t))
+    return head + middle + tail
+
+
+# The given coefficients of the float J0 and J1: the ends of the fit of J0 from 1/4 to the first zero of J1, in
+# powers of x - 2.4048..., and of J1(x)/x from 1/4 to the first zero of J0, in powers of x, and the first three
+# of each fit about the second zero of J0 and the first of J1. The rest are fitted around them.
+FLOAT_J0_FIRST = ([-6.10876525973673e-17, -0.519147497288892, 0.10793870177592012],
+                  [4.362598557064063e-09, -3.170414400665827e-10, -3.128156431320032e-11])
+FLOAT_J0_SECOND_ZERO = ([-2.7522649432621832e-17, 0.34026480654284513, -0.03082065135296896], [])
+FLOAT_J1_QUOTIENT = ([0.4999999999949258, 1.2127265537667075e-10, -0.06250000113983689],
+                     [8.576942622181953e-09, -8.027380828737631e-09, 4.034822270822386e-10])
+FLOAT_J1_FIRST_ZERO = ([-6.149807356994906e-17, -0.4027593956939811, 0.052556145913231433], [])
+
+
 # ---- Interval tables ----
 
 
-def add_intervals(out, table, name, bounds, centres, degrees, comment):
+def add_intervals(out, table, name, bounds, centres, degrees, comment, given=()):
+    """`given` holds the head and tail coefficients of the first rows, where they are given."""
     terms = max(degrees) // 2 * 2 + 2
     rows = []
-    for low, high, centre, degree in zip(bounds, bounds[1:], centres, degrees):
-        coefficients = fit_about(lambda x: value(name, x), sum(centre), low, high, degree)
+
+    def f(x):
+        return value(name, x)
+
+    for row, (low, high, centre, degree) in enumerate(zip(bounds, bounds[1:], centres, degrees)):
+        if row < len(given):
+            coefficients = fit_between(f, sum(centre), low, high, degree, *given[row])
+        else:
+            coefficients = fit_about(f, sum(centre), low, high, degree)
         rows.append((low, centre, tuple(coefficients + [0] * (terms - degree - 1))))
     out.table(f"Interval<{terms}>", table, rows, f64, comment)
 
@@ -114,19 +147,21 @@ def double_tables():
 def float_tables():
     out = interval_header("bessel_float_tables")
 
-    def around_zeros(table, name, bounds, first_zero, degrees):
+    def around_zeros(table, name, bounds, first_zero, degrees, given=()):
         centres = [(x, 0) for x in zeros(name, first_zero, first_zero + len(degrees) - 1)]
         add_intervals(out, f"kFloat{name}{table}", name, bounds, centres, degrees,
-                      f"{name} around each zero from {float(bounds[0]):.4} to {float(bounds[-1]):.4}.")
+                      f"{name} around each zero from {float(bounds[0]):.4} to {float(bounds[-1]):.4}.", given)
 
-    def up_to_hankel(name, bounds, first_zero, degrees):
-        around_zeros("Intervals", name, bounds, first_zero, degrees)
+    def up_to_hankel(name, bounds, first_zero, degrees, given=()):
+        around_zeros("Intervals", name, bounds, first_zero, degrees, given)
         add_end(out, f"kFloat{name}HankelStart", bounds[-1], "Where the last interval ends.")
 
-    up_to_hankel("J0", [0.25] + zeros("J1", 0, 4, to_float), 0, [13, 12, 12, 12, 12])
-    out.table("double", "kFloatJ1Quotient", chebyshev_fit(lambda x: value("J1", x) / x, 0.25, zero("J0", 0), 11), f64,
+    up_to_hankel("J0", [0.25] + zeros("J1", 0, 4, to_float), 0, [13, 12, 12, 12, 12],
+                 [FLOAT_J0_FIRST, FLOAT_J0_SECOND_ZERO])
+    out.table("double", "kFloatJ1Quotient",
+              fit_between(lambda x: value("J1", x) / x, 0, 0.25, zero("J0", 0), 11, *FLOAT_J1_QUOTIENT), f64,
               "J1(x)/x from 1/4 to the first zero of J0.")
-    up_to_hankel("J1", zeros("J0", 0, 5, to_float), 0, [12] * 5)
+    up_to_hankel("J1", zeros("J0", 0, 5, to_float), 0, [12] * 5, [FLOAT_J1_FIRST_ZERO])
     around_zeros("EarlyIntervals", "Y0", [to_float(0.6)] + zeros("Y1", 0, 1, to_float), 0, [20, 17])
     up_to_hankel("Y0", zeros("Y1", 1, 5, to_float), 2, [13, 13, 12, 12])
     up_to_hankel("Y1", [to_float(1.77)] + zeros("Y0", 1, 6, to_float), 0, [15, 13, 12, 13, 12, 13])
