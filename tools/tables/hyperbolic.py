@@ -11,6 +11,16 @@ FIRST_COSH_ROW = [0x384CFFEC, 0x33E35AA1, 0x3EFFFCCC, 0x3AEC9983]
 FIRST_SINH_ROW = [0, 2.84947237e-14, -2.19558781e-11, 0.166668624]
 FIRST_TANH_ROW = [0, 1.0000000000965834, -5.576198911165821e-08, -0.33332811536435064, -0.00017871682066632896,
                   0.13610485446766843, -0.01988131767817308]
+# So are the rows of tanh on [1/8, 5/32), [1, 5/4) and [8, 10), close to fits of least relative error on those
+# intervals widened by about 1e-4 at each end. The other rows interpolate tanh at the Chebyshev points.
+GIVEN_TANH_ROWS = {
+    1: [-4.4990638966813576e-08, 1.0000022764794505, -4.944062283382653e-05, -0.33273516453609925,
+        -0.00436368113359058, 0.15260884063885347, -0.04818733822774458],
+    13: [0.010129890425879345, 0.9197992974443941, 0.27090066831866394, -0.8350690432750513, 0.5340519735691764,
+         -0.15668473304807845, 0.01846610250339546],
+    25: [0.9975820321463517, 0.0015078285922746656, -0.0003930435469050952, 5.4795559491202845e-05,
+         -4.307563496220413e-06, 1.809828683198534e-07, -3.174178875721673e-09],
+}
 FIRST_SPLIT_SINH_ROW = 32
 
 
@@ -59,7 +69,8 @@ def cosh_sinh_tables():
 def tanh_tables():
     out = Output(f"{FOLDER}/tanh_tables.hpp", "qox::vm")
     ends = [ldexp(mpf(4 + j % 4), j // 4 - 5) for j in range(26)]
-    rows = [FIRST_TANH_ROW] + [chebyshev_fit(tanh, low, high, 6) for low, high in zip(ends, ends[1:])] + [[1] + 6 * [0]]
+    rows = [FIRST_TANH_ROW] + [GIVEN_TANH_ROWS.get(row) or chebyshev_fit(tanh, low, high, 6)
+                               for row, (low, high) in enumerate(zip(ends, ends[1:]), 1)] + [[1] + 6 * [0]]
     out.table("double", "kTanhPieces", rows, f64,
               "tanh x in powers of x: below 1/8, on each quarter of a binade from there to 10, and beyond.")
     out.table("double", "kTanhTail", series(odd_tail(tanh), 0.125, 6), f64,
