@@ -21,6 +21,17 @@ GIVEN_TANH_ROWS = {
     25: [0.9975820321463517, 0.0015078285922746656, -0.0003930435469050952, 5.4795559491202845e-05,
          -4.307563496220413e-06, 1.809828683198534e-07, -3.174178875721673e-09],
 }
+# Some further rows of cosh are given. They differ from the interpolants, mostly in the coefficient of r^3,
+# by amounts that move the cubic far less than a unit in the last place of the result.
+GIVEN_COSH_ROWS = {
+    1: [-3.91049653e-05, 0.0433352515, 0.500488818, 0.0072209998],
+    16: [-4.88772421e-05, 0.75, 0.625024438, 0.125001907],
+    23: [-6.01585998e-05, 1.16965222, 0.769459486, 0.195085943],
+    32: [-8.29720884e-05, 1.875, 1.06254148, 0.312504709],
+    128: [-0.0050050295, 127.998047, 64.003479, 21.333334],
+    240: [-0.640628517, 16384, 8192.32031, 2730.66919],
+    255: [-1.2264291, 31378.7441, 15689.9854, 5230.26221],
+}
 FIRST_SPLIT_SINH_ROW = 32
 
 
@@ -51,7 +62,8 @@ def cosh_tail(x):
 def cosh_sinh_tables():
     out = Output(f"{FOLDER}/cosh_sinh_tables.hpp", "qox::vm")
     out.table("float", "kCoshCubics",
-              [[float_from_bits(bits) for bits in FIRST_COSH_ROW]] + [less_twice_c2(cubic(cosh, j)) for j in range(1, 256)],
+              [[float_from_bits(bits) for bits in FIRST_COSH_ROW]]
+              + [GIVEN_COSH_ROWS.get(j) or less_twice_c2(cubic(cosh, j)) for j in range(1, 256)],
               f32, "Row j is a cubic in r for cosh(j ln2/16 + r), less twice its coefficient of r^2.")
     out.table("float", "kSinhCubics",
               [FIRST_SINH_ROW] + [cubic(lambda x: sinh(x) - x, j) for j in range(1, FIRST_SPLIT_SINH_ROW)]

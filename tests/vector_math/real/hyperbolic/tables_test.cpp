@@ -1,5 +1,6 @@
 // Rows of the float tables that are given rather than fitted. Each decides last bits of results that no
 // error bound would notice.
+#include "vector_math/real/hyperbolic/generated/cosh_sinh_tables.hpp"
 #include "vector_math/real/hyperbolic/generated/tanh_tables.hpp"
 #include "vector_math/support/table_rows.hpp"
 
@@ -8,7 +9,23 @@ namespace {
 
 using test::holds;
 
-TEST(HyperbolicTables, GivenRowsAreHeld) {
+struct Cubic {
+  int row;
+  float coefficients[4];
+};
+
+TEST(HyperbolicTables, GivenCoshCubicsAreHeld) {
+  const Cubic given[] = {{1, {-3.91049653e-05, 0.0433352515, 0.500488818, 0.0072209998}},
+                         {16, {-4.88772421e-05, 0.75, 0.625024438, 0.125001907}},
+                         {23, {-6.01585998e-05, 1.16965222, 0.769459486, 0.195085943}},
+                         {32, {-8.29720884e-05, 1.875, 1.06254148, 0.312504709}},
+                         {128, {-0.0050050295, 127.998047, 64.003479, 21.333334}},
+                         {240, {-0.640628517, 16384, 8192.32031, 2730.66919}},
+                         {255, {-1.2264291, 31378.7441, 15689.9854, 5230.26221}}};
+  for (const auto& [row, coefficients] : given) EXPECT_TRUE(holds(kCoshCubics[row], coefficients)) << row;
+}
+
+TEST(HyperbolicTables, GivenTanhRowsAreHeld) {
   EXPECT_TRUE(holds(kTanhPieces[1],
                     {-4.4990638966813576e-08, 1.0000022764794505, -4.944062283382653e-05,
                      -0.33273516453609925, -0.00436368113359058, 0.15260884063885347, -0.04818733822774458}));
