@@ -21,8 +21,8 @@ GIVEN_TANH_ROWS = {
     25: [0.9975820321463517, 0.0015078285922746656, -0.0003930435469050952, 5.4795559491202845e-05,
          -4.307563496220413e-06, 1.809828683198534e-07, -3.174178875721673e-09],
 }
-# Some further rows of cosh are given. They differ from the interpolants, mostly in the coefficient of r^3,
-# by amounts that move the cubic far less than a unit in the last place of the result.
+# Some further rows of cosh and sinh are given. They differ from the interpolants, mostly in the coefficients
+# of r^2 and r^3, by amounts that move the cubic far less than a unit in the last place of the result.
 GIVEN_COSH_ROWS = {
     1: [-3.91049653e-05, 0.0433352515, 0.500488818, 0.0072209998],
     16: [-4.88772421e-05, 0.75, 0.625024438, 0.125001907],
@@ -31,6 +31,15 @@ GIVEN_COSH_ROWS = {
     128: [-0.0050050295, 127.998047, 64.003479, 21.333334],
     240: [-0.640628517, 16384, 8192.32031, 2730.66919],
     255: [-1.2264291, 31378.7441, 15689.9854, 5230.26221],
+}
+GIVEN_SINH_ROWS = {
+    1: [1.35520731e-05, 0.000938540441, 0.021668274, 0.166798979],
+    16: [0.0568528175, 0.25, 0.375017643, 0.20833753],
+    31: [0.441699684, 1.04574084, 0.892344177, 0.340795785],
+    32: [-7.33158668e-05, 2.125, 0.937536657, 0.354172081],
+    128: [-0.0050050295, 128.001953, 64.0015259, 21.3339844],
+    240: [-0.640659034, 16384, 8192.32031, 2730.74731],
+    255: [-1.22644508, 31378.7441, 15689.9854, 5230.30322],
 }
 FIRST_SPLIT_SINH_ROW = 32
 
@@ -66,8 +75,9 @@ def cosh_sinh_tables():
               + [GIVEN_COSH_ROWS.get(j) or less_twice_c2(cubic(cosh, j)) for j in range(1, 256)],
               f32, "Row j is a cubic in r for cosh(j ln2/16 + r), less twice its coefficient of r^2.")
     out.table("float", "kSinhCubics",
-              [FIRST_SINH_ROW] + [cubic(lambda x: sinh(x) - x, j) for j in range(1, FIRST_SPLIT_SINH_ROW)]
-              + [less_twice_c2(cubic(sinh, j)) for j in range(FIRST_SPLIT_SINH_ROW, 256)],
+              [FIRST_SINH_ROW] + [GIVEN_SINH_ROWS.get(j) or cubic(lambda x: sinh(x) - x, j)
+                                  for j in range(1, FIRST_SPLIT_SINH_ROW)]
+              + [GIVEN_SINH_ROWS.get(j) or less_twice_c2(cubic(sinh, j)) for j in range(FIRST_SPLIT_SINH_ROW, 256)],
               f32, f"The same for sinh, except that the first {FIRST_SPLIT_SINH_ROW} rows leave out the argument instead.")
     for name, radius, where, sinh_terms, cosh_terms in [("Step", log(2) / 128, "ln2/128", 2, 3),
                                                         ("Low", log(2) / 2, "ln2/2", 5, 6),

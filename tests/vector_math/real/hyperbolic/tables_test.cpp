@@ -25,6 +25,17 @@ TEST(HyperbolicTables, GivenCoshCubicsAreHeld) {
   for (const auto& [row, coefficients] : given) EXPECT_TRUE(holds(kCoshCubics[row], coefficients)) << row;
 }
 
+TEST(HyperbolicTables, GivenSinhCubicsAreHeld) {
+  const Cubic given[] = {{1, {1.35520731e-05, 0.000938540441, 0.021668274, 0.166798979}},
+                         {16, {0.0568528175, 0.25, 0.375017643, 0.20833753}},
+                         {31, {0.441699684, 1.04574084, 0.892344177, 0.340795785}},
+                         {32, {-7.33158668e-05, 2.125, 0.937536657, 0.354172081}},
+                         {128, {-0.0050050295, 128.001953, 64.0015259, 21.3339844}},
+                         {240, {-0.640659034, 16384, 8192.32031, 2730.74731}},
+                         {255, {-1.22644508, 31378.7441, 15689.9854, 5230.30322}}};
+  for (const auto& [row, coefficients] : given) EXPECT_TRUE(holds(kSinhCubics[row], coefficients)) << row;
+}
+
 TEST(HyperbolicTables, GivenTanhRowsAreHeld) {
   EXPECT_TRUE(holds(kTanhPieces[1],
                     {-4.4990638966813576e-08, 1.0000022764794505, -4.944062283382653e-05,

@@ -266,7 +266,7 @@ alignas(16) inline constexpr float kCoshCubics[256][4] = {
 // The same for sinh, except that the first 32 rows leave out the argument instead.
 alignas(16) inline constexpr float kSinhCubics[256][4] = {
     {0.0f, 0x1.00a85cp-45f, -0x1.82407cp-36f, 0x1.55565cp-3f},
-    {0x1.c6bb0cp-17f, 0x1.ec0f8cp-11f, 0x1.63042ap-6f, 0x1.55a966p-3f},
+    {0x1.c6bb6cp-17f, 0x1.ec10c4p-11f, 0x1.630354p-6f, 0x1.559ab4p-3f},
     {0x1.c6dc26p-14f, 0x1.ec4aaep-9f, 0x1.635976p-5f, 0x1.569f96p-3f},
     {0x1.7ff7e8p-12f, 0x1.152174p-7f, 0x1.0aedccp-4f, 0x1.583a6ap-3f},
     {0x1.c75f6ap-11f, 0x1.ed375ap-7f, 0x1.64af22p-4f, 0x1.5a7aa8p-3f},
@@ -281,7 +281,7 @@ alignas(16) inline constexpr float kSinhCubics[256][4] = {
     {0x1.ef906ep-6f, 0x1.4d7646p-3f, 0x1.2fd8f4p-2f, 0x1.8ceb6ep-3f},
     {0x1.36422p-5f, 0x1.845d3ep-3f, 0x1.49ef1ap-2f, 0x1.9611fap-3f},
     {0x1.7ea49cp-5f, 0x1.bfd6f6p-3f, 0x1.64a3c8p-2f, 0x1.9ffba8p-3f},
-    {0x1.d1bdp-5f, 0x1p-2f, 0x1.8003d8p-2f, 0x1.aaad3ap-3f},
+    {0x1.d1bdp-5f, 0x1p-2f, 0x1.8004ap-2f, 0x1.aaacdep-3f},
     {0x1.182eep-4f, 0x1.227b98p-2f, 0x1.9c1c7p-2f, 0x1.b62bd4p-3f},
     {0x1.4daf72p-4f, 0x1.476ed6p-2f, 0x1.b8fb0ep-2f, 0x1.c27cfcp-3f},
     {0x1.89cf2cp-4f, 0x1.6eeb7ap-2f, 0x1.d6ad94p-2f, 0x1.cfa69cp-3f},
@@ -296,8 +296,8 @@ alignas(16) inline constexpr float kSinhCubics[256][4] = {
     {0x1.47d14ep-2f, 0x1.a92fecp-1f, 0x1.887fecp-1f, 0x1.38672ep-2f},
     {0x1.6e27f6p-2f, 0x1.cc1566p-1f, 0x1.9d2cecp-1f, 0x1.440914p-2f},
     {0x1.9798c2p-2f, 0x1.f0cdfcp-1f, 0x1.b2a078p-1f, 0x1.5046aep-2f},
-    {0x1.c44cecp-2f, 0x1.0bb5acp+0f, 0x1.c8e4dcp-1f, 0x1.5d25ep-2f},
-    {-0x1.33824ep-14f, 0x1.1p+1f, 0x1.e004cep-1f, 0x1.6aacd8p-2f},
+    {0x1.c44cecp-2f, 0x1.0bb5acp+0f, 0x1.c8e156p-1f, 0x1.5cf992p-2f},
+    {-0x1.33825p-14f, 0x1.1p+1f, 0x1.e004cep-1f, 0x1.6aac16p-2f},
     {-0x1.43034ap-14f, 0x1.1aa7dep+1f, 0x1.f80b6ap-1f, 0x1.78e216p-2f},
     {-0x1.5355ep-14f, 0x1.25d79p+1f, 0x1.08821ep+0f, 0x1.87cc7p-2f},
     {-0x1.638662p-14f, 0x1.319474p+1f, 0x1.157dap+0f, 0x1.97730ep-2f},
@@ -393,7 +393,7 @@ alignas(16) inline constexpr float kSinhCubics[256][4] = {
     {-0x1.1fcfe8p-8f, 0x1.c19c04p+6f, 0x1.c19bf6p+5f, 0x1.2bbf26p+4f},
     {-0x1.2ca416p-8f, 0x1.d583bcp+6f, 0x1.d58412p+5f, 0x1.39045ep+4f},
     {-0x1.3a228cp-8f, 0x1.ea4d1p+6f, 0x1.ea4dccp+5f, 0x1.46e002p+4f},
-    {-0x1.480276p-8f, 0x1.0001p+7f, 0x1.00019p+6f, 0x1.5558b8p+4f},
+    {-0x1.480276p-8f, 0x1.0001p+7f, 0x1.00019p+6f, 0x1.5558p+4f},
     {-0x1.562d84p-8f, 0x1.0b567cp+7f, 0x1.0b573ep+6f, 0x1.647574p+4f},
     {-0x1.657f28p-8f, 0x1.172c6ep+7f, 0x1.172d64p+6f, 0x1.743d7ap+4f},
     {-0x1.75f592p-8f, 0x1.238888p+7f, 0x1.2389b2p+6f, 0x1.84b86p+4f},
@@ -505,7 +505,7 @@ alignas(16) inline constexpr float kSinhCubics[256][4] = {
     {-0x1.200e5cp-1f, 0x1.c199bep+13f, 0x1.c19e3ep+12f, 0x1.2bbdap+11f},
     {-0x1.2c9082p-1f, 0x1.d5818ep+13f, 0x1.d5864p+12f, 0x1.3902eap+11f},
     {-0x1.39f9ep-1f, 0x1.ea4afap+13f, 0x1.ea4fe2p+12f, 0x1.46de9ep+11f},
-    {-0x1.480476p-1f, 0x1p+14f, 0x1.00029p+13f, 0x1.555762p+11f},
+    {-0x1.480476p-1f, 0x1p+14f, 0x1.00029p+13f, 0x1.5557eap+11f},
     {-0x1.569cbp-1f, 0x1.0b5586p+14f, 0x1.0b5834p+13f, 0x1.64742ep+11f},
     {-0x1.66209ap-1f, 0x1.172b84p+14f, 0x1.172e5p+13f, 0x1.743c42p+11f},
     {-0x1.7590e4p-1f, 0x1.2387a6p+14f, 0x1.238a92p+13f, 0x1.84b734p+11f},
@@ -520,7 +520,7 @@ alignas(16) inline constexpr float kSinhCubics[256][4] = {
     {-0x1.139d3ep+0f, 0x1.ae89fap+14f, 0x1.ae8e48p+13f, 0x1.1f086p+12f},
     {-0x1.200ca6p+0f, 0x1.c199bep+14f, 0x1.c19e3ep+13f, 0x1.2bbdap+12f},
     {-0x1.2c8eep+0f, 0x1.d5818ep+14f, 0x1.d5864p+13f, 0x1.3902eap+12f},
-    {-0x1.39f85p+0f, 0x1.ea4afap+14f, 0x1.ea4fe2p+13f, 0x1.46de9ep+12f},
+    {-0x1.39f84ep+0f, 0x1.ea4afap+14f, 0x1.ea4fe2p+13f, 0x1.46e4dap+12f},
 };
 
 // (sinh r - r)/r^3 in powers of r^2, for |r| <= ln2/128.
