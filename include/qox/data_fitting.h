@@ -459,7 +459,8 @@ qox_df_sSearchKernel64 qox_df_kernel_sDFPeakSearch1D64, qox_df_kernel_sDFPeakSea
 
 /* Bisection within a bracket from bin_table, or over all of x if that is null. The table has M + 1 pairs of
  * breakpoint indices that enclose M equal bins, the last pair repeated; parameter is M / (x[nx-1] - x[0]).
- * Any M serves: the bin comes from the parameter alone. A task's own tables take M = nx / 16 within 16..1024. */
+ * Any M serves: the bin comes from the parameter alone. A task's own tables take M = nx / 16 within 16..1024.
+ */
 qox_df_dSearchKernel qox_df_kernel_dDFHybridSearch1D;
 qox_df_dSearchKernel32 qox_df_kernel_dDFHybridSearch1D32;
 qox_df_dSearchKernel64 qox_df_kernel_dDFHybridSearch1D64, qox_df_kernel_dDFHybridSearch1D64Pack;

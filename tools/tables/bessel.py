@@ -6,8 +6,8 @@ from functools import cache
 from mpmath import (acosh, besselj, bessely, cos, findroot, ldexp, log, log1p, mp, mpf, pi, polyval, sin, sqrt, tanh,
                     taylor)
 
-from toolkit import (Output, chebyshev_fit, double_bits, double_from_bits, f32, f64, remez_fit, split, to_double, to_float,
-                     to_long_double)
+from toolkit import (Output, chebyshev_fit, double_bits, double_from_bits, f32, f64, remez_fit, split, to_double,
+                     to_float, to_long_double)
 
 FOLDER = "src/vector_math/real/gamma_bessel"
 FUNCTIONS = {"J0": (besselj, 0), "J1": (besselj, 1), "Y0": (bessely, 0), "Y1": (bessely, 1)}
@@ -43,6 +43,17 @@ def above(x):
     return double_from_bits(double_bits(x) + 1)
 
 
+def what_is_left(f, centre, head, tail, top):
+    """What f leaves in t = x - centre once the terms `head`, from t^0 up, and `tail`, from t^top up, are taken
+    off, divided by t^len(head)."""
+
+    def rest(t):
+        given = polyval(head[::-1], t) + t**top * polyval(tail[::-1], t)
+        return (f(centre + t) - given) / t ** len(head)
+
+    return rest
+
+
 def fit_about(f, centre, low, high, degree, lowest=None, highest=()):
     """A polynomial in t = x - centre that is exact at t = 0, and so keeps its relative accuracy at a zero. Its
     lowest terms are `lowest` where given, else f(centre) alone, and its highest `highest`, each from the lower
@@ -52,24 +63,47 @@ def fit_about(f, centre, low, high, degree, lowest=None, highest=()):
     given_high = [mpf(c) for c in highest]
     true_low = taylor(f, centre, len(given_low) - 1) if lowest else given_low
     top = degree + 1 - len(given_high)
-
-    def rest(t):
-        given = polyval(true_low[::-1], t) + t**top * polyval(given_high[::-1], t)
-        return (f(centre + t) - given) / t ** len(given_low)
-
+    rest = what_is_left(f, centre, true_low, given_high, top)
     free = chebyshev_fit(rest, low - centre, high - centre, top - len(given_low) - 1)
     return given_low + free + given_high
+
+
+def fit_between(f, centre, low, high, degree, head, tail=()):
+    """A polynomial in t = x - centre whose lowest and highest coefficients are given. The ones between give the
+    least largest relative error; f may vanish only at the centre, where the head takes care of it."""
+    head, tail, top = [mpf(c) for c in head], [mpf(c) for c in tail], degree + 1 - len(tail)
+    rest = what_is_left(f, centre, head, tail, top)
+    middle = remez_fit(rest, low - centre, high - centre, top - len(head) - 1,
+                       lambda t: t ** len(head) / f(centre + t))
+    return head + middle + tail
+
+
+# The given coefficients of the float J0 and J1: the ends of the fit of J0 from 1/4 to the first zero of J1, in
+# powers of x - 2.4048..., and of J1(x)/x from 1/4 to the first zero of J0, in powers of x, and the first three
+# of each fit about the second zero of J0 and the first of J1. The rest are fitted around them.
+FLOAT_J0_FIRST = ([-6.10876525973673e-17, -0.519147497288892, 0.10793870177592012],
+                  [4.362598557064063e-09, -3.170414400665827e-10, -3.128156431320032e-11])
+FLOAT_J0_SECOND_ZERO = ([-2.7522649432621832e-17, 0.34026480654284513, -0.03082065135296896], [])
+FLOAT_J1_QUOTIENT = ([0.4999999999949258, 1.2127265537667075e-10, -0.06250000113983689],
+                     [8.576942622181953e-09, -8.027380828737631e-09, 4.034822270822386e-10])
+FLOAT_J1_FIRST_ZERO = ([-6.149807356994906e-17, -0.4027593956939811, 0.052556145913231433], [])
 
 
 # ---- Interval tables ----
 
 
-def add_intervals(out, table, name, bounds, centres, degrees, comment, given=None):
-    """`given` holds, for each interval, the lowest and highest terms that it takes as given, or None."""
+def add_intervals(out, table, name, bounds, centres, degrees, comment, given=None, fit=fit_about):
+    """`given` holds, for each interval, the lowest and highest terms that it takes as given, or None; `fit`
+    fits the others around them."""
     terms = max(degrees) // 2 * 2 + 2
     rows = []
+
+    def f(x):
+        return value(name, x)
+
     for low, high, centre, degree, ends in zip(bounds, bounds[1:], centres, degrees, given or [None] * len(degrees)):
-        coefficients = fit_about(lambda x: value(name, x), sum(centre), low, high, degree, *(ends or ()))
+        coefficients = fit(f, sum(centre), low, high, degree, *ends) if ends else fit_about(f, sum(centre), low,
+                                                                                            high, degree)
         rows.append((low, centre, tuple(coefficients + [0] * (terms - degree - 1))))
     out.table(f"Interval<{terms}>", table, rows, f64, comment)
 
@@ -136,21 +170,27 @@ def double_tables():
 def float_tables():
     out = interval_header("bessel_float_tables")
 
-    def around_zeros(table, name, bounds, first_zero, degrees, slopes=None):
-        """`slopes`, where given, are the terms in t of the intervals, taken as given."""
+    def around_zeros(table, name, bounds, first_zero, degrees, slopes=None, ends=()):
+        """`slopes`, where given, are the terms in t of the intervals, taken as given; `ends`, the lowest and
+        highest terms of the first intervals, which the others are fitted around for the least relative error."""
         centres = [(x, 0) for x in zeros(name, first_zero, first_zero + len(degrees) - 1)]
-        given = slopes and [([value(name, x), slope], ()) for (x, _), slope in zip(centres, slopes)]
+        if slopes:
+            given, fit = [([value(name, x), slope], ()) for (x, _), slope in zip(centres, slopes)], fit_about
+        else:
+            given, fit = list(ends) + [None] * (len(degrees) - len(ends)), fit_between
         add_intervals(out, f"kFloat{name}{table}", name, bounds, centres, degrees,
-                      f"{name} around each zero from {float(bounds[0]):.4} to {float(bounds[-1]):.4}.", given)
+                      f"{name} around each zero from {float(bounds[0]):.4} to {float(bounds[-1]):.4}.", given, fit)
 
-    def up_to_hankel(name, bounds, first_zero, degrees, slopes=None):
-        around_zeros("Intervals", name, bounds, first_zero, degrees, slopes)
+    def up_to_hankel(name, bounds, first_zero, degrees, slopes=None, ends=()):
+        around_zeros("Intervals", name, bounds, first_zero, degrees, slopes, ends)
         add_end(out, f"kFloat{name}HankelStart", bounds[-1], "Where the last interval ends.")
 
-    up_to_hankel("J0", [0.25] + zeros("J1", 0, 4, to_float), 0, [13, 12, 12, 12, 12])
-    out.table("double", "kFloatJ1Quotient", chebyshev_fit(lambda x: value("J1", x) / x, 0.25, zero("J0", 0), 11), f64,
+    up_to_hankel("J0", [0.25] + zeros("J1", 0, 4, to_float), 0, [13, 12, 12, 12, 12],
+                 ends=[FLOAT_J0_FIRST, FLOAT_J0_SECOND_ZERO])
+    out.table("double", "kFloatJ1Quotient",
+              fit_between(lambda x: value("J1", x) / x, 0, 0.25, zero("J0", 0), 11, *FLOAT_J1_QUOTIENT), f64,
               "J1(x)/x from 1/4 to the first zero of J0.")
-    up_to_hankel("J1", zeros("J0", 0, 5, to_float), 0, [12] * 5)
+    up_to_hankel("J1", zeros("J0", 0, 5, to_float), 0, [12] * 5, ends=[FLOAT_J1_FIRST_ZERO])
     around_zeros("EarlyIntervals", "Y0", [to_float(0.6)] + zeros("Y1", 0, 1, to_float), 0, [20, 17],
                  ["0.8794208024782563", "-0.402542671773737"])
     up_to_hankel("Y0", zeros("Y1", 1, 5, to_float), 2, [13, 13, 12, 12],

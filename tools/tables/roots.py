@@ -13,6 +13,10 @@ FLOAT = ("float", "Float", to_float, f32)
 DOUBLE = ("double", "Double", to_double, f64)
 MIDPOINTS = [mpf(65 + 2 * j) / 64 for j in range(32)]
 
+# The low part of (2 c)^(3/2) at c = 1 + 49/64 is given: the remainder after its high part lies within 0.005 units
+# of halfway between two doubles, and this word is the one farther from zero.
+POW3O2_LOW_56 = mpf(-3.794169792839346e-16)
+
 
 def power(x, exponent):
     """x^exponent, exact where that is a short binary number, so that truncation does not fall just below it."""
@@ -63,9 +67,12 @@ def midpoint_tables():
             high = partial(rounding, direction=direction)
             rows = [split(power(2**k * c, exponent), high, rounding)
                     for k in range(Fraction(exponent).denominator) for c in MIDPOINTS]
-            out.table(f"Pair<{type_name}>", f"kMidpoint{name}{suffix}", rows, literal,
-                      f"Entry 32 k + j is (2^k c)^({exponent}), its high part "
-                      + ("rounded to nearest." if direction is NEAREST else "truncated."))
+            comment = f"Entry 32 k + j is (2^k c)^({exponent}), its high part " + (
+                "rounded to nearest." if direction is NEAREST else "truncated.")
+            if name == "Pow3o2" and type_name == "double":
+                rows[56] = (rows[56][0], POW3O2_LOW_56)
+                comment += " The low part of entry 56 is the given one, a unit farther from zero than the rounding."
+            out.table(f"Pair<{type_name}>", f"kMidpoint{name}{suffix}", rows, literal, comment)
     out.table("float", "kTruncatedMidpointReciprocals", [to_float(1 / c, TOWARD_ZERO) for c in MIDPOINTS], f32,
               "1/c rounded toward zero.")
     return out

@@ -43,6 +43,14 @@ inline double hankel_form(const HankelFit<terms>& fit, double a) {
   return hankel_form<kind>(fit.order, a, horner(w, fit.p), u * horner(w, fit.q));
 }
 
+// The same for a float a, where 2/(pi a) is a normal double and one root of it serves.
+template <BesselKind kind, int terms>
+inline double hankel_form_of_float(const HankelFit<terms>& fit, double a) {
+  const double reciprocal = 1 / a, u = fit.scale * reciprocal, w = u * u;
+  return hankel_form<kind>(fit.order, a, horner(w, fit.p), u * horner(w, fit.q),
+                           square_root(reciprocal * kTwoOverPi<double>));
+}
+
 // The algorithm of a kernel that only calls one of these.
 template <class T, T (*function)(T)>
 struct EachElement {

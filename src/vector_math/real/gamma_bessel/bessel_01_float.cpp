@@ -62,7 +62,7 @@ double j1_of_magnitude(float a) {
   if (a < kSmall) return small_j1(a);
   if (a < kFloatJ1Intervals[0].start) return horner(double{a}, kFloatJ1Quotient) * a;
   if (a < kFloatJ1HankelStart) return horner_in(kFloatJ1Intervals, a);
-  return is_infinite(a) ? 0 : hankel_form<kJ>(kHankel1, a);
+  return is_infinite(a) ? 0 : hankel_form_of_float<kJ>(kHankel1, a);
 }
 
 // Y0 = (2/pi) J0 ln x + an even entire function.
@@ -115,7 +115,7 @@ float bessel_j0(float x) {
   const float a = magnitude(x);
   if (a < kSmall) return small_j0(a);
   return static_cast<float>(a < kFloatJ0HankelStart ? horner_in(kFloatJ0Intervals, a)
-                                                    : hankel_form<kJ>(kHankel0, a));
+                                                    : hankel_form_of_float<kJ>(kHankel0, a));
 }
 
 float bessel_j1(float x) {

@@ -38,9 +38,14 @@ inline T hankel_amplitude(T a) {
 }
 
 template <BesselKind kind>
-inline double hankel_form(int64_t order, double a, double p, double q) {
+inline double hankel_form(int64_t order, double a, double p, double q, double amplitude) {
   const auto [sin, cos] = bessel_phase(order, a);
-  return hankel_amplitude(a) * (kind == BesselKind::kJ ? p * cos - q * sin : p * sin + q * cos);
+  return amplitude * (kind == BesselKind::kJ ? p * cos - q * sin : p * sin + q * cos);
+}
+
+template <BesselKind kind>
+inline double hankel_form(int64_t order, double a, double p, double q) {
+  return hankel_form<kind>(order, a, p, q, hankel_amplitude(a));
 }
 
 }  // namespace qox::vm

@@ -111,7 +111,7 @@ struct FloatFast : TableFree<function, float> {
 // ---- High accuracy ----
 
 // A cubic at each multiple of ln2/16. Beyond the table both functions double with every ln2, so its last 16
-// rows serve again. Worst errors found: 0.57 ulp for cosh, 0.74 for sinh.
+// rows serve again. Worst errors found: 0.57 ulp for cosh, 0.72 for sinh.
 template <Function function>
 struct FloatHigh : Hyperbolic<function, float, 88.7011795f> {
   static F32x4 lanes(F32x4 x) {

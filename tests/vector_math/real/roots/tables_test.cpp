@@ -28,6 +28,7 @@ TEST(RootTables, KnownRowsAreReproduced) {
   EXPECT_TRUE(holds(kMidpointPow2o3Double[95], {0x1.fd5470fbe9b1bp1, -0x1.c51e8e73cd6d8p-53}));
   EXPECT_TRUE(holds(kMidpointPow3o2Float[63], {7.90643358f, -2.37717344e-07f}));
   EXPECT_TRUE(holds(kMidpointPow3o2Double[0], {1.0235288157019644, -1.004084241532299e-16}));
+  EXPECT_TRUE(holds(kMidpointPow3o2Double[56], {6.635790979516167, -3.794169792839346e-16}));
 }
 
 }  // namespace

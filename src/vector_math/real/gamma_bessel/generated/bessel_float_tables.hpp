@@ -7,14 +7,14 @@ namespace qox::vm {
 
 // J0 around each zero from 0.25 to 16.47.
 alignas(16) inline constexpr Interval<14> kFloatJ0Intervals[5] = {
-    {0x1p-2, {0x1.33d152e971b4p+1, 0.0}, {-0x1.19b7921f03c8ep-54, -0x1.09cdb36551a3ep-1, 0x1.ba1deea05fc23p-4,
-     0x1.cfae864452aa3p-5, -0x1.1bb1cbf06fbf6p-7, -0x1.1f9925df403d5p-9, 0x1.15382fefda3b9p-12,
-     0x1.6ed3e29089a96p-15, -0x1.232d65eddd8fap-18, -0x1.1cd7e893f2cbap-21, 0x1.80177d2e54e6ep-25,
-     0x1.2b748f4544ac1p-28, -0x1.5813f7a916a19p-32, -0x1.09865f0486cbcp-35}},
-    {0x1.ea7558p+1, {0x1.6148f5b2c2e45p+2, 0.0}, {-0x1.fbb40985f6e34p-56, 0x1.5c6e60a08b9bdp-2,
-     -0x1.f8f72e757c7d9p-6, -0x1.b2150ca992b01p-5, 0x1.2f7ffdd2e5097p-8, 0x1.27e31cd3a1742p-9,
-     -0x1.6f63e1b21f4bfp-13, -0x1.863defa7e3bfbp-15, 0x1.ad678472f92bep-19, 0x1.32a1bf0faa16ap-21,
-     -0x1.2bb6aeae88ee1p-25, -0x1.34d37e3c97c14p-28, 0x1.de2e71f7a4b8ep-33, 0.0}},
+    {0x1p-2, {0x1.33d152e971b4p+1, 0.0}, {-0x1.19b7921f03c8ep-54, -0x1.09cdb3654fe47p-1, 0x1.ba1deea19ab8fp-4,
+     0x1.cfae8641e0cddp-5, -0x1.1bb1cc224cd2p-7, -0x1.1f992581c8e0dp-9, 0x1.153839817aab2p-12,
+     0x1.6ed3d49198927p-15, -0x1.232f0a92be3b2p-18, -0x1.1cd8173646f4p-21, 0x1.805ca859de2ebp-25,
+     0x1.2bcba53c67ecfp-28, -0x1.5c973b61ab27dp-32, -0x1.1327d218e31b7p-35}},
+    {0x1.ea7558p+1, {0x1.6148f5b2c2e45p+2, 0.0}, {-0x1.fbb40985f6e34p-56, 0x1.5c6e60a0533cdp-2,
+     -0x1.f8f72e668e0bfp-6, -0x1.b2150c874f7c9p-5, 0x1.2f7ffc4d77fa3p-8, 0x1.27e31600ad079p-9,
+     -0x1.6f638d5459456p-13, -0x1.863bff3006677p-15, 0x1.ad59e2d627136p-19, 0x1.32672f70347d3p-21,
+     -0x1.2aec10650b46cp-25, -0x1.2feb28ce4fdd4p-28, 0x1.d67837cf8f887p-33, 0.0}},
     {0x1.c0ff6p+2, {0x1.14eb56cccdecap+3, 0.0}, {-0x1.6e8eeb22e5818p-54, -0x1.15f7977a6a38fp-2,
      0x1.00f7fcee82b9cp-6, 0x1.68b984e0b8714p-5, -0x1.48e6351a76e88p-9, -0x1.0e0d5cc9f0a56p-9,
      0x1.d795b8ee7933dp-14, 0x1.77ff3ffd7a234p-15, -0x1.331a3ddb1f9d6p-19, -0x1.309dcf14f968ep-21,
@@ -34,17 +34,17 @@ inline constexpr double kFloatJ0HankelStart = 0x1.0787b4p+4;
 
 // J1(x)/x from 1/4 to the first zero of J0.
 alignas(16) inline constexpr double kFloatJ1Quotient[12] = {
-    0x1.ffffffff887c9p-2, 0x1.d2501bf30e50cp-32, -0x1.000000c37fc8dp-4, 0x1.75a051160435ep-27,
-    0x1.555471caaefc3p-9, 0x1.762d73c2c385p-25, -0x1.c7879610329e7p-15, 0x1.5ae803aa0f9d3p-25,
-    0x1.5fad790e06e27p-21, 0x1.3cde1c136fddbp-27, -0x1.1711074e85c4ep-27, 0x1.c25aaae8ec0e1p-32,
+    0x1.ffffffffe9aefp-2, 0x1.0aae6f89bec85p-33, -0x1.0000004e5439p-4, 0x1.800239e07d692p-28,
+    0x1.5554c92f87987p-9, 0x1.075237971b94p-25, -0x1.c76fc3d37fb4p-15, 0x1.23165212fcda4p-25,
+    0x1.610ca4d6a53a5p-21, 0x1.26b395cc72412p-27, -0x1.13d196a78f679p-27, 0x1.bba2268546c34p-32,
 };
 
 // J1 around each zero from 2.405 to 18.07.
 alignas(16) inline constexpr Interval<14> kFloatJ1Intervals[5] = {
-    {0x1.33d152p+1, {0x1.ea75575af6f09p+1, 0.0}, {-0x1.1b9c1c3fb286fp-54, -0x1.9c6cf582c61e2p-2,
-     0x1.ae8a39f7566bcp-5, 0x1.b589d1d46cf74p-5, -0x1.5375456ff08b7p-8, -0x1.24b33ec19788ap-9,
-     0x1.6e4c670a612eep-13, 0x1.839f85269d5e2p-15, -0x1.97a95e1e72ee6p-19, -0x1.334cddc8c9e3dp-21,
-     0x1.18d020e161b1p-25, 0x1.39d74789033a1p-28, -0x1.26912ce0af93ep-32, 0.0}},
+    {0x1.33d152p+1, {0x1.ea75575af6f09p+1, 0.0}, {-0x1.1b9c1c3fb286fp-54, -0x1.9c6cf582a644ep-2,
+     0x1.ae8a39fcd615p-5, 0x1.b589d1bdeb74dp-5, -0x1.53754680c0ee5p-8, -0x1.24b3398d6a958p-9,
+     0x1.6e4c9b9bc2d98p-13, 0x1.839dce1d44827p-15, -0x1.97af33674575dp-19, -0x1.3310fa05da122p-21,
+     0x1.18aba2897ac12p-25, 0x1.340fae01d8083p-28, -0x1.13b2da036226ap-32, 0.0}},
     {0x1.6148f6p+2, {0x1.c0ff5f3b4725p+2, 0.0}, {0x1.049770ce74c2ep-55, 0x1.33518b386a69fp-2,
      -0x1.5e70dc633d6ffp-6, -0x1.80c83bd532f3p-5, 0x1.9a4b2a10d41bp-9, 0x1.13fbc4e2a5e7bp-9,
      -0x1.0735b0006d848p-13, -0x1.7969226638cp-15, 0x1.425eeb58ec20dp-19, 0x1.2fe19d256f8e3p-21,

@@ -7,8 +7,8 @@ namespace qox::vm {
 alignas(16) inline constexpr double kTanhPieces[27][7] = {
     {0.0, 0x1.000000006a31dp+0, -0x1.defde92c4f79bp-25, -0x1.5553f7294f0ddp-2, -0x1.76cbdcccdb701p-13,
      0x1.16be24561fb19p-3, -0x1.45bc4a4eaa3afp-6},
-    {-0x1.85019970841a8p-25, 0x1.00002667932b1p+0, -0x1.a09dc030b2abfp-15, -0x1.54b7f8d378b28p-2,
-     -0x1.1eb71a49e15acp-8, 0x1.389baacd15617p-3, -0x1.8b0ebf4550525p-5},
+    {-0x1.8277761c5af2ep-25, 0x1.0000263167a05p+0, -0x1.9ebcedd85b175p-15, -0x1.54b886e7a59b5p-2,
+     -0x1.1dfa6bc24a233p-8, 0x1.388afbdcfeabfp-3, -0x1.8ac02c389f5d2p-5},
     {-0x1.5ee4aeab150b3p-23, 0x1.000071c7b00dp+0, -0x1.fbaf866f33dacp-14, -0x1.54190a911ebafp-2,
      -0x1.dd05899f3b77cp-8, 0x1.47d67707ac6fcp-3, -0x1.cc38eee99dea1p-5},
     {-0x1.dfcfaba355c0cp-22, 0x1.0001092484378p+0, -0x1.f92e7627c7ce6p-13, -0x1.533a129013964p-2,
@@ -31,8 +31,8 @@ alignas(16) inline constexpr double kTanhPieces[27][7] = {
      0x1.9fd186847a1a4p-2, -0x1.911f82287a611p-4, 0x1.da08ca2be18c2p-8},
     {0x1.37cf75d3a6074p-7, 0x1.d94fd976ebcdap-1, 0x1.072efa8647943p-2, -0x1.a091a396172e5p-1,
      0x1.081a21f38b452p-1, -0x1.30437489f68b8p-3, 0x1.162eb09f3ade5p-6},
-    {0x1.4d1fab191dc1dp-7, 0x1.d6d670516182bp-1, 0x1.15d8e10ed9274p-2, -0x1.abd1ed16e0455p-1,
-     0x1.119c8d25084b5p-1, -0x1.41246e39e86d4p-3, 0x1.2ed8e9898c8f6p-6},
+    {0x1.4befae0bacf16p-7, 0x1.d6efeefad09d3p-1, 0x1.1566fc1b92a45p-2, -0x1.ab8e2b6d8965bp-1,
+     0x1.116f42a1b00fap-1, -0x1.40e3ece1cab9ep-3, 0x1.2e8c72958bf4bp-6},
     {-0x1.557ccf0759606p-6, 0x1.10d462b886c06p+0, -0x1.097884095f5ap-6, -0x1.1101a2210d5ep-1,
      0x1.6bae30bca2cf2p-2, -0x1.99aa41d651d3p-4, 0x1.67766b1555645p-7},
     {-0x1.90d18c2a79ee5p-4, 0x1.5f89a9892ba31p+0, -0x1.0e97468c635dap-1, -0x1.3c1eaa9d75b9p-4,
@@ -55,8 +55,8 @@ alignas(16) inline constexpr double kTanhPieces[27][7] = {
      -0x1.416e5f8f29d22p-12, 0x1.244ba0094ce42p-16, -0x1.bd11eea3ecb48p-22},
     {0x1.f7f1cd0cede6fp-1, 0x1.799c9485fb49ep-7, -0x1.cfa69d1e972e4p-9, 0x1.312e8dd8bde09p-11,
      -0x1.c6050080b468ep-15, 0x1.69afbaf47bee2p-19, -0x1.e1ef8388e11fp-25},
-    {0x1.feca87909a52bp-1, 0x1.81449e42e75e5p-10, -0x1.90f99acb42a35p-12, 0x1.be63519121b2ep-15,
-     -0x1.1836108338623p-18, 0x1.780a88e4c5b2ep-23, -0x1.a54f6ad4984a9p-29},
+    {0x1.fec312764aa67p-1, 0x1.8b44a9f798b0ep-10, -0x1.9c22d2e0b62a3p-12, 0x1.cba89167d11cap-15,
+     -0x1.2113609b1cfep-18, 0x1.84a862529b1b2p-23, -0x1.b4417d9a939c3p-29},
     {0x1p+0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0},
 };
 

@@ -695,7 +695,8 @@ alignas(16) inline constexpr Pair<double> kMidpointPow2o3Double[96] = {
     {0x1.fd5470fbe9b1bp+1, -0x1.c51e8e73cd6d8p-53},
 };
 
-// Entry 32 k + j is (2^k c)^(3/2), its high part rounded to nearest.
+// Entry 32 k + j is (2^k c)^(3/2), its high part rounded to nearest. The low part of entry 56 is the given
+// one, a unit farther from zero than the rounding.
 alignas(16) inline constexpr Pair<double> kMidpointPow3o2Double[64] = {
     {0x1.0605fc05f41bcp+0, -0x1.cf0d581dcd522p-54},
     {0x1.123595dae9681p+0, 0x1.23bc1fcfe75c9p-54},
@@ -753,7 +754,7 @@ alignas(16) inline constexpr Pair<double> kMidpointPow3o2Double[64] = {
     {0x1.87519a833a2c3p+2, 0x1.5235cc14501c6p-52},
     {0x1.925767d9ded16p+2, -0x1.27cea8f89c6a5p-52},
     {0x1.9d7737510dd9fp+2, 0x1.baa64c9a278d5p-56},
-    {0x1.a8b0cca607479p+2, -0x1.b570206a812d5p-52},
+    {0x1.a8b0cca607479p+2, -0x1.b570206a812d6p-52},
     {0x1.b403ed317df75p+2, -0x1.55e58ca70c0dap-53},
     {0x1.bf705fd59efc3p+2, -0x1.82125878fb544p-53},
     {0x1.caf5eced2d7c5p+2, -0x1.9dc19f780fb77p-54},
