@@ -6,8 +6,8 @@ from functools import cache
 from mpmath import (acosh, besselj, bessely, cos, findroot, ldexp, log, log1p, mp, mpf, pi, polyval, sin, sqrt, tanh,
                     taylor)
 
-from toolkit import (Output, chebyshev_fit, double_bits, double_from_bits, f32, f64, remez_fit, split, to_double,
-                     to_float, to_long_double)
+from toolkit import (Output, double_bits, double_from_bits, f32, f64, fit_around, split, to_double, to_float,
+                     to_long_double)
 
 FOLDER = "src/vector_math/real/gamma_bessel"
 FUNCTIONS = {"J0": (besselj, 0), "J1": (besselj, 1), "Y0": (bessely, 0), "Y1": (bessely, 1)}
@@ -43,39 +43,22 @@ def above(x):
     return double_from_bits(double_bits(x) + 1)
 
 
-def what_is_left(f, centre, head, tail, top):
-    """What f leaves in t = x - centre once the terms `head`, from t^0 up, and `tail`, from t^top up, are taken
-    off, divided by t^len(head)."""
-
-    def rest(t):
-        given = polyval(head[::-1], t) + t**top * polyval(tail[::-1], t)
-        return (f(centre + t) - given) / t ** len(head)
-
-    return rest
-
-
 def fit_about(f, centre, low, high, degree, lowest=None, highest=()):
     """A polynomial in t = x - centre that is exact at t = 0, and so keeps its relative accuracy at a zero. Its
     lowest terms are `lowest` where given, else f(centre) alone, and its highest `highest`, each from the lower
     power up. The terms in between interpolate what the given ones leave of f, the given lowest ones taken at
     the true values that they round."""
     given_low = [mpf(c) for c in lowest] if lowest else [f(centre)]
-    given_high = [mpf(c) for c in highest]
     true_low = taylor(f, centre, len(given_low) - 1) if lowest else given_low
-    top = degree + 1 - len(given_high)
-    rest = what_is_left(f, centre, true_low, given_high, top)
-    free = chebyshev_fit(rest, low - centre, high - centre, top - len(given_low) - 1)
-    return given_low + free + given_high
+    fit = fit_around(lambda t: f(centre + t), low - centre, high - centre, degree, true_low, highest)
+    return given_low + fit[len(given_low):]
 
 
 def fit_between(f, centre, low, high, degree, head, tail=()):
     """A polynomial in t = x - centre whose lowest and highest coefficients are given. The ones between give the
     least largest relative error; f may vanish only at the centre, where the head takes care of it."""
-    head, tail, top = [mpf(c) for c in head], [mpf(c) for c in tail], degree + 1 - len(tail)
-    rest = what_is_left(f, centre, head, tail, top)
-    middle = remez_fit(rest, low - centre, high - centre, top - len(head) - 1,
-                       lambda t: t ** len(head) / f(centre + t))
-    return head + middle + tail
+    return fit_around(lambda t: f(centre + t), low - centre, high - centre, degree, head, tail, "minimax",
+                      lambda t: 1 / f(centre + t))
 
 
 # The given coefficients of the float J0 and J1: the ends of the fit of J0 from 1/4 to the first zero of J1, in
@@ -218,11 +201,8 @@ def ln_tail():
     leaves terms in f^0 to f^3 that agree with the four given ones to 3e-22; these are held, and the fit
     supplies the terms in between."""
     third = mpf(1) / 3
-    low, high = [mpf(c) for c in LN_LOW], [mpf(c) for c in LN_HIGH]
-    under = 20 - len(high)
-    fit = remez_fit(lambda f: log1p(f) / f - 1 - f**under * polyval(high[::-1], f), -third, third, under - 1,
-                    samples_per_term=100)
-    return low + [to_double(c) for c in fit[len(low):]] + high
+    fit = fit_around(lambda f: log1p(f) / f - 1, -third, third, 19, (), LN_HIGH, "minimax", samples_per_term=100)
+    return [mpf(c) for c in LN_LOW] + [to_double(c) for c in fit[len(LN_LOW):-len(LN_HIGH)]] + fit[-len(LN_HIGH):]
 
 
 # sin(pi t) = t S(t^2) and cos(pi t) = C(t^2) for |t| <= 1/4, each coefficient a float head and tail, from the

@@ -3,8 +3,7 @@
 from mpmath import asinh, atan2, cot, floor, ldexp, log, mpf, pi, sqrt, tan, workprec
 
 from exp_log import logs_256, reciprocals_256
-from toolkit import (Output, f32, f64, f80, hex64, largest_error, least_squares_fit, split, to_bits, to_double,
-                     to_long_double)
+from toolkit import Output, f32, f64, f80, fit_around, hex64, largest_error, split, to_bits, to_double, to_long_double
 
 FOLDER = "src/vector_math/complex/long_double/generated"
 
@@ -69,7 +68,8 @@ def asinh_series(out):
 
     given = {j: tail + (ASINH_HEADS[j] if j < 2 else 0) for j, tail in ASINH_GIVEN_TAILS.items()}
     low, high = ldexp(1, -14), mpf(0.25)
-    coefficients = least_squares_fit(quotient, low, high, 19, given, relative)
+    coefficients = fit_around(quotient, low, high, 19, [given[j] for j in range(4)], [given[18], given[19]],
+                              "least squares", relative)
     tails = [c - head for c, head in zip(coefficients, ASINH_HEADS)] + coefficients[2:]
     held = [head + to_long_double(tail) for head, tail in zip(ASINH_HEADS + [0] * 18, tails)]
     assert largest_error(held, quotient, low, high, relative, samples=2000) < 2**-75

@@ -4,10 +4,10 @@ Each interval has a fixed form. The first coefficients of several forms are give
 the others are fitted around them for the least relative error.
 """
 
-from mpmath import log, loggamma, matrix, mp, mpf, polyroots, polyval, qr_solve, sinpi, sqrt
+from mpmath import log, loggamma, mp, mpf, polyroots, polyval, sinpi, sqrt
 
 from gamma import zero_beside_pole
-from toolkit import Output, chebyshev_points, f64, f80, remez_fit, to_double, to_long_double
+from toolkit import Output, f64, f80, fit_around, remez_fit, to_double, to_long_double
 
 FOLDER = "src/statistics/summary/special/generated"
 DEGREE = 17  # of the three forms about 1, the minimum and 2
@@ -45,19 +45,15 @@ def extended(values):
     return [to_long_double(mpf(v)) for v in values]
 
 
-def fit_around(f, low, high, given, degree, scale=None):
+def extended_fit(f, low, high, given, degree, scale=None):
     """The coefficients of f from the constant up: the given ones, then a fit of the rest for the least
-    relative error of the whole, or for the least error relative to `scale` if there is one."""
-    def known(t):
-        return sum(c * t**j for j, c in enumerate(given))
-
+    relative error of the whole, or for the least error relative to `scale` if there is one, each rounded to
+    long double."""
     # The given coefficients leave an error at t = 0 that no other term can reach, and an exchange of
     # extrema does not settle on such a floor; least squares at Chebyshev points come as close.
-    points = chebyshev_points(low, high, 8 * (degree + 1))
-    free = range(len(given), degree + 1)
-    system = matrix([[t**j / (scale or f(t)) for j in free] for t in points])
-    rest = list(qr_solve(system, matrix([(f(t) - known(t)) / (scale or f(t)) for t in points]))[0])
-    coefficients = given + extended(rest)
+    fit = fit_around(f, low, high, degree, given, (), "least squares", lambda t: mpf(1) / (scale or f(t)),
+                     samples=8 * (degree + 1))
+    coefficients = given + extended(fit[len(given):])
     error = max(abs(polyval(coefficients[::-1], t) - f(t)) / (scale or abs(f(t))) for t in sample(low, high))
     assert error < EXTENDED_ERROR, error
     return coefficients
@@ -95,27 +91,26 @@ def product_error(f, low, high, leading, factors, variable=lambda x: x):
 
 
 def fixed_sets(out):
-    c = fit_around(lambda t: log_gamma(1 + t), mpf(-0.125), mpf(0.25), [mpf(0)] + extended(NEAR_ONE), DEGREE)
+    c = extended_fit(lambda t: log_gamma(1 + t), mpf(-0.125), mpf(0.25), [mpf(0)] + extended(NEAR_ONE), DEGREE)
     out.constant("FixedSet<8, 7>", "kNearOne", (c[1], c[2], *odd_and_even(c, 1)), f80,
                  "ln gamma(1 + t) for -1/8 <= t < 1/4: t (c1 + t^2 E(t^2)) + t^2 (c2 + t^2 O(t^2)).")
 
     x0 = to_long_double(mpf(MINIMUM_ABSCISSA))
     out.constant("long double", "kMinimumAbscissa", x0, f80, "Where ln gamma is least, as the set below takes it.")
-    c = fit_around(lambda t: log_gamma(x0 + t), 1.25 - x0, 1.75 - x0, extended(NEAR_MINIMUM), DEGREE)
+    c = extended_fit(lambda t: log_gamma(x0 + t), 1.25 - x0, 1.75 - x0, extended(NEAR_MINIMUM), DEGREE)
     out.constant("long double", "kMinimumValue", c[0], f80, "ln gamma(x0), which the set below adds last.")
     out.constant("FixedSet<8, 7>", "kNearMinimum", (c[1], c[2], *odd_and_even(c, 1)), f80,
                  "ln gamma(x0 + t) - ln gamma(x0) for 1.25 <= x0 + t < 1.75, in the same form.")
 
-    c = fit_around(lambda t: log_gamma(2 + t), mpf(-0.25), mpf(0.25), [mpf(0)] + extended(NEAR_TWO), DEGREE)
+    c = extended_fit(lambda t: log_gamma(2 + t), mpf(-0.25), mpf(0.25), [mpf(0)] + extended(NEAR_TWO), DEGREE)
     out.constant("FixedSet<8, 7>", "kNearTwo", (c[1], c[2], *odd_and_even(c, 1)), f80,
                  "ln gamma(2 + t) for -1/4 <= t < 1/4, in the same form.")
 
 
 def monic_remainder(f, low, high, divisor, degree):
     """The monic polynomial R of the degree that makes divisor(x) R(x) closest to f in relative terms."""
-    rest = remez_fit(lambda x: f(x) / divisor(x) - x**degree, low, high, degree - 1,
-                     lambda x: divisor(x) / f(x), 8, tolerance=TOLERANCE)
-    return rest + [mpf(1)]
+    return fit_around(lambda x: f(x) / divisor(x), low, high, degree, (), [1], "minimax", lambda x: divisor(x) / f(x),
+                      samples_per_term=8, tolerance=TOLERANCE)
 
 
 def product_on_two_to_four(out):
@@ -164,7 +159,7 @@ def reflection_series(out):
     given = [mpf(0)] + extended(REFLECTION_SERIES)
     # The given a1 is not pi^2/6 to the last bit, which leaves an error near 2^-59 that the higher terms
     # cannot take back; but the result that the series joins is above 30 in magnitude, from ln gamma(17).
-    c = fit_around(f, mpf(10) ** -30, mpf(0.25), given, REFLECTION_TERMS, scale=30)
+    c = extended_fit(f, mpf(10) ** -30, mpf(0.25), given, REFLECTION_TERMS, scale=30)
     out.constant("ReflectionSeries", "kReflectionSeries", (c[1::2], c[2::2]), f80,
                  "-ln(sin(pi d)/(pi d)) = w A(w^2) + w^2 B(w^2) in w = d^2, |d| <= 1/2; A holds a1, a3, ..., "
                  "B holds a2, a4, ...")

@@ -50,16 +50,48 @@ def remez_fit(f, low, high, degree, weight=lambda x: 1, samples_per_term=24, tol
     raise ArithmeticError("the Remez exchange did not settle")
 
 
-def least_squares_fit(f, low, high, degree, given, weight=lambda x: 1, samples_per_term=16):
-    """The polynomial with the coefficients of `given` (a dict by power) that comes closest to f in the
-    least squares of weight(x) (p(x) - f(x)) over Chebyshev points of [low, high], which is near the least
-    maximum; the other coefficients are fitted."""
-    free = [j for j in range(degree + 1) if j not in given]
-    grid = chebyshev_points(low, high, samples_per_term * len(free))
-    rows = [[weight(x) * x**j for j in free] for x in grid]
-    rest = [weight(x) * (f(x) - sum(c * x**j for j, c in given.items())) for x in grid]
-    fitted = dict(zip(free, qr_solve(matrix(rows), matrix(rest))[0]))
-    return [given[j] if j in given else fitted[j] for j in range(degree + 1)]
+def least_squares_fit(f, low, high, degree, weight=lambda x: 1, samples_per_term=16, samples=None):
+    """The polynomial that comes closest to f in the least squares of weight(x) (p(x) - f(x)) over `samples`
+    Chebyshev points of [low, high], by default `samples_per_term` for each coefficient, which is near the least
+    maximum."""
+    grid = chebyshev_points(low, high, samples or samples_per_term * (degree + 1))
+    rows = [[weight(x) * x**j for j in range(degree + 1)] for x in grid]
+    values = [weight(x) * f(x) for x in grid]
+    return list(qr_solve(matrix(rows), matrix(values))[0])
+
+
+def _what_is_left(f, head, tail, top):
+    """What f leaves once the terms `head`, from x^0 up, and `tail`, from x^top up, are taken off, divided by
+    x^len(head)."""
+
+    def rest(x):
+        given = polyval(head[::-1], x) + x**top * polyval(tail[::-1], x)
+        return (f(x) - given) / x ** len(head)
+
+    return rest
+
+
+_FITS = {"minimax": remez_fit, "least squares": least_squares_fit}
+
+
+def fit_around(f, low, high, degree, head=(), tail=(), by="interpolation", weight=None, **options):
+    """The polynomial of the degree whose lowest coefficients are `head` and highest `tail`, each from the lower
+    power up. The ones between fit what the given ones leave of f on [low, high], by interpolation at Chebyshev
+    points, or by "minimax" or "least squares" of weight(x) (p(x) - f(x)), the absolute error if there is no
+    weight. `options` go on to that fit."""
+    head, tail = [mpf(c) for c in head], [mpf(c) for c in tail]
+    top = degree + 1 - len(tail)
+    rest = _what_is_left(f, head, tail, top)
+    if by == "interpolation":
+        assert weight is None, "an interpolation has no weight"
+        middle = chebyshev_fit(rest, low, high, top - len(head) - 1, **options)
+    else:
+        # p - f is x^len(head) times the error of the middle in the rest, so that is what the weight measures.
+        def rest_weight(x):
+            return x ** len(head) * (weight(x) if weight else 1)
+
+        middle = _FITS[by](rest, low, high, top - len(head) - 1, rest_weight, **options)
+    return head + list(middle) + tail
 
 
 def _alternating_peaks(errors, count):
