@@ -119,12 +119,14 @@ def erfcx_powers():
     def row(j):
         power = 2 ** (mpf(j) / 8)
         fraction = double_bits(power) - double_bits(1)
-        return [fraction ^ j << 49, double_bits(power / to_double(power) - 1)]
+        rounded = to_double(power)
+        return [fraction ^ j << 49, double_bits(to_double(to_double(power - rounded) / rounded))]
 
     return new_output("erfcx_powers.hpp").table(
         "uint64_t", "kEighthPowersOfTwo", map(row, range(8)), hex64,
         """The fraction field of 2^(j/8), its top three bits XORed with j; then the bits of the relative error
-        of that rounded power.""")
+        of that rounded power, the error rounded to double and divided by
+        the rounded power in double arithmetic.""")
 
 
 def outputs():
