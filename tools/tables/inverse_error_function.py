@@ -96,27 +96,36 @@ def to_precision(bits):
     return functools.partial(to_bits, bits=bits)
 
 
-# Reference rows of the double pieces, by piece from y = 1 down, for erfcinv(y) / (1 - y) and for sqrt(2) times
-# it. The minimax fit reproduces them but for the coefficients of degree 8 and up of the first piece, which lie
-# some units off at no cost to the accuracy, and for heads that were rounded to the farther of their two 26-bit
-# neighbours. They are held as they are; the tails are what the fit leaves below those heads.
-KNOWN_HEADS = {
-    "kErfInvSplitPiecesDouble": {0: (0.88713517785072327, -0.014563386095687747), 3: (0.9360189288854599, -0.12801575288176537),
-        4: (0.96434642374515533, -0.088404480367898941), 96: (3.840657413005829, -0.06728513725101948),
-        211: (5.8536731004714966, -0.074863113462924957)},
-    "kNormalInvSplitPiecesDouble": {0: (1.254598617553711, -0.02059573819860816), 1: (1.265077918767929, -0.0639883242547512),
-        3: (1.3237306475639343, -0.18104160949587822), 100: (5.553880453109741, -0.09317808225750923),
-        207: (8.195381164550781, -0.10691455565392971)},
-}
-KNOWN_HIGHER = {
-    "kErfInvSplitPiecesDouble": {0: (0.058755795890318582, -0.0040393942658012993, 0.0082936016234530612, -0.00104242900202547,
+# Reference rows of the split pieces, by piece from y = 1 down, for erfcinv(y) / (1 - y) and for sqrt(2) times
+# it: whole rows, and heads of the constant and linear coefficients. The minimax fit reproduces them but for the
+# double coefficients of degree 8 and up of the first piece, which lie some units off at no cost to the
+# accuracy, and for heads that were rounded to the farther of their two neighbours of 26 bits (12 for the float
+# linear head). They are held as they are; below a known head, the tail is what the fit leaves.
+KNOWN_ROWS = {
+    "kErfInvSplitPiecesFloat": {0: (0.886453629, -5.51076607e-09, -0.0072593689, 1.14865895e-06, 0.0581905656,
+                                    -0.00199967995, 0.00805986859, -0.000511604885)},
+    "kErfInvSplitPiecesDouble": {
+        0: (0.88713517785072327, 2.5137890581822675e-09, -0.014563386095687747, 4.916799275721886e-11,
+            0.058755795890318582, -0.0040393942658012993, 0.0082936016234530612, -0.00104242900202547,
             0.0014660193326892063, -0.00026584531496444283, 0.00029055929841974586, -6.778096635098589e-05,
             6.1862833538458442e-05, -1.7334120581320147e-05, 1.3844056455575122e-05, -4.5205975460772585e-06,
             3.2670847279364366e-06)},
-    "kNormalInvSplitPiecesDouble": {0: (0.08309324341611389, -0.0057125661544683085, 0.01172892389680684, -0.0014742172324754702,
+    "kNormalInvSplitPiecesDouble": {
+        0: (1.254598617553711, -1.3823915760862766e-08, -0.02059573819860816, 1.375448334377981e-10,
+            0.08309324341611389, -0.0057125661544683085, 0.01172892389680684, -0.0014742172324754702,
             0.00207326442299023, -0.00037596204991606214, 0.000410912900498816, -9.585676188431864e-05,
             8.748725819691709e-05, -2.451414841791355e-05, 1.9578452397733137e-05, -6.393090359692991e-06,
             4.620355531669722e-06)},
+}
+KNOWN_HEADS = {
+    "kErfInvSplitPiecesDouble": {3: (0.9360189288854599, -0.12801575288176537),
+                                 4: (0.96434642374515533, -0.088404480367898941),
+                                 96: (3.840657413005829, -0.06728513725101948),
+                                 211: (5.8536731004714966, -0.074863113462924957)},
+    "kNormalInvSplitPiecesDouble": {1: (1.265077918767929, -0.0639883242547512),
+                                    3: (1.3237306475639343, -0.18104160949587822),
+                                    100: (5.553880453109741, -0.09317808225750923),
+                                    207: (8.195381164550781, -0.10691455565392971)},
 }
 
 # The cubic for y in [31/32, 1), leading coefficient first; it differs from the minimax fit by a few units in
@@ -124,15 +133,17 @@ KNOWN_HIGHER = {
 KNOWN_TOP_CUBIC = (-0.0079817175134286478, 0.232231817839884, -0.0072523736968047392, 0.88628357606557673)
 
 
-def split_pieces(fits, factor, constant_bits, linear_bits, rounded, heads, higher):
+def split_pieces(fits, factor, constant_bits, linear_bits, rounded, known_rows, known_heads):
     def split_coefficient(value, bits, head):
         head = to_precision(bits)(value) if head is None else mpf(head)
         return [head, rounded(value - head)]
 
     def row(i, constant, linear, *others):
-        head = heads.get(i, (None, None))
-        return [*split_coefficient(constant, constant_bits, head[0]),
-                *split_coefficient(linear, linear_bits, head[1]), *higher.get(i, others)]
+        if i in known_rows:
+            return [mpf(c) for c in known_rows[i]]
+        constant_head, linear_head = known_heads.get(i, (None, None))
+        return [*split_coefficient(constant, constant_bits, constant_head),
+                *split_coefficient(linear, linear_bits, linear_head), *others]
 
     return [row(i, *(factor * c for c in fit)) for i, fit in enumerate(fits)]
 
@@ -140,7 +151,7 @@ def split_pieces(fits, factor, constant_bits, linear_bits, rounded, heads, highe
 def piece_tables():
     erf_out, normal_out = (Output(FOLDER + name, "qox::vm") for name in ("erf_inv_pieces.hpp", "normal_inv_pieces.hpp"))
     for name, literal, degree, slices, binades, heads, fit in (
-            ("Float", f32, 5, 8, 24, (24, 12, to_float), levelled_fit),
+            ("Float", f32, 5, 8, 24, (24, 12, to_float), minimax_fit),
             ("Double", f64, 14, 4, 53, (26, 26, to_double), minimax_fit)):
         fits = pieces(degree, slices, binades, fit)
         layout = f"""on {slices} slices of each binade from y = 1 down: head and tail of the constant and of the
@@ -148,10 +159,11 @@ def piece_tables():
         for out, table, factor, function in ((erf_out, f"kErfInvSplitPieces{name}", 1, "erfcinv(y) / (1 - y) "),
                                              (normal_out, f"kNormalInvSplitPieces{name}", sqrt(2),
                                               "sqrt(2) erfcinv(y) / (1 - y) ")):
-            rows = split_pieces(fits, factor, *heads, KNOWN_HEADS.get(table, {}), KNOWN_HIGHER.get(table, {}))
+            rows = split_pieces(fits, factor, *heads, KNOWN_ROWS.get(table, {}), KNOWN_HEADS.get(table, {}))
             out.table(name.lower(), table, rows, literal, function + layout)
 
-    erf_out.table("float", "kErfInvCubicPiecesFloat", pieces(3, 8, 24), f32, "The same as cubics, 8 to a binade.")
+    erf_out.table("float", "kErfInvCubicPiecesFloat", pieces(3, 8, 24, minimax_fit), f32,
+                  "The same as cubics, 8 to a binade.")
     erf_out.table("float", "kErfInvLinearPiecesFloat", pieces(1, 16, 24), f32, "The same as lines, 16 to a binade.")
     unscaled = [[ldexp(c, j * (i // 16 + 1)) for j, c in enumerate(fit)]
                 for i, fit in enumerate(pieces(3, 16, 53, minimax_fit))]

@@ -43,6 +43,15 @@ TEST(ErrorFunctionTables, InversePiecesHoldTheirKnownRows) {
              0.0014660193326892063, -0.00026584531496444283, 0.00029055929841974586, -6.778096635098589e-05,
              6.1862833538458442e-05, -1.7334120581320147e-05, 1.3844056455575122e-05, -4.5205975460772585e-06,
              3.2670847279364366e-06}));
+  EXPECT_TRUE(
+      holds(kErfInvSplitPiecesFloat[0], {0.886453629f, -5.51076607e-09f, -0.0072593689f, 1.14865895e-06f,
+                                         0.0581905656f, -0.00199967995f, 0.00805986859f, -0.000511604885f}));
+  EXPECT_TRUE(
+      holds(kErfInvSplitPiecesFloat[191], {3.82483625f, -8.42255403e-08f, -0.11920166f, 9.47524256e-07f,
+                                           0.0543464459f, -0.0336015783f, 0.0235751159f, -0.0176523477f}));
+  EXPECT_TRUE(holds(kErfInvCubicPiecesFloat[7], {0.94446677f, -0.142561883f, 0.122583635f, -0.0683875084f}));
+  EXPECT_TRUE(holds(kErfInvCubicPiecesFloat[191], {3.82483602f, -0.11920058f, 0.0544385351f, -0.033703573f}));
+
   EXPECT_TRUE(starts_with(kErfInvSplitPiecesDouble[3], {0.9360189288854599, -5.1503021398082516e-09,
                                                         -0.12801575288176537, 2.1806906152036885e-09}));
   EXPECT_TRUE(starts_with(kErfInvSplitPiecesDouble[4], {0.96434642374515533}));
