@@ -3,6 +3,7 @@
 #include <bit>
 #include <span>
 
+#include "vector_math/real/error_function/generated/cdf_norm_intervals.hpp"
 #include "vector_math/real/error_function/generated/erf_inv_pieces.hpp"
 #include "vector_math/real/error_function/generated/erfcx_powers.hpp"
 #include "vector_math/real/error_function/generated/normal_inv_pieces.hpp"
@@ -83,6 +84,30 @@ TEST(ErrorFunctionTables, InversePiecesHoldTheirKnownRows) {
                     {0.94904359944715844, -0.30083438020788966, 0.5165779016512837, -0.60061562950783343}));
   EXPECT_TRUE(holds(kErfInvCubicPiecesDouble[848], {5.8609968327244379, -734713380073534.5,
                                                     3.1652257258618396e+30, -1.8312137186349692e+46}));
+}
+
+// The known terms of three rows of the upper tail's polynomials: the point, the constant and linear
+// coefficients as head and tail, and the coefficient of z^15.
+TEST(ErrorFunctionTables, NormalTailRowsHoldTheirKnownTerms) {
+  struct Known {
+    int row;
+    double terms[5], last;
+  };
+  for (const auto& [row, terms, last] : {Known{0,
+                                               {-0.125, 0.4502617751698871, 2.7414491960092207e-17,
+                                                -0.39583768694474947, -1.6875689222727007e-17},
+                                               3.8395982761820304e-08},
+                                         Known{6,
+                                               {-2.5, 0.1413313313805753, 1.0295513491304164e-17,
+                                                -0.04561395194999447, -6.7131262047019174e-18},
+                                               -1.3834891602758532e-10},
+                                         Known{21,
+                                               {-48.0, 0.008307694855088551, 1.286015425592157e-18,
+                                                -0.00017292707039736542, -6.946146115530422e-21},
+                                               -2.1196172603812502e-26}}) {
+    EXPECT_TRUE(std::ranges::equal(std::span(kNormalTailIntervals[row]).first(5), terms)) << row;
+    EXPECT_EQ(kNormalTailIntervals[row][22], last) << row;
+  }
 }
 
 }  // namespace
