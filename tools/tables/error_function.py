@@ -4,10 +4,10 @@ import functools
 from dataclasses import dataclass
 from typing import Callable
 
-from mpmath import erf, erfc, exp, floor, ldexp, mpf, nint, pi, sqrt, workprec
+from mpmath import cospi, erf, erfc, exp, floor, ldexp, lu_solve, matrix, mpf, nint, pi, sqrt, workprec
 
-from toolkit import (TOWARD_ZERO, Output, double_bits, f32, f64, float_bits, hex32, hex64, to_double,
-                     to_float)
+from toolkit import (TOWARD_ZERO, Output, double_bits, f32, f64, float_bits, hex32, hex64, remez_fit, split,
+                     to_double, to_float)
 
 FOLDER = "src/vector_math/real/error_function/generated/"
 
@@ -119,14 +119,76 @@ def erfcx_powers():
     def row(j):
         power = 2 ** (mpf(j) / 8)
         fraction = double_bits(power) - double_bits(1)
-        return [fraction ^ j << 49, double_bits(power / to_double(power) - 1)]
+        rounded = to_double(power)
+        return [fraction ^ j << 49, double_bits(to_double(to_double(power - rounded) / rounded))]
 
     return new_output("erfcx_powers.hpp").table(
         "uint64_t", "kEighthPowersOfTwo", map(row, range(8)), hex64,
         """The fraction field of 2^(j/8), its top three bits XORed with j; then the bits of the relative error
-        of that rounded power.""")
+        of that rounded power, the error rounded to double and divided by
+        the rounded power in double arithmetic.""")
+
+
+# The points about which the rare path's polynomials for the upper tail Q(t) are written, one for each interval
+# [2^(k/4) - 1, 2^((k+1)/4) - 1) of t. Beyond k = 5 they give Q(t) exp(t^2/2), which varies slowly.
+NORMAL_TAIL_POINTS = (0.125, 0.3125, 0.625, 1.25, 1.5, 1.5, 2.5, 3, 3, 5, 6, 6, 10, 12, 12, 12, 20, 24, 24, 24, 40, 48)
+NORMAL_TAIL_SCALED_FROM = 6
+NORMAL_TAIL_LAST_NON_ZERO = mpf(38.485408335567335)
+
+# Known terms of three rows: the constant and linear coefficients as head and tail, and the coefficient of z^15.
+# Their heads are not all the nearest doubles, and no fit reproduces them; the other coefficients of those rows
+# are fitted around them.
+KNOWN_NORMAL_TAIL_TERMS = {
+    0: (0.4502617751698871, 2.7414491960092207e-17, -0.39583768694474947, -1.6875689222727007e-17,
+        3.8395982761820304e-08),
+    6: (0.1413313313805753, 1.0295513491304164e-17, -0.04561395194999447, -6.7131262047019174e-18,
+        -1.3834891602758532e-10),
+    21: (0.008307694855088551, 1.286015425592157e-18, -0.00017292707039736542, -6.946146115530422e-21,
+         -2.1196172603812502e-26),
+}
+
+
+def normal_tail_interval(k):
+    """The interval of row k, widened by a thousandth either side against the rounding of (1 + t)^4. The last
+    one ends where Q rounds to zero."""
+    low, high = 2 ** (mpf(k) / 4) - 1, min(2 ** (mpf(k + 1) / 4) - 1, NORMAL_TAIL_LAST_NON_ZERO)
+    margin = (high - low) / 1024
+    return low - margin, high + margin
+
+
+def normal_tail_row(k, degree=15, split_terms=6):
+    point = mpf(NORMAL_TAIL_POINTS[k])
+    scaled = k >= NORMAL_TAIL_SCALED_FROM
+
+    def f(z):
+        t = point + z
+        return upper_tail(t) * exp(t * t / 2) if scaled else upper_tail(t)
+
+    low, high = (end - point for end in normal_tail_interval(k))
+    if k not in KNOWN_NORMAL_TAIL_TERMS:
+        coefficients = remez_fit(f, low, high, degree, weight=lambda z: 1 / f(z))
+        pairs = [x for c in coefficients[:split_terms] for x in split(c, to_double, to_double)]
+        return [-point, *pairs, *coefficients[split_terms:]]
+
+    # The free coefficients of degree 2 to 14 level the relative error on the Chebyshev extrema.
+    constant_hi, constant_lo, linear_hi, linear_lo, last = map(mpf, KNOWN_NORMAL_TAIL_TERMS[k])
+    middle, radius = (low + high) / 2, (high - low) / 2
+    points = [middle - radius * cospi(mpf(i) / (degree - 2)) for i in range(degree - 1)]
+    known = lambda z: (constant_hi + constant_lo) + (linear_hi + linear_lo) * z + last * z**degree
+    system = [[z**j for j in range(2, degree)] + [(-1) ** i * f(z)] for i, z in enumerate(points)]
+    free = list(lu_solve(matrix(system), [f(z) - known(z) for z in points]))[:-1]
+    pairs = [x for c in free[:split_terms - 2] for x in split(c, to_double, to_double)]
+    return [-point, constant_hi, constant_lo, linear_hi, linear_lo, *pairs, *free[split_terms - 2:], last]
+
+
+def cdf_norm_intervals():
+    return new_output("cdf_norm_intervals.hpp").table(
+        "double", "kNormalTailIntervals", [normal_tail_row(k) for k in range(len(NORMAL_TAIL_POINTS))], f64,
+        f"""For t in [2^(k/4) - 1, 2^((k+1)/4) - 1): minus the point y about which row k is written, then the
+        coefficients of z^0 to z^5 as heads and tails and of z^6 to z^15, z = t - y, of Q(t), or from row
+        {NORMAL_TAIL_SCALED_FROM} on of Q(t) exp(t^2/2).""")
 
 
 def outputs():
     with workprec(160):
-        return [erf_nodes(), erfc_nodes(), cdf_norm_nodes(), erfcx_powers()]
+        return [erf_nodes(), erfc_nodes(), cdf_norm_nodes(), erfcx_powers(), cdf_norm_intervals()]

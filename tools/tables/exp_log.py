@@ -42,6 +42,8 @@ def exp_tables():
               "2^(j/64) = hi + lo, with 12 bits in hi.")
     out.table("Pair<double>", "kExp2HalfHeads128", powers_of_two(128, on_grid(-25)), f64,
               "2^(j/128) = hi + lo, with 26 bits in hi.")
+    out.table("Pair<double>", "kExp2CutHeads64", powers_of_two(64, leading(26)), f64,
+              "2^(j/64) = hi + lo, with hi cut to 26 bits.")
     return out
 
 

@@ -5,6 +5,7 @@
 
 #include "vector_math/frame/records.hpp"
 #include "vector_math/real/error_function/generated/cdf_norm_nodes.hpp"
+#include "vector_math/real/error_function/normal_cdf_rare.hpp"
 #include "vector_math/real/error_function/tail_nodes.hpp"
 
 namespace qox::vm {
@@ -93,6 +94,8 @@ struct NormalTail {
   static constexpr int kSpacingBits = by_precision<T>(6, 7) - (row_step - 1);
   static constexpr T kLastNode =
       row_step == 1 ? by_precision<T>(907.0f / 64, 4927.0 / 128) : by_precision<T>(908.0f / 64, 4928.0 / 128);
+
+  static Outcome<T> rare(T x) requires std::same_as<T, double> { return normal_cdf_rare(x); }
 };
 
 template <class T, class Series>

@@ -43,6 +43,7 @@ inline V step_from_packed_node(std::array<Bits<V>, 2> row, V u, V d) {
 //   kSpacingBits, kLastNode, kScale     of its table, which ends in a zero
 //   kFloor             the least |x| that is used, so that no power of d underflows
 //   scaled(row, u, d)  2^kScale Q(c + d)
+// and may give rare(x), which then computes every special element.
 template <class T, class Tail>
 struct GaussianTail {
   using V = Vec<T>;
@@ -60,6 +61,7 @@ struct GaussianTail {
   }
 
   static Outcome<T> rare(T x) {
+    if constexpr (requires { Tail::rare(x); }) return Tail::rare(x);
     if (is_nan(x)) return {x * x};
     if (is_infinite(x)) return {0};
     if (magnitude(x) > Tail::kLastNonZero) return underflow<T>();
