@@ -227,6 +227,10 @@ TYPED_TEST(Continuous, AccurateFlagClampsToTheSupport) {
   EXPECT_EQ(sample(RNG(Beta), QOX_RNG_ACCURATE, stream, 1, 2, 1, 3, 1), Variates{4});
 }
 
+// Every built-in generator that a seed repeats, with a member of each family.
+constexpr int kBuiltinGenerators[] = {0x100000, 0x200000, 0x300000, 0x400000, 0x500000, 0x500009, 0x600000,
+                                      0x700000, 0x800000, 0x900005, 0xD00000, 0xF00000, 0x1000000};
+
 // Each generator forms b - a or a + b, which can overflow for finite ends.
 TYPED_TEST(Continuous, UniformSpansIntervalsWhoseWidthOverflows) {
   using T = TypeParam;
@@ -237,8 +241,7 @@ TYPED_TEST(Continuous, UniformSpansIntervalsWhoseWidthOverflows) {
                                        {T(0.55) * kMax, kMax},
                                        {-kMax, T(-0.55) * kMax},
                                        {-kMax, 3}};
-  for (const int id : {0x100000, 0x200000, 0x300000, 0x400000, 0x500000, 0x500009, 0x600000, 0x700000,
-                       0x800000, 0x900005, 0xD00000, 0xF00000, 0x1000000}) {
+  for (const int id : kBuiltinGenerators) {
     for (const auto& [a, b] : intervals) {
       for (const int way : {0, int{QOX_RNG_ACCURATE}, -1}) {
         SCOPED_TRACE(testing::Message()
@@ -257,6 +260,60 @@ TYPED_TEST(Continuous, UniformSpansIntervalsWhoseWidthOverflows) {
         EXPECT_NEAR(sum / kDraws, 0.5, 0.05);
         EXPECT_LT(least, 0.02);
         EXPECT_GT(most, 0.98);
+      }
+    }
+  }
+}
+
+// A rule rounds by its own arithmetic: past an end of a narrow interval, of a subnormal one, and under a
+// directed rounding or a flush mode. The width of the last five overflows under a directed rounding.
+TYPED_TEST(Continuous, UniformStaysInsideItsIntervalUnderEveryRoundingAndFlush) {
+  using T = TypeParam;
+  using Limits = std::numeric_limits<T>;
+  constexpr T kMax = Limits::max(), kMin = Limits::min(), kTiny = Limits::denorm_min();
+  constexpr int kDraws = 1000, kOverflowing = 5;
+  const T subnormal = this->pick(0x1p-140f, 0x1p-1048);
+  const std::pair<T, T> intervals[] = {{1, T(1.001)},
+                                       {1, 1 + Limits::epsilon()},
+                                       {-subnormal, subnormal},
+                                       {4 * kTiny, 8 * kTiny},
+                                       {0, kTiny},
+                                       {-kMin, kMax},
+                                       {kTiny, kMax},
+                                       {-kTiny, kMax},
+                                       {-kMax, kTiny},
+                                       {-kMax, -kTiny}};
+  fenv_t normal;
+  std::fegetenv(&normal);
+  for (const int rounding : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO}) {
+    for (const unsigned flush : {0u, 0x8040u}) {  // flush to zero and denormals are zero
+      fenv_t mode = normal;
+      mode.__mxcsr = (mode.__mxcsr & ~0x8040u) | flush;
+      for (const int id : kBuiltinGenerators) {
+        for (size_t row = 0; row < std::size(intervals); ++row) {
+          const auto [a, b] = intervals[row];
+          for (const int way : {0, int{QOX_RNG_ACCURATE}, -1}) {
+            SCOPED_TRACE(testing::Message() << std::hex << id << " " << rounding << " " << flush << std::dec
+                                            << " [" << a << ", " << b << "] " << way);
+            Stream stream(id, {17}), twin(stream);
+            std::vector<T> r(kDraws);
+            std::fesetenv(&mode);
+            std::fesetround(rounding);
+            const int status = way < 0 ? (this->pick(stream.row().sGenerate, stream.row().dGenerate))(
+                                             stream, kDraws, r.data(), a, b)
+                                       : RNG(Uniform)(way, stream, kDraws, r.data(), a, b);
+            std::fesetenv(&normal);
+            ASSERT_EQ(status, 0);
+            ASSERT_EQ(std::ranges::count_if(r, [&](T x) { return !(x >= a && x <= b); }), 0);
+            twin.uniform<T>(kDraws);
+            EXPECT_EQ(stream.uniform<T>(1), twin.uniform<T>(1));
+            if (row + kOverflowing >= std::size(intervals) && flush == 0) {
+              const auto [least, most] = std::ranges::minmax(r);
+              EXPECT_LT(least / 2 - a / 2, T(0.02) * (b / 2 - a / 2));
+              EXPECT_GT(most / 2 - a / 2, T(0.98) * (b / 2 - a / 2));
+            }
+          }
+        }
       }
     }
   }
