@@ -332,6 +332,20 @@ TYPED_TEST(Continuous, BetaKeepsItsMeanAtExtremeShapes) {
   }
 }
 
+// Blocks of 1024 variates take 2048 uniform numbers in one draw. WH shows where a request is cut, since it
+// sums in another order in a call of fewer than 8 numbers.
+TYPED_TEST(Continuous, BoxMullerDrawsInBlocksOf1024Variates) {
+  TypeParam r[1025] = {9};
+  ScriptedStream short_of_a_block(script_of(std::vector<double>(2047, 0.5)));
+  EXPECT_EQ(RNG(Gaussian)(0, short_of_a_block, 1025, r, 0, 1), kScriptEnded);
+  EXPECT_EQ(r[0], 9);
+  if constexpr (!TestFixture::kIsFloat) {
+    Stream wh(QOX_BRNG_WH, {3});
+    wh.uniform<double>(1);
+    EXPECT_EQ(sample(_ruddRngGaussian, 0, wh, 513, 0, 1)[512], -0.61635545433597572);
+  }
+}
+
 TYPED_TEST(Continuous, PendingGaussianVariateIsGivenExactlyOnce) {
   ScriptedStream stream(script_of({exp(-2), 0.125}));
   TypeParam r[3] = {9, 9, 9};
