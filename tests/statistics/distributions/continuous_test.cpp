@@ -3,6 +3,7 @@
 #include <gsl/gsl_cdf.h>
 
 #include <algorithm>
+#include <array>
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -186,6 +187,28 @@ TYPED_TEST(Continuous, BetaFollowsItsLawForTinyShapes) {
       const double share = std::ranges::count_if(variates, [=](T y) { return y <= x; }) / double{kDraws};
       EXPECT_NEAR(share, boost::math::ibeta<long double>(p, q, x), 2.7 / sqrt(kDraws))
           << p << ' ' << q << ' ' << x;
+    }
+  }
+}
+
+// X / (X + Y) and t (u / w)^(1/p) are often representable where X, Y or the power is not: each branch that
+// forms them gives 0, and numbers below the normal range, as often as the law says.
+TYPED_TEST(Continuous, BetaGivesZerosAsOftenAsItsLaw) {
+  using T = TypeParam;
+  constexpr int kDraws = 1'000'000;
+  const long double rounds_to_zero =
+      std::ldexp(1.0L, std::numeric_limits<T>::min_exponent - 1 - std::numeric_limits<T>::digits);
+  const long double tiny = std::numeric_limits<T>::min();
+  // Johnk's method by powers and by odds, and the switching method.
+  const auto shapes =
+      this->pick(std::to_array<std::pair<T, T>>({{0.03, 0.03}, {0.001, 0.001}, {0.001, 0.99}}),
+                 std::to_array<std::pair<T, T>>({{0.01, 0.01}, {0.001, 0.001}, {1e-4, 0.99}}));
+  for (const auto& [p, q] : shapes) {
+    const auto variates = sample(RNG(Beta), 0, twister(), kDraws, p, q, 0, 1);
+    for (const long double x : {rounds_to_zero, tiny}) {
+      const double share = std::ranges::count_if(variates, [=](T y) { return y < x; }) / double{kDraws};
+      const double chance = boost::math::ibeta<long double>(p, q, x);
+      EXPECT_NEAR(share, chance, 4 * sqrt(chance * (1 - chance) / kDraws)) << p << ' ' << q << ' ' << x;
     }
   }
 }
