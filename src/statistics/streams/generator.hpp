@@ -6,10 +6,16 @@
 //   seed(Seed)                    words(n, r)              uniform<T>(n, r, a, b)
 //   leapfrog(k, streams)          skip(count)              skip_long(LongCount)       where it offers them
 //
+// In place of uniform, a generator may name a rule of uniform_output.hpp, `rule<T>(a, b)`, for its member
+// generate(n, out), with the bounds of its words as `kWordBounds` where they are narrower than the rule's
+// type. A generator with a rule of its own may give `extreme_numbers<T>(a, b)`, its numbers for the least and
+// the greatest word.
+//
 // A count n of 0 or less writes nothing and changes nothing.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +27,7 @@
 #include "common/fp_environment.hpp"
 #include "common/simd.hpp"
 #include "statistics/streams/builtin_rows.hpp"
+#include "statistics/streams/uniform_output.hpp"
 
 namespace qox::rng {
 
@@ -104,8 +111,16 @@ bool halves_exactly(T a, T b) {
 }
 
 template <class Generator, class T>
+int uniform_numbers(Generator& generator, int n, T* r, T a, T b) {
+  if constexpr (requires { generator.uniform(n, r, a, b); })
+    return generator.uniform(n, r, a, b);
+  else
+    return generator.generate(n, Output(r, Generator::rule(a, b)));
+}
+
+template <class Generator, class T>
 int uniform_on_halves(Generator& generator, int n, T* r, T a, T b) {
-  const int status = generator.uniform(n, r, a / 2, b / 2);
+  const int status = uniform_numbers(generator, n, r, a / 2, b / 2);
   if (status >= 0)
     for (int i = 0; i < n; ++i) r[i] *= 2;
   return status;
@@ -144,28 +159,61 @@ bool all_within(int n, const T* r, T a, T b) {
   return inside;
 }
 
+// Orders numbers as integers, both zeros alike. Unlike a floating-point comparison it raises no flag and sees
+// subnormal numbers whatever the flush mode.
+template <class V>
+SignedBits<V> order_key(V x) {
+  const SignedBits<V> bits = to_signed_bits(x), size = bits & static_cast<Lane<SignedBits<V>>>(~kSignMask<V>);
+  return select(bits < 0, -size, size);
+}
+
 // A rule rounds just outside [a, b] where the interval is a few units wide or subnormal, or under a directed
-// rounding: such numbers become the nearer end, and every other number keeps its bits. The numbers are
-// compared as integers, both zeros alike, so that the clamp raises no flag and sees subnormal numbers
-// whatever the flush mode.
+// rounding: such numbers become the nearer end, and every other number keeps its bits.
 template <class T>
 void keep_within(int n, T* r, T a, T b) {
-  using Key = Lane<SignedBits<T>>;
-  constexpr Key kMagnitude = static_cast<Key>(~kSignMask<T>), kInfinity = static_cast<Key>(kExponentMask<T>);
-  const auto key_of = [](auto bits) { return select(bits < 0, -(bits & kMagnitude), bits & kMagnitude); };
-  const Key low = key_of(to_signed_bits(a)), high = key_of(to_signed_bits(b));
+  const auto low = order_key(a), high = order_key(b);
   if (!is_finite(a) || !is_finite(b) || !(low < high)) return;
   if (compares_quietly(a, b) && all_within(n, r, a, b)) return;
   const auto clamp = [=]<class V>(V x) {
-    const auto bits = to_signed_bits(x), key = key_of(bits);
-    using Keys = decltype(bits);
-    const auto number = (bits & kMagnitude) <= broadcast<Keys>(kInfinity);  // NaNs stay as they are
+    using Keys = SignedBits<V>;
+    const Keys key = order_key(x), infinity = order_key(broadcast<V>(kInfinity<T>));
+    const auto number = (key <= infinity) & (key >= -infinity);  // NaNs stay as they are
     return select(number & (key < broadcast<Keys>(low)), broadcast<V>(a),
                   select(number & (key > broadcast<Keys>(high)), broadcast<V>(b), x));
   };
   int i = 0;
   for (; i + kLanes<T> <= n; i += kLanes<T>) store(r + i, clamp(load(r + i)));
   for (; i < n; ++i) r[i] = clamp(r[i]);
+}
+
+template <class Generator, class T>
+std::array<T, 2> extreme_numbers(T a, T b) {
+  if constexpr (requires { Generator::extreme_numbers(a, b); })
+    return Generator::extreme_numbers(a, b);
+  else if constexpr (requires { Generator::kWordBounds; })
+    return Generator::rule(a, b).at(Generator::kWordBounds);
+  else
+    return Generator::rule(a, b).at();
+}
+
+// Whether a generator's rule keeps all its numbers inside [a, b], as the numbers of its least and greatest
+// word show, the rule being monotonic. They are worked out with the flags kept as they were, since the
+// request itself may not raise the same. For a short request the pass of keep_within costs less.
+template <class Generator, class T>
+bool rule_keeps_within(int n, T a, T b) {
+  constexpr int kLeastWorthwhile = 64;
+  if constexpr (
+      requires { Generator::extreme_numbers(a, b); } || requires { Generator::rule(a, b).at(); }) {
+    if (n < kLeastWorthwhile) return false;
+    const uint32_t before = mxcsr::read();
+    const auto [least, greatest] = extreme_numbers<Generator>(a, b);
+    const bool inside = is_finite(least) && is_finite(greatest) && order_key(least) >= order_key(a) &&
+                        order_key(greatest) <= order_key(b);
+    if (mxcsr::read() != before) mxcsr::load(before);
+    return inside;
+  } else {
+    return false;
+  }
 }
 
 // With a smaller end, nonzero, b - a and a + b overflow only under a directed rounding, and only where the
@@ -175,7 +223,7 @@ void keep_within(int n, T* r, T a, T b) {
 template <class Generator, class T>
 [[gnu::noinline, gnu::cold]] int uniform_or_on_halves(Generator& generator, int n, T* r, T a, T b) {
   const Generator before = generator;
-  int status = generator.uniform(n, r, a, b);
+  int status = uniform_numbers(generator, n, r, a, b);
   if (status >= 0 && std::any_of(r, r + std::max(n, 0), [](T x) { return !is_finite(x); })) {
     generator = before;
     status = uniform_on_halves(generator, n, r, a, b);
@@ -187,16 +235,17 @@ template <class Generator, class T>
 int uniform_between(Generator& generator, int n, T* r, T a, T b) {
   // A stream that reads the caller's numbers cannot go back.
   constexpr bool kCanGoBack = !requires { Generator::kReadsCallersNumbers; };
+  const bool ordinary = !in_top_binade(a, b);
   int status;
-  if (!in_top_binade(a, b))
-    status = generator.uniform(n, r, a, b);
+  if (ordinary)
+    status = uniform_numbers(generator, n, r, a, b);
   else if (halves_exactly(a, b))
     status = uniform_on_halves(generator, n, r, a, b);
   else if (kCanGoBack)
     status = uniform_or_on_halves(generator, n, r, a, b);
   else
-    status = generator.uniform(n, r, a, b);
-  if (status >= 0) keep_within(n, r, a, b);
+    status = uniform_numbers(generator, n, r, a, b);
+  if (status >= 0 && !(ordinary && rule_keeps_within<Generator>(n, a, b))) keep_within(n, r, a, b);
   return status;
 }
 
