@@ -36,9 +36,11 @@ struct JohnkMethod {
     // Below the normal range X or Y has lost bits, or all of them, though the share may well be
     // representable: there it comes from the logarithms.
     FewPairs<T> tiny;
-    for (int i = 0; i < n; ++i)
-      if (candidates[i] >= 0 && (batch.u[i] < kSmallestNormal<T> || batch.v[i] < kSmallestNormal<T>))
-        tiny.add(i, -magnitude(ln_ys[i] - ln_xs[i]));
+    for (int i = 0; i < n; ++i) {
+      // Tested first, this seldom holds, so that the branch is foreseen.
+      const bool has_tiny_part = (batch.u[i] < kSmallestNormal<T>) | (batch.v[i] < kSmallestNormal<T>);
+      if (has_tiny_part && candidates[i] >= 0) tiny.add(i, -magnitude(ln_ys[i] - ln_xs[i]));
+    }
     tiny.exp(kBlockMath<T>);
     for (int k = 0; k < tiny.count; ++k) {
       const int i = tiny.place[k];
