@@ -9,7 +9,7 @@
 // In place of uniform, a generator may name a rule of uniform_output.hpp, `rule<T>(a, b)`, for its member
 // generate(n, out), with the bounds of its words as `kWordBounds` where they are narrower than the rule's
 // type. A generator with a rule of its own may give `extreme_numbers<T>(a, b)`, its numbers for the least and
-// the greatest word.
+// the greatest word, of each rule where it has several.
 //
 // A count n of 0 or less writes nothing and changes nothing.
 #pragma once
@@ -187,7 +187,7 @@ void keep_within(int n, T* r, T a, T b) {
 }
 
 template <class Generator, class T>
-std::array<T, 2> extreme_numbers(T a, T b) {
+auto extreme_numbers(T a, T b) {
   if constexpr (requires { Generator::extreme_numbers(a, b); })
     return Generator::extreme_numbers(a, b);
   else if constexpr (requires { Generator::kWordBounds; })
@@ -197,8 +197,9 @@ std::array<T, 2> extreme_numbers(T a, T b) {
 }
 
 // Whether a generator's rule keeps all its numbers inside [a, b], as the numbers of its least and greatest
-// word show, the rule being monotonic. They are worked out with the flags kept as they were, since the
-// request itself may not raise the same. For a short request the pass of keep_within costs less.
+// word show, the rule being monotonic; a generator with several rules gives the pair of each. They are
+// worked out with the flags kept as they were, since the request itself may not raise the same. For a short
+// request the pass of keep_within costs less.
 template <class Generator, class T>
 bool rule_keeps_within(int n, T a, T b) {
   constexpr int kLeastWorthwhile = 64;
@@ -206,9 +207,9 @@ bool rule_keeps_within(int n, T a, T b) {
       requires { Generator::extreme_numbers(a, b); } || requires { Generator::rule(a, b).at(); }) {
     if (n < kLeastWorthwhile) return false;
     const uint32_t before = mxcsr::read();
-    const auto [least, greatest] = extreme_numbers<Generator>(a, b);
-    const bool inside = is_finite(least) && is_finite(greatest) && order_key(least) >= order_key(a) &&
-                        order_key(greatest) <= order_key(b);
+    const bool inside = std::ranges::all_of(extreme_numbers<Generator>(a, b), [=](T x) {
+      return is_finite(x) && order_key(x) >= order_key(a) && order_key(x) <= order_key(b);
+    });
     if (mxcsr::read() != before) mxcsr::load(before);
     return inside;
   } else {
