@@ -171,7 +171,7 @@ enum RudInitMethod {
 /* Seeds or repositions a stream by a RudInitMethod. An abstract stream's row takes seed words for
  * addresses: only its constructor may seed it. */
 typedef int RudInitStream(int method, RudStreamState* stream, int n, const uint32_t* params);
-/* Write the next n numbers, scaled from a to b. Rounding can make a result equal to b. */
+/* Write the next n numbers, scaled into [a, b]: b only by rounding. */
 typedef int RudFloatOutput(RudStreamState* stream, int n, float* r, float a, float b);
 typedef int RudDoubleOutput(RudStreamState* stream, int n, double* r, double a, double b);
 /* Writes the next n numbers unscaled, WordBytes bytes each. */

@@ -43,7 +43,7 @@ enum RudFactorStorage {
 
 /* ---- Continuous distributions ---- */
 
-/* Uniform from a to b. Rounding can give b. */
+/* Uniform in [a, b], b only by rounding. */
 int _rudsRngUniform(int method, struct RudStreamState* stream, int n, float* r, float a, float b);
 int _ruddRngUniform(int method, struct RudStreamState* stream, int n, double* r, double a, double b);
 

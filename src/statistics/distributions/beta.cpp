@@ -22,23 +22,53 @@ struct JohnkMethod {
 
   void judge(Pairs<T>& batch, T* candidates) const {
     if (underflows_often()) return judge_by_odds(batch, candidates);
-    kBlockMath<T>.exp_of_scaled_ln(batch.count, batch.u, 1 / p, batch.u);
-    kBlockMath<T>.exp_of_scaled_ln(batch.count, batch.v, 1 / q, batch.v);
-    tabulate(batch.count, candidates, {batch.u, batch.v},
+    const int n = batch.count;
+    T ln_xs[kBatch], ln_ys[kBatch];
+    const auto power = [n](T* values, T* logarithms, T exponent) {
+      kBlockMath<T>.ln(n, values, logarithms);
+      scale(n, logarithms, exponent);
+      kBlockMath<T>.exp(n, logarithms, values);
+    };
+    power(batch.u, ln_xs, 1 / p);
+    power(batch.v, ln_ys, 1 / q);
+    tabulate(n, candidates, {batch.u, batch.v},
              [](auto x, auto y) { return accept_if((x + y <= 1) & (x + y > 0), x / (x + y)); });
+    // Below the normal range X or Y has lost bits, or all of them, though the share may well be
+    // representable: there it comes from the logarithms.
+    FewPairs<T> tiny;
+    for (int i = 0; i < n; ++i) {
+      // Tested first, this seldom holds, so that the branch is foreseen.
+      const bool has_tiny_part = (batch.u[i] < kSmallestNormal<T>) | (batch.v[i] < kSmallestNormal<T>);
+      if (has_tiny_part && candidates[i] >= 0) tiny.add(i, -magnitude(ln_ys[i] - ln_xs[i]));
+    }
+    tiny.exp(kBlockMath<T>);
+    for (int k = 0; k < tiny.count; ++k) {
+      const int i = tiny.place[k];
+      candidates[i] = share_of_first(ln_ys[i] - ln_xs[i], tiny.value[k]);
+    }
   }
 
-  // The odds Y / X are known from the logarithms, however small X and Y are.
+  // The odds Y / X are known from the logarithms, however small X and Y are. Where they overflow, the share
+  // comes from their reciprocal.
   void judge_by_odds(Pairs<T>& batch, T* candidates) const {
     const int n = batch.count;
-    T *xs = batch.u, *ys = batch.v, *odds = candidates;
+    T *xs = batch.u, *ys = batch.v, *odds = candidates, ln_odds[kBatch];
     for (T* values : {xs, ys}) kBlockMath<T>.ln(n, values, values);
-    tabulate(n, odds, {xs, ys}, [*this](auto ln_u, auto ln_v) { return (ln_v * (p / q) - ln_u) / p; });
+    tabulate(n, ln_odds, {xs, ys}, [*this](auto ln_u, auto ln_v) { return (ln_v * (p / q) - ln_u) / p; });
     update(n, xs, [*this](auto ln_u) { return ln_u / p; });
     update(n, ys, [*this](auto ln_v) { return ln_v / q; });
-    for (T* values : {xs, ys, odds}) kBlockMath<T>.exp(n, values, values);
+    for (T* values : {xs, ys}) kBlockMath<T>.exp(n, values, values);
+    kBlockMath<T>.exp(n, ln_odds, odds);
     update(n, odds, {xs, ys},
            [](auto ratio, auto x, auto y) { return accept_if(x + y <= 1, 1 / (1 + ratio)); });
+    FewPairs<T> overflowed;
+    for (int i = 0; i < n; ++i)
+      if (odds[i] == 0) overflowed.add(i, -ln_odds[i]);
+    overflowed.exp(kBlockMath<T>);
+    for (int k = 0; k < overflowed.count; ++k) {
+      const int i = overflowed.place[k];
+      odds[i] = share_of_first(ln_odds[i], overflowed.value[k]);
+    }
   }
 };
 

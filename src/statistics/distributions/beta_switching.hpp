@@ -43,17 +43,27 @@ class SwitchingMethod {
         q_(q),
         w_(w),
         left_scale_(kAccurate.exp(-(1 / p) * kAccurate.ln(w)) * t),
+        ln_left_scale_(kAccurate.ln(left_scale_)),
         right_scale_(kAccurate.exp(-(1 / q) * kAccurate.ln(1 - w)) * (1 - t)),
         ln_left_peak_(ln_left_peak),
         ln_t_(ln_t) {}
 
-  // x = t (u / w)^(1/p)
+  // x = t (u / w)^(1/p). Where the power falls below the normal range it has lost bits that the scale, which
+  // can be large, would bring back: there x comes from the logarithms.
   void judge_left(Pairs<T> left, T* candidates) const {
-    T complements[kBatch];
-    math_.exp_of_scaled_ln(left.count, left.u, 1 / p_, left.u);
-    scale(left.count, left.u, left_scale_);
-    tabulate(left.count, complements, {left.u}, [](auto x) { return 1 - x; });
-    math_.ln(left.count, complements, complements);
+    const int n = left.count;
+    T complements[kBatch], exponents[kBatch];
+    math_.ln(n, left.u, exponents);
+    scale(n, exponents, 1 / p_);
+    math_.exp(n, exponents, left.u);
+    FewPairs<T> tiny;
+    for (int i = 0; i < n; ++i)
+      if (left.u[i] < kSmallestNormal<T>) tiny.add(i, exponents[i] + ln_left_scale_);
+    scale(n, left.u, left_scale_);
+    tiny.exp(math_);
+    for (int k = 0; k < tiny.count; ++k) left.u[tiny.place[k]] = tiny.value[k];
+    tabulate(n, complements, {left.u}, [](auto x) { return 1 - x; });
+    math_.ln(n, complements, complements);
     test(left, complements, ln_left_peak_, 1 - q_, candidates);
   }
 
@@ -78,7 +88,7 @@ class SwitchingMethod {
   }
 
   VectorMath<T> math_;
-  T p_, q_, w_, left_scale_, right_scale_, ln_left_peak_, ln_t_;
+  T p_, q_, w_, left_scale_, ln_left_scale_, right_scale_, ln_left_peak_, ln_t_;
 };
 
 }  // namespace qox::rng

@@ -26,13 +26,13 @@ int replace_infinite_result(VyxErrorContext* context) {
   return 0;
 }
 
-// Pairs of uniform numbers as points of the normal distribution in the plane.
-template <class T>
+// Up to kCapacity pairs of uniform numbers as points of the normal distribution in the plane.
+template <class T, int kCapacity = kPairs>
 struct PolarPoints {
-  T radius[kPairs], angle[kPairs];
+  T radius[kCapacity], angle[kCapacity];
 
   PolarPoints(int count, const T* uniform_pairs) {
-    T firsts[kPairs];
+    T firsts[kCapacity];
     in_groups<T>(count, [&](auto at) {
       const auto [u1, u2] = at.get_pairs(uniform_pairs);
       at.set(firsts, u1);
@@ -44,13 +44,14 @@ struct PolarPoints {
   }
 };
 
+// One variate a pair, so a block of kBlock variates draws twice as many uniform numbers.
 template <class T>
 int box_muller(RudStreamState* stream, int n, T* r, T mean, T sigma) {
-  return in_blocks(n, kPairs, [=](int64_t first, int count) {
-    T uniforms[2 * kPairs];
+  return in_blocks(n, kBlock, [=](int64_t first, int count) {
+    T uniforms[2 * kBlock];
     const int status = draw_uniform(stream, 2 * count, uniforms);
     if (status < 0) return status;
-    PolarPoints<T> points(count, uniforms);
+    PolarPoints<T, kBlock> points(count, uniforms);
     kBlockMath<T>.sin(count, points.angle, points.angle);
     tabulate(count, r + first, {points.radius, points.angle},
              [=](auto radius, auto sine) { return (radius * sigma) * sine + mean; });

@@ -82,6 +82,28 @@ struct Pairs {
   }
 };
 
+// The few pairs of a batch whose value needs an exponential of its own, gathered for one kernel call.
+template <class T>
+struct FewPairs {
+  int count = 0;
+  int place[kBatch];
+  T value[kBatch];
+
+  void add(int i, T exponent) {
+    place[count] = i;
+    value[count++] = exponent;
+  }
+  void exp(VectorMath<T> math) {
+    if (count > 0) math.exp(count, value, value);
+  }
+};
+
+// X / (X + Y) from d = ln Y - ln X and e = exp(-|d|), an exponential that cannot overflow.
+template <class T>
+T share_of_first(T d, T e) {
+  return d > 0 ? e / (1 + e) : 1 / (1 + e);
+}
+
 // Appends the candidates that were not rejected to r, and returns their number.
 template <class T, class Result>
 int append_accepted(int count, const T* candidates, Result* r) {

@@ -4,10 +4,21 @@
 namespace qox::rng {
 namespace {
 
+// Only numbers that compare outside [a, b] are rewritten, so that the rest keep their bits also where
+// subnormal numbers are read as zero. The masks are hidden from the optimiser, which would otherwise make
+// the selections a minimum and a maximum, and those flush such numbers.
+template <class T>
+void clamp_outside(int n, T* r, T a, T b) {
+  update(n, r, [=]<class V>(V x) {
+    const V raised = select(opaque(broadcast<V>(a) > x), broadcast<V>(a), x);
+    return select(opaque(raised > broadcast<V>(b)), broadcast<V>(b), raised);
+  });
+}
+
 template <class T>
 int uniform(int method, RudStreamState* stream, int n, T* r, T a, T b) {
   const int status = draw_uniform(stream, n, r, a, b);
-  if (status >= 0 && is_accurate(method)) clamp_between(n, r, a, b);
+  if (status >= 0 && is_accurate(method)) clamp_outside(n, r, a, b);
   return status;
 }
 

@@ -122,17 +122,38 @@ void put_values(const Sequence& sequence, uint32_t n, T* r, Rule rule, ThreadedR
 
 void Sequence::generate(int n, uint32_t* r) const { put_values(*this, n, r, RawWords{}, RawWords{}); }
 
+// The rules for the top 31 bits of a coordinate, and for its whole word on threads.
+template <class T>
+struct Rules {
+  Top31Bits<T> top_bits;
+  Scaled<T, T, uint32_t> whole_words;
+
+  Rules(T a, T b)
+      : top_bits{{static_cast<T>((double{b} - double{a}) * 0x1p-31), a}},
+        whole_words{static_cast<T>((double{b} - double{a}) * kWordUnit), a} {}
+};
+
 template <class T>
 void Sequence::generate(int n, T* r, T a, T b) const {
-  const double width = double{b} - double{a};
-  const Scaled<T, T, uint32_t> whole_words{static_cast<T>(width * kWordUnit), a};
+  const Rules<T> rules(a, b);
   if constexpr (std::is_same_v<T, double>)
     if (Top31BitsByShifter::serves(a, b))
-      return put_values(*this, n, r, Top31BitsByShifter(a, width), whole_words);
-  put_values(*this, n, r, Top31Bits<T>{{static_cast<T>(width * 0x1p-31), a}}, whole_words);
+      return put_values(*this, n, r, Top31BitsByShifter(a, double{b} - double{a}), rules.whole_words);
+  put_values(*this, n, r, rules.top_bits, rules.whole_words);
+}
+
+// The shifter's numbers are exact, and so lie inside [a, b).
+template <class T>
+std::array<T, 4> Sequence::extreme_numbers(T a, T b) {
+  const Rules<T> rules(a, b);
+  const auto [least, greatest] = rules.top_bits.scaled.at({0, INT32_MAX});
+  const auto [least_of_words, greatest_of_words] = rules.whole_words.at();
+  return {least, greatest, least_of_words, greatest_of_words};
 }
 
 template void Sequence::generate(int, float*, float, float) const;
 template void Sequence::generate(int, double*, double, double) const;
+template std::array<float, 4> Sequence::extreme_numbers(float, float);
+template std::array<double, 4> Sequence::extreme_numbers(double, double);
 
 }  // namespace qox::rng

@@ -88,6 +88,11 @@ struct QuasiRandom {
 
   int words(int n, uint32_t* r) { return uniform(n, r); }
 
+  template <class T>
+  static std::array<T, 4> extreme_numbers(T a, T b) {
+    return Sequence::extreme_numbers(a, b);
+  }
+
   // The limit takes each value for a step of the index, which it is once a component is selected.
   int uniform(int n, auto* r, auto... bounds) {
     if (!is_sound()) return QOX_RNG_ERROR_BAD_ARGUMENT;

@@ -55,6 +55,10 @@ struct Sequence {
   template <class T>
   void generate(int n, T* r, T a, T b) const;
 
+  // Numbers between which every value of generate(n, r, a, b) lies.
+  template <class T>
+  static std::array<T, 4> extreme_numbers(T a, T b);
+
  private:
   void set_directions(uint32_t component, const Directions& directions) const;
   uint32_t coordinate(uint32_t index, uint32_t component) const;

@@ -36,6 +36,8 @@ class AddressReader {
 
 template <class T>
 struct AbstractStream {
+  static constexpr bool kReadsCallersNumbers = true;  // a draw cannot be taken back
+
   RudStreamState header;
   int32_t capacity;
   int32_t read_index;

@@ -59,8 +59,8 @@ struct CounterBased {
   int words(int n, uint32_t* r) { return generate(n, raw_output(r)); }
 
   template <class T>
-  int uniform(int n, T* r, T a, T b) {
-    return generate(n, Output(r, scaled_from_midpoint<T>(a, b)));
+  static auto rule(T a, T b) {
+    return scaled_from_midpoint<T>(a, b);
   }
 
  private:

@@ -6,10 +6,16 @@
 //   seed(Seed)                    words(n, r)              uniform<T>(n, r, a, b)
 //   leapfrog(k, streams)          skip(count)              skip_long(LongCount)       where it offers them
 //
+// In place of uniform, a generator may name a rule of uniform_output.hpp, `rule<T>(a, b)`, for its member
+// generate(n, out), with the bounds of its words as `kWordBounds` where they are narrower than the rule's
+// type. A generator with a rule of its own may give `extreme_numbers<T>(a, b)`, its numbers for the least and
+// the greatest word, of each rule where it has several.
+//
 // A count n of 0 or less writes nothing and changes nothing.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -18,7 +24,10 @@
 #include <qox/random.h>
 
 #include "common/floating_point.hpp"
+#include "common/fp_environment.hpp"
+#include "common/simd.hpp"
 #include "statistics/streams/builtin_rows.hpp"
+#include "statistics/streams/uniform_output.hpp"
 
 namespace qox::rng {
 
@@ -89,22 +98,155 @@ int init_stream(int method, Generator& generator, int n, const uint32_t* params)
 // There the numbers come from [a / 2, b / 2) and are doubled. Each end is 0 or at least twice the smallest
 // normal number, so its half is exact, and so is every step of a rule on the halves scaled by 2: wherever the
 // rule on [a, b) stays in range, the doubled numbers are its own to the last bit, and where it overflows they
-// are the ones it should give. With a smaller end, nonzero, the rule stays: b - a and a + b then overflow
-// only under directed rounding.
+// are the ones it should give.
 template <class T>
-bool needs_halved_ends(T a, T b) {
-  constexpr int kTopBinade = 2 * kExponentBias<T>;
-  const auto halves_exactly = [](T x) { return is_zero(x) || biased_exponent(x) > 1; };
-  return is_finite(a) && is_finite(b) && std::max(biased_exponent(a), biased_exponent(b)) == kTopBinade &&
-         halves_exactly(a) && halves_exactly(b);
+bool in_top_binade(T a, T b) {
+  return is_finite(a) && is_finite(b) &&
+         std::max(biased_exponent(a), biased_exponent(b)) == 2 * kExponentBias<T>;
+}
+template <class T>
+bool halves_exactly(T a, T b) {
+  const auto exact = [](T x) { return is_zero(x) || biased_exponent(x) > 1; };
+  return exact(a) && exact(b);
+}
+
+template <class Generator, class T>
+int uniform_numbers(Generator& generator, int n, T* r, T a, T b) {
+  if constexpr (requires { generator.uniform(n, r, a, b); })
+    return generator.uniform(n, r, a, b);
+  else
+    return generator.generate(n, Output(r, Generator::rule(a, b)));
+}
+
+template <class Generator, class T>
+int uniform_on_halves(Generator& generator, int n, T* r, T a, T b) {
+  const int status = uniform_numbers(generator, n, r, a / 2, b / 2);
+  if (status >= 0)
+    for (int i = 0; i < n; ++i) r[i] *= 2;
+  return status;
+}
+
+// Whether a quick floating-point scan can show that nothing needs the clamp. Without denormals-are-zero a
+// comparison orders every number rightly, and it raises a flag only for a NaN or a subnormal operand. Where
+// each end is 0 or a multiple of the smallest normal number, and large enough that half of it is one too, a
+// rule's sum of such an end or midpoint and a product is subnormal only if that product was, and then the
+// rule has read a subnormal number itself.
+template <class T>
+bool compares_quietly(T a, T b) {
+  const auto coarse = [](T x) { return is_zero(x) || biased_exponent(x) > kFractionBits<T> + 1; };
+  return coarse(a) && coarse(b) && (mxcsr::read() & mxcsr::kDenormalsAreZero) == 0;
+}
+
+// Four running minima and maxima, each waiting only on its own last step. A NaN gives the second operand.
+template <class T>
+bool all_within(int n, const T* r, T a, T b) {
+  constexpr int kLanesInTurn = 4 * kLanes<T>;
+  Vec<T> least0 = splat(a), least1 = least0, least2 = least0, least3 = least0;
+  Vec<T> most0 = splat(b), most1 = most0, most2 = most0, most3 = most0;
+  int i = 0;
+  for (; i + kLanesInTurn <= n; i += kLanesInTurn) {
+    const T* from = r + i;
+    const Vec<T> x0 = load(from), x1 = load(from + kLanes<T>), x2 = load(from + 2 * kLanes<T>),
+                 x3 = load(from + 3 * kLanes<T>);
+    least0 = min(x0, least0), least1 = min(x1, least1), least2 = min(x2, least2), least3 = min(x3, least3);
+    most0 = max(x0, most0), most1 = max(x1, most1), most2 = max(x2, most2), most3 = max(x3, most3);
+  }
+  const Vec<T> least = min(min(least0, least1), min(least2, least3)),
+               most = max(max(most0, most1), max(most2, most3));
+  bool inside = true;
+  for (int lane = 0; lane < kLanes<T>; ++lane) inside &= !(least[lane] < a) & !(most[lane] > b);
+  for (; i < n; ++i) inside &= !(r[i] < a) & !(r[i] > b);
+  return inside;
+}
+
+// Orders numbers as integers, both zeros alike. Unlike a floating-point comparison it raises no flag and sees
+// subnormal numbers whatever the flush mode.
+template <class V>
+SignedBits<V> order_key(V x) {
+  const SignedBits<V> bits = to_signed_bits(x), size = bits & static_cast<Lane<SignedBits<V>>>(~kSignMask<V>);
+  return select(bits < 0, -size, size);
+}
+
+// A rule rounds just outside [a, b] where the interval is a few units wide or subnormal, or under a directed
+// rounding: such numbers become the nearer end, and every other number keeps its bits.
+template <class T>
+void keep_within(int n, T* r, T a, T b) {
+  const auto low = order_key(a), high = order_key(b);
+  if (!is_finite(a) || !is_finite(b) || !(low < high)) return;
+  if (compares_quietly(a, b) && all_within(n, r, a, b)) return;
+  const auto clamp = [=]<class V>(V x) {
+    using Keys = SignedBits<V>;
+    const Keys key = order_key(x), infinity = order_key(broadcast<V>(kInfinity<T>));
+    const auto number = (key <= infinity) & (key >= -infinity);  // NaNs stay as they are
+    return select(number & (key < broadcast<Keys>(low)), broadcast<V>(a),
+                  select(number & (key > broadcast<Keys>(high)), broadcast<V>(b), x));
+  };
+  int i = 0;
+  for (; i + kLanes<T> <= n; i += kLanes<T>) store(r + i, clamp(load(r + i)));
+  for (; i < n; ++i) r[i] = clamp(r[i]);
+}
+
+template <class Generator, class T>
+auto extreme_numbers(T a, T b) {
+  if constexpr (requires { Generator::extreme_numbers(a, b); })
+    return Generator::extreme_numbers(a, b);
+  else if constexpr (requires { Generator::kWordBounds; })
+    return Generator::rule(a, b).at(Generator::kWordBounds);
+  else
+    return Generator::rule(a, b).at();
+}
+
+// Whether a generator's rule keeps all its numbers inside [a, b], as the numbers of its least and greatest
+// word show, the rule being monotonic; a generator with several rules gives the pair of each. They are
+// worked out with the flags kept as they were, since the request itself may not raise the same. For a short
+// request the pass of keep_within costs less.
+template <class Generator, class T>
+bool rule_keeps_within(int n, T a, T b) {
+  constexpr int kLeastWorthwhile = 64;
+  if constexpr (
+      requires { Generator::extreme_numbers(a, b); } || requires { Generator::rule(a, b).at(); }) {
+    if (n < kLeastWorthwhile) return false;
+    const uint32_t before = mxcsr::read();
+    const bool inside = std::ranges::all_of(extreme_numbers<Generator>(a, b), [=](T x) {
+      return is_finite(x) && order_key(x) >= order_key(a) && order_key(x) <= order_key(b);
+    });
+    if (mxcsr::read() != before) mxcsr::load(before);
+    return inside;
+  } else {
+    return false;
+  }
+}
+
+// With a smaller end, nonzero, b - a and a + b overflow only under a directed rounding, and only where the
+// other end is the largest number. Which of them a rule forms is its own affair, so it runs as it is; if it
+// overflowed, every number it gave is infinite or a NaN, and the stream goes back to run it on the halves.
+// Out of line, since the record kept can be large.
+template <class Generator, class T>
+[[gnu::noinline, gnu::cold]] int uniform_or_on_halves(Generator& generator, int n, T* r, T a, T b) {
+  const Generator before = generator;
+  int status = uniform_numbers(generator, n, r, a, b);
+  if (status >= 0 && std::any_of(r, r + std::max(n, 0), [](T x) { return !is_finite(x); })) {
+    generator = before;
+    status = uniform_on_halves(generator, n, r, a, b);
+  }
+  return status;
 }
 
 template <class Generator, class T>
 int uniform_between(Generator& generator, int n, T* r, T a, T b) {
-  if (!needs_halved_ends(a, b)) return generator.uniform(n, r, a, b);
-  const int status = generator.uniform(n, r, a / 2, b / 2);
-  if (status >= 0)
-    for (int i = 0; i < n; ++i) r[i] *= 2;
+  // A stream that reads the caller's numbers cannot go back.
+  constexpr bool kCanGoBack = !requires { Generator::kReadsCallersNumbers; };
+  const bool ordinary = !in_top_binade(a, b);
+  int status;
+  if (ordinary)
+    status = uniform_numbers(generator, n, r, a, b);
+  else if (halves_exactly(a, b))
+    status = uniform_on_halves(generator, n, r, a, b);
+  else if (kCanGoBack)
+    status = uniform_or_on_halves(generator, n, r, a, b);
+  else
+    status = uniform_numbers(generator, n, r, a, b);
+  if (status >= 0 && !(ordinary && rule_keeps_within<Generator>(n, a, b))) keep_within(n, r, a, b);
   return status;
 }
 

@@ -52,9 +52,10 @@ struct Mcg31 {
   int words(int n, uint32_t* r) { return generate(n, raw_output(r)); }
 
   template <class T>
-  int uniform(int n, T* r, T a, T b) {
-    return generate(n, Output(r, scaled_in_double<T, int32_t>(a, b, kInverseModulus)));
+  static auto rule(T a, T b) {
+    return scaled_in_double<T, int32_t>(a, b, kInverseModulus);
   }
+  static constexpr std::array<int32_t, 2> kWordBounds{1, static_cast<int32_t>(k2P31M1 - 1)};  // the outputs
 };
 
 }  // namespace

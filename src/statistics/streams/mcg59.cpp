@@ -1,4 +1,6 @@
 // MCG59: x <- 13^13 x mod 2^59.
+#include <array>
+
 #include "statistics/streams/generator.hpp"
 #include "statistics/streams/multiplicative.hpp"
 
@@ -34,11 +36,21 @@ struct Mcg59 {
   }
 
   template <class T>
+  static auto rule(T a, T b) {
+    return [scale = (double{b} - double{a}) * 0x1p-59, offset = double{a}](int64_t number) {
+      return static_cast<T>(static_cast<double>(number) * scale + offset);
+    };
+  }
+  template <class T>
+  static std::array<T, 2> extreme_numbers(T a, T b) {
+    const auto number_of = rule(a, b);
+    return {number_of(0), number_of((int64_t{1} << 59) - 1)};
+  }
+
+  template <class T>
   int uniform(int n, T* r, T a, T b) {
-    const double scale = (double{b} - double{a}) * 0x1p-59, offset = a;
-    x = emit_progression(x, multiplier, n, times_modulo_2p59, [&](int64_t number) {
-      *r++ = static_cast<T>(static_cast<double>(number) * scale + offset);
-    });
+    x = emit_progression(x, multiplier, n, times_modulo_2p59,
+                         [&r, number_of = rule(a, b)](int64_t number) { *r++ = number_of(number); });
     return QOX_RNG_OK;
   }
 };

@@ -144,9 +144,10 @@ struct Mrg32k3a {
   int words(int n, uint32_t* r) { return generate(n, raw_output(r)); }
 
   template <class T>
-  int uniform(int n, T* r, T a, T b) {
-    return generate(n, Output(r, scaled_in_double(a, b, kInverseModulusX)));
+  static auto rule(T a, T b) {
+    return scaled_in_double(a, b, kInverseModulusX);
   }
+  static constexpr std::array<uint32_t, 2> kWordBounds{0, kMrgModulusX - 1};  // the combined outputs
 };
 
 }  // namespace

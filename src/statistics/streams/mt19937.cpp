@@ -35,8 +35,8 @@ struct Mt19937 {
   int words(int n, uint32_t* r) { return generate(n, raw_output(r)); }
 
   template <class T>
-  int uniform(int n, T* r, T a, T b) {
-    return generate(n, Output(r, scaled_from_lower_end(a, b)));
+  static auto rule(T a, T b) {
+    return scaled_from_lower_end(a, b);
   }
 
   int skip(uint64_t count) {

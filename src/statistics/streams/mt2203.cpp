@@ -36,8 +36,8 @@ struct Mt2203 {
   int words(int n, uint32_t* r) { return generate(n, raw_output(r)); }
 
   template <class T>
-  int uniform(int n, T* r, T a, T b) {
-    return generate(n, Output(r, Scaled<T, double, uint32_t>{double{b - a} * kWordUnit, a}));
+  static auto rule(T a, T b) {
+    return Scaled<T, double, uint32_t>{double{b - a} * kWordUnit, a};
   }
 };
 

@@ -59,8 +59,8 @@ struct R250 {
   int words(int n, uint32_t* r) { return generate(n, raw_output(r)); }
 
   template <class T>
-  int uniform(int n, T* r, T a, T b) {
-    return generate(n, Output(r, scaled_in_double(a, b, kWordUnit)));
+  static auto rule(T a, T b) {
+    return scaled_in_double(a, b, kWordUnit);
   }
 };
 

@@ -119,8 +119,8 @@ struct Sfmt19937 {
   int words(int n, uint32_t* r) { return generate(n, raw_output(r)); }
 
   template <class T>
-  int uniform(int n, T* r, T a, T b) {
-    return generate(n, Output(r, scaled_from_midpoint<double>(a, b)));
+  static auto rule(T a, T b) {
+    return scaled_from_midpoint<double>(a, b);
   }
 
   int skip(uint64_t count) {

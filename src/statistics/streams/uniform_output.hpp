@@ -5,7 +5,10 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "common/simd_words.hpp"
@@ -36,6 +39,16 @@ struct Scaled {
         store(r + 2, high * scale + offset);
       }
     }
+  }
+
+  // The numbers of two words. The rule never decreases with the word, so those of the least and the greatest
+  // word that a generator gives bound all its others.
+  std::array<T, 2> at(std::array<Word, 2> words = {std::numeric_limits<Word>::min(),
+                                                   std::numeric_limits<Word>::max()}) const {
+    const auto [least, greatest] = words;
+    T results[4];
+    write(results, std::bit_cast<U32x4>(Vec<Word>{least, greatest, least, greatest}));
+    return {results[0], results[1]};
   }
 };
 

@@ -1,5 +1,7 @@
 // The Wichmann-Hill family: the fractional part of the sum of x / m over four multiplicative generators
 // with prime moduli just below 2^24.
+#include <array>
+
 #include "common/simd_words.hpp"
 #include "statistics/streams/generator.hpp"
 #include "statistics/streams/multiplicative.hpp"
@@ -78,15 +80,27 @@ struct WichmannHill {
     });
   }
 
+  // From the fraction of the sum, which lies in [0, 1).
+  template <class T>
+  static auto rule(T a, T b) {
+    return [width = double{b - a}, offset = double{a}](double fraction) {
+      return static_cast<T>(fraction * width + offset);
+    };
+  }
+  template <class T>
+  static std::array<T, 2> extreme_numbers(T a, T b) {
+    const auto number_of = rule(a, b);
+    return {number_of(0), number_of(1 - 0x1p-53)};
+  }
+
   template <class T>
   int uniform(int n, T* r, T a, T b) {
-    const double width = b - a, offset = a;
     const bool in_pairs = n >= kLeastPairwiseCount;
-    return generate(n, [=, inverse = reciprocals()](Quadruple x) mutable {
+    return generate(n, [=, number_of = rule(a, b), inverse = reciprocals()](Quadruple x) mutable {
       const F64x2 low = x.low * inverse.low, high = x.high * inverse.high;
       const double head = low[0] + low[1];
       const double sum = in_pairs ? head + (high[0] + high[1]) : (head + high[0]) + high[1];
-      *r++ = static_cast<T>((sum - truncated(sum)) * width + offset);
+      *r++ = number_of(sum - truncated(sum));
     });
   }
 };

@@ -3,6 +3,7 @@
 #include <gsl/gsl_cdf.h>
 
 #include <algorithm>
+#include <array>
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -190,6 +191,28 @@ TYPED_TEST(Continuous, BetaFollowsItsLawForTinyShapes) {
   }
 }
 
+// X / (X + Y) and t (u / w)^(1/p) are often representable where X, Y or the power is not: each branch that
+// forms them gives 0, and numbers below the normal range, as often as the law says.
+TYPED_TEST(Continuous, BetaGivesZerosAsOftenAsItsLaw) {
+  using T = TypeParam;
+  constexpr int kDraws = 1'000'000;
+  const long double rounds_to_zero =
+      std::ldexp(1.0L, std::numeric_limits<T>::min_exponent - 1 - std::numeric_limits<T>::digits);
+  const long double tiny = std::numeric_limits<T>::min();
+  // Johnk's method by powers and by odds, and the switching method.
+  const auto shapes =
+      this->pick(std::to_array<std::pair<T, T>>({{0.03, 0.03}, {0.001, 0.001}, {0.001, 0.99}}),
+                 std::to_array<std::pair<T, T>>({{0.01, 0.01}, {0.001, 0.001}, {1e-4, 0.99}}));
+  for (const auto& [p, q] : shapes) {
+    const auto variates = sample(RNG(Beta), 0, twister(), kDraws, p, q, 0, 1);
+    for (const long double x : {rounds_to_zero, tiny}) {
+      const double share = std::ranges::count_if(variates, [=](T y) { return y < x; }) / double{kDraws};
+      const double chance = boost::math::ibeta<long double>(p, q, x);
+      EXPECT_NEAR(share, chance, 4 * sqrt(chance * (1 - chance) / kDraws)) << p << ' ' << q << ' ' << x;
+    }
+  }
+}
+
 TYPED_TEST(Continuous, EndsOfTheUnitIntervalGiveFiniteStandInsAndRaiseNoFlag) {
   const double ln_zero = this->kIsFloat ? -103.2789306640625 : -744.4400719213812;
   const double largest_z = sqrt(2) * (this->kIsFloat ? 3.8325068950653076 : 5.8635847487551676);
@@ -227,6 +250,10 @@ TYPED_TEST(Continuous, AccurateFlagClampsToTheSupport) {
   EXPECT_EQ(sample(RNG(Beta), QOX_RNG_ACCURATE, stream, 1, 2, 1, 3, 1), Variates{4});
 }
 
+// Every built-in generator that a seed repeats, with a member of each family.
+constexpr int kBuiltinGenerators[] = {0x100000, 0x200000, 0x300000, 0x400000, 0x500000, 0x500009, 0x600000,
+                                      0x700000, 0x800000, 0x900005, 0xD00000, 0xF00000, 0x1000000};
+
 // Each generator forms b - a or a + b, which can overflow for finite ends.
 TYPED_TEST(Continuous, UniformSpansIntervalsWhoseWidthOverflows) {
   using T = TypeParam;
@@ -237,8 +264,7 @@ TYPED_TEST(Continuous, UniformSpansIntervalsWhoseWidthOverflows) {
                                        {T(0.55) * kMax, kMax},
                                        {-kMax, T(-0.55) * kMax},
                                        {-kMax, 3}};
-  for (const int id : {0x100000, 0x200000, 0x300000, 0x400000, 0x500000, 0x500009, 0x600000, 0x700000,
-                       0x800000, 0x900005, 0xD00000, 0xF00000, 0x1000000}) {
+  for (const int id : kBuiltinGenerators) {
     for (const auto& [a, b] : intervals) {
       for (const int way : {0, int{QOX_RNG_ACCURATE}, -1}) {
         SCOPED_TRACE(testing::Message()
@@ -262,6 +288,60 @@ TYPED_TEST(Continuous, UniformSpansIntervalsWhoseWidthOverflows) {
   }
 }
 
+// A rule rounds by its own arithmetic: past an end of a narrow interval, of a subnormal one, and under a
+// directed rounding or a flush mode. The width of the last five overflows under a directed rounding.
+TYPED_TEST(Continuous, UniformStaysInsideItsIntervalUnderEveryRoundingAndFlush) {
+  using T = TypeParam;
+  using Limits = std::numeric_limits<T>;
+  constexpr T kMax = Limits::max(), kMin = Limits::min(), kTiny = Limits::denorm_min();
+  constexpr int kDraws = 1000, kOverflowing = 5;
+  const T subnormal = this->pick(0x1p-140f, 0x1p-1048);
+  const std::pair<T, T> intervals[] = {{1, T(1.001)},
+                                       {1, 1 + Limits::epsilon()},
+                                       {-subnormal, subnormal},
+                                       {4 * kTiny, 8 * kTiny},
+                                       {0, kTiny},
+                                       {-kMin, kMax},
+                                       {kTiny, kMax},
+                                       {-kTiny, kMax},
+                                       {-kMax, kTiny},
+                                       {-kMax, -kTiny}};
+  fenv_t normal;
+  std::fegetenv(&normal);
+  for (const int rounding : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO}) {
+    for (const unsigned flush : {0u, 0x8040u}) {  // flush to zero and denormals are zero
+      fenv_t mode = normal;
+      mode.__mxcsr = (mode.__mxcsr & ~0x8040u) | flush;
+      for (const int id : kBuiltinGenerators) {
+        for (size_t row = 0; row < std::size(intervals); ++row) {
+          const auto [a, b] = intervals[row];
+          for (const int way : {0, int{QOX_RNG_ACCURATE}, -1}) {
+            SCOPED_TRACE(testing::Message() << std::hex << id << " " << rounding << " " << flush << std::dec
+                                            << " [" << a << ", " << b << "] " << way);
+            Stream stream(id, {17}), twin(stream);
+            std::vector<T> r(kDraws);
+            std::fesetenv(&mode);
+            std::fesetround(rounding);
+            const int status = way < 0 ? (this->pick(stream.row().sGenerate, stream.row().dGenerate))(
+                                             stream, kDraws, r.data(), a, b)
+                                       : RNG(Uniform)(way, stream, kDraws, r.data(), a, b);
+            std::fesetenv(&normal);
+            ASSERT_EQ(status, 0);
+            ASSERT_EQ(std::ranges::count_if(r, [&](T x) { return !(x >= a && x <= b); }), 0);
+            twin.uniform<T>(kDraws);
+            EXPECT_EQ(stream.uniform<T>(1), twin.uniform<T>(1));
+            if (row + kOverflowing >= std::size(intervals) && flush == 0) {
+              const auto [least, most] = std::ranges::minmax(r);
+              EXPECT_LT(least / 2 - a / 2, T(0.02) * (b / 2 - a / 2));
+              EXPECT_GT(most / 2 - a / 2, T(0.98) * (b / 2 - a / 2));
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TYPED_TEST(Continuous, BetaKeepsItsMeanAtExtremeShapes) {
   constexpr int kDraws = 4000;  // the tolerance is over four standard errors in every row
   const std::pair<TypeParam, TypeParam> shapes[] = {{3e-30, 1e-30}, {1e-4, 2e-4}, {0.98, 1e-9}, {1e-9, 0.98},
@@ -272,6 +352,20 @@ TYPED_TEST(Continuous, BetaKeepsItsMeanAtExtremeShapes) {
     const double expected = double{p} / (double{p} + q);
     // With one tiny shape, a variate that is not 0 is too rare to be seen.
     EXPECT_NEAR(mean, p < 1e-6 * q && q < 1 ? 0 : expected, 0.1 * expected) << p << ", " << q;
+  }
+}
+
+// Blocks of 1024 variates take 2048 uniform numbers in one draw. WH shows where a request is cut, since it
+// sums in another order in a call of fewer than 8 numbers.
+TYPED_TEST(Continuous, BoxMullerDrawsInBlocksOf1024Variates) {
+  TypeParam r[1025] = {9};
+  ScriptedStream short_of_a_block(script_of(std::vector<double>(2047, 0.5)));
+  EXPECT_EQ(RNG(Gaussian)(0, short_of_a_block, 1025, r, 0, 1), kScriptEnded);
+  EXPECT_EQ(r[0], 9);
+  if constexpr (!TestFixture::kIsFloat) {
+    Stream wh(QOX_BRNG_WH, {3});
+    wh.uniform<double>(1);
+    EXPECT_EQ(sample(_ruddRngGaussian, 0, wh, 513, 0, 1)[512], -0.61635545433597572);
   }
 }
 
