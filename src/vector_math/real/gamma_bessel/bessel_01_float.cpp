@@ -124,7 +124,7 @@ float bessel_j1(float x) {
 
 float bessel_y0(float x) {
   if (const auto settled = settle_y(x)) return *settled;
-  if (x >= kFloatY0HankelStart) return static_cast<float>(hankel_form<kY>(kHankel0, x));
+  if (x >= kFloatY0HankelStart) return static_cast<float>(hankel_form_of_float<kY>(kHankel0, x));
   if (x >= kFloatY0Intervals[0].start) return static_cast<float>(horner_in(kFloatY0Intervals, x));
   if (x >= kFloatY0EarlyIntervals[0].start) return static_cast<float>(horner_in(kFloatY0EarlyIntervals, x));
   return with_logarithm<logarithmic_y0>(x);
@@ -132,7 +132,7 @@ float bessel_y0(float x) {
 
 float bessel_y1(float x) {
   if (const auto settled = settle_y(x)) return *settled;
-  if (x >= kFloatY1HankelStart) return static_cast<float>(hankel_form<kY>(kHankel1, x));
+  if (x >= kFloatY1HankelStart) return static_cast<float>(hankel_form_of_float<kY>(kHankel1, x));
   if (x >= kFloatY1Intervals[0].start) return static_cast<float>(horner_in(kFloatY1Intervals, x));
   return with_logarithm<logarithmic_y1>(x);
 }
