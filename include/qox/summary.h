@@ -493,7 +493,9 @@ int _ruddSSMahDistance(SSTask* task, uint64_t estimates, uint32_t method, const 
 int __rudsTestCovRank(int64_t p, float* a);
 int __ruddTestCovRank(int64_t p, double* a);
 
-/* Inverts a positive definite matrix in place, reading and writing a[i + j * p] for i >= j. */
+/* Inverts a positive definite matrix in place, reading and writing a[i + j * p] for i >= j. Up to three
+ * variables a closed form serves, which takes any matrix whose determinant is positive. A matrix that it
+ * cannot invert gives SS_ERROR_COV_FACTOR. */
 int __rudsInvCov(int64_t p, float* a);
 int __ruddInvCov(int64_t p, double* a);
 
