@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "common/double_double.hpp"
 
@@ -17,6 +18,12 @@ bool holds(Pair<T> row, Pair<T> known) {
 template <class T, size_t kColumns>
 bool holds(const T (&row)[kColumns], const std::type_identity_t<T> (&known)[kColumns]) {
   return std::ranges::equal(row, known);
+}
+
+// The row, or the part of it that starts here, begins with the known values.
+template <class T>
+bool begins_with(const T* row, std::initializer_list<std::type_identity_t<T>> known) {
+  return std::equal(known.begin(), known.end(), row);
 }
 
 }  // namespace qox::test

@@ -29,9 +29,7 @@ TEST(ErrorFunctionTables, EighthPowersCarryTheirRoundedRelativeErrors) {
 }
 
 // A double piece starts with the head and tail of its constant and of its linear coefficient.
-bool starts_with(const double (&row)[17], std::initializer_list<double> known) {
-  return std::ranges::equal(std::span(row).first(known.size()), known);
-}
+using test::begins_with;
 
 // The minimax fit gives the leading coefficients of every piece; the rows that it does not give to the last
 // bit are held as known, heads rounded to their farther neighbour among them.
@@ -53,13 +51,13 @@ TEST(ErrorFunctionTables, InversePiecesHoldTheirKnownRows) {
   EXPECT_TRUE(holds(kErfInvCubicPiecesFloat[7], {0.94446677f, -0.142561883f, 0.122583635f, -0.0683875084f}));
   EXPECT_TRUE(holds(kErfInvCubicPiecesFloat[191], {3.82483602f, -0.11920058f, 0.0544385351f, -0.033703573f}));
 
-  EXPECT_TRUE(starts_with(kErfInvSplitPiecesDouble[3], {0.9360189288854599, -5.1503021398082516e-09,
+  EXPECT_TRUE(begins_with(kErfInvSplitPiecesDouble[3], {0.9360189288854599, -5.1503021398082516e-09,
                                                         -0.12801575288176537, 2.1806906152036885e-09}));
-  EXPECT_TRUE(starts_with(kErfInvSplitPiecesDouble[4], {0.96434642374515533}));
+  EXPECT_TRUE(begins_with(kErfInvSplitPiecesDouble[4], {0.96434642374515533}));
   EXPECT_EQ(kErfInvSplitPiecesDouble[4][2], -0.088404480367898941);
-  EXPECT_TRUE(starts_with(kErfInvSplitPiecesDouble[96], {3.840657413005829, -3.034648930905879e-08,
+  EXPECT_TRUE(begins_with(kErfInvSplitPiecesDouble[96], {3.840657413005829, -3.034648930905879e-08,
                                                          -0.06728513725101948, 3.009093115927511e-10}));
-  EXPECT_TRUE(starts_with(kErfInvSplitPiecesDouble[211], {5.853673100471497, 5.568151370187853e-09,
+  EXPECT_TRUE(begins_with(kErfInvSplitPiecesDouble[211], {5.853673100471497, 5.568151370187853e-09,
                                                           -0.07486311346292496, -8.950377738715044e-10}));
 
   EXPECT_TRUE(holds(kNormalInvSplitPiecesDouble[0],

@@ -1,17 +1,11 @@
 // The float J0 and J1 fits keep their given end coefficients; the generator fits only the terms between.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-
 #include "vector_math/real/gamma_bessel/generated/bessel_float_tables.hpp"
+#include "vector_math/support/table_rows.hpp"
 
 namespace qox::vm {
 namespace {
 
-template <size_t kCount>
-bool begins_with(const double* row, const double (&known)[kCount]) {
-  return std::equal(known, known + kCount, row);
-}
+using test::begins_with;
 
 TEST(BesselTables, GivenCoefficientsAreHeld) {
   const double* j0_first = kFloatJ0Intervals[0].coefficients;
