@@ -474,9 +474,8 @@ int _ruddSSPooledCovariance(SSTask* task, uint64_t estimates, uint32_t method, c
 int _rudsSSPartialCovariance(SSTask* task, uint64_t estimates, uint32_t method);
 int _ruddSSPartialCovariance(SSTask* task, uint64_t estimates, uint32_t method);
 
-/* Makes the correlation matrix positive definite, by SS_METHOD_SPECTRAL. Its diagonal is taken as 1,
- * except that an upper packed matrix is read with its own. Returns SS_UNCHANGED, and copies the matrix
- * with a unit diagonal, if it already was. */
+/* Makes the correlation matrix positive definite, by SS_METHOD_SPECTRAL. Its diagonal is taken as 1
+ * in every storage. Returns SS_UNCHANGED, and copies the matrix with a unit diagonal, if it already was. */
 int _rudsSSCorParametrization(SSTask* task, uint64_t estimates, uint32_t method);
 int _ruddSSCorParametrization(SSTask* task, uint64_t estimates, uint32_t method);
 
