@@ -437,7 +437,8 @@ int _ruddSSStreamQuantiles(SSTask* task, uint64_t estimates, uint32_t method, co
 void __rudSQuantilesFreeBuffers(SSTask* task);
 
 /* SS_EST_MEDIAN_ABS_DEV and SS_EST_MEAN_ABS_DEV, by SS_METHOD_FAST. Only the second uses the weights;
- * with SS_METHOD_GIVEN_MEAN it is taken about the task's means. */
+ * with SS_METHOD_GIVEN_MEAN it is taken about the task's means. Asked for both, the first is written
+ * before the arguments of the second are looked at. */
 int _rudsSSMAD(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
 int _ruddSSMAD(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
 

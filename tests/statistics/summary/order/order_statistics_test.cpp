@@ -199,5 +199,25 @@ TYPED_TEST(OrderStatistics, AbsoluteDeviationsOnThreads) {
   }
 }
 
+// A refusal of the mean deviations comes once the median deviations are written.
+TYPED_TEST(OrderStatistics, MedianDeviationsStandWhenTheMeanOnesAreRefused) {
+  const struct {
+    bool mean_abs_dev;
+    uint32_t method;
+    int status;
+  } cases[] = {
+      {false, SS_METHOD_FAST, SS_ERROR_MEAN_ABS_DEV},
+      {true, SS_METHOD_FAST | SS_METHOD_GIVEN_MEAN, SS_ERROR_MEAN},
+  };
+  for (const auto& [mean_abs_dev, method, status] : cases) {
+    Job<TypeParam> job(1);
+    job.observe({1, {1, 2, 3, 4}});
+    job.add_vector(SS_PARAM_MEDIAN_ABS_DEV);
+    if (mean_abs_dev) job.add_vector(SS_PARAM_MEAN_ABS_DEV);
+    EXPECT_EQ(COMPUTE(job, MAD, SS_EST_MEDIAN_ABS_DEV | SS_EST_MEAN_ABS_DEV, method, threads(1)), status);
+    EXPECT_EQ(job[SS_PARAM_MEDIAN_ABS_DEV][0], 1) << status;
+  }
+}
+
 }  // namespace
 }  // namespace qox::test
