@@ -437,7 +437,8 @@ int _ruddSSStreamQuantiles(SSTask* task, uint64_t estimates, uint32_t method, co
 void __rudSQuantilesFreeBuffers(SSTask* task);
 
 /* SS_EST_MEDIAN_ABS_DEV and SS_EST_MEAN_ABS_DEV, by SS_METHOD_FAST. Only the second uses the weights;
- * with SS_METHOD_GIVEN_MEAN it is taken about the task's means. */
+ * with SS_METHOD_GIVEN_MEAN it is taken about the task's means. Asked for both, the first is written
+ * before the arguments of the second are looked at. */
 int _rudsSSMAD(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
 int _ruddSSMAD(SSTask* task, uint64_t estimates, uint32_t method, const ThreadingOps* threading);
 
@@ -474,9 +475,8 @@ int _ruddSSPooledCovariance(SSTask* task, uint64_t estimates, uint32_t method, c
 int _rudsSSPartialCovariance(SSTask* task, uint64_t estimates, uint32_t method);
 int _ruddSSPartialCovariance(SSTask* task, uint64_t estimates, uint32_t method);
 
-/* Makes the correlation matrix positive definite, by SS_METHOD_SPECTRAL. Its diagonal is taken as 1,
- * except that an upper packed matrix is read with its own. Returns SS_UNCHANGED, and copies the matrix
- * with a unit diagonal, if it already was. */
+/* Makes the correlation matrix positive definite, by SS_METHOD_SPECTRAL. Its diagonal is taken as 1
+ * in every storage. Returns SS_UNCHANGED, and copies the matrix with a unit diagonal, if it already was. */
 int _rudsSSCorParametrization(SSTask* task, uint64_t estimates, uint32_t method);
 int _ruddSSCorParametrization(SSTask* task, uint64_t estimates, uint32_t method);
 

@@ -82,11 +82,10 @@ int repair_correlation(const Task<T>& task, uint32_t method) {
   const Scratch<T> full(p, p);
   if (!full) return SS_ERROR_MEMORY;
 
-  // An upper packed triangle brings its own diagonal into the eigenvalues; the other storages are read
-  // without theirs, as if it were 1.
-  const bool own_diagonal = given.storage == MatrixStorage::kUpperPacked;
-  SymmetricMatrix<T>{full.data(), p}.assign(
-      [&](int64_t i, int64_t j) { return i == j && !own_diagonal ? T{1} : given(i, j); });
+  // The decision to repair is made on the matrix that is returned, whose diagonal is 1 in every storage.
+  // Reading a packed triangle's own diagonal instead would call unchanged a matrix that is indefinite
+  // once its diagonal is 1, and refuse a tiny diagonal that the result does not have.
+  assign_with_unit_diagonal({full.data(), p}, given);
   const int status = repair(p, full);
   const bool stands_already =
       status == SS_UNCHANGED && result.data == given.data && result.storage == given.storage;

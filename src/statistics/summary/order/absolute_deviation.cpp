@@ -10,20 +10,16 @@ namespace {
 constexpr int64_t kNoBudget = INT64_MAX;
 
 template <class T>
-int check_request(const Task<T>& task, uint64_t estimates, uint32_t method) {
-  const int data_status = check_has_observations(task);
-  if (data_status != SS_OK && data_status != SS_ERROR_OBS) return data_status;
-  if (!is_layout_code(task.integer(task.obs_storage))) return SS_ERROR_OBS_STORAGE;
-  if (estimates & SS_EST_MEDIAN_ABS_DEV) {
-    if (!task.median_abs_dev) return SS_ERROR_MEDIAN_ABS_DEV;
-    if (!(method & SS_METHOD_FAST)) return SS_ERROR_METHOD;
-  }
-  if (estimates & SS_EST_MEAN_ABS_DEV) {
-    if (!task.mean_abs_dev) return SS_ERROR_MEAN_ABS_DEV;
-    if (!(method & (SS_METHOD_FAST | SS_METHOD_GIVEN_MEAN))) return SS_ERROR_METHOD;
-    if ((method & SS_METHOD_GIVEN_MEAN) && !task.mean) return SS_ERROR_MEAN;
-  }
-  return data_status;
+int check_median_request(const Task<T>& task, uint32_t method) {
+  if (!task.median_abs_dev) return SS_ERROR_MEDIAN_ABS_DEV;
+  return method & SS_METHOD_FAST ? SS_OK : SS_ERROR_METHOD;
+}
+
+template <class T>
+int check_mean_request(const Task<T>& task, uint32_t method) {
+  if (!task.mean_abs_dev) return SS_ERROR_MEAN_ABS_DEV;
+  if (!(method & (SS_METHOD_FAST | SS_METHOD_GIVEN_MEAN))) return SS_ERROR_METHOD;
+  return (method & SS_METHOD_GIVEN_MEAN) && !task.mean ? SS_ERROR_MEAN : SS_OK;
 }
 
 template <class T>
@@ -63,14 +59,23 @@ int mean_deviations(const Task<T>& task, bool given_mean, Threading threading) {
   return status.get();
 }
 
+// The arguments of the mean deviations are looked at only once the median deviations are written, so that
+// a refusal of the means keeps the medians.
 template <class T>
 int absolute_deviations(const Task<T>& task, uint64_t estimates, uint32_t method, Threading threading) {
-  int status = check_request(task, estimates, method);
-  if (status == SS_OK && (estimates & SS_EST_MEDIAN_ABS_DEV)) status = median_deviations(task, threading);
-  if (status == SS_OK && (estimates & SS_EST_MEAN_ABS_DEV)) {
-    status = mean_deviations(task, method & SS_METHOD_GIVEN_MEAN, threading);
+  const bool medians = estimates & SS_EST_MEDIAN_ABS_DEV, means = estimates & SS_EST_MEAN_ABS_DEV;
+  const int data_status = check_has_observations(task);
+  if (data_status != SS_OK && data_status != SS_ERROR_OBS) return data_status;
+  if (!is_layout_code(task.integer(task.obs_storage))) return SS_ERROR_OBS_STORAGE;
+  if (const int status = medians ? check_median_request(task, method) : SS_OK; status != SS_OK) return status;
+  if (data_status != SS_OK) {  // Nothing can run, so every argument is looked at before that is said.
+    const int status = means ? check_mean_request(task, method) : SS_OK;
+    return status != SS_OK ? status : data_status;
   }
-  return status;
+  if (const int status = medians ? median_deviations(task, threading) : SS_OK; status != SS_OK) return status;
+  if (!means) return SS_OK;
+  if (const int status = check_mean_request(task, method); status != SS_OK) return status;
+  return mean_deviations(task, method & SS_METHOD_GIVEN_MEAN, threading);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "common/floating_point.hpp"
@@ -21,13 +22,16 @@ template <class T>
 T interpolate_ranks(int64_t n, T order, const auto& ranked, const auto& after) {
   const T position = order * static_cast<T>(n - 1);
   const auto whole = static_cast<int64_t>(position);
-  const T fraction = position - static_cast<T>(whole);
-  const int64_t rank = std::min(whole, n - 1);  // In single precision n - 1 may have been rounded up.
+  const T fraction = position - std::trunc(position);  // +0, not -0, for an order of -0.
+  const int64_t rank = std::min(whole, n - 1);         // In single precision n - 1 may have been rounded up.
 
   const T below = ranked(rank);
-  if (fraction == 0 || rank == n - 1 || is_infinite(below)) return below;
-  const T above = after(rank);
-  return above == below ? below : (above - below) * fraction + below;
+  const T above = rank < n - 1 ? after(rank) : below;
+  // Evaluated in this order, the interpolation gives +0 where the lower rank holds -0.
+  const T interpolated = (above - below) * fraction + below;
+  // An infinity, given or from a difference that overflows, that meets a zero fraction or the opposite
+  // infinity leaves NaN; the lower rank's value stands instead: the median of 1, 2 and +inf is 2.
+  return is_nan(interpolated) && !is_nan(above) && !is_nan(below) ? below : interpolated;
 }
 
 template <class T>

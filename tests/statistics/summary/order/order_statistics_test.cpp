@@ -97,23 +97,44 @@ TYPED_TEST(OrderStatistics, SortsInPlace) {
   }
 }
 
+// By selection, or from the sorted values when `sorted` is set.
 template <class T>
-T one_quantile(const Sample& sample, T order) {
+T one_quantile(const Sample& sample, T order, bool sorted = false) {
   Job<T> job(1);
   job.observe(sample);
   job.set_integers(SS_PARAM_QUANT_ORDER_COUNT, {1});
   job.set_reals(SS_PARAM_QUANT_ORDERS, {order});
   job.add_vector(SS_PARAM_QUANTILES);
-  EXPECT_EQ(sample.weights.empty() ? COMPUTE(job, Quantiles, SS_EST_QUANTILES, SS_METHOD_FAST, threads(1))
+  if (sorted) {
+    job.set_reals(SS_PARAM_ORDER_STATS, std::vector<T>(sample.n()));
+    job.set_integers(SS_PARAM_ORDER_STATS_STORAGE, {SS_STORAGE_ROWS});
+  }
+  const uint64_t estimates = SS_EST_QUANTILES | (sorted ? SS_EST_ORDER_STATS : 0);
+  EXPECT_EQ(sample.weights.empty() ? COMPUTE(job, Quantiles, estimates, SS_METHOD_FAST, threads(1))
                                    : COMPUTE(job, WMedian),
             SS_OK);
   return job[SS_PARAM_QUANTILES][0];
 }
 
-TYPED_TEST(OrderStatistics, QuantilesBesideInfinitiesAreNotNan) {
-  EXPECT_EQ(one_quantile<TypeParam>({1, {1, 2, kInf}}, 0.5), 2);
-  EXPECT_EQ(one_quantile<TypeParam>({1, {-kInf, 2}}, 0.5), -kInf);
-  EXPECT_EQ(one_quantile<TypeParam>({1, {1, kInf, kInf}}, 0.75), kInf);
+// The quantile is (s(k + 1) - s(k)) f + s(k), which turns a lower rank of -0 into +0, except where an
+// infinity makes that NaN: there s(k) stands.
+TYPED_TEST(OrderStatistics, QuantilesInterpolateBesideZerosAndInfinities) {
+  const struct {
+    std::vector<double> values;
+    double order, expected;
+  } cases[] = {
+      {{1, 2, kInf}, 0.5, 2},     {{-kInf, 2}, 0.5, -kInf},    {{1, kInf, kInf}, 0.75, kInf},
+      {{5, kInf}, 1, kInf},       {{-kInf, kInf}, 0.5, -kInf}, {{-0.0}, 0.5, 0},
+      {{-0.0, -0.0, -0.0}, 1, 0}, {{3, -0.0}, 0, 0},           {{1, -0.0, -1}, 0.5, 0},
+      {{-0.0, -0.0}, 0.25, 0},    {{-0.0, 1}, -0.0, 0},
+  };
+  for (const auto& [values, order, expected] : cases) {
+    for (const bool sorted : {false, true}) {
+      const TypeParam quantile = one_quantile<TypeParam>({1, values}, order, sorted);
+      EXPECT_EQ(quantile, expected) << values[0] << ' ' << order << ' ' << sorted;
+      EXPECT_EQ(std::signbit(quantile), std::signbit(expected)) << values[0] << ' ' << order << ' ' << sorted;
+    }
+  }
 }
 
 TEST(FloatQuantile, StaysInsideACountThatRoundsUp) {
@@ -175,6 +196,26 @@ TYPED_TEST(OrderStatistics, AbsoluteDeviationsOnThreads) {
       expect_near(job[SS_PARAM_MEDIAN_ABS_DEV], medians, kTolerance<TypeParam> / 100);
       expect_near(job[SS_PARAM_MEAN_ABS_DEV], means, kTolerance<TypeParam> / 100);
     }
+  }
+}
+
+// A refusal of the mean deviations comes once the median deviations are written.
+TYPED_TEST(OrderStatistics, MedianDeviationsStandWhenTheMeanOnesAreRefused) {
+  const struct {
+    bool mean_abs_dev;
+    uint32_t method;
+    int status;
+  } cases[] = {
+      {false, SS_METHOD_FAST, SS_ERROR_MEAN_ABS_DEV},
+      {true, SS_METHOD_FAST | SS_METHOD_GIVEN_MEAN, SS_ERROR_MEAN},
+  };
+  for (const auto& [mean_abs_dev, method, status] : cases) {
+    Job<TypeParam> job(1);
+    job.observe({1, {1, 2, 3, 4}});
+    job.add_vector(SS_PARAM_MEDIAN_ABS_DEV);
+    if (mean_abs_dev) job.add_vector(SS_PARAM_MEAN_ABS_DEV);
+    EXPECT_EQ(COMPUTE(job, MAD, SS_EST_MEDIAN_ABS_DEV | SS_EST_MEAN_ABS_DEV, method, threads(1)), status);
+    EXPECT_EQ(job[SS_PARAM_MEDIAN_ABS_DEV][0], 1) << status;
   }
 }
 

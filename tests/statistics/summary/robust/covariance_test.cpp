@@ -258,7 +258,7 @@ TYPED_TEST(Covariance, PartialIsTheInverseOfABlockOfTheInverse) {
 }
 
 // With correlations r s(i) s(j) for signs s, the eigenvalues are 1 + 3 r once and 1 - r three times. Raising
-// the first to zero leaves r = -1/3. Only an upper packed matrix is read with its diagonal.
+// the first to zero leaves r = -1/3. The given diagonal is not read.
 TYPED_TEST(Covariance, RepairRaisesNegativeEigenvalues) {
   const auto matrix_of = [](long double r, long double diagonal) {
     return make_matrix(4, [=](int i, int j) { return i == j ? diagonal : (i == 1) == (j == 1) ? r : -r; });
@@ -267,8 +267,7 @@ TYPED_TEST(Covariance, RepairRaisesNegativeEigenvalues) {
     for (const int result_storage : kStorages) {
       for (const bool sound : {false, true}) {
         Job<TypeParam> job(4);
-        const long double diagonal = storage == SS_MATRIX_U_PACKED ? 1 : 9;
-        job.set_reals(SS_PARAM_COR, stored_as<TypeParam>(matrix_of(sound ? 0.25 : -0.75, diagonal), storage));
+        job.set_reals(SS_PARAM_COR, stored_as<TypeParam>(matrix_of(sound ? 0.25 : -0.75, 9), storage));
         job.set_integers(SS_PARAM_COR_STORAGE, {storage});
         job.add_matrix(SS_PARAM_PARAM_COR, result_storage);
         const Vector expected = stored_as(matrix_of(sound ? 0.25 : -1.0L / 3, 1), result_storage);
@@ -291,24 +290,30 @@ TYPED_TEST(Covariance, RepairRaisesNegativeEigenvalues) {
   }
 }
 
-// The diagonal of an upper packed matrix counts: a large one makes it definite, a tiny one leaves no
-// eigenvalue that the repair could keep.
-TYPED_TEST(Covariance, RepairReadsTheDiagonalOfAnUpperPackedMatrix) {
-  const struct {
-    std::vector<TypeParam> given;
-    int status;
-    std::vector<TypeParam> result;
-  } cases[] = {
-      {{3, 0.9, -0.9, 3, 0.9, 3}, SS_UNCHANGED, {1, 0.9, -0.9, 1, 0.9, 1}},
-      {{1e-20, 0, 0, 1e-20, 0, 1e-20}, -4072, std::vector<TypeParam>(6, kUntouched)},
-  };
-  for (const auto& [given, status, result] : cases) {
+// Whatever the given diagonal, in any storage, the status and result are those of the matrix with a unit
+// diagonal that is returned: indefinite with r = -0.9, definite with r = 0.5 and with r = 0.
+TYPED_TEST(Covariance, RepairDecidesOnTheUnitDiagonal) {
+  const auto repaired = [](int storage, double r, double diagonal) {
     Job<TypeParam> job(3);
-    job.set_reals(SS_PARAM_COR, given);
-    job.set_integers(SS_PARAM_COR_STORAGE, {SS_MATRIX_U_PACKED});
-    job.add_matrix(SS_PARAM_PARAM_COR, SS_MATRIX_U_PACKED);
-    EXPECT_EQ(COMPUTE(job, CorParametrization, 0, SS_METHOD_SPECTRAL), status) << given[0];
-    EXPECT_EQ(job[SS_PARAM_PARAM_COR], result) << given[0];
+    const Matrix given = make_matrix(3, [=](int i, int j) { return i == j ? diagonal : r; });
+    job.set_reals(SS_PARAM_COR, stored_as<TypeParam>(given, storage));
+    job.set_integers(SS_PARAM_COR_STORAGE, {storage});
+    job.add_matrix(SS_PARAM_PARAM_COR, storage);
+    const int status = COMPUTE(job, CorParametrization, 0, SS_METHOD_SPECTRAL);
+    return std::pair(status, job[SS_PARAM_PARAM_COR]);
+  };
+  const struct {
+    double r;
+    int status;
+  } cases[] = {{-0.9, SS_OK}, {0.5, SS_UNCHANGED}, {0, SS_UNCHANGED}};
+  for (const int storage : kStorages) {
+    for (const auto [r, status] : cases) {
+      const auto unit = repaired(storage, r, 1);
+      ASSERT_EQ(unit.first, status) << storage << ' ' << r;
+      for (const double diagonal : {2.0, 1e-20, 0.0, -1.0}) {
+        EXPECT_EQ(repaired(storage, r, diagonal), unit) << storage << ' ' << r << ' ' << diagonal;
+      }
+    }
   }
 }
 
