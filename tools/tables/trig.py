@@ -2,8 +2,8 @@
 
 from mpmath import bernoulli, cospi, factorial, floor, ldexp, log, mpf, pi, polyval, sign, sinpi, workprec
 
-from toolkit import (TOWARD_ZERO, Output, chebyshev_fit, f32, f64, hex32, hex64, split, to_bits, to_double,
-                     to_float, to_grid)
+from toolkit import (TOWARD_ZERO, Output, double_from_bits, f32, f64, fit_around, float_from_bits, hex32, hex64,
+                     split, to_bits, to_double, to_float, to_grid)
 
 COMMON = "src/vector_math/real/trig_common/generated/"
 NAMESPACE = "qox::vm"
@@ -73,9 +73,72 @@ def tangent_nodes(count, rounding, fit):
 def interpolation(kept, degree, radius):
     """Shortens a series: its first terms stay, and the sum of the others is interpolated on |r| <= radius."""
     def shorten(series):
-        fit = chebyshev_fit(lambda r: polyval(series[kept:][::-1], r), -radius, radius, degree - kept)
-        return series[:kept] + [to_grid(c, -150) for c in fit]  # terms that vanish by symmetry come out as noise
+        fit = fit_around(lambda r: polyval(series[::-1], r), -radius, radius, degree, series[:kept])
+        return series[:kept] + [to_grid(c, -150) for c in fit[kept:]]  # terms that vanish by symmetry are noise
     return shorten
+
+
+# In some rows of the float tables the free terms are given: the low part of the constant, the tail of the slope
+# and the terms in r^2 to r^4, as bits. The other rows of the table for radians keep their Taylor terms.
+GIVEN_FLOAT_TANGENT_TERMS = {
+    0: [0, 0, 0, 0x3EAAACDD, 0],
+    1: [0x2F8E8D1A, 0x3A1DFA00, 0x3CC9392D, 0x3EAB1889, 0x3C885D3B],
+    31: [0x32FC908D, 0xBDBF94B0, 0x3FE8550F, 0x40174F67, 0x4036C608],
+    32: [0x320D8D84, 0xBDF817B1, 0xBD8345EB, 0x3D1DFDAC, 0xBC52CF6F],
+    63: [0x2FE251AE, 0x3DAABFB9, 0xBAD67C60, 0x3CB64CA5, 0xBACDE881],
+    64: [0, 0x3DAAAAAB, 0, 0x3CB5E28B, 0],
+    96: [0x2B410000, 0xB3000000, 0xC0000000, 0x402AB7C8, 0xC05561DB],
+    127: [0xAF8E8D1A, 0x3A1DFA00, 0xBCC9392D, 0x3EAB1889, 0xBC885D3B],
+}
+
+
+def float_tangent_terms(mirrored):
+    """The given rows as numbers. Row 128 - j of a fitted table is row j seen from the other side of pi/2, with
+    the constant and the even terms of opposite sign; the rows `mirrored` lend their terms to their images."""
+    given = {j: [float_from_bits(bits) for bits in terms] for j, terms in GIVEN_FLOAT_TANGENT_TERMS.items()}
+    for j in mirrored:
+        given[128 - j] = [(-1) ** (k % 2 == 0) * term for k, term in enumerate(given[j])]
+    return given
+
+
+# The double rows 0, 1, 64, 128 and 192 are given whole, from the low part of the constant on: that, the tail of
+# the slope and the terms in r^2 to r^7. Of row 255 the low part and the tail are given; it mirrors row 1, whose
+# terms in r^2 and r^3 it takes with their mirror signs, and its terms in r^4 to r^7 are fitted around them.
+GIVEN_DOUBLE_TANGENT_TERMS = {
+    0: [0, 0, 0, 0.33333333333333354, 0, 0.13333333329957756, 0, 0.053969822841774005],
+    1: [-3.5440691863268951e-19, 0.00015061333285787404, 0.012274310776027423, 0.33353417379416228,
+        0.0081847225334271967, 0.13350410436825297, 0.004639432392276455, 0.053676102064190545],
+    64: [2.3203535712732553e-17, -0.12113893827740434, -0.064098203724767308, 0.03857520946653395,
+         -0.012856637152844774, 0.0061653148958709641, -0.0024166626756291789, 0.00048283642032612053],
+    128: [0, 0.083333333333333329, 0, 0.022222222222957992, 0, 0.002116368680154209, 0,
+          0.00067123484540492721],
+    192: [1.3940820876527176e-19, 0, -2.0000000000001181, 2.6666666666667513, -3.3333333176832753,
+          4.2666666508622368, -5.4228858287701867, 6.9087136745559841],
+}
+DOUBLE_TANGENT_ROW_255 = [0x3C1A268EB3BB9B7A, 0x3F23BDBEAD8CF800]
+
+
+def double_tangent_terms():
+    given = {j: [mpf(term) for term in terms] for j, terms in GIVEN_DOUBLE_TANGENT_TERMS.items()}
+    low, tail = (double_from_bits(bits) for bits in DOUBLE_TANGENT_ROW_255)
+    given[255] = [low, tail, -given[1][2], given[1][3]]
+    return given
+
+
+def tangent_table(count, rounding, fit, given, radius):
+    """Rows of tangent_nodes, with the given free terms in the rows that have them. Where only the lower ones are
+    given, the higher are fitted around them for the least largest error on |r| <= radius."""
+    rows = list(tangent_nodes(count, rounding, fit))
+    for j, terms in given.items():
+        row = rows[j]
+        if len(terms) < len(row) - 5:
+            series = regular_tangent_series(mpf(j) / count, row[-1], 12)
+            lower = [row[2] + terms[0], row[4] + terms[1], *terms[2:]]
+            fitted = fit_around(lambda r: polyval(series[::-1], r), -radius, radius, len(row) - 6, lower,
+                                by="minimax")
+            terms = terms + [to_grid(c, -150) for c in fitted[len(terms):]]
+        rows[j] = row[:3] + [terms[0]] + row[4:5] + terms[1:] + row[-1:]
+    return rows
 
 
 def outputs():
@@ -98,11 +161,14 @@ def outputs():
            .table("double", "kCoarseSineTable", coarse_sine_nodes(), f64,
                   "Row j is the SineNode of j pi/32. The sine's tail is rounded to 24 bits."))
     yield (Output(COMMON + "tangent_tables.hpp", NAMESPACE)
-           .table("float", "kTangentTableFloat", tangent_nodes(128, to_float, lambda s: s[:5]), f32,
-                  "Row j is the TangentNode of j pi/128, with Taylor coefficients.")
+           .table("float", "kTangentTableFloat",
+                  tangent_table(128, to_float, lambda s: s[:5], float_tangent_terms(()), pi / 256), f32,
+                  "Row j is the TangentNode of j pi/128, with Taylor coefficients where none are given.")
            .table("float", "kFittedTangentTableFloat",
-                  tangent_nodes(128, to_float, interpolation(1, 4, 1.05 * pi / 256)), f32,
+                  tangent_table(128, to_float, interpolation(1, 4, 1.05 * pi / 256), float_tangent_terms((31, 63)),
+                                pi / 256), f32,
                   """The same fitted at Chebyshev points. The interval is wider than a step, as a quotient rounded
                   in float can pick the second nearest node.""")
-           .table("double", "kTangentTableDouble", tangent_nodes(256, to_double, interpolation(2, 7, pi / 512)),
+           .table("double", "kTangentTableDouble",
+                  tangent_table(256, to_double, interpolation(2, 7, pi / 512), double_tangent_terms(), pi / 512),
                   f64, "Row j is the TangentNode of j pi/256, its higher terms fitted at Chebyshev points."))

@@ -101,6 +101,7 @@ const Cases kFloatTan = {
     {8256, f32(0xBDD8DB25), 0, kLA},
     {above(8256.0f), f32(0xBDD6D574), 0, kLA},
     {0x1p24, f32(0xBF9F5141), 0, kLA},
+    {f32(0x460109DC), f32(0xBF7E63B0), 0, kLA},
     {0x1p63, f32(0x42A97A87), 0, kLA},
     {kLargestFloat, f32(0xBF1C9ECA)},
 };
