@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "vector_math/support/harness.hpp"
+#include "vector_math/support/table_rows.hpp"
 
 namespace qox::test {
 namespace {
@@ -199,6 +200,18 @@ TEST(LongDoubleTables, FollowTheirRules) {
     mpfr_atan2(angle, angle, BigReal(std::clamp(256 - i, -128, 128)), MPFR_RNDN);
     expect_split(qox_vyx_core_atanl_table_128[i][0], qox_vyx_core_atanl_table_128[i][1], 32, angle);
   }
+}
+
+// Callers read these rows of the exported tables. Not every head is the nearest rounding of its value.
+TEST(LongDoubleTables, HoldTheirPublishedRows) {
+  EXPECT_TRUE(holds(qox_vyx_core_logl_table_256[0], {0x1.0040155d5ap-9, -0x1.76218f98e1114p-49}));
+  EXPECT_TRUE(holds(qox_vyx_core_logl_table_256[128], {0x1.a0325ed15p-2, -0x1.2dc20b0d5e095p-45}));
+  EXPECT_TRUE(holds(qox_vyx_core_logl_table_256[255], {0x1.62643fecfcp-1, -0x1.45e873ae25ed1p-40}));
+  EXPECT_TRUE(holds(qox_vyx_core_log_table_256[0], {0x1.575622779c19cp-31, 0x1.00401p-9}));
+  EXPECT_TRUE(holds(qox_vyx_core_log_table_256[255], {0x1.fd9f2e85e3147p-22, 0x1.62643p-1}));
+  EXPECT_TRUE(holds(qox_vyx_core_expl_table_256[0], {0x1.6a09e668p-1, -0x1.8866dee9a09d9p-38}));
+  EXPECT_TRUE(holds(qox_vyx_core_expl_table_256[129], {0x1.00b1afa6p+0, -0x1.50d04a7b5953bp-34}));
+  EXPECT_TRUE(holds(qox_vyx_core_expl_table_256[256], {0x1.6a09e668p+0, -0x1.8866dee9a09d9p-37}));
 }
 
 TEST(ScalarAbs, ClearsTheSign) {
