@@ -1,5 +1,6 @@
 #include <cfloat>
 #include <cstdlib>
+#include <numbers>
 
 #include "vector_math/support/harness.hpp"
 #include "vector_math/support/table_rows.hpp"
@@ -169,6 +170,16 @@ TEST(LongDoubleReduction, KeepsItsContractAtEveryExponent) {
     ASSERT_LE(std::abs(error.rounded()), 0x1p-80 * std::abs(r[0])) << exponent;
     ASSERT_LE(mpfr_min_prec(BigReal(r[0])), 51);
   }
+}
+
+// Between 2^-16393.5 and the least normal number the result is rounded once into the subnormal grid; below,
+// it is rounded to 64 bits first, as this one at 2^-16393.5, 0.50006 of a unit from its exact value.
+TEST(LongDoubleExp, RoundsOnceIntoTheSubnormalsAbove2ToTheMinus16393AndAHalf) {
+  EXPECT_EQ(qox_vyx_kernel_expl_scalar(-0xb.18c6fa34ef97d5bp+10L), 0x0.00b4e3bd750779cp-16385L);
+  const Extended x = -16393.25L * std::numbers::ln2_v<Extended>;
+  BigReal exact(x);
+  mpfr_exp(exact, exact, MPFR_RNDN);
+  EXPECT_EQ(qox_vyx_kernel_expl_scalar(x), exact.rounded());
 }
 
 void expect_split(double head, double tail, int head_bits, BigReal& exact) {
