@@ -46,10 +46,15 @@ def four_over_pi_words(count):
     return [bits >> (64 * i) & (2**64 - 1) for i in reversed(range(count))]
 
 
+# Heads of the tangent rows other than the nearest 24-bit values, by row and column, each within a unit of its
+# 24th bit.
+TANGENT_HEADS = {(1, 1): double_from_bits(0xC0345B0000000000)}
+
+
 def tangent_row(i):
     angle = i * pi / 64
     values = to_bits(tan(angle), 200), to_bits(-cot(angle), 200), to_bits(tan(angle) + cot(angle), 200)
-    return tuple(head_and_tail(value, 24) for value in values)
+    return tuple(head_and_tail(value, 24, TANGENT_HEADS.get((i, column))) for column, value in enumerate(values))
 
 
 # Of the series for asinh, the heads of the coefficients of x^3 and x^5, and, as 64-bit significands with their
