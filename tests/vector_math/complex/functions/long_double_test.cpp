@@ -182,6 +182,14 @@ TEST(LongDoubleExp, RoundsOnceIntoTheSubnormalsAbove2ToTheMinus16393AndAHalf) {
   EXPECT_EQ(qox_vyx_kernel_expl_scalar(x), exact.rounded());
 }
 
+// Beyond pi/64 the tangent rounds tan d once before its quotient, and in an odd quadrant it rounds the
+// numerator to a multiple of 2^-15: these results are that method's, a little over half a unit from exact.
+TEST(LongDoubleTan, TakesTheTabledQuotientInItsOwnOrder) {
+  EXPECT_EQ(qox_vyx_kernel_tanl_scalar(-0x8.cb179ebab7b1333p-7L), -0x8.cea3e633dda649dp-7L);
+  EXPECT_EQ(qox_vyx_kernel_tanl_scalar(0x9.aeec717272c5333p-7L), 0x9.b3a9d796d3c1c2fp-7L);
+  EXPECT_EQ(qox_vyx_kernel_tanl_scalar(0xb.e63288615e52a19p-3L), 0xb.f6996b1359bdf61p+0L);
+}
+
 void expect_split(double head, double tail, int head_bits, BigReal& exact) {
   EXPECT_LE(mpfr_min_prec(BigReal(head)), head_bits);
   mpfr_sub_d(exact, exact, head, MPFR_RNDN);
