@@ -3,13 +3,21 @@
 from mpmath import asinh, atan2, cot, floor, ldexp, log, mpf, pi, sqrt, tan, workprec
 
 from exp_log import logs_256, reciprocals_256
-from toolkit import Output, f32, f64, f80, fit_around, hex64, largest_error, split, to_bits, to_double, to_long_double
+from toolkit import (Output, double_from_bits, f32, f64, f80, fit_around, hex64, largest_error, split, to_bits, to_double,
+                     to_long_double)
 
 FOLDER = "src/vector_math/complex/long_double/generated"
 
 
-def head_and_tail(x, bits):
-    return split(x, lambda v: to_bits(v, bits), to_double)
+def head_and_tail(x, bits, head=None):
+    """x as a head of so many bits, the nearest one unless given, and the double nearest to the rest."""
+    if head is None:
+        return split(x, lambda v: to_bits(v, bits), to_double)
+    return head, to_double(x - head)
+
+
+# Heads of -ln(rcp[j]) other than the nearest 40-bit values, each within two units of its 40th bit.
+LOGL_HEADS = {0: double_from_bits(0x3F60040155D5A000), 255: double_from_bits(0x3FE62643FECFC000)}
 
 
 def square_boundary():
@@ -23,7 +31,7 @@ def exported_tables():
     out.table("float", "qox_vyx_core_rcp_table_256", reciprocals, f32, "")
     out.table("double", "qox_vyx_core_double_rcp_table_256", reciprocals, f64, "")
     for name, rows in [
-        ("logl_table_256", [head_and_tail(-log(c), 40) for c in reciprocals]),
+        ("logl_table_256", [head_and_tail(-log(c), 40, LOGL_HEADS.get(j)) for j, c in enumerate(reciprocals)]),
         ("log_table_256", [(lo, hi) for hi, lo in logs_256()]),
         ("expl_table_256", [head_and_tail(2 ** (mpf(j) / 256), 32) for j in range(-128, 129)]),
         ("atanl_table_128", [head_and_tail(atan2(y, x), 32) for x, y in square_boundary()]),
@@ -38,10 +46,15 @@ def four_over_pi_words(count):
     return [bits >> (64 * i) & (2**64 - 1) for i in reversed(range(count))]
 
 
+# Heads of the tangent rows other than the nearest 24-bit values, by row and column, each within a unit of its
+# 24th bit.
+TANGENT_HEADS = {(1, 1): double_from_bits(0xC0345B0000000000)}
+
+
 def tangent_row(i):
     angle = i * pi / 64
     values = to_bits(tan(angle), 200), to_bits(-cot(angle), 200), to_bits(tan(angle) + cot(angle), 200)
-    return tuple(head_and_tail(value, 24) for value in values)
+    return tuple(head_and_tail(value, 24, TANGENT_HEADS.get((i, column))) for column, value in enumerate(values))
 
 
 # Of the series for asinh, the heads of the coefficients of x^3 and x^5, and, as 64-bit significands with their

@@ -106,6 +106,10 @@ template <class T, auto second_factor>
 struct MulFast {
   using V = Vec<T>;
 
+  // The test of the cancellation alone would pass an infinite part that one overflowing product leaves
+  // beside a finite one, and the exact part may well be finite: (2 + 3i)(2^1023 + 1.49 2^996 i) has a real
+  // part just below 2^1024, where the school formula gives infinity. So an infinite part is not trusted
+  // either.
   static Mask<V> can_be_trusted(V part, V term) {
     constexpr T kToleratedCancellation = by_precision<T>(0x1p-10f, 0x1p-20);
     return (magnitude(term) * kToleratedCancellation < magnitude(part)) & (magnitude(part) < kInfinity<T>);

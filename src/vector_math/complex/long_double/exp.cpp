@@ -48,9 +48,10 @@ Extended exp_near_zero(Extended x) {
     return y * two_to(exponential.exponent - last_exponent) * two_to(last_exponent);
   };
 
-  // A result with up to 12 leading zeros would suffer from being rounded twice. Its head is exact there.
-  constexpr int kLowestCarefulExponent = -16393;
-  if (x < kFirstNormal && exponential.exponent >= kLowestCarefulExponent) {
+  // A result below the least normal number but above 2^-16393.5, with up to 12 leading zeros, would suffer
+  // from being rounded twice; its head is exact there. The window is counted in steps of 2^(1/256).
+  constexpr int kLowestCarefulStep = -16393 * 256 - 127;
+  if (x < kFirstNormal && 256 * exponential.exponent + exponential.index >= kLowestCarefulStep) {
     const auto [head, tail] = split<52>(exponential.rising());
     return scaled(head) + scaled(tail);
   }

@@ -75,6 +75,14 @@ constexpr Extended kCotangent[] = {1.0L / 3,
 
 Split small_tangent(Split r) { return {r.hi, r.lo + odd_correction(sum_of(r), kTangent)}; }
 
+// tan r = r + r P(r^2), with a head of P whose product with that of r is exact.
+Extended small_tangent_rounded(Split r) {
+  const Extended rounded = sum_of(r);
+  const Split p = split<16>(power_series(rounded * rounded, kTangent));
+  const Extended sum = r.hi + p.hi * r.hi, error = (r.hi - sum) + p.hi * r.hi;
+  return sum + ((rounded * p.lo + p.hi * r.lo + r.lo) + error);
+}
+
 Extended small_minus_cotangent(Split r) {
   const Extended rounded = sum_of(r);
   const Split pole = -reciprocal(r);
@@ -82,20 +90,37 @@ Extended small_minus_cotangent(Split r) {
 }
 
 // tan r, or -cot r in an odd quadrant, for 0 <= r <= pi/4. With r = a + d for a tabulated a, and t = tan d,
-//   tan r = tan a + (tan a + cot a) t / (cot a - t),   -cot r = -cot a + (tan a + cot a) t / (tan a + t).
+//   tan r = tan a - (tan a + cot a) t / (t - cot a),   -cot r = -cot a + (tan a + cot a) t / (t + tan a).
+// In the odd quadrant t keeps the tail of its series, and the quotient is rounded to a grid of 2^-15 before
+// the division is corrected.
 Extended tangent_in_quadrant(bool is_odd, Split r) {
   constexpr Extended kStepsPerRadian = 64 / kPi;
   const int steps = static_cast<int>(sum_of(r) * kStepsPerRadian);
-  if (steps == 0) return is_odd ? small_minus_cotangent(r) : sum_of(small_tangent(r));
+  if (steps == 0) return is_odd ? small_minus_cotangent(r) : small_tangent_rounded(r);
 
   const Extended quarters = steps / 16.0f;
-  const Split t =
-      split<16>(small_tangent({r.hi - quarters * kQuarterPi.hi, r.lo - quarters * kQuarterPi.lo}));
-  const auto& [tangent, minus_cotangent, their_difference] = kTangents[steps - 1];
-  const Split base = widened(is_odd ? minus_cotangent : tangent);
-  const Split other = widened(is_odd ? tangent : minus_cotangent);
-  const Split change = quotient(product(widened(their_difference), t), {t.hi + other.hi, t.lo + other.lo});
-  return rounded_sum(base, is_odd ? change : -change);
+  const Split d = split<16>((r.hi - quarters * kQuarterPi.hi) + (r.lo - quarters * kQuarterPi.lo));
+  const auto& [tangent_row, minus_cotangent_row, difference_row] = kTangents[steps - 1];
+  const Split tangent = widened(tangent_row), minus_cotangent = widened(minus_cotangent_row);
+  const Split difference = widened(difference_row);
+  if (!is_odd) {
+    const Split t = split<16>(small_tangent_rounded(d));
+    const Split numerator = {difference.hi * t.hi, difference.hi * t.lo + sum_of(t) * difference.lo};
+    const Split change =
+        product(numerator, -reciprocal({t.hi + minus_cotangent.hi, t.lo + minus_cotangent.lo}));
+    const auto [sum, error] = two_sum(change.hi, tangent.hi);
+    return sum + (error + (change.lo + tangent.lo));
+  }
+  const Split t = small_tangent(d);
+  const Extended n = difference.hi * t.hi, m = difference.hi * t.lo + sum_of(t) * difference.lo;
+  const Extended n_head = split_on_grid<15>(n + m).hi, n_tail = m + (n - n_head);
+  const Extended u = t.hi + tangent.hi, v = t.lo + tangent.lo;
+  const Extended y = 1 / (u + v);
+  const auto [y_head, y_tail] = split_on_grid<15>(y);
+  const Extended residual = (v * y + u * y_tail) + (u * y_head - 1);
+  const Extended y_low = y_tail - y * residual;
+  return (n_head * y_head + minus_cotangent.hi) +
+         ((n_head + n_tail) * y_low + n_tail * y_head + minus_cotangent.lo);
 }
 
 }  // namespace

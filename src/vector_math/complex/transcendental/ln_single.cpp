@@ -105,12 +105,23 @@ struct High {
 
   static F32x4 near(WideLanes d) { return d.apply(log_near_one<F64x2>).narrowed(); }
 
-  // The head of the quotient is cut off, where the arc tangent rounds it.
+  // The quotient takes the estimate r of 1/d to about four times its bits as ((q - e) + e^2) q r, where
+  // e = d r and q = 2 - e, and its head t is cut off, where the arc tangent rounds it. The series for
+  // atan t - t runs in w = t^2 and w^2 side by side.
   static F32x4 angle(Complex<F32x4> z) {
     const FloatAtanReduction reduction = reduce_for_atan(magnitude(z.im), magnitude(z.re));
-    const auto [low, high] = wide_quotient(reduction.numerator, reduction.denominator);
-    const Pair<F64x2> a = truncating_split<24>(low), b = truncating_split<24>(high);
-    return FloatAtan2High::angle(z.im, z.re, reduction, {narrow(a.hi, b.hi), narrow(a.lo, b.lo)});
+    const F32x4 estimate = reciprocal_estimate(reduction.denominator);
+    const auto quotient = [&](F64x2 (*widen)(F32x4)) {
+      const F64x2 r = widen(estimate), e = widen(reduction.denominator) * r, q = 2 - e;
+      return widen(reduction.numerator) * (((q - e) + e * e) * q * r);
+    };
+    const Pair<F64x2> a = truncating_split<24>(quotient(widen_low)),
+                      b = truncating_split<24>(quotient(widen_high));
+    const Pair<F32x4> t = {narrow(a.hi, b.hi), narrow(a.lo, b.lo)};
+    const auto& c = kFloatAtanTail;
+    const F32x4 w = t.hi * t.hi, v = w * w;
+    const F32x4 tail = ((v * c[3] + c[1]) * v + (v * c[2] + c[0]) * w) * t.hi;
+    return atan2_stages::sum_float_with_tail({reduction.reference_angle(), t}, tail, z.im, z.re);
   }
 };
 

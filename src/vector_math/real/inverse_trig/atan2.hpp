@@ -84,11 +84,16 @@ inline ReducedAngle<F32x4> divide_float(const FloatAtanReduction& reduction) {
           narrow_to_pair(wide_quotient(reduction.numerator, reduction.denominator))};
 }
 
-inline F32x4 sum_float(const ReducedAngle<F32x4>& angle, F32x4 y, F32x4 x) {
+// The angle from atan t.hi - t.hi, given as `tail`.
+inline F32x4 sum_float_with_tail(const ReducedAngle<F32x4>& angle, F32x4 tail, F32x4 y, F32x4 x) {
   constexpr Pair<float> kPi = {3.14159393f, -1.2795157e-06f};
   const auto [base, t] = angle;
   const F32x4 low_parts = zero_unless(x < 0, splat(-kPi.lo)) + (base.lo + t.lo);
-  return unfold_quadrant(base.hi + (t.hi + (atan_tail(t.hi) + low_parts)), y, x, kPi.hi);
+  return unfold_quadrant(base.hi + (t.hi + (tail + low_parts)), y, x, kPi.hi);
+}
+
+inline F32x4 sum_float(const ReducedAngle<F32x4>& angle, F32x4 y, F32x4 x) {
+  return sum_float_with_tail(angle, atan_tail(angle.t.hi), y, x);
 }
 
 inline ReducedAngle<F64x2> divide_double(const AtanReduction& reduction) {

@@ -166,6 +166,18 @@ std::vector<SpecialCase> products() {
           {{kInf, 0, s, s}, {kNan, kNan}, 0, kFlushing | kStrided}};
 }
 
+// In double, the EP school formula with one product overflowing: the exact real part is finite, and beside an
+// infinite one the other part comes correctly rounded, where the formula would miss it by its last bit.
+std::vector<SpecialCase> with_one_product_overflowing(std::vector<SpecialCase> cases) {
+  cases.push_back({{2, 3, 0x1p1023, 0x1.7e43c8800759cp+996}, {0x1.ffffff70a694dp+1023, kInf}, 0, kEP});
+  cases.push_back(
+      {{-0x1.feb0326fa3a48p+637, -0x1.d622361085c3cp-78, 0x1.b60abe952c384p+757, 0x1.dc53abc460703p+3},
+       {-kInf, -0x1.923921eae016cp+680},
+       0,
+       kEP});
+  return cases;
+}
+
 template <class T>
 std::vector<SpecialCase> quotients() {
   constexpr double M = kMax<T>, s = kTiny<T>;
@@ -213,9 +225,10 @@ SPECIAL_ROWS(ComplexArithmetic,
     {FUNCTION(cSub), with_negated(sums<float>(), {2, 3})},
     {FUNCTION(zSub), with_negated(sums<double>(), {2, 3})},
     {FUNCTION(cMul), products<float>(), kStridedNameEndsInI},
-    {FUNCTION(zMul), products<double>(), kStridedNameEndsInI},
+    {FUNCTION(zMul), with_one_product_overflowing(products<double>()), kStridedNameEndsInI},
     {FUNCTION(cMulByConj), with_negated(products<float>(), {3}), kStridedNameEndsInI},
-    {FUNCTION(zMulByConj), with_negated(products<double>(), {3}), kStridedNameEndsInI},
+    {FUNCTION(zMulByConj), with_negated(with_one_product_overflowing(products<double>()), {3}),
+     kStridedNameEndsInI},
     {FUNCTION(cDiv), quotients<float>(), kStridedNameEndsInI},
     {FUNCTION(zDiv), quotients<double>(), kStridedNameEndsInI});
 

@@ -1,7 +1,9 @@
 #include <cfloat>
 #include <cstdlib>
+#include <numbers>
 
 #include "vector_math/support/harness.hpp"
+#include "vector_math/support/table_rows.hpp"
 
 namespace qox::test {
 namespace {
@@ -170,6 +172,24 @@ TEST(LongDoubleReduction, KeepsItsContractAtEveryExponent) {
   }
 }
 
+// Between 2^-16393.5 and the least normal number the result is rounded once into the subnormal grid; below,
+// it is rounded to 64 bits first, as this one at 2^-16393.5, 0.50006 of a unit from its exact value.
+TEST(LongDoubleExp, RoundsOnceIntoTheSubnormalsAbove2ToTheMinus16393AndAHalf) {
+  EXPECT_EQ(qox_vyx_kernel_expl_scalar(-0xb.18c6fa34ef97d5bp+10L), 0x0.00b4e3bd750779cp-16385L);
+  const Extended x = -16393.25L * std::numbers::ln2_v<Extended>;
+  BigReal exact(x);
+  mpfr_exp(exact, exact, MPFR_RNDN);
+  EXPECT_EQ(qox_vyx_kernel_expl_scalar(x), exact.rounded());
+}
+
+// Beyond pi/64 the tangent rounds tan d once before its quotient, and in an odd quadrant it rounds the
+// numerator to a multiple of 2^-15: these results are that method's, a little over half a unit from exact.
+TEST(LongDoubleTan, TakesTheTabledQuotientInItsOwnOrder) {
+  EXPECT_EQ(qox_vyx_kernel_tanl_scalar(-0x8.cb179ebab7b1333p-7L), -0x8.cea3e633dda649dp-7L);
+  EXPECT_EQ(qox_vyx_kernel_tanl_scalar(0x9.aeec717272c5333p-7L), 0x9.b3a9d796d3c1c2fp-7L);
+  EXPECT_EQ(qox_vyx_kernel_tanl_scalar(0xb.e63288615e52a19p-3L), 0xb.f6996b1359bdf61p+0L);
+}
+
 void expect_split(double head, double tail, int head_bits, BigReal& exact) {
   EXPECT_LE(mpfr_min_prec(BigReal(head)), head_bits);
   mpfr_sub_d(exact, exact, head, MPFR_RNDN);
@@ -199,6 +219,18 @@ TEST(LongDoubleTables, FollowTheirRules) {
     mpfr_atan2(angle, angle, BigReal(std::clamp(256 - i, -128, 128)), MPFR_RNDN);
     expect_split(qox_vyx_core_atanl_table_128[i][0], qox_vyx_core_atanl_table_128[i][1], 32, angle);
   }
+}
+
+// Callers read these rows of the exported tables. Not every head is the nearest rounding of its value.
+TEST(LongDoubleTables, HoldTheirPublishedRows) {
+  EXPECT_TRUE(holds(qox_vyx_core_logl_table_256[0], {0x1.0040155d5ap-9, -0x1.76218f98e1114p-49}));
+  EXPECT_TRUE(holds(qox_vyx_core_logl_table_256[128], {0x1.a0325ed15p-2, -0x1.2dc20b0d5e095p-45}));
+  EXPECT_TRUE(holds(qox_vyx_core_logl_table_256[255], {0x1.62643fecfcp-1, -0x1.45e873ae25ed1p-40}));
+  EXPECT_TRUE(holds(qox_vyx_core_log_table_256[0], {0x1.575622779c19cp-31, 0x1.00401p-9}));
+  EXPECT_TRUE(holds(qox_vyx_core_log_table_256[255], {0x1.fd9f2e85e3147p-22, 0x1.62643p-1}));
+  EXPECT_TRUE(holds(qox_vyx_core_expl_table_256[0], {0x1.6a09e668p-1, -0x1.8866dee9a09d9p-38}));
+  EXPECT_TRUE(holds(qox_vyx_core_expl_table_256[129], {0x1.00b1afa6p+0, -0x1.50d04a7b5953bp-34}));
+  EXPECT_TRUE(holds(qox_vyx_core_expl_table_256[256], {0x1.6a09e668p+0, -0x1.8866dee9a09d9p-37}));
 }
 
 TEST(ScalarAbs, ClearsTheSign) {

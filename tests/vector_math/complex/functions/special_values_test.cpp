@@ -138,7 +138,9 @@ SPECIAL_ROWS(Complex,
     {FUNCTION(zAsinh), {{{kNan, -kInf}, {kInf, kNan}}, {{0x1p18, 0}, {13.169796430642599, 0}}}},
     {FUNCTION(zAtanh), {{{-kNan, -kInf}, {0, -kHalfPi}}, {{-kInf, kNan}, {-0.0, kNan}}}},
     {FUNCTION(zLog10), {{{-kInf, kInf}, {kInf, 1.0232822653813811}}, {{kInf, -kInf}, {kInf, -0.34109408846046035}}, {{-0.0, -0.0}, {-kInf, -1.3643763538418414}}}},
-    {FUNCTION(cLn), {{{5e-38, 6e-38}, {-85.443, 0.87606}, 0, kRoughly}, {{-1e-40, 1e-40}, {-kInf, M_PI}, 0, kFlushing | kHA}}},
+    // The last bit of the second angle depends on the order in which the series of the arc tangent is summed.
+    {FUNCTION(cLn), {{{5e-38, 6e-38}, {-85.443, 0.87606}, 0, kRoughly}, {{-1e-40, 1e-40}, {-kInf, M_PI}, 0, kFlushing | kHA},
+                     {{0x1.54ed56p+64, 0x1.d9273ep+62}, {0x1.65a352p+5, 0x1.55fad8p-2}, 0, kHA | kContiguous}}},
     {FUNCTION(zLn), {{{1e-310, 1}, {0, kHalfPi}}, {{1, 1e-200}, {0, 1e-200}}}},
     {FUNCTION(cSqrt), {{{-kInf, kNan}, {kNan, kInf}}, {{-1e-40, -1e-40}, {0, -0.0}, 0, kFlushing | kStrided}}},
     {FUNCTION(zSqrt), {{{-kInf, kNan}, {kNan, kInf}}, {{-1e-310, -1e-310}, {0, -0.0}, 0, kFlushing | kStrided}}});

@@ -15,6 +15,14 @@ TEST(ComplexTables, KnownRowsAreReproduced) {
   EXPECT_EQ(kExp2OverCubicScale[1023], 0.33310777729277014);
 }
 
+// The long double tangent's first row, whose head of -cot(pi/64) is not the nearest 24-bit value.
+TEST(ComplexTables, KnownTangentRowIsHeld) {
+  const auto& [tangent, minus_cotangent, their_difference] = extended::kTangents[0];
+  EXPECT_TRUE(tangent.hi == 0x1.927278p-5 && tangent.lo == 0x1.47622c406b685p-30);
+  EXPECT_TRUE(minus_cotangent.hi == -0x1.45bp+4 && minus_cotangent.lo == 0x1.2dfe4ab01b6e7p-20);
+  EXPECT_TRUE(their_difference.hi == 0x1.467938p+4 && their_difference.lo == 0x1.ca71bb5e958dep-25);
+}
+
 // The series for asinh is fitted around the coefficients known for it.
 TEST(ComplexTables, KnownSeriesCoefficientsAreHeld) {
   const auto& tails = extended::kAsinhSeries.tails;

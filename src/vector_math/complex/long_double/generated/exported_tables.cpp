@@ -70,7 +70,7 @@ constinit const double qox_vyx_core_double_rcp_table_256[256] = {
 };
 
 constinit const double qox_vyx_core_logl_table_256[256][2] = {
-    {0x1.0040155d58p-9, 0x1.13bce0ce3ddd8p-50},
+    {0x1.0040155d5ap-9, -0x1.76218f98e1114p-49},
     {0x1.8121214586p-8, 0x1.6a81c14b9f937p-49},
     {0x1.41929f9684p-7, -0x1.a20e2a8bfb25ep-48},
     {0x1.c317384c76p-7, -0x1.f33fcefb9fd9fp-52},
@@ -325,7 +325,7 @@ constinit const double qox_vyx_core_logl_table_256[256][2] = {
     {0x1.5f673c61a2p-1, 0x1.da3470bddebe5p-42},
     {0x1.6065bea386p-1, -0x1.b6774ed874d1dp-43},
     {0x1.6164bfa7ccp-1, 0x1.ad6c427c383ap-47},
-    {0x1.62643fecfap-1, -0x1.17a1ceb897b43p-42},
+    {0x1.62643fecfcp-1, -0x1.45e873ae25ed1p-40},
 };
 
 constinit const double qox_vyx_core_log_table_256[256][2] = {

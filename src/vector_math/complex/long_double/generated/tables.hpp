@@ -67,7 +67,7 @@ struct TangentRow {
 
 // At the angles (i + 1) pi/64, with heads of 24 bits.
 alignas(16) inline constexpr TangentRow kTangents[16] = {
-    {{0x1.927278p-5, 0x1.47622c406b685p-30}, {-0x1.45affep+4, -0x1.a4036a9fc9233p-21}, {0x1.467938p+4,
+    {{0x1.927278p-5, 0x1.47622c406b685p-30}, {-0x1.45bp+4, 0x1.2dfe4ab01b6e7p-20}, {0x1.467938p+4,
      0x1.ca71bb5e958dep-25}},
     {{0x1.936bb8p-4, 0x1.8b65b44c3e82ap-29}, {-0x1.44e6c6p+3, 0x1.a9408cecae251p-23}, {0x1.480d9ep+3,
      -0x1.f1897b0dbe958p-22}},
