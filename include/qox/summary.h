@@ -502,7 +502,8 @@ int __ruddTestCovRank(int64_t p, double* a);
 int __rudsInvCov(int64_t p, float* a);
 int __ruddInvCov(int64_t p, double* a);
 
-/* ln |Gamma(x)|, within one ulp; +infinity at the poles. */
+/* ln |Gamma(x)|; +infinity at the poles. It computes on the x87 unit as the caller left it: within one ulp
+ * at the unit's default precision of 64 bits, but at 53 bits off by tens of ulps and more. */
 double __ruddLGamma(double x);
 
 /* The chi-square distribution with `nu` degrees of freedom: distribution function, density, quantile.
