@@ -34,8 +34,19 @@ need_packages() {
   rm -f "$log"
 }
 
-# build_preset <preset> [<target>...]
+# build_preset <preset> [<target>...]: configures and builds, stopping at the first step that fails. On a
+# terminal ninja shows its progress on one line; elsewhere, as in CI, the two steps print nothing unless one
+# fails, and then all that they printed.
 build_preset() {
-  cmake --preset "$1" --log-level=WARNING >/dev/null
-  cmake --build --preset "$1" ${2:+--target "${@:2}"}
+  local log status=0
+  if [[ -t 1 ]]; then
+    cmake --preset "$1" --log-level=WARNING >/dev/null && cmake --build --preset "$1" ${2:+--target "${@:2}"}
+    return
+  fi
+  log=$(mktemp)
+  { cmake --preset "$1" --log-level=WARNING && cmake --build --preset "$1" ${2:+--target "${@:2}"}; } >"$log" 2>&1 ||
+    status=$?
+  ((status == 0)) || cat "$log"
+  rm -f "$log"
+  return "$status"
 }
