@@ -494,12 +494,16 @@ int __rudsTestCovRank(int64_t p, float* a);
 int __ruddTestCovRank(int64_t p, double* a);
 
 /* Inverts a positive definite matrix in place, reading and writing a[i + j * p] for i >= j. Up to three
- * variables a closed form serves, which takes any matrix whose determinant is positive. A matrix that it
- * cannot invert gives SS_ERROR_COV_FACTOR. */
+ * variables a closed form in double serves. It takes every positive definite matrix whose inverse is finite,
+ * and any other of positive determinant whose determinant and inverse can be formed in double, as they stand
+ * or with the diagonal scaled to about 1. An indefinite matrix at extreme scale, with off-diagonal elements
+ * far larger than its diagonal or with a zero on it, can fail both ways. Those, and any matrix that it
+ * cannot invert, give SS_ERROR_COV_FACTOR. */
 int __rudsInvCov(int64_t p, float* a);
 int __ruddInvCov(int64_t p, double* a);
 
-/* ln |Gamma(x)|, within one ulp; +infinity at the poles. */
+/* ln |Gamma(x)|; +infinity at the poles. It computes on the x87 unit as the caller left it: within one ulp
+ * at the unit's default precision of 64 bits, but at 53 bits off by tens of ulps and more. */
 double __ruddLGamma(double x);
 
 /* The chi-square distribution with `nu` degrees of freedom: distribution function, density, quantile.

@@ -46,8 +46,8 @@ def above(x):
 def fit_about(f, centre, low, high, degree, lowest=None, highest=()):
     """A polynomial in t = x - centre that is exact at t = 0, and so keeps its relative accuracy at a zero. Its
     lowest terms are `lowest` where given, else f(centre) alone, and its highest `highest`, each from the lower
-    power up. The terms in between interpolate what the given ones leave of f, the given lowest ones taken at
-    the true values that they round."""
+    power up. The terms in between interpolate what those fixed terms leave of f, the fixed lowest ones taken
+    at the true values that they round."""
     given_low = [mpf(c) for c in lowest] if lowest else [f(centre)]
     true_low = taylor(f, centre, len(given_low) - 1) if lowest else given_low
     fit = fit_around(lambda t: f(centre + t), low - centre, high - centre, degree, true_low, highest)
@@ -198,7 +198,7 @@ LN_HIGH = ["0.08896760318984483", "-0.08938828174753718"]
 
 def ln_tail():
     """(ln(1 + f) - f)/f for -1/3 <= f < 1/3 in degree 19. Under the two highest terms, the least absolute error
-    leaves terms in f^0 to f^3 that agree with the four given ones to 3e-22; these are held, and the fit
+    leaves terms in f^0 to f^3 that agree with the four of LN_LOW to 3e-22; these are kept, and the fit
     supplies the terms in between."""
     third = mpf(1) / 3
     fit = fit_around(lambda f: log1p(f) / f - 1, -third, third, 19, (), LN_HIGH, "minimax", samples_per_term=100)

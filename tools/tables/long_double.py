@@ -71,8 +71,8 @@ ASINH_GIVEN_TAILS = {
 
 
 def asinh_series(out):
-    """The other coefficients are fitted around the given ones, for the relative error of asinh x, which
-    stays below 2^-75."""
+    """The other coefficients are fitted around the fixed heads and tails above, for the relative error of
+    asinh x, which stays below 2^-75."""
     def quotient(z):
         return (asinh(sqrt(z)) / sqrt(z) - 1) / z
 

@@ -1,6 +1,7 @@
 """The fits of the scalar log-gamma function of the summary statistics, all in extended precision.
 
-Each interval has a fixed form. The first coefficients of several forms are given values, held as they stand;
+Each interval has a fixed form. Several forms begin with fixed leading coefficients, such as the Taylor
+coefficients at the interval's centre or the first factors of a product, each the long double written below;
 the others are fitted around them for the least relative error.
 """
 
@@ -46,10 +47,10 @@ def extended(values):
 
 
 def extended_fit(f, low, high, given, degree, scale=None):
-    """The coefficients of f from the constant up: the given ones, then a fit of the rest for the least
+    """The coefficients of f from the constant up: the fixed leading ones, then a fit of the rest for the least
     relative error of the whole, or for the least error relative to `scale` if there is one, each rounded to
     long double."""
-    # The given coefficients leave an error at t = 0 that no other term can reach, and an exchange of
+    # The fixed leading coefficients leave an error at t = 0 that no other term can reach, and an exchange of
     # extrema does not settle on such a floor; least squares at Chebyshev points come as close.
     fit = fit_around(f, low, high, degree, given, (), "least squares", lambda t: mpf(1) / (scale or f(t)),
                      samples=8 * (degree + 1))

@@ -76,7 +76,7 @@ _FITS = {"minimax": remez_fit, "least squares": least_squares_fit}
 
 def fit_around(f, low, high, degree, head=(), tail=(), by="interpolation", weight=None, **options):
     """The polynomial of the degree whose lowest coefficients are `head` and highest `tail`, each from the lower
-    power up. The ones between fit what the given ones leave of f on [low, high], by interpolation at Chebyshev
+    power up. The ones between fit what head and tail leave of f on [low, high], by interpolation at Chebyshev
     points, or by "minimax" or "least squares" of weight(x) (p(x) - f(x)), the absolute error if there is no
     weight. `options` go on to that fit."""
     head, tail = [mpf(c) for c in head], [mpf(c) for c in tail]

@@ -31,6 +31,55 @@ Oracle in_long_double(long double (*f)(long double)) {
   return [f](const Values& x) { return Exact{f(x[0])}; };
 }
 
+// The root y of f(y) = wanted, for f = erf or erfc, by Newton's method in MPFR from Boost's long double root,
+// which `y` holds on entry. Each step about doubles the correct bits, so two take the 64 of the start past
+// the working precision; the long double root's own error, near a thousandth of a double's ulp, would blur
+// the worst cases.
+void newton_root(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), BigReal& wanted, BigReal& y) {
+  if (mpfr_zero_p(y) || !mpfr_number_p(y)) return;
+  BigReal value, slope, factor;
+  mpfr_const_pi(factor, MPFR_RNDN);  // the slope is +-2/sqrt(pi) e^(-y^2), with the sign of erf's
+  mpfr_rec_sqrt(factor, factor, MPFR_RNDN);
+  mpfr_mul_si(factor, factor, f == mpfr_erf ? 2 : -2, MPFR_RNDN);
+  for (int step = 0; step < 2; ++step) {
+    f(value, y, MPFR_RNDN);
+    mpfr_sub(value, value, wanted, MPFR_RNDN);
+    mpfr_sqr(slope, y, MPFR_RNDN);
+    mpfr_neg(slope, slope, MPFR_RNDN);
+    mpfr_exp(slope, slope, MPFR_RNDN);
+    mpfr_mul(slope, slope, factor, MPFR_RNDN);
+    mpfr_div(value, value, slope, MPFR_RNDN);
+    mpfr_sub(y, y, value, MPFR_RNDN);
+  }
+}
+
+// erfc^-1(x) = erf^-1(1 - x), where 1 - x is exact, since MPFR's erf is much faster than its erfc. Below
+// 2^-8 the root is found on erfc itself, as 1 - x would leave too few bits of x.
+void erfc_root(double x, BigReal& y) {
+  BigReal wanted(x);
+  if (x < 0x1p-8) return newton_root(mpfr_erfc, wanted, y);
+  mpfr_ui_sub(wanted, 1, wanted, MPFR_RNDN);
+  newton_root(mpfr_erf, wanted, y);
+}
+
+Exact erfinv_in_mpfr(const Values& x) {
+  BigReal y(erfinv<long double>(x[0])), wanted(x[0]);
+  newton_root(mpfr_erf, wanted, y);
+  return {y.rounded()};
+}
+Exact erfcinv_in_mpfr(const Values& x) {
+  BigReal y(erfcinv<long double>(x[0]));
+  erfc_root(x[0], y);
+  return {y.rounded()};
+}
+Exact cdfnorminv_in_mpfr(const Values& x) {
+  BigReal y(erfcinv<long double>(2 * x[0])), sqrt2;
+  erfc_root(2 * x[0], y);
+  mpfr_sqrt_ui(sqrt2, 2, MPFR_RNDN);
+  mpfr_mul(y, y, sqrt2, MPFR_RNDN);
+  return {-y.rounded()};
+}
+
 // The finest tables have 16 slices in each binade of y, the distance from an end of the domain.
 // The default number of samples covers them all.
 constexpr int kSlices = 16;
@@ -75,7 +124,7 @@ ACCURACY_ROWS(InverseErrorFunction,
                {ulps(3.2), ulps(0.51), relative(6.7e-5)},
                {.in_double = erfinv}},
               {FUNCTION(dErfInv),
-               in_long_double(erfinv),
+               erfinv_in_mpfr,
                erfinv_ranges<double>(),
                {ulps(0.55), ulps(0.55), relative(1e-8)}},
               {FUNCTION(sErfcInv),
@@ -83,13 +132,13 @@ ACCURACY_ROWS(InverseErrorFunction,
                ranges_up_to<float>(2),
                kFloatBounds,
                {.in_double = erfcinv, .strided = kFloatBounds}},
-              {FUNCTION(dErfcInv), in_long_double(erfcinv), ranges_up_to<double>(2), kDoubleBounds},
+              {FUNCTION(dErfcInv), erfcinv_in_mpfr, ranges_up_to<double>(2), kDoubleBounds},
               {FUNCTION(sCdfNormInv),
                in_long_double(cdfnorminv),
                ranges_up_to<float>(1),
                kFloatBounds,
                {.in_double = cdfnorminv, .strided = kFloatBounds}},
-              {FUNCTION(dCdfNormInv), in_long_double(cdfnorminv), ranges_up_to<double>(1), kDoubleBounds});
+              {FUNCTION(dCdfNormInv), cdfnorminv_in_mpfr, ranges_up_to<double>(1), kDoubleBounds});
 
 // For a function that runs from `at_low` to its negative. The polynomial pieces begin at `first_regular`.
 template <class T>
