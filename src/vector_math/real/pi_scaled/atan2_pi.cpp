@@ -90,8 +90,10 @@ struct DoubleAtan2pi {
   static auto lanes(F64x2 y, F64x2 x) {
     const AtanReduction reduction = reduce_for_atan(magnitude(y), magnitude(x));
     const Pair<F64x2> t = reduced_tangent(reduction);
+    // A lane whose reduced quotient is not positive, as where the ratio lies at or below its reference point,
+    // goes to the scalar routine, which is nearer there. The sign bit alone marks a negative quotient.
     return Marked{unfold_quadrant(acute_half_turns(reduction.row, t), y, x, 1),
-                  any_magnitude_outside(0x1p-906, 0x1p961, y, x, t.hi)};
+                  any_magnitude_outside(0x1p-906, 0x1p961, y, x, t.hi) | std::bit_cast<Mask<double>>(t.hi)};
   }
 };
 

@@ -136,10 +136,16 @@ std::vector<SpecialCase> atan2pi_cases() {
           {{-kTiny<T>, kTiny<T>}, -0.0, VYX_ERR_DOMAIN, kFlushing}};
 }
 
+// Correctly rounded results whose last bits show how the double kernel forms them. Here the ratio lies below
+// its reference point, and the scalar routine takes the point.
+const std::vector<SpecialCase> kAtan2piLastBits = {
+    {{0x1.1e9a00431c4ep+40, -0x1.5dd68157fe33fp+38}, 0x1.304543736dd71p-1}};
+
 SPECIAL_ROWS(InversePiScaled, {FUNCTION(sAcospi), acospi_cases<float>()}, {FUNCTION(dAcospi), acospi_cases<double>()},
              {FUNCTION(sAsinpi), asinpi_cases<float>()}, {FUNCTION(dAsinpi), asinpi_cases<double>()},
              {FUNCTION(sAtanpi), atanpi_cases<float>()}, {FUNCTION(dAtanpi), atanpi_cases<double>()},
-             {FUNCTION(sAtan2pi), atan2pi_cases<float>()}, {FUNCTION(dAtan2pi), atan2pi_cases<double>()});
+             {FUNCTION(sAtan2pi), atan2pi_cases<float>()}, {FUNCTION(dAtan2pi), atan2pi_cases<double>()},
+             {FUNCTION(dAtan2pi), kAtan2piLastBits});
 
 TEST(InversePiScaled, OnlyTheArcCosineRaisesInvalidAtOne) {
   const auto raises_invalid = [](void (*kernel)(int, const float*, float*)) {
