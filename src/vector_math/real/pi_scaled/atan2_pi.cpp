@@ -84,12 +84,18 @@ struct FloatAtan2pi {
   }
 };
 
+// The series of `reciprocal_correction`, summed from its highest power down. The two orders differ in a last
+// bit now and then, and this one gives this kernel's results.
+F64x2 correction_from_the_top(F64x2 e, F64x2 estimate) {
+  return ((((((e - 1) * e + 1) * e - 1) * e + 1) * e - 1) * e) * estimate;
+}
+
 struct DoubleAtan2pi {
   static Outcome<double> rare(double y, double x) { return atan2pi_of_special(y, x); }
 
   static auto lanes(F64x2 y, F64x2 x) {
     const AtanReduction reduction = reduce_for_atan(magnitude(y), magnitude(x));
-    const Pair<F64x2> t = reduced_tangent(reduction);
+    const Pair<F64x2> t = reduced_tangent<correction_from_the_top>(reduction);
     // A lane whose reduced quotient is not positive, as where the ratio lies at or below its reference point,
     // goes to the scalar routine, which is nearer there. The sign bit alone marks a negative quotient.
     return Marked{unfold_quadrant(acute_half_turns(reduction.row, t), y, x, 1),
