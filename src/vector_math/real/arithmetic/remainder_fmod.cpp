@@ -16,6 +16,19 @@ constexpr int kHalfDigits = by_precision<V>(12, 26);
 template <class T>
 constexpr T kLeastDivisor = by_precision<T>(0x1p-103f, 0x1p-970);
 
+// With nothing flushed the double vector path would be exact from 2^-972 on, and there it would flush a
+// subnormal remainder. With denormals flushed it could also lose the subnormal lower half of such a divisor,
+// or a subnormal partial remainder, and return a normal result wrong from its 24th bit on, or an Fmod off by
+// the whole divisor. So these divisors take the scalar path, which flushes a subnormal remainder over them as
+// the vector path would.
+template <class T>
+constexpr T kLeastFlushingDivisor = by_precision<T>(kLeastDivisor<float>, 0x1p-972);
+
+template <class T>
+bool flushes_remainder(bool flush_denormals, T remainder, T b) {
+  return flush_denormals && biased_exponent(remainder) == 0 && magnitude(b) >= kLeastFlushingDivisor<T>;
+}
+
 // The lanes whose quotient may have more than half the digits. Only sign bits count.
 template <Simd V>
 Mask<V> quotient_may_be_long(V a, V b) {
@@ -68,7 +81,9 @@ struct Remainder {
     // not zero itself, as on the vector path.
     if (flush_denormals && biased_exponent(a) == 0 && !is_zero(a) && !is_zero(b)) return {sign_of(a)};
     if (is_finite(a) && is_finite(b) && !is_zero(a) && !is_zero(b)) {
-      return {bit_xor(remainder_of_magnitudes(magnitude(a), magnitude(b)), sign_of(a))};
+      const T rest = bit_xor(remainder_of_magnitudes(magnitude(a), magnitude(b)), sign_of(a));
+      // A zero keeps its own sign with that of a ORed in, as on the vector path.
+      return {flushes_remainder(flush_denormals, rest, b) ? bit_or(sign_of(rest), sign_of(a)) : rest};
     }
     if (b == 0) return {undefined(), kDomain};
     return {is_infinite(a) ? undefined() : a};
@@ -110,7 +125,8 @@ struct Fmod {
     if (to_bits(magnitude(a)) < to_bits(magnitude(b)))
       return {flush_denormals && biased_exponent(a) == 0 ? sign_of(a) : a};
     T rest = long_division(a, b).rest;
-    if constexpr (std::is_same_v<T, float>) rest -= opaque(0.0f);  // only float results are flushed
+    if constexpr (std::is_same_v<T, float>) rest -= opaque(0.0f);  // float results are flushed here
+    if (flushes_remainder(flush_denormals, rest, b)) rest = 0;
     return {with_sign_of(rest, a)};
   }
 };

@@ -60,8 +60,9 @@ F64x2 expm1_of_moderate(F64x2 x) {
 
   const F64x2 size = magnitude(x);
   if (any(size >= kFarFromOne)) {
-    // The head and 1 are now too far apart for `difference` to keep both, so 1 joins the tail. Once the
-    // head passes 2^53.5, `difference + 1` rounds as well, and the compensation above would cost half an ulp.
+    // The head and 1 are now too far apart for `difference` to keep both, so 1 joins the tail. This goes on
+    // past 37.05426025390625, where the head reaches 2^53.5: from there `difference + 1` rounds as well, the
+    // compensation above loses the 1, and its results would be up to an ulp off.
     result = select((size >= kFarFromOne) & (size < kBeyondOne), (tail - 1) + head, result);
     result = select(x >= kOneIsLost, scale * (unscaled_head + unscaled_tail), result);
   }

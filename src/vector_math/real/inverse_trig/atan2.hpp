@@ -70,7 +70,7 @@ using Atan2Fast = Atan2ByOctants<Vec<T>, atan2_stages::tangent_by_reciprocal<Vec
 // ---- High accuracy ----
 //
 // Left of the axis the acute angle is taken from pi, whose low part goes in first, among the small terms. The
-// bounds on the operands keep every low part normal, so that flushing denormals does no harm.
+// bounds on the operands keep every low part exact, and normal where denormals are flushed.
 
 namespace atan2_stages {
 
@@ -125,8 +125,14 @@ struct FloatAtan2High
 // Worst error found: 0.75 ulp.
 struct DoubleAtan2High
     : InStages<atan2_stages::reduce<F64x2>, atan2_stages::divide_double, atan2_stages::sum_double> {
-  static Mask<double> special(F64x2 y, F64x2 x) {
-    return any_magnitude_outside(0x1p-906, 0x1p961, y, x) | far_apart(y, x);
+  bool flush_denormals = false;
+
+  // Unflushed, a low part that falls below the normal range stays exact. Flushed, the low part of an operand
+  // below about 2^-969, or the correction to the reciprocal of a denominator above about 2^967, may be lost,
+  // and the result with it; the narrower bounds keep them normal.
+  Mask<double> special(F64x2 y, F64x2 x) const {
+    const double low = flush_denormals ? 0x1p-906 : 0x1p-1020, limit = flush_denormals ? 0x1p961 : 0x1p993;
+    return any_magnitude_outside(low, limit, y, x) | far_apart(y, x);
   }
   static double rare(double y, double x) { return atan2_of_special(y, x); }
 

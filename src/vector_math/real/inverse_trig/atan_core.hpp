@@ -128,18 +128,26 @@ inline AtanReduction reduce_for_atan(F64x2 y) {
                          {y_hi * point.c + point.unless_steep(one), point.c * y_lo});
 }
 
+// What to add to an estimate of 1/d whose relative error is e = d estimate - 1: the estimate times
+// -e + e^2 - ... + e^6.
+inline F64x2 reciprocal_correction(F64x2 e, F64x2 estimate) {
+  return (((((e * e - e) * e + e) * e - e) * e + e) * e - e) * estimate;
+}
+
 // t from an estimate of 1/denominator that has at most 24 bits, so that hi is an exact product. The low part
 // is about 2^-12 of it.
+template <auto correction_of = reciprocal_correction>
 inline Pair<F64x2> reduced_tangent(const AtanReduction& reduction, F64x2 estimate) {
   const auto [n_hi, n_lo] = reduction.numerator;
   const F64x2 e = reduction.denominator.lo * estimate + (reduction.denominator.hi * estimate - 1);
-  const F64x2 correction = (((((e * e - e) * e + e) * e - e) * e + e) * e - e) * estimate;
+  const F64x2 correction = correction_of(e, estimate);
   return {n_hi * estimate, n_lo * estimate + (correction * n_hi + n_lo * correction)};
 }
 
 // The same from an estimate that serves over the whole range of double.
+template <auto correction_of = reciprocal_correction>
 inline Pair<F64x2> reduced_tangent(const AtanReduction& reduction) {
-  return reduced_tangent(reduction, high_word_reciprocal(reduction.rounded_denominator));
+  return reduced_tangent<correction_of>(reduction, high_word_reciprocal(reduction.rounded_denominator));
 }
 
 // ---- Polynomials ----

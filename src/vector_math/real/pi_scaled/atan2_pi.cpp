@@ -34,9 +34,15 @@ double of_steep_ratio(double y, double x) {
 }
 
 // A common factor that keeps the larger operand well away from both ends of the range.
-double centring_scale(double y, double x) {
-  const double larger = std::max(y, magnitude(x));
-  return larger >= 0x1p897 ? 0x1p-128 : larger < 0x1p-896 ? 0x1p128 : 1;
+template <Real V>
+V centring_scale(V y, V x) {
+  if constexpr (Simd<V>) {
+    const V larger = max(y, magnitude(x));
+    return select(larger >= 0x1p897, splat(0x1p-128), select(larger < 0x1p-896, splat(0x1p128), splat(1.0)));
+  } else {
+    const double larger = std::max(y, magnitude(x));
+    return larger >= 0x1p897 ? 0x1p-128 : larger < 0x1p-896 ? 0x1p128 : 1;
+  }
 }
 
 // For y >= 0 and an x that is not a NaN.
@@ -72,6 +78,22 @@ Outcome<T> atan2pi_of_special(T y, T x) {
   }
 }
 
+// What `upper_half_turns` gives, in SIMD and bit for bit, for lanes of moderate size whose exponents lie at
+// most 53 apart. It marks those whose ratio is below 1/8, which it does not take.
+Marked<F64x2, Mask<double>> upper_half_turns_in_lanes(F64x2 y, F64x2 x) {
+  const F64x2 scale = centring_scale(y, x);
+  y *= scale;
+  x *= scale;
+  const F64x2 ratio = y / magnitude(x);
+  const F64x2 near_one = atan2_steps::near_one_scale(y);
+  const Pair<F64x2> acute = atan2_steps::atan_from_table(y * near_one, magnitude(x) * near_one, ratio);
+  const auto [sum, error] = two_sum(-acute.hi, splat(kStraightAngle<double>.hi));
+  const Mask<double> left = std::bit_cast<Mask<double>>(x);
+  const Pair<F64x2> angle = {select(left, sum, acute.hi),
+                             select(left, kStraightAngle<double>.lo + (error - acute.lo), acute.lo)};
+  return Marked{rounded_product(shortened(angle), kInversePi), std::bit_cast<Mask<double>>(ratio < 0.125)};
+}
+
 // ---- Kernels. Their bounds keep every low part normal. ----
 
 struct FloatAtan2pi {
@@ -84,14 +106,40 @@ struct FloatAtan2pi {
   }
 };
 
+// The series of `reciprocal_correction`, summed from its highest power down. The two orders differ in a last
+// bit now and then, and this one gives this kernel's results.
+F64x2 correction_from_the_top(F64x2 e, F64x2 estimate) {
+  return ((((((e - 1) * e + 1) * e - 1) * e + 1) * e - 1) * e) * estimate;
+}
+
 struct DoubleAtan2pi {
   static Outcome<double> rare(double y, double x) { return atan2pi_of_special(y, x); }
 
   static auto lanes(F64x2 y, F64x2 x) {
     const AtanReduction reduction = reduce_for_atan(magnitude(y), magnitude(x));
-    const Pair<F64x2> t = reduced_tangent(reduction);
-    return Marked{unfold_quadrant(acute_half_turns(reduction.row, t), y, x, 1),
-                  any_magnitude_outside(0x1p-906, 0x1p961, y, x, t.hi)};
+    const Pair<F64x2> t = reduced_tangent<correction_from_the_top>(reduction);
+    const Mask<double> outside_range = any_magnitude_outside(0x1p-906, 0x1p961, y, x);
+    F64x2 result = unfold_quadrant(acute_half_turns(reduction.row, t), y, x, 1);
+    Mask<double> special = outside_range | any_magnitude_outside(0x1p-906, 0x1p961, t.hi);
+    // A lane whose reduced quotient is not positive, as where the ratio lies at or below its reference point,
+    // takes the scalar routine's result, which is nearer there. Where the operands are of moderate size it
+    // comes from SIMD lanes, bit for bit; the other lanes give them 1 and 1, which raises no flag of its own.
+    const auto exponent = [](F64x2 v) {
+      return std::bit_cast<I64x2>(to_bits(magnitude(v)) >> kFractionBits<double>);
+    };
+    const I64x2 gap = exponent(y) - exponent(x);
+    const Mask<double> not_positive = std::bit_cast<Mask<double>>(to_signed_bits(t.hi) < 1);
+    const Mask<double> in_lanes =
+        not_positive & ~outside_range & ~((gap > kNegligibleGap) | (gap < -kNegligibleGap));
+    special |= not_positive & ~in_lanes;
+    if (any(in_lanes)) {
+      const F64x2 one = splat(1.0);
+      const auto [routine, left_over] =
+          upper_half_turns_in_lanes(select(in_lanes, magnitude(y), one), select(in_lanes, x, one));
+      result = select(in_lanes, with_sign_of(routine, y), result);
+      special |= in_lanes & left_over;
+    }
+    return Marked{result, special};
   }
 };
 

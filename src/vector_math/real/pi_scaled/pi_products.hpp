@@ -12,7 +12,8 @@ inline constexpr Pair<Lane<V>> kSplitInversePi =
     by_precision<V>(Pair{0.318359375f, -4.94902561e-5f}, Pair{0.31830988824367523, -2.0598845603958264e-09});
 
 // Both factors have short heads.
-inline double rounded_product(Pair<double> x, Pair<double> factor) {
+template <class V>
+inline V rounded_product(Pair<V> x, Pair<double> factor) {
   return x.hi * factor.hi + (x.lo * factor.hi + (x.hi * factor.lo + x.lo * factor.lo));
 }
 

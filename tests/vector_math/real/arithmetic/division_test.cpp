@@ -208,9 +208,23 @@ std::vector<SpecialCase> fmod_cases() {
 // All normal numbers, but the divisor's last bit is a subnormal one.
 const SpecialCase kFineDivisor = {{0x1p-952 + 0x1p-974, above(0x1p-972)}, 0x1p-974 - 0x1p-1004};
 
+// Over divisors from 2^-972 on a remainder can still be subnormal, and with denormals flushed it is a zero.
+constexpr double kLowDivisor = 0x1.8p-972, kSubnormalRest = 0x1.8p-1023;
+const std::vector<SpecialCase> kSubnormalRemainders = {
+    {{kLowDivisor + kSubnormalRest, kLowDivisor}, kSubnormalRest, 0, kNotFlushing},
+    {{kLowDivisor + kSubnormalRest, kLowDivisor}, 0.0, 0, kFlushing},
+    {{-kLowDivisor - kSubnormalRest, -kLowDivisor}, -0.0, 0, kFlushing}};
+// The nearest quotient may leave a negative one, whose zero keeps its sign.
+const std::vector<SpecialCase> kNegativeSubnormalRemainders = {
+    {{kLowDivisor - kSubnormalRest, kLowDivisor}, -kSubnormalRest, 0, kNotFlushing},
+    {{kLowDivisor - kSubnormalRest, kLowDivisor}, -0.0, 0, kFlushing}};
+
 SPECIAL_ROWS(Remainders,
     {FUNCTION(dRemainder), {kFineDivisor}},
     {FUNCTION(dFmod), {kFineDivisor}},
+    {FUNCTION(dRemainder), kSubnormalRemainders},
+    {FUNCTION(dRemainder), kNegativeSubnormalRemainders},
+    {FUNCTION(dFmod), kSubnormalRemainders},
     {FUNCTION(sRemainder), remainder_cases<float>()},
     {FUNCTION(dRemainder), remainder_cases<double>()},
     {FUNCTION(sFmod), fmod_cases<float>()},

@@ -136,10 +136,18 @@ std::vector<SpecialCase> atan2pi_cases() {
           {{-kTiny<T>, kTiny<T>}, -0.0, VYX_ERR_DOMAIN, kFlushing}};
 }
 
+// Correctly rounded results whose last bits show how the double kernel forms them. At the first the ratio
+// lies below its reference point, and the scalar routine takes the point; at the second the vector path's
+// correction to its reciprocal is summed from the highest power down.
+const std::vector<SpecialCase> kAtan2piLastBits = {
+    {{0x1.1e9a00431c4ep+40, -0x1.5dd68157fe33fp+38}, 0x1.304543736dd71p-1},
+    {{0x1.604740e38ed14p+8, 0x1.515aa21bfac3ep+30}, 0x1.545e7c5b2d0d6p-24}};
+
 SPECIAL_ROWS(InversePiScaled, {FUNCTION(sAcospi), acospi_cases<float>()}, {FUNCTION(dAcospi), acospi_cases<double>()},
              {FUNCTION(sAsinpi), asinpi_cases<float>()}, {FUNCTION(dAsinpi), asinpi_cases<double>()},
              {FUNCTION(sAtanpi), atanpi_cases<float>()}, {FUNCTION(dAtanpi), atanpi_cases<double>()},
-             {FUNCTION(sAtan2pi), atan2pi_cases<float>()}, {FUNCTION(dAtan2pi), atan2pi_cases<double>()});
+             {FUNCTION(sAtan2pi), atan2pi_cases<float>()}, {FUNCTION(dAtan2pi), atan2pi_cases<double>()},
+             {FUNCTION(dAtan2pi), kAtan2piLastBits});
 
 TEST(InversePiScaled, OnlyTheArcCosineRaisesInvalidAtOne) {
   const auto raises_invalid = [](void (*kernel)(int, const float*, float*)) {
