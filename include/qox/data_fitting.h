@@ -406,8 +406,8 @@ int qox_df_kernel_sDFIntegrate1D(const DFTask1D* task, int64_t method, int64_t n
  *
  * One block of n sites on the calling thread, without a task. Forms 32 write int32_t cells, forms 64 and
  * 64Pack int64_t cells, and the forms without a suffix int32_t cells only if of the two flags below
- * QOX_DF_FLAG_CALLER_CELLS alone is set. data_hint and bin_count are not read. The status is 0 unless a
- * user's routine is called. */
+ * QOX_DF_FLAG_CALLER_CELLS alone is set. data_hint is not read, and bin_count only by the hybrid search.
+ * The status is 0 unless a user's routine is called. */
 
 enum { QOX_DF_FLAG_INT64 = 1, QOX_DF_FLAG_CALLER_CELLS = 2 };
 
@@ -457,10 +457,15 @@ qox_df_sSearchKernel qox_df_kernel_sDFPeakSearch1D;
 qox_df_sSearchKernel32 qox_df_kernel_sDFPeakSearch1D32;
 qox_df_sSearchKernel64 qox_df_kernel_sDFPeakSearch1D64, qox_df_kernel_sDFPeakSearch1D64Pack;
 
-/* Bisection within a bracket from bin_table, or over all of x if that is null. The table has M + 1 pairs of
- * breakpoint indices that enclose M equal bins, the last pair repeated; parameter is M / (x[nx-1] - x[0]).
- * Any M serves: the bin comes from the parameter alone. A task's own tables take M = nx / 16 within 16..1024.
- */
+/* Bisection within a bracket from bin_table, or over all of x if that is null. bin_count is the number M >= 0
+ * of equal bins and parameter is M / (x[nx-1] - x[0]); the table holds M + 1 pairs (lo, hi) of breakpoint
+ * indices with 0 <= lo < hi <= nx - 1. Pair k brackets, x[lo] <= t < x[hi], the sites t of [x[0], x[nx-1])
+ * whose product (t - x[0]) * parameter, rounded in the kernel's precision, truncates to k, and the last pair
+ * repeats the one before. A product beyond M, which rounding gives in float once M passes 2^23, takes pair M,
+ * so any M serves in either precision; a negative bin_count counts as 0. A pair that misses its site costs a
+ * bisection of all of x but never a wrong cell. Where the span is too narrow or too wide for parameter to be
+ * finite and non-zero, sites take pair 0 or pair M, and the single pair (0, nx - 1) with M = 0 serves best. A
+ * task's own tables take M = nx / 16 within 16..1024. */
 qox_df_dSearchKernel qox_df_kernel_dDFHybridSearch1D;
 qox_df_dSearchKernel32 qox_df_kernel_dDFHybridSearch1D32;
 qox_df_dSearchKernel64 qox_df_kernel_dDFHybridSearch1D64, qox_df_kernel_dDFHybridSearch1D64Pack;

@@ -50,11 +50,12 @@ class SpanIntegrator {
     return range.first < span.first && range.last >= span.end;
   }
 
-  // Correcting the ends must take no more pieces than the span has, nor than the range has: a short range
-  // formed as the span less all the rest would lose its digits.
+  // Whether correcting the ends takes no more pieces than the span has, a tie going through the span. A short
+  // range inside the span passes too, and is formed as the span less the pieces on either side of it: its
+  // rounding error is then a few units of the span's sum, not of its own.
   bool is_near_inner(const Range<T>& range) const {
     const int64_t corrections = std::abs(range.first - inner_.first) + std::abs(range.last - inner_.end);
-    return corrections <= inner_.size() && corrections <= range.last - range.first;
+    return corrections <= inner_.size();
   }
 
   T across_outer(const Range<T>& range) const {

@@ -73,10 +73,12 @@ int interpolate_many(const Request<T>& request, Threading threading) {
   return BlockRunner<T>(request, area.buffers, rows).run(parallel.sites_done(), n);
 }
 
-// Whether the task has what this call reads, and the caller's integers can hold its cells.
+// Whether the task has what this call reads, and the caller's integers can hold the cells it returns.
+// Returned cells reach nx, which 32-bit cells cannot hold beyond INT32_MAX; given cells are taken as they
+// come, so a call that only reads them goes ahead whatever nx.
 template <class T>
 int check_task(const InterpolationCall<T>& call, SplineKind kind) {
-  if (call.exchanges_cells() && !cells_fit_caller(call.task)) return QOX_DF_BAD_NX;
+  if (call.returns_cells() && !cells_fit_caller(call.task)) return QOX_DF_BAD_NX;
   if (call.routines.all()) return QOX_DF_OK;
   if (reads_values(kind)) return has_values(call.task) ? QOX_DF_OK : QOX_DF_NO_VALUES;
   return has_coefficients(call.task) ? QOX_DF_OK : QOX_DF_NO_COEFFICIENTS;

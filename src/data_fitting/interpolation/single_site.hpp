@@ -29,7 +29,8 @@ int64_t single_cell(const InterpolationCall<T>& call, const Partition<T>& partit
   if (task.xhint == QOX_DF_X_NEARLY_UNIFORM) {
     return QuasiUniformRule<T>{task.nx, partition.x, mean_cells_per_unit(partition)}(t);
   }
-  return HybridRule<T>(task.nx, partition.x, task.bin_table, static_cast<T>(task.bin_scale))(t);
+  return HybridRule<T>(task.nx, partition.x, task.bin_table, task.bin_count,
+                       static_cast<T>(task.bin_scale))(t);
 }
 
 // Nothing has cleared the result, so orders beyond the degree are written as zeros.

@@ -6,9 +6,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
+#include <type_traits>
 
 #include "data_fitting/task/bin_table.hpp"
 
@@ -100,16 +101,22 @@ struct PeakRule {
 };
 
 // The bin table brackets the site and bisection does the rest. A NaN gets cell nx.
+//
+// A table that no longer describes x, because the caller changed the breakpoints in place, or one built
+// for another scale may name a bracket that misses the site. Each bracket is therefore checked against
+// the site, and a miss bisects the whole partition: any table whose pairs lie inside 0..nx-1 gives the
+// right cell, and a stale one only costs time.
 template <class T>
 class HybridRule {
  public:
   // Without a table the bracket is the whole partition.
-  HybridRule(int64_t nx, const T* x, const DFSearchBinTable* table, T bins_per_unit)
+  HybridRule(int64_t nx, const T* x, const DFSearchBinTable* table, int64_t bin_count, T bins_per_unit)
       : nx_(nx),
         x_(x),
         first_(x[0]),
         last_(x[nx - 1]),
         table_(nx - 1 > kLeastWidth ? table : nullptr),
+        last_bin_(last_bin_of(bin_count)),
         bins_per_unit_(bins_per_unit) {}
 
   int64_t operator()(T t) const {
@@ -117,6 +124,8 @@ class HybridRule {
     if (!(t < last_)) return t == last_ ? nx_ - 1 : nx_;
     if (table_ == nullptr) return bisect(x_, 0, nx_ - 1, t);
     const auto [low, high] = table_[bin(t)];
+    if (!(x_[low] <= t && t < x_[high])) [[unlikely]]
+      return bisect_all(x_, nx_, t);
     if (high - low > kLeastWidth) return bisect(x_, low, high - low, t);
     return bisect(x_, std::min(low, nx_ - 1 - kLeastWidth), kLeastWidth, t);
   }
@@ -126,21 +135,36 @@ class HybridRule {
   // same five steps, which is cheaper than mispredicting how many each needs.
   static constexpr int64_t kLeastWidth = 32;
 
-  // The bin of a site of [x[0], x[nx-1]) by the table's own scale, whatever its number of bins: a table
-  // holds a pair for every bin that such a site reaches. A span too narrow for the reciprocal of its
-  // length to be finite has an infinite scale, and one too wide for its difference to be finite the
-  // scale 0 with an infinite difference; no bin is then defined, every pair of such a table brackets the
-  // whole partition, and bin 0 is taken.
+  // The bin of a site of [x[0], x[nx-1]) by the table's own scale, held within the table: rounding can
+  // carry a float position past the last bin when there are more bins than a float resolves, and a scale
+  // that does not fit the table sends it anywhere. A NaN position, from a span too wide for its length
+  // to be finite, takes bin 0. Both comparisons are written so as to compile to a maximum and a minimum.
   int64_t bin(T t) const {
     const T position = (t - first_) * bins_per_unit_;
-    if (!(position > 0 && std::isfinite(position))) return 0;
-    return truncate_within(position, std::numeric_limits<int64_t>::max());
+    const T at_least_0 = position > 0 ? position : 0;
+    return static_cast<int64_t>(at_least_0 < last_bin_ ? at_least_0 : last_bin_);
+  }
+
+  // Out of line, so that the loop over sites holds only the usual path.
+  [[gnu::cold, gnu::noinline]] static int64_t bisect_all(const T* x, int64_t nx, T t) {
+    return bisect(x, 0, nx - 1, t);
+  }
+
+  // The largest T not above the number of bins. Where rounding the count goes up, the T below it is the
+  // one whose encoding is one less, as for any positive finite number.
+  static T last_bin_of(int64_t bins) {
+    using Bits = std::conditional_t<sizeof(T) == 8, uint64_t, uint32_t>;
+    const int64_t most = std::clamp<int64_t>(bins, 0, int64_t{1} << 62);
+    const T last = static_cast<T>(most);
+    if (static_cast<int64_t>(last) <= most) return last;
+    return std::bit_cast<T>(static_cast<Bits>(std::bit_cast<Bits>(last) - 1));
   }
 
   int64_t nx_;
   const T* x_;
   T first_, last_;
   const DFSearchBinTable* table_;
+  T last_bin_;
   T bins_per_unit_;
 };
 

@@ -68,7 +68,9 @@ int find_cells(const CellSearch<T>& search, int64_t n, const T* sites, Cell* cel
     case kQuasiUniform: apply(QuasiUniformRule<T>{nx, x, parameter}, n, sites, cells); break;
     case kSorted: find_sorted(search, n, sites, cells, running_cell); break;
     case kPeak: apply(PeakRule<T>{nx, x, truncate_within(parameter, nx)}, n, sites, cells); break;
-    case kHybrid: apply(HybridRule<T>(nx, x, search.bin_table, parameter), n, sites, cells); break;
+    case kHybrid:
+      apply(HybridRule<T>(nx, x, search.bin_table, search.bin_count, parameter), n, sites, cells);
+      break;
     case kUserDef:
     case kUniUserDef: return ask_user(search, n, sites, cells, found);
   }

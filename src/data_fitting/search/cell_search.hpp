@@ -30,6 +30,7 @@ struct CellSearch {
   // hybrid one, the likely cell for the peak search.
   T parameter;
   const DFSearchBinTable* bin_table;  // may be null
+  int64_t bin_count;                  // the table holds bin_count + 1 pairs, the last a repeat
   UserSearch<T> user;
 };
 

@@ -33,10 +33,10 @@ using namespace qox::fitting;
 
 #define QOX_SEARCH_KERNEL(name, method, T, Start, Cell)                                                   \
   int name(int64_t nx, const T* x, int64_t n, const T* sites, Start* start_cell, const T* /*data_hint*/,  \
-           int64_t /*bin_count*/, const int64_t* bin_table, Cell* cells, int64_t flags,                   \
+           int64_t bin_count, const int64_t* bin_table, Cell* cells, int64_t flags,                       \
            DFSearchCallback<T> routine, void* params, const int32_t* side, int32_t* found, T parameter) { \
     const auto* bins = reinterpret_cast<const DFSearchBinTable*>(bin_table);                              \
-    const CellSearch<T> search{method, nx, x, parameter, bins, {routine, params, side}};                  \
+    const CellSearch<T> search{method, nx, x, parameter, bins, bin_count, {routine, params, side}};       \
     return search_block(search, n, sites, start_cell, cells, flags, found);                               \
   }
 

@@ -54,8 +54,13 @@ T search_parameter(SearchMethod method, const DFTask1D& task, const T* data_hint
 template <class T>
 CellSearch<T> plan_search(SearchMethod method, const DFTask1D& task, const T* data_hint,
                           const UserSearch<T>& user) {
-  return {method,         task.nx, breakpoints<T>(task), search_parameter(method, task, data_hint),
-          task.bin_table, user};
+  return {method,
+          task.nx,
+          breakpoints<T>(task),
+          search_parameter(method, task, data_hint),
+          task.bin_table,
+          task.bin_count,
+          user};
 }
 
 }  // namespace qox::fitting

@@ -25,7 +25,7 @@ constexpr int64_t bin_count_for(int64_t nx) {
 
 // The bin of a value, in 0..bin_count whatever the arguments; NaN gives 0. `scale` is in bins per
 // unit length. The search forms the same product in the same precision, so that both round alike, and
-// takes the bin without the bound, which a table of another size would not share.
+// holds it within the same count.
 template <class T>
 int64_t bin_of(T value, T left_end, T scale, int64_t bin_count) {
   const T position = (value - left_end) * scale;

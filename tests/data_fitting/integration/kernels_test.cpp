@@ -125,5 +125,67 @@ TYPED_TEST(Kernels, TakeTheSpanFromItsSums) {
   });
 }
 
+// f = 1 on the breakpoints 0..29 with false sums over the span cells 3, 4, 20 and 21, whose pieces 3..18 and
+// 2..19 hold 16 and 18: a pair's excess over its length shows which sum it took. A pair goes through the
+// inner sum when its ends lie, in all, no more pieces from the sum's ends than the sum holds, however short.
+TYPED_TEST(Kernels, PairsTakeTheSumThatTheirDistanceFromItChooses) {
+  using T = TypeParam;
+  constexpr int64_t kNx = 30;
+  constexpr T kInner = 1000, kOuter = 5000, kInnerExcess = kInner - 16, kOuterExcess = kOuter - 18;
+  const struct {
+    int64_t lower, upper;  // pieces of the two limits, each limit in the middle of its piece
+    T excess;
+  } cases[] = {
+      {1, 25, kOuterExcess},
+      {2, 19, kInnerExcess},
+      {2, 25, kInnerExcess},
+      {1, 18, kInnerExcess},
+      {5, 17, kInnerExcess},
+      {10, 11, kInnerExcess},
+      {11, 10, -kInnerExcess},
+      {11, 11, 0},
+      {21, 25, 0},
+      {0, 2, 0},
+  };
+  const struct {
+    decltype(pick<T>(qox_df_kernel_s_IntegrateCubSpline, qox_df_kernel_d_IntegrateCubSpline)) kernel;
+    int64_t order;
+  } kinds[] = {
+      {pick<T>(qox_df_kernel_s_IntegrateLinearSpline, qox_df_kernel_d_IntegrateLinearSpline), 2},
+      {pick<T>(qox_df_kernel_s_IntegrateQuadSpline, qox_df_kernel_d_IntegrateQuadSpline), 3},
+      {pick<T>(qox_df_kernel_s_IntegrateCubSpline, qox_df_kernel_d_IntegrateCubSpline), 4},
+      {pick<T>(qox_df_kernel_s_IntegrateArbSpline, qox_df_kernel_d_IntegrateArbSpline), 5},
+  };
+  std::vector<T> breakpoints(kNx), lower, upper;
+  std::vector<int64_t> lower_cells, upper_cells;
+  for (int64_t i = 0; i < kNx; ++i) breakpoints[i] = static_cast<T>(i);
+  for (const auto& pair : cases) {
+    lower.push_back(static_cast<T>(pair.lower) + T(0.5));
+    upper.push_back(static_cast<T>(pair.upper) + T(0.5));
+    lower_cells.push_back(pair.lower + 1);
+    upper_cells.push_back(pair.upper + 1);
+  }
+  const T sums[] = {kInner, kOuter};
+  for (const auto& [kernel, order] : kinds) {
+    std::vector<T> coefficients(order * (kNx - 1));
+    for (int64_t piece = 0; piece < kNx - 1; ++piece) coefficients[order * piece] = 1;
+    const T* coeff[] = {coefficients.data()};
+    for (const bool uniform : {false, true}) {
+      const T ends[] = {0, kNx - 1};
+      std::vector<T> result(std::size(cases));
+      EXPECT_EQ(kernel(kNx, uniform ? ends : breakpoints.data(), uniform ? QOX_DF_X_UNIFORM : 0, coeff,
+                       std::ssize(cases), lower.data(), lower_cells.data(), upper.data(), upper_cells.data(),
+                       nullptr, 0, nullptr, 1, 0, 0, order, 0, 0, nullptr, nullptr, result.data(), nullptr,
+                       nullptr, nullptr, nullptr, nullptr, nullptr, 1, 3, 4, 20, 21, sums, uniform ? 1 : 0),
+                0);
+      for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& [from, to, excess] = cases[i];
+        EXPECT_EQ(result[i], static_cast<T>(to - from) + excess)
+            << "order " << order << (uniform ? ", uniform" : "") << ", pieces " << from << " to " << to;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qox::test::integration

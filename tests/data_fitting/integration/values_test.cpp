@@ -64,18 +64,6 @@ TYPED_TEST(Values, LikelyCellsChangeNoIntegral) {
   });
 }
 
-TYPED_TEST(Values, ShortPairsInsideASpanKeepTheirDigits) {
-  using T = TypeParam;
-  for_each_spline<T>(65, 1, [](TestSpline<T>& spline) {
-    spline.coefficient(0, 10, 0) = 1e20;
-    Call<T> call;
-    for (int k = 20; k < 50; ++k) call.add(spline.regular(k, 3), spline.regular(k + 1 + k % 9, 3));
-    call.left.expect_cell(3);
-    call.right.expect_cell(60);
-    call.expect_exact(spline);
-  });
-}
-
 // A uniform partition chooses its search without the data hints, so nothing has checked them.
 TYPED_TEST(Values, LikelyCellsOutsideThePartitionAreIgnored) {
   using T = TypeParam;

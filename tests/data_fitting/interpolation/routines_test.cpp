@@ -201,6 +201,13 @@ TEST(WidePartition, ReachesRoutinesWithWidePieces) {
     call.compute_type = QOX_DF_COMPUTE_CELLS;
     EXPECT_EQ(call.run(task, 1, wide), wide ? QOX_DF_OK : QOX_DF_BAD_NX);
     EXPECT_EQ(call.cells, wide ? (Cells{0, kIntervals - 4, kIntervals + 1}) : Cells(3, -1));
+
+    // Given cells are only read, so 32-bit ones serve too; the interior site takes the piece of its own.
+    call.compute_type = QOX_DF_CELLS_GIVEN;
+    call.cells = {1, 7, 1};
+    EXPECT_EQ(call.run(task, 1, wide), QOX_DF_OK);
+    EXPECT_EQ(column(call.result, 1), (std::vector<double>{0, 6, kIntervals - 1}));
+    EXPECT_EQ(call.cells, (Cells{1, 7, 1}));
   }
 }
 

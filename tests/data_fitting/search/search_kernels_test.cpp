@@ -20,6 +20,7 @@ struct Block {
   std::vector<T> sites;
   T parameter;
   const int64_t* bin_table = nullptr;
+  int64_t bin_count = 0;
   int64_t start_cell = 0;
   int routine_status = 0;
   std::vector<int64_t> cells = {};
@@ -29,9 +30,9 @@ struct Block {
     std::vector<Cell> written(sites.size(), -1);
     std::vector<int32_t> found(sites.size(), -1);
     auto start = static_cast<Start>(start_cell);
-    const int status =
-        kernel(partition.nx, partition.x.data(), sites.size(), sites.data(), &start, nullptr, 0, bin_table,
-               written.data(), flags, leave_open<T>, &routine_status, &kSide, found.data(), parameter);
+    const int status = kernel(partition.nx, partition.x.data(), sites.size(), sites.data(), &start, nullptr,
+                              bin_count, bin_table, written.data(), flags, leave_open<T>, &routine_status,
+                              &kSide, found.data(), parameter);
     start_cell = start;
     cells.assign(written.begin(), written.end());
     return status;
@@ -86,7 +87,7 @@ TYPED_TEST(SearchKernelTest, HybridReadsTheCallersTableWithinBounds) {
     table[2 * bin] = 4 * std::min<int64_t>(bin, 15);
     table[2 * bin + 1] = table[2 * bin] + 4;
   }
-  Block<T> block{partition, partition.sites(400), 0.5, table.data()};
+  Block<T> block{partition, partition.sites(400), 0.5, table.data(), 16};
   block.template run<int32_t, int32_t>(QOX_TWIN(T, DFHybridSearch1D32));
   EXPECT_EQ(block.cells, partition.cells(block.sites));
 }
@@ -123,7 +124,7 @@ TYPED_TEST(SearchKernelTest, HybridTakesTheBinsOfAnyTable) {
   for (const int64_t bins : {3, 67, 500}) {
     const T scale = static_cast<T>(bins) / (partition.x.back() - partition.x.front());
     const std::vector<int64_t> table = table_of(partition.x, bins, scale);
-    Block<T> block{partition, sites, scale, table.data()};
+    Block<T> block{partition, sites, scale, table.data(), bins};
     const auto check = [&]<class Start, class Cell>(auto kernel, Start, Cell, int64_t flags) {
       block.template run<Start, Cell>(kernel, flags);
       EXPECT_EQ(block.cells, partition.cells(sites)) << bins;
@@ -132,6 +133,41 @@ TYPED_TEST(SearchKernelTest, HybridTakesTheBinsOfAnyTable) {
     check(QOX_TWIN(T, DFHybridSearch1D64), int64_t(), int64_t(), 0);
     check(QOX_TWIN(T, DFHybridSearch1D64Pack), int64_t(), int64_t(), 0);
     check(QOX_TWIN(T, DFHybridSearch1D), int64_t(), int64_t(), 0);
+  }
+}
+
+// The scale alone would send these sites past the table or into bins that do not hold them: a caller's
+// scale 25 times the table's, and spans whose scale is infinite (subnormal) or 0 (beyond the largest
+// number) beside tables of 16 bins measured on a scaled copy of the breakpoints.
+TYPED_TEST(SearchKernelTest, HybridStaysInItsTableWhereTheScaleMisleadsIt) {
+  using T = TypeParam;
+  constexpr T kTiny = std::numeric_limits<T>::denorm_min(), kHuge = std::numeric_limits<T>::max();
+  const struct {
+    T spacing, first, measure;  // breakpoint i is first + i * spacing, measured as multiples of `measure`
+    int64_t bins;
+    T scale_factor;
+  } cases[] = {
+      {1, 0, 1, 4, 25},
+      {kTiny, 0, kTiny, 16, 1},
+      {kHuge / 64, -kHuge, kHuge / 64, 16, 1},
+  };
+  for (const auto& [spacing, first, measure, bins, scale_factor] : cases) {
+    SamplePartition<T> partition(124, 0);
+    std::vector<T> measured(partition.nx);
+    for (int64_t i = 0; i < partition.nx; ++i) {
+      partition.breakpoints[i] = first + static_cast<T>(i) * spacing;
+      measured[i] = partition.breakpoints[i] / measure;
+    }
+    partition.x = partition.breakpoints;
+    const std::vector<int64_t> table =
+        table_of(measured, bins, static_cast<T>(bins) / (measured.back() - measured.front()));
+    std::vector<T> sites;
+    for (const T t : partition.x)
+      sites.insert(sites.end(), {t, std::nextafter(t, kHuge), std::nextafter(t, -kHuge)});
+    const T scale = static_cast<T>(bins) / (partition.x.back() - partition.x.front()) * scale_factor;
+    Block<T> block{partition, sites, scale, table.data(), bins};
+    block.template run<int64_t, int64_t>(QOX_TWIN(T, DFHybridSearch1D64));
+    EXPECT_EQ(block.cells, partition.cells(sites)) << spacing;
   }
 }
 

@@ -123,6 +123,21 @@ TYPED_TEST(SearchTest, HybridSurvivesAnEditOfThePartition) {
   EXPECT_EQ(search_by<T>(kHybrid, after.sites(500), 0, threads(1)).run(task), after.cells(after.sites(500)));
 }
 
+// The breakpoints scaled in place, where the task cannot see it: its table and scale still describe the old
+// ones, on the search's own path for a few sites and on the method's for many.
+TYPED_TEST(SearchTest, HybridSurvivesBreakpointsChangedInPlace) {
+  using T = TypeParam;
+  SamplePartition<T> partition(1000, QOX_DF_X_IRREGULAR);
+  for (int i = 0; i < 1000; ++i) partition.breakpoints[i] = T(i) / 999;
+  const OwnedTask task = new_task(1000, partition.breakpoints.data(), QOX_DF_X_IRREGULAR, false);
+  for (T& x : partition.breakpoints) x *= 1000;
+  for (const int64_t n : {1, 500}) {
+    std::vector<T> sites(n, T(900.5));
+    for (int64_t i = 1; i < n; ++i) sites[i] = T(2.5) * static_cast<T>(i) - 100;
+    EXPECT_EQ(search_by<T>(kHybrid, sites, 0, threads(1)).run(task), partition.cells(sites)) << n;
+  }
+}
+
 // A span so narrow that its bins per unit length overflow, and one whose length overflows.
 TYPED_TEST(SearchTest, HybridOnSpansBeyondTheRangeOfItsScale) {
   using T = TypeParam;
