@@ -1,4 +1,8 @@
 // Delivering, skipping and selecting, against the definition of a point by its index.
+#include <algorithm>
+#include <cfenv>
+#include <cfloat>
+
 #include "statistics/quasi_random/user_blocks.hpp"
 #include "support/core_faults.hpp"
 #include "support/threads.hpp"
@@ -12,6 +16,7 @@ std::vector<T> scaled(const Words& words, uint32_t kept_bits, T a, T b) {
   return take<T>(words.size(), [&, i = 0]() mutable { return T(words[i++] & kept_bits) * unit + a; });
 }
 constexpr uint32_t kTop31Bits = ~1u, kAllBits = ~0u;
+constexpr uint32_t kEveryComponent = ~0u;
 
 int select(const Stream& stream, uint32_t component) {
   return __rudLeapfrogStream(stream, component, QOX_RNG_LEAPFROG_COMPONENT);
@@ -111,6 +116,46 @@ TEST(QuasiRandomOutput, EndsAtTheLastIndex) {
     EXPECT_EQ(stream.row().iGenerate(stream, 1, nullptr), -1012);
     EXPECT_EQ(select(stream, 0), -1002);
     EXPECT_EQ(stream.state(), last);
+  }
+}
+
+// Under upward rounding the width of [-max, 2^-1022] overflows, and the draw is made again on the halves. It
+// must leave the stream where one draw leaves it, also where the current point lies in a chunk.
+TEST(QuasiRandomOutput, DrawAgainOnTheHalvesLeavesTheStreamWhereOneDrawDoes) {
+  const auto on_halves = []<class T>(const Words& words, T a, T b) {
+    std::fesetround(FE_UPWARD);
+    std::vector<T> values = scaled(words, kTop31Bits, a / 2, b / 2);
+    std::fesetround(FE_TONEAREST);
+    for (T& x : values) x = std::clamp(2 * x, a, b);
+    return values;
+  };
+  const auto draw = [](Stream& stream, int n, auto a, auto b) {
+    std::fesetround(FE_UPWARD);
+    const auto values = stream.uniform(n, a, b);
+    std::fesetround(FE_TONEAREST);
+    return values;
+  };
+  const struct {
+    uint32_t dimension, selected;
+  } cases[] = {{1, kEveryComponent}, {3, kEveryComponent}, {319, kEveryComponent}, {3, 1}};
+  for (const int id : kQuasiRandomIds) {
+    for (const auto [dimension, selected] : cases) {
+      SCOPED_TRACE(testing::Message() << id << " " << dimension << " " << selected);
+      const RandomDirections directions{dimension};
+      Stream stream(id, directions.seed());
+      stream.words(2);
+      uint64_t place = 2, index = 2;  // the index in the selected component, which gave a value of point 1
+      if (selected != kEveryComponent) ASSERT_EQ(select(stream, selected), 0);
+      const auto next = [&](int n) {
+        if (selected == kEveryComponent) return directions.values(std::exchange(place, place + n), n);
+        return take(n, [&] { return directions.coordinate(index++, selected); });
+      };
+      for (const int n : {5, 1000}) {
+        ASSERT_EQ(draw(stream, n, -DBL_MAX, 0x1p-1022), on_halves(next(n), -DBL_MAX, 0x1p-1022));
+        ASSERT_EQ(draw(stream, n, -FLT_MAX, 0x1p-126f), on_halves(next(n), -FLT_MAX, 0x1p-126f));
+      }
+      EXPECT_EQ(stream.words(7), next(7));
+    }
   }
 }
 
