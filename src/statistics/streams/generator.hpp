@@ -168,11 +168,12 @@ SignedBits<V> order_key(V x) {
 }
 
 // A rule rounds just outside [a, b] where the interval is a few units wide or subnormal, or under a directed
-// rounding: such numbers become the nearer end, and every other number keeps its bits.
+// rounding: such numbers become the nearer end, and every other number keeps its bits. Where a = b is
+// subnormal, a flush mode takes every number off it, to zero.
 template <class T>
 void keep_within(int n, T* r, T a, T b) {
   const auto low = order_key(a), high = order_key(b);
-  if (!is_finite(a) || !is_finite(b) || !(low < high)) return;
+  if (!is_finite(a) || !is_finite(b) || !(low <= high)) return;
   if (compares_quietly(a, b) && all_within(n, r, a, b)) return;
   const auto clamp = [=]<class V>(V x) {
     using Keys = SignedBits<V>;
