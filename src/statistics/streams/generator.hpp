@@ -260,10 +260,11 @@ int uniform_between(Generator& generator, int n, T* r, T a, T b) {
     status = uniform_numbers(generator, n, r, a, b);
   else if (halves_exactly(a, b))
     status = uniform_on_halves(generator, n, r, a, b);
-  else if (kCanGoBack)
+  else if constexpr (kCanGoBack)
     status = uniform_or_on_halves(generator, n, r, a, b);
-  else
-    status = uniform_numbers(generator, n, r, a, b);
+  else  // such a stream tells ahead whether its rule would overflow
+    status = generator.overflows(a, b) ? uniform_on_halves(generator, n, r, a, b)
+                                       : uniform_numbers(generator, n, r, a, b);
   if (status >= 0 && !(ordinary && rule_keeps_within<Generator>(n, a, b))) keep_within(n, r, a, b);
   return status;
 }
