@@ -188,6 +188,43 @@ TEST(QuasiRandomThreads, TakeLargeBatchesOnly) {
   expect_batch(QOX_BRNG_SOBOL, 1003, 64, kTop31Bits);
 }
 
+// The workers are made by the first threaded batch, here under a flush mode; each batch then rounds and
+// flushes as its caller does.
+TEST(QuasiRandomThreads, FollowTheCallersRoundingAndFlush) {
+  threads(4);
+  const RandomDirections directions{1003};
+  const int n = 1003 * 64;
+  const Words words = directions.values(0, n);
+  const struct {
+    int rounding;
+    unsigned flush;
+  } modes[] = {{FE_TONEAREST, 0x8040},
+               {FE_TONEAREST, 0},
+               {FE_UPWARD, 0},
+               {FE_DOWNWARD, 0x8000},
+               {FE_TOWARDZERO, 0x40}};
+  const auto check = [&]<class T>(T a, T b) {
+    fenv_t normal;
+    std::fegetenv(&normal);
+    for (const auto& [rounding, flush] : modes) {
+      SCOPED_TRACE(testing::Message() << a << " " << rounding << " " << flush);
+      Stream stream(QOX_BRNG_SOBOL, directions.seed());
+      fenv_t mode = normal;
+      mode.__mxcsr |= flush;
+      std::fesetenv(&mode);
+      std::fesetround(rounding);
+      const std::vector<T> values = stream.uniform(n, a, b);
+      std::vector<T> expected = scaled(words, kAllBits, a, b);
+      std::fesetenv(&normal);
+      for (T& x : expected) x = std::clamp(x, a, b);
+      EXPECT_TRUE(values == expected);
+    }
+  };
+  check(0x1p-1074, 0x1p-1040);
+  check(0x1p-149f, 0x1p-130f);
+  check(-1.0, 2.5);
+}
+
 TEST(QuasiRandomThreads, AreNotNeeded) {
   threads(4);
   for (const char* name : {"qox_rud_serv_threader_get_num_threads_limit", "qox_rud_serv_threader_for"}) {
