@@ -95,4 +95,25 @@ class SseGuard {
   bool loaded_;
 };
 
+// Takes the rounding and flush bits of another thread's MXCSR, read there, and gives this thread its own back
+// at the end. Exception masks and flags stay this thread's.
+class BorrowedSseMode {
+ public:
+  static constexpr uint32_t kBits = mxcsr::kRounding | mxcsr::kFlushDenormals;
+
+  explicit BorrowedSseMode(uint32_t lender) : own_(mxcsr::read() & kBits), loaded_((lender & kBits) != own_) {
+    if (loaded_) mxcsr::load((mxcsr::read() & ~kBits) | (lender & kBits));
+  }
+  BorrowedSseMode(const BorrowedSseMode&) = delete;
+  BorrowedSseMode& operator=(const BorrowedSseMode&) = delete;
+  ~BorrowedSseMode() {
+    asm volatile("" : : : "memory");
+    if (loaded_) mxcsr::load((mxcsr::read() & ~kBits) | own_);
+  }
+
+ private:
+  uint32_t own_;
+  bool loaded_;
+};
+
 }  // namespace qox

@@ -62,6 +62,14 @@ Function* core_routine(const char* name) {
   return reinterpret_cast<Function*>(qox_serv_load_thread_fun(name));
 }
 
+// The core library's workers keep the floating-point mode that they were made with. Each one rounds and
+// flushes a strip as the caller does, who also judged by that mode whether the numbers need the clamp.
+template <class Rule>
+struct SharedBatch {
+  Batch<Rule> batch;
+  uint32_t callers_mode;
+};
+
 // False, with nothing done, if the core library offers no more than one thread.
 template <class Rule>
 bool put_points_in_parallel(Batch<Rule> batch) {
@@ -70,9 +78,12 @@ bool put_points_in_parallel(Batch<Rule> batch) {
   if (!thread_limit || thread_limit() < 2) return false;
   const auto parallel_for = core_routine<decltype(qox_rud_serv_threader_for)>("qox_rud_serv_threader_for");
   if (!parallel_for) return false;
-  parallel_for(strip_count(batch.dimension), 0, &batch,
-               [](int strip, int /*thread*/, int /*threads*/, void* shared) {
-                 put_strip(*static_cast<const Batch<Rule>*>(shared), strip);
+  SharedBatch<Rule> shared{batch, mxcsr::read()};
+  parallel_for(strip_count(batch.dimension), 0, &shared,
+               [](int strip, int /*thread*/, int /*threads*/, void* context) {
+                 const auto& [strips, callers_mode] = *static_cast<const SharedBatch<Rule>*>(context);
+                 const BorrowedSseMode mode(callers_mode);
+                 put_strip(strips, strip);
                });
   return true;
 }

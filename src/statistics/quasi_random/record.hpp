@@ -88,6 +88,10 @@ struct QuasiRandom {
 
   int words(int n, uint32_t* r) { return uniform(n, r); }
 
+  // The current point may lie in a chunk, which a copy of the record would not hold.
+  Position mark() const { return position; }
+  void go_back(Position earlier) { sequence().go_back(earlier); }
+
   template <class T>
   static std::array<T, 4> extreme_numbers(T a, T b) {
     return Sequence::extreme_numbers(a, b);

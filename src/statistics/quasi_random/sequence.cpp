@@ -44,4 +44,18 @@ int Sequence::skip(uint64_t count) const {
   return QOX_RNG_OK;
 }
 
+// Each step flips one bit of the index's Gray code and the direction number of that bit in the point. So the
+// point goes back by the directions of the bits in which the two codes differ, whatever it held.
+void Sequence::go_back(Position earlier) const {
+  const auto [index, dimension, selected, owed] = position;
+  const uint32_t begin = selected == kAllComponents ? 0 : selected;
+  const uint32_t end = selected == kAllComponents ? dimension : selected + 1;
+  for (uint32_t flipped = (index ^ index >> 1) ^ (earlier.index ^ earlier.index >> 1); flipped != 0;
+       flipped &= flipped - 1) {
+    const uint32_t* plane = planes + std::countr_zero(flipped) * plane_width;
+    for (uint32_t k = begin; k < end; ++k) point[k] ^= plane[k];
+  }
+  position = earlier;
+}
+
 }  // namespace qox::rng

@@ -50,6 +50,9 @@ struct Sequence {
   int select(uint32_t component) const;
   int skip(uint64_t count) const;
 
+  // Takes back the values delivered since the stream stood at `earlier`.
+  void go_back(Position earlier) const;
+
   // These write the next n > 0 values. The index must be able to grow by n.
   void generate(int n, uint32_t* r) const;
   template <class T>

@@ -61,6 +61,14 @@ struct AbstractStream {
     return QOX_RNG_ERROR_WRONG_OUTPUT_TYPE;
   }
 
+  // Whether the scale of the caller's numbers onto [a, b) is infinite, when every number it gives is
+  // infinite or a NaN. Under a directed rounding b - a overflows for ends that cannot be halved exactly.
+  template <class Wanted>
+  bool overflows([[maybe_unused]] Wanted a, [[maybe_unused]] Wanted b) const {
+    if constexpr (std::is_same_v<T, Wanted>) return !is_finite((b - a) / (range.high - range.low));
+    return false;
+  }
+
   template <class Wanted>
   int uniform(int n, Wanted* r, [[maybe_unused]] Wanted a, [[maybe_unused]] Wanted b) {
     if constexpr (std::is_same_v<T, Wanted>) {

@@ -168,11 +168,12 @@ SignedBits<V> order_key(V x) {
 }
 
 // A rule rounds just outside [a, b] where the interval is a few units wide or subnormal, or under a directed
-// rounding: such numbers become the nearer end, and every other number keeps its bits.
+// rounding: such numbers become the nearer end, and every other number keeps its bits. Where a = b is
+// subnormal, a flush mode takes every number off it, to zero.
 template <class T>
 void keep_within(int n, T* r, T a, T b) {
   const auto low = order_key(a), high = order_key(b);
-  if (!is_finite(a) || !is_finite(b) || !(low < high)) return;
+  if (!is_finite(a) || !is_finite(b) || !(low <= high)) return;
   if (compares_quietly(a, b) && all_within(n, r, a, b)) return;
   const auto clamp = [=]<class V>(V x) {
     using Keys = SignedBits<V>;
@@ -217,16 +218,33 @@ bool rule_keeps_within(int n, T a, T b) {
   }
 }
 
+// What a draw changes. For most generators that is the record; one whose state lies partly elsewhere gives
+// `mark()` and `go_back(mark)` of its own.
+template <class Generator>
+auto mark_of(const Generator& generator) {
+  if constexpr (requires { generator.mark(); })
+    return generator.mark();
+  else
+    return generator;
+}
+template <class Generator, class Mark>
+void go_back(Generator& generator, const Mark& earlier) {
+  if constexpr (requires { generator.go_back(earlier); })
+    generator.go_back(earlier);
+  else
+    generator = earlier;
+}
+
 // With a smaller end, nonzero, b - a and a + b overflow only under a directed rounding, and only where the
 // other end is the largest number. Which of them a rule forms is its own affair, so it runs as it is; if it
 // overflowed, every number it gave is infinite or a NaN, and the stream goes back to run it on the halves.
 // Out of line, since the record kept can be large.
 template <class Generator, class T>
 [[gnu::noinline, gnu::cold]] int uniform_or_on_halves(Generator& generator, int n, T* r, T a, T b) {
-  const Generator before = generator;
+  const auto before = mark_of(generator);
   int status = uniform_numbers(generator, n, r, a, b);
   if (status >= 0 && std::any_of(r, r + std::max(n, 0), [](T x) { return !is_finite(x); })) {
-    generator = before;
+    go_back(generator, before);
     status = uniform_on_halves(generator, n, r, a, b);
   }
   return status;
@@ -242,10 +260,11 @@ int uniform_between(Generator& generator, int n, T* r, T a, T b) {
     status = uniform_numbers(generator, n, r, a, b);
   else if (halves_exactly(a, b))
     status = uniform_on_halves(generator, n, r, a, b);
-  else if (kCanGoBack)
+  else if constexpr (kCanGoBack)
     status = uniform_or_on_halves(generator, n, r, a, b);
-  else
-    status = uniform_numbers(generator, n, r, a, b);
+  else  // such a stream tells ahead whether its rule would overflow
+    status = generator.overflows(a, b) ? uniform_on_halves(generator, n, r, a, b)
+                                       : uniform_numbers(generator, n, r, a, b);
   if (status >= 0 && !(ordinary && rule_keeps_within<Generator>(n, a, b))) keep_within(n, r, a, b);
   return status;
 }

@@ -289,7 +289,8 @@ TYPED_TEST(Continuous, UniformSpansIntervalsWhoseWidthOverflows) {
 }
 
 // A rule rounds by its own arithmetic: past an end of a narrow interval, of a subnormal one, and under a
-// directed rounding or a flush mode. The width of the last five overflows under a directed rounding.
+// directed rounding or a flush mode, which also takes the numbers off a subnormal a = b. The width of the
+// last five overflows under a directed rounding.
 TYPED_TEST(Continuous, UniformStaysInsideItsIntervalUnderEveryRoundingAndFlush) {
   using T = TypeParam;
   using Limits = std::numeric_limits<T>;
@@ -301,6 +302,8 @@ TYPED_TEST(Continuous, UniformStaysInsideItsIntervalUnderEveryRoundingAndFlush) 
                                        {-subnormal, subnormal},
                                        {4 * kTiny, 8 * kTiny},
                                        {0, kTiny},
+                                       {subnormal, subnormal},
+                                       {-kTiny, -kTiny},
                                        {-kMin, kMax},
                                        {kTiny, kMax},
                                        {-kTiny, kMax},

@@ -1,4 +1,8 @@
 // Delivering, skipping and selecting, against the definition of a point by its index.
+#include <algorithm>
+#include <cfenv>
+#include <cfloat>
+
 #include "statistics/quasi_random/user_blocks.hpp"
 #include "support/core_faults.hpp"
 #include "support/threads.hpp"
@@ -12,6 +16,7 @@ std::vector<T> scaled(const Words& words, uint32_t kept_bits, T a, T b) {
   return take<T>(words.size(), [&, i = 0]() mutable { return T(words[i++] & kept_bits) * unit + a; });
 }
 constexpr uint32_t kTop31Bits = ~1u, kAllBits = ~0u;
+constexpr uint32_t kEveryComponent = ~0u;
 
 int select(const Stream& stream, uint32_t component) {
   return __rudLeapfrogStream(stream, component, QOX_RNG_LEAPFROG_COMPONENT);
@@ -114,6 +119,46 @@ TEST(QuasiRandomOutput, EndsAtTheLastIndex) {
   }
 }
 
+// Under upward rounding the width of [-max, 2^-1022] overflows, and the draw is made again on the halves. It
+// must leave the stream where one draw leaves it, also where the current point lies in a chunk.
+TEST(QuasiRandomOutput, DrawAgainOnTheHalvesLeavesTheStreamWhereOneDrawDoes) {
+  const auto on_halves = []<class T>(const Words& words, T a, T b) {
+    std::fesetround(FE_UPWARD);
+    std::vector<T> values = scaled(words, kTop31Bits, a / 2, b / 2);
+    std::fesetround(FE_TONEAREST);
+    for (T& x : values) x = std::clamp(2 * x, a, b);
+    return values;
+  };
+  const auto draw = [](Stream& stream, int n, auto a, auto b) {
+    std::fesetround(FE_UPWARD);
+    const auto values = stream.uniform(n, a, b);
+    std::fesetround(FE_TONEAREST);
+    return values;
+  };
+  const struct {
+    uint32_t dimension, selected;
+  } cases[] = {{1, kEveryComponent}, {3, kEveryComponent}, {319, kEveryComponent}, {3, 1}};
+  for (const int id : kQuasiRandomIds) {
+    for (const auto [dimension, selected] : cases) {
+      SCOPED_TRACE(testing::Message() << id << " " << dimension << " " << selected);
+      const RandomDirections directions{dimension};
+      Stream stream(id, directions.seed());
+      stream.words(2);
+      uint64_t place = 2, index = 2;  // the index in the selected component, which gave a value of point 1
+      if (selected != kEveryComponent) ASSERT_EQ(select(stream, selected), 0);
+      const auto next = [&](int n) {
+        if (selected == kEveryComponent) return directions.values(std::exchange(place, place + n), n);
+        return take(n, [&] { return directions.coordinate(index++, selected); });
+      };
+      for (const int n : {5, 1000}) {
+        ASSERT_EQ(draw(stream, n, -DBL_MAX, 0x1p-1022), on_halves(next(n), -DBL_MAX, 0x1p-1022));
+        ASSERT_EQ(draw(stream, n, -FLT_MAX, 0x1p-126f), on_halves(next(n), -FLT_MAX, 0x1p-126f));
+      }
+      EXPECT_EQ(stream.words(7), next(7));
+    }
+  }
+}
+
 // Only threads scale the whole word, so the results show which way a batch went.
 void expect_batch(int id, uint32_t dimension, int points, uint32_t kept_bits) {
   const RandomDirections directions{dimension};
@@ -141,6 +186,43 @@ TEST(QuasiRandomThreads, TakeLargeBatchesOnly) {
   expect_batch(QOX_BRNG_SOBOL, 32000, 1, kAllBits);
   threads(1);
   expect_batch(QOX_BRNG_SOBOL, 1003, 64, kTop31Bits);
+}
+
+// The workers are made by the first threaded batch, here under a flush mode; each batch then rounds and
+// flushes as its caller does.
+TEST(QuasiRandomThreads, FollowTheCallersRoundingAndFlush) {
+  threads(4);
+  const RandomDirections directions{1003};
+  const int n = 1003 * 64;
+  const Words words = directions.values(0, n);
+  const struct {
+    int rounding;
+    unsigned flush;
+  } modes[] = {{FE_TONEAREST, 0x8040},
+               {FE_TONEAREST, 0},
+               {FE_UPWARD, 0},
+               {FE_DOWNWARD, 0x8000},
+               {FE_TOWARDZERO, 0x40}};
+  const auto check = [&]<class T>(T a, T b) {
+    fenv_t normal;
+    std::fegetenv(&normal);
+    for (const auto& [rounding, flush] : modes) {
+      SCOPED_TRACE(testing::Message() << a << " " << rounding << " " << flush);
+      Stream stream(QOX_BRNG_SOBOL, directions.seed());
+      fenv_t mode = normal;
+      mode.__mxcsr |= flush;
+      std::fesetenv(&mode);
+      std::fesetround(rounding);
+      const std::vector<T> values = stream.uniform(n, a, b);
+      std::vector<T> expected = scaled(words, kAllBits, a, b);
+      std::fesetenv(&normal);
+      for (T& x : expected) x = std::clamp(x, a, b);
+      EXPECT_TRUE(values == expected);
+    }
+  };
+  check(0x1p-1074, 0x1p-1040);
+  check(0x1p-149f, 0x1p-130f);
+  check(-1.0, 2.5);
 }
 
 TEST(QuasiRandomThreads, AreNotNeeded) {

@@ -1,5 +1,8 @@
+#include <cfenv>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <utility>
 
 #include "support/core_faults.hpp"
 #include "support/streams.hpp"
@@ -22,6 +25,16 @@ int refill(RudStreamState*, int* size, void* buffer, int* minimum, int* maximum,
   for (int i = 0; i < source.batch; ++i) static_cast<T*>(buffer)[(*index + i) % *size] = source.next++;
   return source.batch;
 }
+
+// The constructor of a stream of real numbers.
+template <class T>
+struct RealStream {
+  static constexpr auto create = __ruddNewAbstractStream;
+};
+template <>
+struct RealStream<float> {
+  static constexpr auto create = __rudsNewAbstractStream;
+};
 
 class AbstractStream : public testing::Test {
  protected:
@@ -86,6 +99,42 @@ TEST_F(AbstractStream, SurvivesABadCallback) {
     EXPECT_EQ(__rudiBRngiAbstract(stream, 3, r), bad.status);
   }
   EXPECT_EQ(stream.words(2), (Words{2, 3}));
+}
+
+// The caller's numbers 0 to 3 of [0, 4), under every rounding and flush mode. Under a directed rounding the
+// width of the first two intervals overflows; a flush mode would take every number off the subnormal a = b.
+TEST_F(AbstractStream, MapsRealsInsideEveryIntervalUnderEveryRoundingAndFlush) {
+  const auto check = [&]<class T>(T) {
+    using Limits = std::numeric_limits<T>;
+    constexpr T kMax = Limits::max(), kTiny = Limits::denorm_min();
+    const std::pair<T, T> intervals[] = {{-kMax, Limits::min()}, {-kTiny, kMax}, {3 * kTiny, 3 * kTiny}};
+    fenv_t normal;
+    std::fegetenv(&normal);
+    for (const auto& [a, b] : intervals) {
+      for (const int rounding : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO}) {
+        for (const unsigned flush : {0u, 0x8000u, 0x40u}) {  // flush to zero, denormals are zero
+          SCOPED_TRACE(testing::Message() << a << " " << b << " " << rounding << " " << flush);
+          source = {};
+          T buffer[4];
+          Stream reals;
+          ASSERT_EQ(RealStream<T>::create(reals.handle(), 4, buffer, 0, 4, refill<T>), 0);
+          fenv_t mode = normal;
+          mode.__mxcsr |= flush;
+          std::fesetenv(&mode);
+          std::fesetround(rounding);
+          const std::vector<T> r = reals.uniform(4, a, b);
+          std::fesetenv(&normal);
+          for (int u = 0; u < 4; ++u) {
+            ASSERT_TRUE(r[u] >= a && r[u] <= b) << u << ": " << r[u];
+            if (a == b) continue;
+            EXPECT_NEAR((r[u] / 2 - a / 2) / (b / 2 - a / 2), u / 4.0, 1e-6) << u;
+          }
+        }
+      }
+    }
+  };
+  check(0.0f);
+  check(0.0);
 }
 
 TEST_F(AbstractStream, CreationChecksItsArguments) {
