@@ -1,10 +1,54 @@
 // The continuous distributions that are a closed formula of uniform or normal numbers.
+#include <algorithm>
+#include <limits>
 #include <numbers>
 
 #include "statistics/distributions/continuous.hpp"
 
 namespace qox::rng {
 namespace {
+
+// a + beta y for y = grow(x), a power or an exponential that can overflow although beta y is finite: that
+// happens only where 0 < beta < 1 and y is +inf. Those elements are formed again in double as
+// exp(ln beta + ln y), with ln y = log_of_grown(x), and the others keep the bits of a + beta grow(x). A
+// caller that knows no x can overflow passes may_overflow = false and keeps one call of grow over the array.
+template <class T>
+void grow_and_scale(int method, int n, T* r, T beta, T a, bool may_overflow, auto grow, auto log_of_grown) {
+  if (!(may_overflow && 0 < beta && beta < 1)) {
+    grow(n, r);
+    scale_onto_half_line(method, n, r, beta, a);
+    return;
+  }
+  const double ln_beta = kAccurateMath<double>.ln(beta);
+  in_blocks(n, kBlock, [=](int64_t first, int count) {
+    T* y = r + first;
+    T x[kBlock];
+    std::copy_n(y, count, x);
+    grow(count, y);
+    int where[kBlock];
+    double logs[kBlock];
+    int overflows = 0;
+    for (int i = 0; i < count; ++i)
+      if (y[i] == std::numeric_limits<T>::infinity()) {
+        where[overflows] = i;
+        logs[overflows++] = x[i];
+      }
+    scale_onto_half_line(method, count, y, beta, a);
+    if (overflows == 0) return QOX_RNG_OK;
+    {
+      // These elements have made their reports in grow; what overflows here overflows in the variate too.
+      const ModeScope silent(VYX_ERRMODE_NOERR);
+      log_of_grown(overflows, logs);
+      update(overflows, logs, [=](auto l) { return l + ln_beta; });
+      kAccurateMath<double>.exp(overflows, logs, logs);
+    }
+    for (int j = 0; j < overflows; ++j) {
+      const T variate = static_cast<T>(logs[j]) + a;
+      y[where[j]] = is_accurate(method) ? std::max(a, variate) : variate;
+    }
+    return QOX_RNG_OK;
+  });
+}
 
 template <class T>
 int draw_ln_of_uniform(RudStreamState* stream, int n, T* r) {
@@ -13,27 +57,40 @@ int draw_ln_of_uniform(RudStreamState* stream, int n, T* r) {
   return status;
 }
 
-// a + beta reshape(-ln u), where `reshape` works on r in place.
+// Draws the standard exponential numbers -ln u into r for `finish`, which must turn them into the variates.
 template <class T>
-int reshaped_exponential(int method, RudStreamState* stream, int n, T* r, T a, T beta, auto reshape) {
+int from_exponential(RudStreamState* stream, int n, T* r, auto finish) {
   const Shelter shelter(replace_ln_of_zero<T>);
   const int status = draw_ln_of_uniform(stream, n, r);
   if (status < 0) return status;
   update(n, r, [](auto x) { return -x; });
-  reshape();
-  scale_onto_half_line(method, n, r, beta, a);
+  finish();
   return status;
 }
 
 template <class T>
 int rayleigh(int method, RudStreamState* stream, int n, T* r, T a, T beta) {
-  return reshaped_exponential(method, stream, n, r, a, beta, [=] { kBlockMath<T>.sqrt(n, r, r); });
+  return from_exponential(stream, n, r, [=] {
+    kBlockMath<T>.sqrt(n, r, r);
+    scale_onto_half_line(method, n, r, beta, a);
+  });
 }
 
 template <class T>
 int weibull(int method, RudStreamState* stream, int n, T* r, T alpha, T a, T beta) {
-  return reshaped_exponential(method, stream, n, r, a, beta, [=] {
-    if (alpha != 1) kBlockMath<T>.powx(n, r, 1 / alpha, r);
+  return from_exponential(stream, n, r, [=] {
+    if (alpha == 1) return scale_onto_half_line(method, n, r, beta, a);
+    // -ln u is at most -ln 0's stand-in, 103.3 or 744.4, so only exponents above ln(largest) / ln(that),
+    // 19.13 or 107.3, can overflow.
+    const T exponent = 1 / alpha;
+    constexpr T kLeastOverflowingExponent = by_precision<T>(19.0f, 107.0);
+    grow_and_scale(
+        method, n, r, beta, a, exponent > kLeastOverflowingExponent,
+        [=](int count, T* e) { kBlockMath<T>.powx(count, e, exponent, e); },
+        [=](int count, double* e) {
+          kAccurateMath<double>.ln(count, e, e);
+          scale(count, e, static_cast<double>(exponent));
+        });
   });
 }
 
@@ -81,8 +138,18 @@ int lognormal(int method, RudStreamState* stream, int n, T* r, T mean, T sigma, 
       method == QOX_RNG_LOGNORMAL_BOX_MULLER2 ? QOX_RNG_GAUSSIAN_BOX_MULLER2 : QOX_RNG_GAUSSIAN_ICDF;
   const int status = gaussian(normal_method, stream, n, r, mean, sigma);
   if (status < 0) return status;
-  kBlockMath<T>.exp(n, r, r);
-  scale_onto_half_line(method, n, r, beta, b);
+  // Below this bound no exponential overflows; then one call over r keeps the kernel's reports at their
+  // indices.
+  constexpr T kNoOverflow = by_precision<T>(88.0f, 709.0);
+  bool may_overflow = false;
+  if (beta < 1) {
+    Vec<T> largest = splat(T{0});
+    in_groups<T>(n, [&](auto at) { largest = max(largest, at.get(r)); });
+    may_overflow = lane_bits(largest > kNoOverflow) != 0;
+  }
+  grow_and_scale(
+      method, n, r, beta, b, may_overflow, [](int count, T* x) { kBlockMath<T>.exp(count, x, x); },
+      [](int, double*) {});
   return status;
 }
 
