@@ -252,9 +252,10 @@ TYPED_TEST(Continuous, AccurateFlagClampsToTheSupport) {
   EXPECT_EQ(sample(RNG(Beta), QOX_RNG_ACCURATE, stream, 1, 2, 1, 3, 1), Variates{4});
 }
 
-// A power of a small shape, or an exponential of a large mean, can overflow where the scaled variate does
-// not. Each variate is held against its logarithm, taken in long double from the same uniform numbers.
-TYPED_TEST(Continuous, ScalesBelowOneBringBackPowersAndExponentialsThatOverflow) {
+// A power of a small shape, or an exponential of a large or very negative mean, can overflow or fall below
+// the normal numbers where the scaled variate does not. Each variate is held against its logarithm, taken in
+// long double from the same uniform numbers.
+TYPED_TEST(Continuous, ScalesBringBackPowersAndExponentialsThatLeaveTheRange) {
   using T = TypeParam;
   using Limits = std::numeric_limits<T>;
   constexpr int kDraws = 20'000;
@@ -279,6 +280,9 @@ TYPED_TEST(Continuous, ScalesBelowOneBringBackPowersAndExponentialsThatOverflow)
       weibull(QOX_RNG_ACCURATE, this->pick(0.01f, 0.001), Limits::denorm_min()),
       weibull(0, this->pick(0.02f, 0.0025), this->pick(1e-30f, 1e-200)),
       lognormal(this->pick(100, 720), this->pick(1e-30f, 1e-300)),
+      weibull(0, this->pick(0.01f, 0.002), this->pick(1e30f, 1e300)),
+      weibull(QOX_RNG_ACCURATE, this->pick(0.05f, 0.005), Limits::max()),
+      lognormal(this->pick(-100, -720), this->pick(1e30f, 1e300)),
   });
   for (size_t c = 0; c < cases.size(); ++c) {
     const auto& [variates, ln_beta, ln_unscaled] = cases[c];
@@ -292,7 +296,7 @@ TYPED_TEST(Continuous, ScalesBelowOneBringBackPowersAndExponentialsThatOverflow)
       } else if (ln_expected < ln_largest - 0.01 && ln_expected > ln_least) {
         ASSERT_NEAR(std::log(static_cast<long double>(variates[i])), ln_expected, 1e-4)
             << "case " << c << ", variate " << i;
-        brought_back += ln_power > ln_largest;
+        brought_back += ln_power > ln_largest || ln_power < ln_least;
       }
     }
     EXPECT_GT(brought_back, 20) << "case " << c;
