@@ -12,8 +12,16 @@ namespace qox::rng {
 namespace {
 
 constexpr double kSmallestRejectionMode = 100;
-constexpr double kSmallestRejectionMean = 0x1p30 / 100;  // whatever the mode
-constexpr double kLargestFloatMean = 0x1p21;
+constexpr double kSmallestDoubleMean = 0x1p30 / 100;  // whatever the mode
+
+// A float candidate from 2^23 on has no bit below the unit: it rounds to an even number as often as to the
+// odd one beside it when it lies halfway, and more variates are even than should be (at a = 50, p = 6e-6,
+// a mean of 8.3e6, a chi-square test of k mod 8 fails outright). Float serves only the hats whose mass lies
+// below, up to ten standard deviations above the mean.
+bool fits_float(const NegativeBinomial& f) {
+  constexpr double kWholeNumbersInFloat = 0x1p23;
+  return f.mean() + 10 * scalar::sqrt(f.mean() / f.p) < kWholeNumbersInFloat;
+}
 
 struct NegativeBinomialTable {
   static constexpr int kEntriesFromMode = 64;
@@ -72,6 +80,9 @@ int draw_mixture(RudStreamState* stream, int n, int32_t* r, const NegativeBinomi
   return QOX_RNG_OK;
 }
 
+// In double the method works in double throughout, from double uniform numbers: x, y, vv and the squeeze
+// rounded to float would give only even variates from 2^24 on, and float uniform numbers step by 2^-24,
+// which at a = 100, p = 1e-7 (a mean of 1e9) moves the rectangle's x by 18 whole numbers at a time.
 template <class T>
 int draw_with_hat(RudStreamState* stream, int n, int32_t* r, const NegativeBinomial& f,
                   NegativeBinomialChunk& chunk, HatSetup<T>& setup) {
@@ -87,8 +98,9 @@ int negative_binomial(RudStreamState* stream, int n, int32_t* r, double a, doubl
   if (!chunk) return QOX_RNG_ERROR_NO_MEMORY;
   const QuietScope quiet;
   const NegativeBinomial f{a, p};
-  if (f.mean() >= kSmallestRejectionMean || f.real_mode() >= kSmallestRejectionMode) {
-    if (f.mean() > kLargestFloatMean) return draw_with_hat(stream, n, r, f, *chunk, chunk->double_hat);
+  if (f.mean() >= kSmallestDoubleMean || f.real_mode() >= kSmallestRejectionMode) {
+    if (f.mean() >= kSmallestDoubleMean || !fits_float(f))
+      return draw_with_hat(stream, n, r, f, *chunk, chunk->double_hat);
     return draw_with_hat(stream, n, r, f, *chunk, chunk->float_hat);
   }
   chunk->refresh(chunk->table, f);

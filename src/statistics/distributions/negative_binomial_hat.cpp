@@ -162,6 +162,8 @@ void HatMethod<T>::test(const Pairs<T>& points, T* candidates) const {
   points.settle(candidates, [this](T k, T height) {
     const T distance = k - setup_.mode;
     if (setup_.ratios.reaches(distance)) return setup_.ratios.covers(static_cast<int>(distance), height);
+    // With a and q in double: rounded to float, a - 1 moves by up to 32 at a = 8e8, and the logarithms of the
+    // masses three standard deviations out by 3e-4.
     return scalar::ln(height) <= f_.ln_mass(k) - ln_mass_at_mode_;
   });
 }

@@ -26,7 +26,9 @@ struct NegativeBinomial {
   // (k + 1) f(k + 1) / f(k)
   double growth_from(double k) const { return (k + a) * q; }
 
-  // ln f(k) up to a constant, by Stirling's series.
+  // ln f(k) up to a constant, by Stirling's series: that of ln Gamma(k + a) enters with its sign and that of
+  // ln k! against it. The series then errs by 5e-20 in ln f(265) - ln f(200) at a = 201, p = 0.5; with the
+  // series of ln k! added and one of all-positive terms taken off at k + a - 1, it would err by 1.5e-4.
   double ln_mass(double k) const {
     if (k == 0) return ln_mass(1) - scalar::ln(a * q);
     const auto series = [](double x) {
@@ -92,7 +94,10 @@ struct HatSetup {
   T mode;
   T ends[5];  // of the ranges of u: rectangle, right and left trapezoid, right and left tail
   MassRatios<T, 64> ratios;
-  T ln_mass_at_mode;  // the test needs more bits of it than a float has, and computes its own
+  // The test needs more bits of it than a float has, and computes its own: rounded to float it is 513328
+  // for 513328.015 at a = 45000, p = 0.5, and every mass beyond 64 from the mode is off by that much in its
+  // logarithm.
+  T ln_mass_at_mode;
   T total_area, rectangle_start;
   Line right_chord, left_chord;
   Trapezoid right_trapezoid, left_trapezoid;

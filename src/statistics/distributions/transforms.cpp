@@ -1,10 +1,73 @@
 // The continuous distributions that are a closed formula of uniform or normal numbers.
+#include <algorithm>
+#include <bit>
+#include <limits>
 #include <numbers>
 
 #include "statistics/distributions/continuous.hpp"
 
 namespace qox::rng {
 namespace {
+
+// a + beta y for y = grow(x), a power or an exponential that can leave the range of T although beta y lies
+// inside it: y overflows where 0 < beta < 1, and underflows below the normal numbers where beta > 1. Those
+// elements are formed again in double as exp(ln beta + ln y), with ln y = log_of_grown(x), and the others
+// keep the bits of a + beta grow(x). A caller that knows no y can leave the range in the direction that beta
+// brings back passes may_leave = false, and keeps one call of grow over the array.
+template <class T>
+void grow_and_scale(int method, int n, T* r, T beta, T a, bool may_leave, auto grow, auto log_of_grown) {
+  if (!(may_leave && 0 < beta && beta != 1)) {
+    grow(n, r);
+    scale_onto_half_line(method, n, r, beta, a);
+    return;
+  }
+  using Limits = std::numeric_limits<T>;
+  const double ln_beta = kAccurateMath<double>.ln(beta);
+  const bool lowers = beta < 1;
+  in_blocks(n, kBlock, [=](int64_t first, int count) {
+    T* y = r + first;
+    T x[kBlock];
+    std::copy_n(y, count, x);
+    grow(count, y);
+    int where[kBlock];
+    double logs[kBlock];
+    int outside = 0;
+    in_groups<T>(count, [&](auto at) {
+      const Vec<T> grown = at.get(y);
+      for (unsigned bits = at.chosen(lowers ? grown == kInfinity<T> : grown < Limits::min()); bits != 0;
+           bits &= bits - 1) {
+        const int i = at.first + std::countr_zero(bits);
+        where[outside] = i;
+        logs[outside++] = x[i];
+      }
+    });
+    scale_onto_half_line(method, count, y, beta, a);
+    if (outside == 0) return QOX_RNG_OK;
+    {
+      // These elements have made their reports in grow; what leaves the range here, the variate leaves too.
+      const ModeScope silent(VYX_ERRMODE_NOERR);
+      log_of_grown(outside, logs);
+      update(outside, logs, [=](auto l) { return l + ln_beta; });
+      kAccurateMath<double>.exp(outside, logs, logs);
+    }
+    for (int j = 0; j < outside; ++j) {
+      const T variate = static_cast<T>(logs[j]) + a;
+      y[where[j]] = is_accurate(method) ? std::max(a, variate) : variate;
+    }
+    return QOX_RNG_OK;
+  });
+}
+
+// Whether some element lies outside [low, high].
+template <class T>
+bool any_outside(int n, const T* r, T low, T high) {
+  Vec<T> least = splat(high), largest = splat(low);
+  in_groups<T>(n, [&](auto at) {
+    least = min(least, at.get(r));
+    largest = max(largest, at.get(r));
+  });
+  return lane_bits((least < low) | (largest > high)) != 0;
+}
 
 template <class T>
 int draw_ln_of_uniform(RudStreamState* stream, int n, T* r) {
@@ -13,27 +76,50 @@ int draw_ln_of_uniform(RudStreamState* stream, int n, T* r) {
   return status;
 }
 
-// a + beta reshape(-ln u), where `reshape` works on r in place.
+// Draws the standard exponential numbers -ln u into r for `finish`, which must turn them into the variates.
 template <class T>
-int reshaped_exponential(int method, RudStreamState* stream, int n, T* r, T a, T beta, auto reshape) {
+int from_exponential(RudStreamState* stream, int n, T* r, auto finish) {
   const Shelter shelter(replace_ln_of_zero<T>);
   const int status = draw_ln_of_uniform(stream, n, r);
   if (status < 0) return status;
   update(n, r, [](auto x) { return -x; });
-  reshape();
-  scale_onto_half_line(method, n, r, beta, a);
+  finish();
   return status;
 }
 
 template <class T>
 int rayleigh(int method, RudStreamState* stream, int n, T* r, T a, T beta) {
-  return reshaped_exponential(method, stream, n, r, a, beta, [=] { kBlockMath<T>.sqrt(n, r, r); });
+  return from_exponential(stream, n, r, [=] {
+    kBlockMath<T>.sqrt(n, r, r);
+    scale_onto_half_line(method, n, r, beta, a);
+  });
 }
 
 template <class T>
 int weibull(int method, RudStreamState* stream, int n, T* r, T alpha, T a, T beta) {
-  return reshaped_exponential(method, stream, n, r, a, beta, [=] {
-    if (alpha != 1) kBlockMath<T>.powx(n, r, 1 / alpha, r);
+  return from_exponential(stream, n, r, [=] {
+    if (alpha == 1) return scale_onto_half_line(method, n, r, beta, a);
+    // -ln u lies between 2^-24 or 2^-53, for the largest u below 1, and -ln 0's stand-in, 103.3 or 744.4. So
+    // only exponents above ln(largest) / ln(103.3 or 744.4), 19.13 or 107.3, can overflow, and only those
+    // above ln(smallest normal) / ln(2^-24 or 2^-53), 5.25 or 19.3, can underflow. Then the power leaves
+    // the range only for -ln u beyond `edge`, taken a little inside.
+    const T exponent = 1 / alpha;
+    using Limits = std::numeric_limits<T>;
+    constexpr T kLeastOverflowingExponent = by_precision<T>(19.0f, 107.0);
+    constexpr T kLeastUnderflowingExponent = by_precision<T>(5.0f, 19.0);
+    const bool lowers = beta < 1;
+    bool may_leave = exponent > (lowers ? kLeastOverflowingExponent : kLeastUnderflowingExponent);
+    if (may_leave) {
+      const double ln_end = scalar::ln(double{lowers ? Limits::max() : Limits::min()});
+      const T edge = static_cast<T>(kAccurateMath<double>.exp((ln_end + (lowers ? -1 : 1)) / exponent));
+      may_leave = lowers ? any_outside(n, r, T{0}, edge) : any_outside(n, r, edge, kInfinity<T>);
+    }
+    grow_and_scale(
+        method, n, r, beta, a, may_leave, [=](int count, T* e) { kBlockMath<T>.powx(count, e, exponent, e); },
+        [=](int count, double* e) {
+          kAccurateMath<double>.ln(count, e, e);
+          scale(count, e, static_cast<double>(exponent));
+        });
   });
 }
 
@@ -81,8 +167,15 @@ int lognormal(int method, RudStreamState* stream, int n, T* r, T mean, T sigma, 
       method == QOX_RNG_LOGNORMAL_BOX_MULLER2 ? QOX_RNG_GAUSSIAN_BOX_MULLER2 : QOX_RNG_GAUSSIAN_ICDF;
   const int status = gaussian(normal_method, stream, n, r, mean, sigma);
   if (status < 0) return status;
-  kBlockMath<T>.exp(n, r, r);
-  scale_onto_half_line(method, n, r, beta, b);
+  // Between these bounds no exponential overflows or falls below the normal numbers; then one call over r
+  // keeps the kernel's reports at their indices.
+  constexpr T kNoOverflow = by_precision<T>(88.0f, 709.0), kNoUnderflow = by_precision<T>(-87.0f, -708.0);
+  const bool may_leave = beta < 1   ? any_outside(n, r, -kInfinity<T>, kNoOverflow)
+                         : beta > 1 ? any_outside(n, r, kNoUnderflow, kInfinity<T>)
+                                    : false;
+  grow_and_scale(
+      method, n, r, beta, b, may_leave, [](int count, T* x) { kBlockMath<T>.exp(count, x, x); },
+      [](int, double*) {});
   return status;
 }
 

@@ -6,10 +6,12 @@
 #include <array>
 #include <cfenv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <numeric>
 #include <random>
+#include <tuple>
 #include <utility>
 
 #include "scripted_stream.hpp"
@@ -248,6 +250,57 @@ TYPED_TEST(Continuous, AccurateFlagClampsToTheSupport) {
   EXPECT_EQ(sample(RNG(Uniform), QOX_RNG_ACCURATE, stream, 2, 0, 4), (Variates{0, 4}));
   EXPECT_EQ(sample(RNG(Exponential), QOX_RNG_ACCURATE, stream, 1, 3, 1), Variates{3});
   EXPECT_EQ(sample(RNG(Beta), QOX_RNG_ACCURATE, stream, 1, 2, 1, 3, 1), Variates{4});
+}
+
+// A power of a small shape, or an exponential of a large or very negative mean, can overflow or fall below
+// the normal numbers where the scaled variate does not. Each variate is held against its logarithm, taken in
+// long double from the same uniform numbers.
+TYPED_TEST(Continuous, ScalesBringBackPowersAndExponentialsThatLeaveTheRange) {
+  using T = TypeParam;
+  using Limits = std::numeric_limits<T>;
+  constexpr int kDraws = 20'000;
+  const long double ln_largest = std::log(static_cast<long double>(Limits::max()));
+  const long double ln_least = std::log(static_cast<long double>(Limits::min()));
+  using Uniform = std::function<double(T, T)>;
+  using Model = std::function<long double(const Uniform&)>;
+  // The variates, ln beta and ln of the power or exponential before the scale.
+  const auto weibull = [this](int method, T alpha, T beta) {
+    const long double exponent = T(1) / alpha;
+    return std::tuple(sample(RNG(Weibull), method, twister(), kDraws, alpha, 0, beta),
+                      std::log(static_cast<long double>(beta)),
+                      Model([=](const Uniform& u) { return exponent * std::log(-std::log(u(0, 1))); }));
+  };
+  const auto lognormal = [this](T mean, T beta) {
+    return std::tuple(sample(RNG(Lognormal), QOX_RNG_LOGNORMAL_ICDF, twister(), kDraws, mean, 1, 0, beta),
+                      std::log(static_cast<long double>(beta)),
+                      Model([=](const Uniform& u) { return mean + normal_by_inversion(u); }));
+  };
+  const auto cases = std::to_array({
+      weibull(0, this->pick(0.01f, 0.002), this->pick(1e-20f, 1e-300)),
+      weibull(QOX_RNG_ACCURATE, this->pick(0.01f, 0.001), Limits::denorm_min()),
+      weibull(0, this->pick(0.02f, 0.0025), this->pick(1e-30f, 1e-200)),
+      lognormal(this->pick(100, 720), this->pick(1e-30f, 1e-300)),
+      weibull(0, this->pick(0.01f, 0.002), this->pick(1e30f, 1e300)),
+      weibull(QOX_RNG_ACCURATE, this->pick(0.05f, 0.005), Limits::max()),
+      lognormal(this->pick(-100, -720), this->pick(1e30f, 1e300)),
+  });
+  for (size_t c = 0; c < cases.size(); ++c) {
+    const auto& [variates, ln_beta, ln_unscaled] = cases[c];
+    Stream twin = twister();
+    const Uniform uniform = [&](T a, T b) -> double { return twin.uniform<T>(1, a, b)[0]; };
+    int brought_back = 0;
+    for (int i = 0; i < kDraws; ++i) {
+      const long double ln_power = ln_unscaled(uniform), ln_expected = ln_beta + ln_power;
+      if (ln_expected > ln_largest + 0.01) {
+        ASSERT_EQ(variates[i], Limits::infinity()) << "case " << c << ", variate " << i;
+      } else if (ln_expected < ln_largest - 0.01 && ln_expected > ln_least) {
+        ASSERT_NEAR(std::log(static_cast<long double>(variates[i])), ln_expected, 1e-4)
+            << "case " << c << ", variate " << i;
+        brought_back += ln_power > ln_largest || ln_power < ln_least;
+      }
+    }
+    EXPECT_GT(brought_back, 20) << "case " << c;
+  }
 }
 
 // Every built-in generator that a seed repeats, with a member of each family.

@@ -213,6 +213,26 @@ TEST(Rejection, GetsEveryMassRight) {
   }
 }
 
+// The hat is kept in float while its variates stay below 2^23. Beyond, float would round candidates that lie
+// halfway between two whole numbers to the even one, and from 2^24 on give only even variates.
+TEST(Rejection, KeepsTheNegativeBinomialHatInFloatWhileItsVariatesStayBelow2To23) {
+  constexpr int kDraws = 1'000'000;
+  const struct {
+    double a, p;
+    bool in_float;
+  } hats[] = {{201, 0.5, true},  {4e6, 0.5, true},  {8e6, 0.5, true},
+              {50, 6e-6, false}, {1e7, 0.5, false}, {2e7, 0.5, false}};
+  for (const auto [a, p, in_float] : hats) {
+    SCOPED_TRACE(testing::Message() << a << ' ' << p);
+    Stream stream = twister();
+    const Counts variates = sample(_rudiRngNegbinomial, 0, stream, kDraws, a, p);
+    const double mode = std::trunc((1 - p) * (a - 1) / p);
+    EXPECT_NEAR(in_float ? stored<float>(stream, 16) : stored<double>(stream, 16), mode, 1);
+    const double odd = std::ranges::count(variates, 1, [](int32_t k) { return k % 2; }) / double{kDraws};
+    EXPECT_NEAR(odd, 0.5, 2 / std::sqrt(kDraws));
+  }
+}
+
 TEST(SetUps, KeepTheirStoredLayouts) {
   Stream stream = twister();
   sample(_rudiRngBinomial, 0, stream, 0, 100, 0.4);
