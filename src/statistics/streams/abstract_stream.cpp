@@ -1,6 +1,8 @@
 // Streams that serve the caller's own numbers from a ring buffer, which a callback refills.
+#include <algorithm>
 #include <type_traits>
 
+#include "common/fp_environment.hpp"
 #include "common/simd.hpp"
 #include "statistics/streams/generator.hpp"
 #include "statistics/streams/stream.hpp"
@@ -15,6 +17,56 @@ struct Range {
 };
 template <>
 struct Range<uint32_t> {};
+
+// A caller's number as a fraction of its range, for the requests that the map in one step cannot spread:
+// the distance from the low end divided by the width, formed where neither can overflow nor meet a
+// subnormal operand. A range with an end in the top binade is taken on halves. A range near zero is counted
+// in units of the smallest subnormal number: every number in it is a whole count of them, below 2^1022
+// (2^126 for floats), so the counts are exact and normal, whatever the flush mode.
+template <class T>
+class FractionOfRange {
+ public:
+  explicit FractionOfRange(Range<T> range) {
+    if (std::max(biased_exponent(range.low), biased_exponent(range.high)) == 2 * kExponentBias<T>) {
+      form_ = Form::kHalves;
+      low_ = range.low / 2;
+      width_ = range.high / 2 - low_;
+    } else if (std::max(magnitude(range.low), magnitude(range.high)) < power_of_two<T>(-kFractionBits<T>)) {
+      form_ = Form::kCounts;
+      low_ = count_of_least(range.low);
+      width_ = count_of_least(range.high) - low_;
+    } else {
+      form_ = Form::kPlain;
+      low_ = range.low;
+      width_ = range.high - low_;
+    }
+  }
+
+  T operator()(T u) const {
+    switch (form_) {
+      case Form::kHalves: return (u / 2 - low_) / width_;
+      case Form::kCounts: return (count_of_least(u) - low_) / width_;
+      default: return (u - low_) / width_;
+    }
+  }
+
+ private:
+  enum class Form { kPlain, kHalves, kCounts };
+
+  // x over the smallest subnormal number. The count of a subnormal number is its fraction field; a normal
+  // number is scaled by 2^1074 (2^149) in two exact steps.
+  static T count_of_least(T x) {
+    constexpr int kShift = kExponentBias<T> + kFractionBits<T> - 1;
+    if (biased_exponent(x) == 0) {
+      const T count = static_cast<T>(static_cast<SignedBits<T>>(to_bits(x) & kFractionMask<T>));
+      return sign_bit(x) ? -count : count;
+    }
+    return x * power_of_two<T>(kShift / 2) * power_of_two<T>(kShift - kShift / 2);
+  }
+
+  Form form_;
+  T low_, width_;
+};
 
 // The seed words of an abstract stream are the addresses of its constructor's arguments, or for the buffer
 // and the callback the arguments themselves.
@@ -72,13 +124,49 @@ struct AbstractStream {
   template <class Wanted>
   int uniform(int n, Wanted* r, [[maybe_unused]] Wanted a, [[maybe_unused]] Wanted b) {
     if constexpr (std::is_same_v<T, Wanted>) {
-      const T low = range.low, scale = (b - a) / (range.high - range.low);
-      return generate(n, r, [=](auto u) { return (u - low) * scale + a; });
+      const T low = range.low, range_width = range.high - range.low, width = b - a,
+              scale = width / range_width;
+      if (maps_in_one_step(scale, range_width, width)) [[likely]]
+        return generate(n, r, [=](auto u) { return (u - low) * scale + a; });
+      return uniform_from_fractions(n, r, a, width);
     }
     return QOX_RNG_ERROR_WRONG_OUTPUT_TYPE;
   }
 
  private:
+  // (u - low) * scale + a spreads the caller's numbers over [a, b) while the scale is a normal number, or 0
+  // where a = b. On a caller's range far narrower than [a, b) the scale overflows, and a directed rounding
+  // takes it to the largest number rather than to infinity. On one far wider it underflows: a subnormal
+  // scale is off by up to half the smallest subnormal number, which moves no result by more than that only
+  // on a range at most 1 wide, and a flush mode takes it as zero. u - low overflows on a range wider than the
+  // largest number. Under a flush mode, too, a range narrower than 2^53 (2^24) smallest normal numbers holds
+  // numbers or differences that would be taken as zero.
+  bool maps_in_one_step(T scale, T range_width, T width) const {
+    constexpr T kNarrowestUnflushed = kSmallestNormal<T> * power_of_two<T>(kFractionBits<T> + 1);
+    if (scale == 0 && width == 0) return is_finite(range_width);
+    const T size = magnitude(scale);
+    const bool scale_kept =
+        size >= kSmallestNormal<T> ? size < kLargestFinite<T> : size > 0 && range_width <= 1 && !flushing();
+    return scale_kept &&
+           (range_width < kLargestFinite<T> || range.high / 2 - range.low / 2 <= kLargestFinite<T> / 2) &&
+           (range_width >= kNarrowestUnflushed || !flushing());
+  }
+  static bool flushing() { return (mxcsr::read() & mxcsr::kFlushDenormals) != 0; }
+
+  // Each number as a fraction of the caller's range, times the width of [a, b), one lane at a time.
+  [[gnu::cold, gnu::noinline]] int uniform_from_fractions(int n, T* r, T a, T width) {
+    const FractionOfRange<T> fraction(range);
+    const auto map = [=](T u) { return fraction(u) * width + a; };
+    return generate(n, r, [=]<class V>(V u) {
+      if constexpr (Simd<V>) {
+        for (int lane = 0; lane < kLanes<T>; ++lane) u[lane] = map(u[lane]);
+        return u;
+      } else {
+        return map(u);
+      }
+    });
+  }
+
   // Converts `count` numbers from `position` on in a ring of `size`, and returns the position after them.
   int read_ring(int position, int count, int size, T* r, auto convert) const {
     for (position %= size; count > 0;) {

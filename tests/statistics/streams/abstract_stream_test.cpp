@@ -101,33 +101,63 @@ TEST_F(AbstractStream, SurvivesABadCallback) {
   EXPECT_EQ(stream.words(2), (Words{2, 3}));
 }
 
-// The caller's numbers 0 to 3 of [0, 4), under every rounding and flush mode. Under a directed rounding the
-// width of the first two intervals overflows; a flush mode would take every number off the subnormal a = b.
+// Hands out the four numbers of `quarters<T>` over and over.
+template <class T>
+T quarters[4];
+template <class T>
+int refill_quarters(RudStreamState*, int* size, void* buffer, int*, int* maximum, int* index) {
+  for (int k = 0; k < *maximum; ++k) static_cast<T*>(buffer)[(*index + k) % *size] = quarters<T>[k % 4];
+  return *maximum;
+}
+
+// The caller's numbers lie at the quarters of its range, and each must land at that fraction of [a, b] under
+// every rounding and flush mode. Under a directed rounding the width of the first two intervals overflows; a
+// flush mode would take every number off the subnormal a = b. The ranges after the first make the scale of
+// the map overflow or underflow, its differences subnormal or infinite, or the caller's numbers subnormal.
 TEST_F(AbstractStream, MapsRealsInsideEveryIntervalUnderEveryRoundingAndFlush) {
   const auto check = [&]<class T>(T) {
     using Limits = std::numeric_limits<T>;
-    constexpr T kMax = Limits::max(), kTiny = Limits::denorm_min();
-    const std::pair<T, T> intervals[] = {{-kMax, Limits::min()}, {-kTiny, kMax}, {3 * kTiny, 3 * kTiny}};
+    constexpr T kMax = Limits::max(), kTiny = Limits::denorm_min(), kLeast = Limits::min();
+    const T kNarrow = std::ldexp(T(1), Limits::min_exponent + 20),
+            kWide = std::ldexp(T(1), Limits::max_exponent - 20);
+    const struct {
+      T low, step, high;
+    } ranges[] = {{0, 1, 4},
+                  {0, kTiny, 4 * kTiny},
+                  {256 * kLeast, 256 * kTiny, 256 * kLeast + 1024 * kTiny},
+                  {0, T(1) / 16, T(1) / 4},
+                  {0, kNarrow, 4 * kNarrow},
+                  {0, kWide, 4 * kWide},
+                  {0, kMax / 4, kMax},
+                  {-kMax, kMax / 2, kMax}};
+    const std::pair<T, T> intervals[] = {{-kMax, kLeast}, {-kTiny, kMax}, {3 * kTiny, 3 * kTiny},
+                                         {0, 1},          {-kMax, kMax},  {0, 1024 * kLeast}};
     fenv_t normal;
     std::fegetenv(&normal);
-    for (const auto& [a, b] : intervals) {
-      for (const int rounding : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO}) {
-        for (const unsigned flush : {0u, 0x8000u, 0x40u}) {  // flush to zero, denormals are zero
-          SCOPED_TRACE(testing::Message() << a << " " << b << " " << rounding << " " << flush);
-          source = {};
-          T buffer[4];
-          Stream reals;
-          ASSERT_EQ(RealStream<T>::create(reals.handle(), 4, buffer, 0, 4, refill<T>), 0);
-          fenv_t mode = normal;
-          mode.__mxcsr |= flush;
-          std::fesetenv(&mode);
-          std::fesetround(rounding);
-          const std::vector<T> r = reals.uniform(4, a, b);
-          std::fesetenv(&normal);
-          for (int u = 0; u < 4; ++u) {
-            ASSERT_TRUE(r[u] >= a && r[u] <= b) << u << ": " << r[u];
-            if (a == b) continue;
-            EXPECT_NEAR((r[u] / 2 - a / 2) / (b / 2 - a / 2), u / 4.0, 1e-6) << u;
+    for (const auto& range : ranges) {
+      for (int k = 0; k < 4; ++k) quarters<T>[k] = k == 0 ? range.low : quarters<T>[k - 1] + range.step;
+      for (const auto& [a, b] : intervals) {
+        for (const int rounding : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO}) {
+          for (const unsigned flush : {0u, 0x8000u, 0x40u}) {  // flush to zero, denormals are zero
+            SCOPED_TRACE(testing::Message()
+                         << "[" << range.low << ", " << range.high << ") onto [" << a << ", " << b
+                         << "], rounding " << rounding << ", flush " << flush);
+            T buffer[4];
+            Stream reals;
+            ASSERT_EQ(
+                RealStream<T>::create(reals.handle(), 4, buffer, range.low, range.high, refill_quarters<T>),
+                0);
+            fenv_t mode = normal;
+            mode.__mxcsr |= flush;
+            std::fesetenv(&mode);
+            std::fesetround(rounding);
+            const std::vector<T> r = reals.uniform(4, a, b);
+            std::fesetenv(&normal);
+            for (int k = 0; k < 4; ++k) {
+              ASSERT_TRUE(r[k] >= a && r[k] <= b) << k << ": " << r[k];
+              if (a == b) continue;
+              EXPECT_NEAR((r[k] / 2 - a / 2) / (b / 2 - a / 2), k / 4.0, 1e-6) << k;
+            }
           }
         }
       }
