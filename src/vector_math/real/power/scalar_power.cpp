@@ -57,6 +57,9 @@ Outcome<T> pow_with_every_status(T x, T y, cascade::Variant variant) {
   if (is_nan(x) || is_nan(y)) return {first_nan(x, y)};
   const Parity parity = parity_of(y);
   if (x < 0 && is_finite(x) && parity == Parity::kFractional) return {invalid<T>(), kDomain};
+  // The sign goes on last, to the power of the magnitude, so that a negative result flushed to zero is -0
+  // in every range. Scaling with the sign and then adding the zero that raises underflow would give +0
+  // just below the normal range.
   const auto [value, status] = pow_of_magnitude(magnitude(x), y, variant);
   return {sign_bit(x) && parity == Parity::kOdd ? -value : value, status};
 }
