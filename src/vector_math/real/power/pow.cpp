@@ -18,7 +18,9 @@ struct Power {
   static Outcome<T> rare(T x, T y) { return scalar_routine(x, y); }
 };
 
-// An infinity that arose in narrowing is left to the scalar routine too, which reports it.
+// An infinity that arose in narrowing is left to the scalar routine too, which reports it. Kept on the
+// vector path, a product between about 88.7 and 104 would overflow silently, as if it had succeeded,
+// while every larger one reports its overflow.
 Marked<F32x4, I32x4> float_high(F32x4 x, F32x4 y) {
   const auto [results, special] = estimate_path::power_float(x, y);
   return {results, special | (to_bits(results) == to_bits(kInfinity<float>))};

@@ -17,10 +17,15 @@ T pole() {
   return 1 / opaque(T{0});
 }
 
-// The limit of x^y for a positive x other than 1, where x or y is infinite.
+// The limit of x^y for a positive x other than 1, where x or y is infinite. Above 1 the infinite limit stands
+// for (x * x) * y and raises its flags: overflow and inexact for a finite base beyond the square root of the
+// largest number. Below 1 it is y * y, which raises none.
 template <class T>
 T limit_of_power(T x, T y) {
-  return (x < 1) == sign_bit(y) ? kInfinity<T> : 0;
+  const bool below_one = x < 1;
+  if (below_one != sign_bit(y)) return 0;
+  if (!below_one) raise_flags_of(x * x);
+  return kInfinity<T>;
 }
 
 enum class Parity { kFractional, kOdd, kEven };
@@ -52,6 +57,9 @@ Outcome<T> pow_with_every_status(T x, T y, cascade::Variant variant) {
   if (is_nan(x) || is_nan(y)) return {first_nan(x, y)};
   const Parity parity = parity_of(y);
   if (x < 0 && is_finite(x) && parity == Parity::kFractional) return {invalid<T>(), kDomain};
+  // The sign goes on last, to the power of the magnitude, so that a negative result flushed to zero is -0
+  // in every range. Scaling with the sign and then adding the zero that raises underflow would give +0
+  // just below the normal range.
   const auto [value, status] = pow_of_magnitude(magnitude(x), y, variant);
   return {sign_bit(x) && parity == Parity::kOdd ? -value : value, status};
 }

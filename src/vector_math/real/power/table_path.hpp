@@ -51,7 +51,9 @@ inline F64x2 finish_low(Pair<F64x2> table, F64x2 r) {
 }
 
 // Marks the lanes where |y log2 x| reaches `limit`. The power of two comes last, so that no part of a normal
-// result is ever flushed.
+// result is ever flushed. Put on the table value first, it would make the correction r * table subnormal for
+// results in the lowest binades of the normal range, which Powx reaches: that costs a last bit, and the whole
+// correction, some 2^44 units, where denormals are flushed.
 template <auto finish, double limit>
 inline Marked<F64x2, I64x2> power(F64x2 x, F64x2 y) {
   constexpr int kStepBits = 7;

@@ -1,3 +1,5 @@
+#include <cfenv>
+
 #include "vector_math/support/harness.hpp"
 
 namespace qox::test {
@@ -221,6 +223,33 @@ SPECIAL_ROWS(PowerKnownAnswers,
                {{5, 3.7}, d(0x40781A56B045ADF6), 0, kLA},
                {{10, -320}, 1e-320, 0, kNotFlushing},
                {{-10, -321}, -1e-321, 0, kNotFlushing}}});
+
+// An infinite power of an infinite exponent is the square of the base times the exponent, and raises that
+// square's flags. Powx squares a float base in double precision, where it cannot overflow.
+TEST(Power, AnInfiniteLimitRaisesTheFlagsOfTheSquare) {
+  const struct {
+    Function function;
+    double huge_base;
+    bool overflows;
+  } rows[] = {{FUNCTION(sPow), 0x1p70, true},   {FUNCTION(dPow), 0x1p600, true},
+              {FUNCTION(sPowr), 0x1p70, true},  {FUNCTION(dPowr), 0x1p600, true},
+              {FUNCTION(sPowx), 0x1p70, false}, {FUNCTION(dPowx), 0x1p600, true}};
+  const Reports quiet(VYX_ERRMODE_IGNORE);
+  for (const auto& row : rows) {
+    for (const auto& [base, overflows] : {std::pair(row.huge_base, row.overflows), {3.0, false}}) {
+      for (int slot = 0; slot < VYX_SLOTS; ++slot) {
+        for (const int stride : {1, 2}) {
+          const Values arguments = {base, kInf};
+          const PreparedCall call = row.function.prepare(slot, stride, std::span(&arguments, 1));
+          std::feclearexcept(FE_ALL_EXCEPT);
+          call.run();
+          EXPECT_EQ(std::fetestexcept(FE_OVERFLOW) != 0, overflows)
+              << row.function.name << " " << kSlotNames[slot] << ", stride " << stride << ", at " << base;
+        }
+      }
+    }
+  }
+}
 
 // ---- The exponents that Powx has shortcuts for ----
 
