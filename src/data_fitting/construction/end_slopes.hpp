@@ -20,7 +20,7 @@ T not_a_knot_slope(const Curve<T, Grid>& curve, const End<T>& end, T next) {
   }
 }
 
-template <class T, class Grid>
+template <class Rule, class T, class Grid>
 T second_derivative_slope(const Curve<T, Grid>& curve, const End<T>& end, T next) {
   const T along = T(1.5) * curve.secant(end.cell(0));
   const T back = T(0.5) * next;
@@ -28,7 +28,8 @@ T second_derivative_slope(const Curve<T, Grid>& curve, const End<T>& end, T next
     return (along - back) + end.outward(T(0.25) * end.value / curve.grid.inverse_step);
   } else {
     const T bend = T(0.25) * curve.grid.width(end.cell(0)) * end.value;
-    return end.is_left() ? (along - bend) - back : (along - back) + bend;
+    if (end.is_left() && !Rule::kLeftBendLast) return (along - bend) - back;
+    return (along - back) + end.outward(bend);
   }
 }
 
@@ -37,7 +38,7 @@ T end_slope(const Curve<T, Grid>& curve, const End<T>& end, T next) {
   switch (end.condition) {
     case Condition::kNotAKnot: return not_a_knot_slope(curve, end, next);
     case Condition::kSlope: return end.value;
-    case Condition::kSecondDerivative: return second_derivative_slope(curve, end, next);
+    case Condition::kSecondDerivative: return second_derivative_slope<Rule>(curve, end, next);
     case Condition::kPeriodic: return Rule::periodic(curve, end);
     case Condition::kNone: break;
   }

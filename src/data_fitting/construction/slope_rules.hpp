@@ -1,6 +1,8 @@
 // The rules by which the local cubic splines choose their slopes. A rule gives
 //   kFewestBreakpoints, kTakesNoCondition, kGivenSlopes   for the entry checks;
 //   kReach       how many cells on each side of a breakpoint its slope may depend on;
+//   kLeftBendLast  whether a second derivative given at the left end enters the slope there after
+//                the term of the next slope rather than before it (the two orders round differently);
 //   interior()   the slope at interior breakpoint k; secant(0) is that of the cell to its right;
 //   periodic()   the slope at either end under the periodic condition.
 #pragma once
@@ -26,6 +28,7 @@ struct Bessel {
   static constexpr bool kTakesNoCondition = false;
   static constexpr bool kGivenSlopes = false;
   static constexpr int64_t kReach = 1;
+  static constexpr bool kLeftBendLast = false;
 
   template <class T, class Grid>
   static auto interior(const Curve<T, Grid>& curve, auto k, [[maybe_unused]] auto secant) {
@@ -56,6 +59,8 @@ struct Bessel {
 // Bessel's slope, cut to 0 where the data turn and to three times the smaller secant elsewhere,
 // which is enough to keep the cubics on both sides monotone.
 struct Hyman : Bessel {
+  static constexpr bool kLeftBendLast = true;
+
   template <class T, class Grid>
   static auto interior(const Curve<T, Grid>& curve, auto k, auto secant) {
     const auto left = secant(-1);
@@ -74,6 +79,7 @@ struct Akima {
   static constexpr bool kTakesNoCondition = true;
   static constexpr bool kGivenSlopes = false;
   static constexpr int64_t kReach = 2;
+  static constexpr bool kLeftBendLast = false;
 
   // Weights that add up to less say nothing, and the plain mean is taken. The float bound is the
   // first float above 1e-6.
@@ -109,6 +115,7 @@ struct Hermite {
   static constexpr bool kTakesNoCondition = false;
   static constexpr bool kGivenSlopes = true;
   static constexpr int64_t kReach = 1;
+  static constexpr bool kLeftBendLast = true;
 
   template <class T, class Grid>
   static auto interior(const Curve<T, Grid>& curve, auto k, auto) {

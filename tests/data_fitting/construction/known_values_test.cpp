@@ -76,6 +76,23 @@ TEST(KnownValues, LinearDividesOnlyInSmallProblems) {
   }
 }
 
+// With a second derivative given at the left end, the slope there is 1.5 - 1 - 2^-54 on these data, and
+// the Hyman and Hermite splines subtract the last term last, where it is not lost to rounding.
+TEST(KnownValues, LeftSecondDerivativeRoundsInEachKindsOrder) {
+  const struct {
+    Kind kind;
+    double slope;
+  } cases[] = {{kAkima, 0.5}, {kBessel, 0.5}, {kHyman, 0.5 - 0x1p-54}, {kHermite, 0.5 - 0x1p-54}};
+  for (const auto& [kind, slope] : cases) {
+    for (const int64_t bc_type : {kSecondSlope, kSeconds}) {
+      auto problem = on_integers<double>(kind, bc_type, {0, 1, 4, 9, 16});
+      problem.bc = {0x1p-52, 0};
+      problem.ic = {2, 4, 6};
+      EXPECT_EQ(coefficients(problem)[1], slope) << kind.name << ' ' << bc_type;
+    }
+  }
+}
+
 // The secants are 0, w, 1, 1, so the weights at breakpoint 2 add up to exactly w.
 template <class T>
 T akima_slope_with_weight(T w) {
