@@ -12,7 +12,9 @@ template <class T, class Grid>
 T not_a_knot_slope(const Curve<T, Grid>& curve, const End<T>& end, T next) {
   if constexpr (Grid::kUniform) {
     const auto y = [&](int depth) { return curve.y[end.breakpoint(depth)]; };
-    const T rises = end.outward(5 * y(0) - (4 * y(1) + y(2)));
+    // Subtracting in the order of each end, not negating, keeps a flat end's slope at +0.
+    const T outer = 5 * y(0), inner = 4 * y(1) + y(2);
+    const T rises = end.is_left() ? inner - outer : outer - inner;
     return (T(0.5) * curve.grid.inverse_step) * rises - 2 * next;
   } else {
     const T sum = not_a_knot_sum(end, curve.grid, curve.secant(end.cell(0)), curve.secant(end.cell(1)));

@@ -93,6 +93,21 @@ TEST(KnownValues, LeftSecondDerivativeRoundsInEachKindsOrder) {
   }
 }
 
+// Zeros keep their signs through the end slopes: a flat not-a-knot end gives +0.
+TYPED_TEST_SUITE(InBothPrecisions, Precisions);
+
+TYPED_TEST(InBothPrecisions, EndSlopesKeepTheSignOfZero) {
+  using T = TypeParam;
+  for (const Kind kind : {kAkima, kBessel, kHyman, kHermite}) {
+    for (const bool uniform : {false, true}) {
+      SCOPED_TRACE(testing::Message() << kind.name << (uniform ? " uniform" : ""));
+      auto flat = on_integers<T>(kind, QOX_DF_BC_NOT_A_KNOT, {0, 0, 0, 0, 0}, uniform);
+      flat.ic = {0, 0, 0};
+      EXPECT_FALSE(std::signbit(coefficients(flat)[1]));
+    }
+  }
+}
+
 // The secants are 0, w, 1, 1, so the weights at breakpoint 2 add up to exactly w.
 template <class T>
 T akima_slope_with_weight(T w) {
