@@ -40,7 +40,10 @@ T end_slope(const Curve<T, Grid>& curve, const End<T>& end, T next) {
   switch (end.condition) {
     case Condition::kNotAKnot: return not_a_knot_slope(curve, end, next);
     case Condition::kSlope: return end.value;
-    case Condition::kSecondDerivative: return second_derivative_slope<Rule>(curve, end, next);
+    case Condition::kSecondDerivative:
+      // A free end adds no bend at all: a bend of +0 would turn a slope of -0 into +0.
+      if (curve.task.bc_type == QOX_DF_BC_FREE_END) return T(1.5) * curve.secant(end.cell(0)) - T(0.5) * next;
+      return second_derivative_slope<Rule>(curve, end, next);
     case Condition::kPeriodic: return Rule::periodic(curve, end);
     case Condition::kNone: break;
   }

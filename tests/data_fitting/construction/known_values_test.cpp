@@ -93,7 +93,8 @@ TEST(KnownValues, LeftSecondDerivativeRoundsInEachKindsOrder) {
   }
 }
 
-// Zeros keep their signs through the end slopes: a flat not-a-knot end gives +0.
+// Zeros keep their signs through the end slopes: a flat not-a-knot end gives +0, and a free end with
+// secant -0 gives -0, so that the last cell's c2 = (3 * -0 - slope) - 0 is +0.
 TYPED_TEST_SUITE(InBothPrecisions, Precisions);
 
 TYPED_TEST(InBothPrecisions, EndSlopesKeepTheSignOfZero) {
@@ -104,6 +105,9 @@ TYPED_TEST(InBothPrecisions, EndSlopesKeepTheSignOfZero) {
       auto flat = on_integers<T>(kind, QOX_DF_BC_NOT_A_KNOT, {0, 0, 0, 0, 0}, uniform);
       flat.ic = {0, 0, 0};
       EXPECT_FALSE(std::signbit(coefficients(flat)[1]));
+      auto falling = on_integers<T>(kind, QOX_DF_BC_FREE_END, {0, 0, T(-0.0), 0, T(-0.0)}, uniform);
+      falling.ic = {0, 0, 0};
+      EXPECT_FALSE(std::signbit(coefficients(falling)[4 * 3 + 2]));
     }
   }
 }
