@@ -65,6 +65,13 @@ TEST(KnownValues, ThreePointNotAKnotDefaultCubicIsTwoParabolas) {
   EXPECT_EQ(coefficients(problem), (std::vector<double>{0, 0, 1, 0, 1, 2, 1, 0}));
 }
 
+// With no bend at the last interior breakpoint, the last cell of a free end takes c3 = -0 * (1/6) / h.
+TEST(KnownValues, DefaultCubicFreeEndNegatesTheLastSecondDerivative) {
+  auto problem = on_integers<double>(kDefaultCubic, QOX_DF_BC_FREE_END, {0, 1, 2, 3});
+  problem.ic = {0, 0};
+  EXPECT_TRUE(std::signbit(coefficients(problem)[4 * 2 + 3]));
+}
+
 TEST(KnownValues, LinearDividesOnlyInSmallProblems) {
   for (const int64_t nx : {127, 128}) {
     const Problem<double> p(kLinear, QOX_DF_BC_NONE, nx);
