@@ -133,6 +133,58 @@ TEST(KnownValues, AkimaTakesThePlainMeanBelowItsThreshold) {
   EXPECT_EQ(akima_slope_with_weight(std::nextafter(1e-6f, 1.0f)), 1);
 }
 
+// On threads the interior cells that a worker forms in runs multiply by the rounded 1/h where the
+// calling thread divides by h, and group c3 otherwise; the Akima and Bessel runs are of eight cells
+// from the first cell whose slope needs no end condition, and the cells after the last run keep the
+// quotients. Zigzag data of rise 5 on cells of width 7 have slopes 0 and tell all these forms apart.
+TEST(KnownValues, WorkersMultiplyByReciprocalWidthsInTheirRuns) {
+  const double q = 1.0 / 7, secant = 5.0 / 7;
+  const double quotient_c2 = 3 * secant / 7, runs_c2 = 3 * (5 * q) * q;
+  const double quotient_c3 = -2 * secant * (q * q), eights_c3 = -2 * (5 * q) * q * q,
+               every_c3 = -2 * (5 * q) * (q * q);
+  const struct {
+    Kind kind;
+    int64_t nx;
+    int64_t cell;
+    double c2, c3;
+  } cases[] = {{kAkima, 600, 100, runs_c2, eights_c3},       {kAkima, 600, 596, quotient_c2, quotient_c3},
+               {kBessel, 600, 100, runs_c2, eights_c3},      {kBessel, 600, 596, quotient_c2, quotient_c3},
+               {kHermite, 600, 100, runs_c2, every_c3},      {kHermite, 600, 596, runs_c2, every_c3},
+               {kAkima, 500, 100, quotient_c2, quotient_c3}, {kHermite, 500, 100, quotient_c2, quotient_c3}};
+  for (const auto& [kind, nx, cell, c2, c3] : cases) {
+    Problem<double> p(kind, QOX_DF_BC_FREE_END, nx);
+    for (int64_t i = 0; i < nx; ++i) {
+      p.x[i] = 7.0 * i;
+      p.y[0][i] = 5.0 * (i % 2);
+    }
+    if (kind == kHermite) p.ic.assign(nx - 2, 0);
+    const std::vector<double> c = coefficients(p);
+    EXPECT_EQ(c[4 * cell + 2], c2) << kind.name << ' ' << nx << ' ' << cell;
+    EXPECT_EQ(c[4 * cell + 3], c3) << kind.name << ' ' << nx << ' ' << cell;
+  }
+}
+
+// In a worker's runs the Akima weights are weighed only above the bound, so that a total equal to it,
+// or NaN from a NaN two breakpoints on, takes the plain mean there; elsewhere only a total below it does.
+TEST(KnownValues, AkimaRunsWeighOnlyAboveTheBound) {
+  const double mean = (1e-10 + 1) / 2;
+  const struct {
+    int64_t corner;
+    bool nan_beyond;
+    double slope;
+  } cases[] = {{100, false, mean}, {596, false, 1}, {100, true, mean}};
+  for (const auto& [corner, nan_beyond, slope] : cases) {
+    // Secants 0, 1e-10, 1, 1 (or NaN) about the corner, so the weights there add up to 1e-10.
+    Problem<double> p(kAkima, QOX_DF_BC_FREE_END, 600);
+    for (int64_t i = 0; i < p.nx; ++i) {
+      p.x[i] = i;
+      p.y[0][i] = i < corner ? -1e-10 : double(i - corner);
+    }
+    if (nan_beyond) p.y[0][corner + 2] = NAN;
+    EXPECT_EQ(coefficients(p)[4 * corner + 1], slope) << corner << ' ' << nan_beyond;
+  }
+}
+
 // Between two straight runs the weights are rounding noise, and any change of formula shows in the slope.
 TEST(KnownValues, AkimaSlopeIsContinuousAtACornerWhereBlocksMeet) {
   for (const int64_t corner : {2, 128, 2050, 2058}) {
