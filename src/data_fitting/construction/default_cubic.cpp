@@ -85,6 +85,8 @@ void complete_right(const DFTask1D& task, const EndCell<T>& cell, const End<T>& 
     c[3] = cell.continued_c3();
   } else if (end.condition == Condition::kSlope) {
     c[3] = ((end.value - cell.secant) * cell.inverse - c[2]) * (T(0.5) * cell.inverse);
+  } else if (task.bc_type == QOX_DF_BC_FREE_END) {
+    c[3] = -cell.inner * kSixth<T> * cell.inverse;  // not (0 - inner), which is +0 for inner = +0
   } else {
     c[3] = (end.value - cell.inner) * kSixth<T> * cell.inverse;
   }

@@ -1,7 +1,13 @@
 // The rules by which the local cubic splines choose their slopes. A rule gives
 //   kFewestBreakpoints, kTakesNoCondition, kGivenSlopes   for the entry checks;
 //   kReach       how many cells on each side of a breakpoint its slope may depend on;
-//   interior()   the slope at interior breakpoint k; secant(0) is that of the cell to its right;
+//   kLeftBendLast  whether a second derivative given at the left end enters the slope there after
+//                the term of the next slope rather than before it (the two orders round differently);
+//   kBlockForms  how the cells that a worker forms in runs take their widths (see BlockForms);
+//   kOneSlopeWhereRunsMeet  whether the cells beside a run take the slope where they meet it as the
+//                run forms it, rather than in their own way;
+//   interior()   the slope at interior breakpoint k; secant(0) is that of the cell to its right; with
+//                kInRuns it is one of the cells that a worker forms in runs;
 //   periodic()   the slope at either end under the periodic condition.
 #pragma once
 
@@ -9,6 +15,17 @@
 #include "data_fitting/construction/grid.hpp"
 
 namespace qox::fitting {
+
+// On threads, the interior cells that a worker forms in runs take their widths through the rounded
+// reciprocal 1/h, so that the loop over several functions divides by no width:
+//   kNone          they take the same forms as everywhere else;
+//   kRunsOfEight   the secants and c2 multiply by 1/h, c3 is ((d1 - 2s) + d) * (1/h) * (1/h), in runs
+//                  of eight cells from the first interior cell whose slope needs no end condition;
+//                  the few cells after the last run take the usual forms;
+//   kEveryInterior the secants and c2 multiply by 1/h, c3 is ((d1 - 2s) + d) * (1/h)^2, on every
+//                  interior cell.
+// These agree with the usual forms to rounding only.
+enum class BlockForms { kNone, kRunsOfEight, kEveryInterior };
 
 // One function on its partition.
 template <class T, class Grid>
@@ -26,8 +43,11 @@ struct Bessel {
   static constexpr bool kTakesNoCondition = false;
   static constexpr bool kGivenSlopes = false;
   static constexpr int64_t kReach = 1;
+  static constexpr bool kLeftBendLast = false;
+  static constexpr BlockForms kBlockForms = BlockForms::kRunsOfEight;
+  static constexpr bool kOneSlopeWhereRunsMeet = false;
 
-  template <class T, class Grid>
+  template <bool kInRuns = false, class T, class Grid>
   static auto interior(const Curve<T, Grid>& curve, auto k, [[maybe_unused]] auto secant) {
     const Grid& grid = curve.grid;
     if constexpr (Grid::kUniform) {
@@ -56,7 +76,10 @@ struct Bessel {
 // Bessel's slope, cut to 0 where the data turn and to three times the smaller secant elsewhere,
 // which is enough to keep the cubics on both sides monotone.
 struct Hyman : Bessel {
-  template <class T, class Grid>
+  static constexpr bool kLeftBendLast = true;
+  static constexpr BlockForms kBlockForms = BlockForms::kNone;
+
+  template <bool kInRuns = false, class T, class Grid>
   static auto interior(const Curve<T, Grid>& curve, auto k, auto secant) {
     const auto left = secant(-1);
     const auto right = secant(0);
@@ -74,32 +97,45 @@ struct Akima {
   static constexpr bool kTakesNoCondition = true;
   static constexpr bool kGivenSlopes = false;
   static constexpr int64_t kReach = 2;
+  static constexpr bool kLeftBendLast = false;
+  static constexpr BlockForms kBlockForms = BlockForms::kRunsOfEight;
+  static constexpr bool kOneSlopeWhereRunsMeet = true;
 
   // Weights that add up to less say nothing, and the plain mean is taken. The float bound is the
-  // first float above 1e-6.
+  // first float above 1e-6. In the runs of a worker the test is the other way round, weights above
+  // 1e-6 rounded to float (or above 1e-10) being weighed, so that a total equal to the bound or NaN
+  // takes the plain mean there.
   template <class V>
   static constexpr auto kLeastWeight = by_precision<V>(0x1.0c6f7cp-20f, 1e-10);
-
   template <class V>
+  static constexpr auto kRunsLeastWeight = by_precision<V>(1e-6f, 1e-10);
+
+  template <bool kInRuns, class V>
   static V weighted_mean(V far_left, V left, V right, V far_right) {
     const V left_weight = magnitude(far_right - right);
     const V right_weight = magnitude(left - far_left);
     const V total = left_weight + right_weight;
     // Choosing before dividing keeps 0 / 0 out of the lanes that take the plain mean.
-    const auto tie = total < kLeastWeight<V>;
-    return select(tie, left + right, left_weight * left + right_weight * right) /
-           select(tie, broadcast<V>(2), total);
+    if constexpr (kInRuns) {
+      const auto weighed = total > kRunsLeastWeight<V>;
+      return select(weighed, left_weight * left + right_weight * right, left + right) /
+             select(weighed, total, broadcast<V>(2));
+    } else {
+      const auto tie = total < kLeastWeight<V>;
+      return select(tie, left + right, left_weight * left + right_weight * right) /
+             select(tie, broadcast<V>(2), total);
+    }
   }
 
-  template <class T, class Grid>
+  template <bool kInRuns = false, class T, class Grid>
   static auto interior(const Curve<T, Grid>&, auto, auto secant) {
-    return weighted_mean(secant(-2), secant(-1), secant(0), secant(1));
+    return weighted_mean<kInRuns>(secant(-2), secant(-1), secant(0), secant(1));
   }
 
   template <class T, class Grid>
   static T periodic(const Curve<T, Grid>& curve, const End<T>&) {
     const int64_t last = curve.task.nx - 2;
-    return weighted_mean(curve.secant(last - 1), curve.secant(last), curve.secant(0), curve.secant(1));
+    return weighted_mean<false>(curve.secant(last - 1), curve.secant(last), curve.secant(0), curve.secant(1));
   }
 };
 
@@ -109,8 +145,11 @@ struct Hermite {
   static constexpr bool kTakesNoCondition = false;
   static constexpr bool kGivenSlopes = true;
   static constexpr int64_t kReach = 1;
+  static constexpr bool kLeftBendLast = true;
+  static constexpr BlockForms kBlockForms = BlockForms::kEveryInterior;
+  static constexpr bool kOneSlopeWhereRunsMeet = false;
 
-  template <class T, class Grid>
+  template <bool kInRuns = false, class T, class Grid>
   static auto interior(const Curve<T, Grid>& curve, auto k, auto) {
     return at(internal_conditions<T>(curve.task), k - 1);
   }

@@ -65,6 +65,13 @@ TEST(KnownValues, ThreePointNotAKnotDefaultCubicIsTwoParabolas) {
   EXPECT_EQ(coefficients(problem), (std::vector<double>{0, 0, 1, 0, 1, 2, 1, 0}));
 }
 
+// With no bend at the last interior breakpoint, the last cell of a free end takes c3 = -0 * (1/6) / h.
+TEST(KnownValues, DefaultCubicFreeEndNegatesTheLastSecondDerivative) {
+  auto problem = on_integers<double>(kDefaultCubic, QOX_DF_BC_FREE_END, {0, 1, 2, 3});
+  problem.ic = {0, 0};
+  EXPECT_TRUE(std::signbit(coefficients(problem)[4 * 2 + 3]));
+}
+
 TEST(KnownValues, LinearDividesOnlyInSmallProblems) {
   for (const int64_t nx : {127, 128}) {
     const Problem<double> p(kLinear, QOX_DF_BC_NONE, nx);
@@ -72,6 +79,42 @@ TEST(KnownValues, LinearDividesOnlyInSmallProblems) {
     for (int64_t k = 0; k < p.pieces(); ++k) {
       const double rise = p.y[0][k + 1] - p.y[0][k], width = p.x[k + 1] - p.x[k];
       EXPECT_EQ(c[2 * k + 1], nx == 127 ? rise / width : rise * (1 / width));
+    }
+  }
+}
+
+// With a second derivative given at the left end, the slope there is 1.5 - 1 - 2^-54 on these data, and
+// the Hyman and Hermite splines subtract the last term last, where it is not lost to rounding.
+TEST(KnownValues, LeftSecondDerivativeRoundsInEachKindsOrder) {
+  const struct {
+    Kind kind;
+    double slope;
+  } cases[] = {{kAkima, 0.5}, {kBessel, 0.5}, {kHyman, 0.5 - 0x1p-54}, {kHermite, 0.5 - 0x1p-54}};
+  for (const auto& [kind, slope] : cases) {
+    for (const int64_t bc_type : {kSecondSlope, kSeconds}) {
+      auto problem = on_integers<double>(kind, bc_type, {0, 1, 4, 9, 16});
+      problem.bc = {0x1p-52, 0};
+      problem.ic = {2, 4, 6};
+      EXPECT_EQ(coefficients(problem)[1], slope) << kind.name << ' ' << bc_type;
+    }
+  }
+}
+
+// Zeros keep their signs through the end slopes: a flat not-a-knot end gives +0, and a free end with
+// secant -0 gives -0, so that the last cell's c2 = (3 * -0 - slope) - 0 is +0.
+TYPED_TEST_SUITE(InBothPrecisions, Precisions);
+
+TYPED_TEST(InBothPrecisions, EndSlopesKeepTheSignOfZero) {
+  using T = TypeParam;
+  for (const Kind kind : {kAkima, kBessel, kHyman, kHermite}) {
+    for (const bool uniform : {false, true}) {
+      SCOPED_TRACE(testing::Message() << kind.name << (uniform ? " uniform" : ""));
+      auto flat = on_integers<T>(kind, QOX_DF_BC_NOT_A_KNOT, {0, 0, 0, 0, 0}, uniform);
+      flat.ic = {0, 0, 0};
+      EXPECT_FALSE(std::signbit(coefficients(flat)[1]));
+      auto falling = on_integers<T>(kind, QOX_DF_BC_FREE_END, {0, 0, T(-0.0), 0, T(-0.0)}, uniform);
+      falling.ic = {0, 0, 0};
+      EXPECT_FALSE(std::signbit(coefficients(falling)[4 * 3 + 2]));
     }
   }
 }
@@ -88,6 +131,58 @@ TEST(KnownValues, AkimaTakesThePlainMeanBelowItsThreshold) {
   EXPECT_EQ(akima_slope_with_weight(1e-10), 1);
   EXPECT_NEAR(akima_slope_with_weight(1e-6f), 0.5, 1e-5);  // this float lies just below 1e-6
   EXPECT_EQ(akima_slope_with_weight(std::nextafter(1e-6f, 1.0f)), 1);
+}
+
+// On threads the interior cells that a worker forms in runs multiply by the rounded 1/h where the
+// calling thread divides by h, and group c3 otherwise; the Akima and Bessel runs are of eight cells
+// from the first cell whose slope needs no end condition, and the cells after the last run keep the
+// quotients. Zigzag data of rise 5 on cells of width 7 have slopes 0 and tell all these forms apart.
+TEST(KnownValues, WorkersMultiplyByReciprocalWidthsInTheirRuns) {
+  const double q = 1.0 / 7, secant = 5.0 / 7;
+  const double quotient_c2 = 3 * secant / 7, runs_c2 = 3 * (5 * q) * q;
+  const double quotient_c3 = -2 * secant * (q * q), eights_c3 = -2 * (5 * q) * q * q,
+               every_c3 = -2 * (5 * q) * (q * q);
+  const struct {
+    Kind kind;
+    int64_t nx;
+    int64_t cell;
+    double c2, c3;
+  } cases[] = {{kAkima, 600, 100, runs_c2, eights_c3},       {kAkima, 600, 596, quotient_c2, quotient_c3},
+               {kBessel, 600, 100, runs_c2, eights_c3},      {kBessel, 600, 596, quotient_c2, quotient_c3},
+               {kHermite, 600, 100, runs_c2, every_c3},      {kHermite, 600, 596, runs_c2, every_c3},
+               {kAkima, 500, 100, quotient_c2, quotient_c3}, {kHermite, 500, 100, quotient_c2, quotient_c3}};
+  for (const auto& [kind, nx, cell, c2, c3] : cases) {
+    Problem<double> p(kind, QOX_DF_BC_FREE_END, nx);
+    for (int64_t i = 0; i < nx; ++i) {
+      p.x[i] = 7.0 * i;
+      p.y[0][i] = 5.0 * (i % 2);
+    }
+    if (kind == kHermite) p.ic.assign(nx - 2, 0);
+    const std::vector<double> c = coefficients(p);
+    EXPECT_EQ(c[4 * cell + 2], c2) << kind.name << ' ' << nx << ' ' << cell;
+    EXPECT_EQ(c[4 * cell + 3], c3) << kind.name << ' ' << nx << ' ' << cell;
+  }
+}
+
+// In a worker's runs the Akima weights are weighed only above the bound, so that a total equal to it,
+// or NaN from a NaN two breakpoints on, takes the plain mean there; elsewhere only a total below it does.
+TEST(KnownValues, AkimaRunsWeighOnlyAboveTheBound) {
+  const double mean = (1e-10 + 1) / 2;
+  const struct {
+    int64_t corner;
+    bool nan_beyond;
+    double slope;
+  } cases[] = {{100, false, mean}, {596, false, 1}, {100, true, mean}};
+  for (const auto& [corner, nan_beyond, slope] : cases) {
+    // Secants 0, 1e-10, 1, 1 (or NaN) about the corner, so the weights there add up to 1e-10.
+    Problem<double> p(kAkima, QOX_DF_BC_FREE_END, 600);
+    for (int64_t i = 0; i < p.nx; ++i) {
+      p.x[i] = i;
+      p.y[0][i] = i < corner ? -1e-10 : double(i - corner);
+    }
+    if (nan_beyond) p.y[0][corner + 2] = NAN;
+    EXPECT_EQ(coefficients(p)[4 * corner + 1], slope) << corner << ' ' << nan_beyond;
+  }
 }
 
 // Between two straight runs the weights are rounding noise, and any change of formula shows in the slope.
