@@ -291,6 +291,36 @@ TEST(ComplexArithmetic, EachPartOfADoubleProductShowsTheFirstNaNItsFormulaMeets)
   }
 }
 
+// So does each part of a double quotient in the contiguous kernels and in every enhanced-performance one,
+// where an infinity and a zero that meet make a new NaN of their own.
+TEST(ComplexArithmetic, EachPartOfADoubleQuotientShowsTheFirstNaNItsFormulaMeets) {
+  const double p = std::bit_cast<double>(0x7FF4000000000001ull),
+               q = std::bit_cast<double>(0xFFF8000000000002ull);
+  const double quiet_p = std::bit_cast<double>(0x7FFC000000000001ull);
+  const double made = std::bit_cast<double>(0xFFF8000000000000ull);
+  struct Row {
+    VyxComplexDouble a, b, expected;
+  };
+  const Row rows[] = {{{q, 2}, {p, 3}, {q, quiet_p}},
+                      {{1, p}, {q, kInf}, {q, quiet_p}},
+                      {{p, kInf}, {q, 2}, {quiet_p, q}},
+                      {{kInf, p}, {0, kInf}, {made, quiet_p}},
+                      {{p, q}, {0, 0}, {quiet_p, quiet_p}}};
+  const auto strided_fast = [](int n, const VyxComplexDouble* a, const VyxComplexDouble* b,
+                               VyxComplexDouble* r) { _vyxzDivI_26(n, a, 2, b, 2, r, 2); };
+  for (const Row& row : rows) {
+    for (const auto kernel : std::initializer_list<void (*)(int, const VyxComplexDouble*,
+                                                            const VyxComplexDouble*, VyxComplexDouble*)>{
+             _vyxzDiv, _vyxzDiv_50, _vyxzDiv_26, strided_fast}) {
+      VyxComplexDouble r;
+      kernel(1, &row.a, &row.b, &r);
+      const std::string quotient = to_string({row.a.re, row.a.im, row.b.re, row.b.im});
+      EXPECT_EQ(std::bit_cast<uint64_t>(r.re), std::bit_cast<uint64_t>(row.expected.re)) << quotient;
+      EXPECT_EQ(std::bit_cast<uint64_t>(r.im), std::bit_cast<uint64_t>(row.expected.im)) << quotient;
+    }
+  }
+}
+
 TEST(ComplexArithmetic, AnOverflowInPlaceIsReportedOnceAndTheCallbacksValueStays) {
   for (const auto kernel : {_vyxzAdd, _vyxzMul}) {
     std::vector<VyxComplexDouble> z(21, {2, 0});
