@@ -54,6 +54,10 @@ template <auto second_factor>
 struct FloatMulHigh {
   static constexpr Environment kEnvironment = kDoubleAsCaller;
 
+  // Finite elements with a zero part are widened as they stand, like the others, and not first multiplied
+  // by 1 in float: under the caller's flush-to-zero alone that would make a subnormal part a zero, and
+  // (0 + 2^-140 i)(2^100 + 2^100 i) would lose its whole value, -2^-40 + 2^-40 i. Denormals-are-zero still
+  // reads such a part as zero, in the widening.
   static auto lanes(Complex<F32x4> a, Complex<F32x4> b) {
     const I32x4 special = part_not_finite(a) | part_not_finite(b);
     const auto result = widened_product(zeros_where(special, a), second_factor(zeros_where(special, b)));
