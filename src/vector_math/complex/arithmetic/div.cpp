@@ -107,6 +107,50 @@ Outcome<Complex<T>> any_quotient(Complex<T> a, Complex<T> b) {
   return overflow_if_infinite(finite_quotient(a, b));
 }
 
+// ---- Quotients with a NaN, by the double kernels of the contiguous record ----
+
+// x y and x + y, whose NaN is x's when both are NaNs, as the written order of a formula has it: the compiler
+// may swap the operands of the operators.
+double in_order_product(double x, double y) { return is_nan(x) || is_nan(y) ? first_nan(x, y) : x * y; }
+double in_order_sum(double x, double y) { return is_nan(x) || is_nan(y) ? first_nan(x, y) : x + y; }
+
+// A NaN argument gives NaNs, unless an infinite dividend over a zero divisor, or an infinity on one side and
+// finite parts on the other, give the quotient a size and a direction.
+bool is_undefined_quotient(Complex<double> a, Complex<double> b) {
+  const auto has_nan_part = [](Complex<double> z) { return is_nan(z.re) || is_nan(z.im); };
+  if (!has_nan_part(a) && !has_nan_part(b)) return false;
+  if (equals_zero(b)) return !has_infinite_part(a);
+  if (has_infinite_part(b)) return !has_finite_parts(a);
+  return !has_infinite_part(a) || has_nan_part(b);
+}
+
+// There each part is the NaN that the school formula a conj(b) meets first in its written order, over the
+// given NaN parts and the infinities, zeros and signs of the others; an infinite or a zero factor makes
+// a new NaN where it meets the other.
+Complex<double> undefined_quotient(Complex<double> a, Complex<double> b) {
+  if (equals_zero(b)) return {in_order_product(a.re, a.im), in_order_product(a.re, a.im)};
+  const auto boxed = [](double part) {
+    return is_nan(part) || is_infinite(part) || is_zero(part) ? part : with_sign_of(1.0, part);
+  };
+  const auto numerator = [](Complex<double> p, Complex<double> q) {
+    return Complex{in_order_sum(in_order_product(p.re, q.re), in_order_product(p.im, q.im)),
+                   in_order_product(p.im, q.re) - in_order_product(p.re, q.im)};
+  };
+  const Complex<double> divisor = on_each_part(b, boxed);
+  if (has_infinite_part(b)) {
+    // Only the first dividend part that is not finite keeps its value; the other is boxed as well.
+    const bool real_part_kept = !is_finite(a.re);
+    const Complex<double> dividend = real_part_kept ? Complex{a.re, boxed(a.im)} : Complex{boxed(a.re), a.im};
+    return times(numerator(dividend, divisor), 0.0);
+  }
+  const Complex<double> result = numerator(on_each_part(a, boxed), divisor);
+  return has_infinite_part(a) ? times(result, kInfinity<double>) : result;
+}
+
+Complex<double> special_quotient_in_order(Complex<double> a, Complex<double> b) {
+  return is_undefined_quotient(a, b) ? undefined_quotient(a, b) : special_quotient(a, b);
+}
+
 // ---- The kernels. The contiguous high-accuracy ones report overflow only if no part is zero. ----
 
 // A finite z as the caller reads it, given its widened parts: a part that widens to zero becomes that zero,
@@ -162,7 +206,7 @@ struct DoubleDivHigh : ExtendedWithShortcut<8> {
       return overflow_if_infinite(converted<double>(quotient));
     }
     if (!has_finite_parts(a) || !has_finite_parts(b) || (is_zero(b.re) && is_zero(b.im))) {
-      return {special_quotient(a, b)};
+      return {special_quotient_in_order(a, b)};
     }
     if ((is_zero(a.re) && is_zero(a.im)) || is_zero(b.re) || is_zero(b.im)) {
       return {simple_quotient(a, b, is_zero<double>)};
@@ -182,9 +226,11 @@ struct DoubleDivStrided {
   static Outcome<Complex<double>> rare(Complex<double> a, Complex<double> b) { return any_quotient(a, b); }
 };
 
-// The same values, without reports.
+// The same values, without reports, but for the NaN that an undefined quotient shows.
 struct DoubleDivFast : DoubleDivStrided {
-  static Complex<double> rare(Complex<double> a, Complex<double> b) { return any_quotient(a, b).value; }
+  static Complex<double> rare(Complex<double> a, Complex<double> b) {
+    return is_special_quotient(a, b) ? special_quotient_in_order(a, b) : any_quotient(a, b).value;
+  }
 };
 
 }  // namespace

@@ -54,6 +54,10 @@ template <auto second_factor>
 struct FloatMulHigh {
   static constexpr Environment kEnvironment = kDoubleAsCaller;
 
+  // Finite elements with a zero part are widened as they stand, like the others, and not first multiplied
+  // by 1 in float: under the caller's flush-to-zero alone that would make a subnormal part a zero, and
+  // (0 + 2^-140 i)(2^100 + 2^100 i) would lose its whole value, -2^-40 + 2^-40 i. Denormals-are-zero still
+  // reads such a part as zero, in the widening.
   static auto lanes(Complex<F32x4> a, Complex<F32x4> b) {
     const I32x4 special = part_not_finite(a) | part_not_finite(b);
     const auto result = widened_product(zeros_where(special, a), second_factor(zeros_where(special, b)));
@@ -65,8 +69,30 @@ struct FloatMulHigh {
   }
 };
 
+// The first NaN of u, v, w and x, quieted, given that there is one. A difference keeps its first operand's
+// NaN and cannot be reordered; the other parts count as ones, so that no flag but that of a signalling NaN
+// is raised.
+inline double first_nan_of(double u, double v, double w, double x) {
+  const auto kept = [](double part) { return is_nan(part) ? part : 1.0; };
+  return (kept(u) - kept(v)) - (kept(w) - kept(x));
+}
+
 template <auto second_factor>
 struct DoubleMulHigh : ExtendedWithShortcut<4> {
+  static constexpr bool kByConjugate = std::is_same_v<decltype(second_factor), decltype(kConjugate)>;
+
+  // With a NaN argument and no direction to recover from an infinity, each part is the school formula over
+  // the NaN parts and ones, so it shows the first NaN that its products meet in their written order: for
+  // a b, (re a, re b, im a, im b) in the real part and (re a, im b, im a, re b) in the imaginary one. The
+  // second factor is b as given, so its NaN keeps its sign in a conj(b).
+  static Complex<double> nan_product(Complex<double> a, Complex<double> b) {
+    if constexpr (kByConjugate) {
+      return {first_nan_of(a.im, b.im, a.re, b.re), first_nan_of(a.im, b.re, a.re, b.im)};
+    } else {
+      return {first_nan_of(a.re, b.re, a.im, b.im), first_nan_of(a.re, b.im, a.im, b.re)};
+    }
+  }
+
   auto lanes(Complex<F64x2> a, Complex<F64x2> b) const {
     const auto paired = [](auto x, auto y) {
       return product(x, second_factor(y), paired_sum_of_products<F64x2>);
@@ -79,6 +105,8 @@ struct DoubleMulHigh : ExtendedWithShortcut<4> {
     if (is_regular(a) && is_regular(b))
       return overflow_if_infinite(converted<double>(extended_product(a, b)));
     if (has_finite_parts(a) && has_finite_parts(b)) return {product(a, b, sum_with_zero_term)};
+    const bool nan_argument = is_nan(a.re) || is_nan(a.im) || is_nan(given.re) || is_nan(given.im);
+    if (nan_argument && !(has_direction(a) && has_direction(b))) return {nan_product(a, given)};
     return {non_finite_product(a, b)};
   }
 };

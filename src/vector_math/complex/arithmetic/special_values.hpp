@@ -34,12 +34,15 @@ inline Complex<T> vanishing_quotient(Complex<T> a, Complex<T> b) {
 
 }  // namespace detail
 
+// A factor that gives a product with an infinite part a direction: it is infinite, or finite and not zero.
+template <class T>
+inline bool has_direction(Complex<T> z) {
+  return has_infinite_part(z) || (has_finite_parts(z) && !equals_zero(z));
+}
+
 // a b where some part is infinite or a NaN.
 template <class T>
 inline Complex<T> non_finite_product(Complex<T> a, Complex<T> b) {
-  const auto has_direction = [](Complex<T> z) {
-    return has_infinite_part(z) || (has_finite_parts(z) && !equals_zero(z));
-  };
   if (!has_direction(a) || !has_direction(b)) return detail::undefined_result(a, b);
   const auto made_finite = [](Complex<T> z) { return has_infinite_part(z) ? detail::direction_of(z) : z; };
   return times(plain_product(made_finite(a), made_finite(b)), kInfinity<T>);

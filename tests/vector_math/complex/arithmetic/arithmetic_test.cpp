@@ -1,4 +1,6 @@
 // Add, Sub, Conj, Mul, MulByConj and Div.
+#include <array>
+#include <bit>
 #include <complex>
 
 #include "vector_math/support/harness.hpp"
@@ -259,6 +261,64 @@ void expect_classes_of(const Function& function, auto operation) {
 TEST(ComplexArithmetic, ZerosAndInfinitiesCombineAsInC) {
   for (const Function& mul : {FUNCTION(cMul), FUNCTION(zMul)}) expect_classes_of(mul, std::multiplies{});
   for (const Function& div : {FUNCTION(cDiv), FUNCTION(zDiv)}) expect_classes_of(div, std::divides{});
+}
+
+// With NaN arguments and no infinity that gives a direction, each part of a contiguous double product is the
+// first NaN, quieted, that its school formula meets in its written order; a conj(b) meets b's NaNs as given.
+TEST(ComplexArithmetic, EachPartOfADoubleProductShowsTheFirstNaNItsFormulaMeets) {
+  const double p = std::bit_cast<double>(0x7FF4000000000001ull),
+               q = std::bit_cast<double>(0xFFF8000000000002ull);
+  const double quiet_p = std::bit_cast<double>(0x7FFC000000000001ull);
+  struct Row {
+    bool by_conjugate;
+    VyxComplexDouble a, b, expected;
+  };
+  const Row rows[] = {
+      {false, {2, p}, {3, q}, {quiet_p, q}},          {false, {0, 0}, {p, q}, {quiet_p, q}},
+      {false, {p, 1}, {kInf, q}, {quiet_p, quiet_p}}, {true, {p, 2}, {3, q}, {q, quiet_p}},
+      {true, {0, -0.0}, {q, p}, {quiet_p, q}},        {true, {q, kInf}, {0, p}, {quiet_p, q}}};
+  for (const Row& row : rows) {
+    const auto kernels =
+        row.by_conjugate ? std::array{_vyxzMulByConj, _vyxzMulByConj_50} : std::array{_vyxzMul, _vyxzMul_50};
+    for (const auto kernel : kernels) {
+      VyxComplexDouble r;
+      kernel(1, &row.a, &row.b, &r);
+      EXPECT_EQ(std::bit_cast<uint64_t>(r.re), std::bit_cast<uint64_t>(row.expected.re))
+          << row.by_conjugate << " " << to_string({row.a.re, row.a.im, row.b.re, row.b.im});
+      EXPECT_EQ(std::bit_cast<uint64_t>(r.im), std::bit_cast<uint64_t>(row.expected.im))
+          << row.by_conjugate << " " << to_string({row.a.re, row.a.im, row.b.re, row.b.im});
+    }
+  }
+}
+
+// So does each part of a double quotient in the contiguous kernels and in every enhanced-performance one,
+// where an infinity and a zero that meet make a new NaN of their own.
+TEST(ComplexArithmetic, EachPartOfADoubleQuotientShowsTheFirstNaNItsFormulaMeets) {
+  const double p = std::bit_cast<double>(0x7FF4000000000001ull),
+               q = std::bit_cast<double>(0xFFF8000000000002ull);
+  const double quiet_p = std::bit_cast<double>(0x7FFC000000000001ull);
+  const double made = std::bit_cast<double>(0xFFF8000000000000ull);
+  struct Row {
+    VyxComplexDouble a, b, expected;
+  };
+  const Row rows[] = {{{q, 2}, {p, 3}, {q, quiet_p}},
+                      {{1, p}, {q, kInf}, {q, quiet_p}},
+                      {{p, kInf}, {q, 2}, {quiet_p, q}},
+                      {{kInf, p}, {0, kInf}, {made, quiet_p}},
+                      {{p, q}, {0, 0}, {quiet_p, quiet_p}}};
+  const auto strided_fast = [](int n, const VyxComplexDouble* a, const VyxComplexDouble* b,
+                               VyxComplexDouble* r) { _vyxzDivI_26(n, a, 2, b, 2, r, 2); };
+  for (const Row& row : rows) {
+    for (const auto kernel : std::initializer_list<void (*)(int, const VyxComplexDouble*,
+                                                            const VyxComplexDouble*, VyxComplexDouble*)>{
+             _vyxzDiv, _vyxzDiv_50, _vyxzDiv_26, strided_fast}) {
+      VyxComplexDouble r;
+      kernel(1, &row.a, &row.b, &r);
+      const std::string quotient = to_string({row.a.re, row.a.im, row.b.re, row.b.im});
+      EXPECT_EQ(std::bit_cast<uint64_t>(r.re), std::bit_cast<uint64_t>(row.expected.re)) << quotient;
+      EXPECT_EQ(std::bit_cast<uint64_t>(r.im), std::bit_cast<uint64_t>(row.expected.im)) << quotient;
+    }
+  }
 }
 
 TEST(ComplexArithmetic, AnOverflowInPlaceIsReportedOnceAndTheCallbacksValueStays) {

@@ -65,10 +65,11 @@ TEST(ComplexEnvironment, ContiguousKernelsKeepTheCallersRoundingAndFlushing) {
   }
 }
 
-// A subnormal part is a non-zero part, so that flush-to-zero alone only flushes the quotient. For floats,
-// denormals-are-zero makes it a zero, which the rules for zero parts then take; the double division still
-// picks its rule by the bits of the parts, and only the arithmetic of that rule reads such a part as zero.
-TEST(ComplexEnvironment, DivisionCountsSubnormalPartsAsTheCallerReadsThem) {
+// A subnormal part is a non-zero part, so that flush-to-zero alone only flushes the quotient or the product.
+// For floats, denormals-are-zero makes it a zero, which the rules for zero parts then take; the double
+// division still picks its rule by the bits of the parts, and only the arithmetic of that rule reads such a
+// part as zero.
+TEST(ComplexEnvironment, QuotientsAndProductsCountSubnormalPartsAsTheCallerReadsThem) {
   constexpr uint32_t kFlushToZero = mxcsr::kFlushDenormals & ~mxcsr::kDenormalsAreZero;
   constexpr double s = 0x1p-149, t = 0x1p-1074;
   const struct {
@@ -85,6 +86,8 @@ TEST(ComplexEnvironment, DivisionCountsSubnormalPartsAsTheCallerReadsThem) {
       {kFlushToZero, FUNCTION(cDiv), {3 * s, 3 * s, 4, 4}, {0, 0}, 0},
       {kFlushToZero, FUNCTION(cDiv), {0x1p-140, 0x1p-140, 0x1p-140, 0}, {1, 1}, 0},
       {kFlushToZero, FUNCTION(cDiv), {s, -1, 0, 0}, {kInf, -kInf}, 0},
+      {kFlushToZero, FUNCTION(cMul), {0, 0x1p-140, 0x1p100, 0x1p100}, {-0x1p-40, 0x1p-40}, 0},
+      {mxcsr::kDenormalsAreZero, FUNCTION(cMul), {0, 0x1p-140, 0x1p100, 0x1p100}, {0, 0}, 0},
       {mxcsr::kDenormalsAreZero, FUNCTION(zDiv), {0x1p80, 0, t, 0x1p-19}, {0x1p-956, -0x1p99}, 0},
       {mxcsr::kDenormalsAreZero, FUNCTION(zDiv), {1, 0, t, 0x1p-1060}, {kInf, -kInf}, 0},
       {mxcsr::kDenormalsAreZero, FUNCTION(zDiv), {0x1p80, 0, 0, t}, {0, -kInf}, 0},
