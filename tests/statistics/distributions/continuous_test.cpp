@@ -230,6 +230,23 @@ TYPED_TEST(Continuous, EndsOfTheUnitIntervalGiveFiniteStandInsAndRaiseNoFlag) {
   EXPECT_NEAR(sample(RNG(Gaussian), 2, stream, 1, 0, 1)[0], largest_z, 1e-6);
 }
 
+// The product beta ln u is rounded first, in the caller's rounding mode, and then subtracted from a; ln u
+// times -beta, added to a, rounds the product the other way under a directed rounding.
+TYPED_TEST(Continuous, ExponentialSubtractsTheRoundedProductFromTheDisplacement) {
+  using T = TypeParam;
+  const volatile T ln_zero = this->kIsFloat ? -103.2789306640625 : -744.4400719213812;
+  const volatile T a = 0.3, beta = 0.1;
+  for (const int rounding : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO})
+    for (const int method : {0, int{QOX_RNG_ACCURATE}}) {
+      ScriptedStream stream(script_of({0}));
+      std::fesetround(rounding);
+      const T expected = a - ln_zero * beta;
+      const auto variates = sample(RNG(Exponential), method, stream, 1, a, beta);
+      std::fesetround(FE_TONEAREST);
+      EXPECT_EQ(variates[0], expected) << "rounding " << rounding << ", method " << method;
+    }
+}
+
 // A failed block leaves the sums of squares at 0 and the products of uniform numbers at 1, without a
 // logarithm.
 TYPED_TEST(Continuous, FailedChiSquareDrawLeavesEachUnfinishedVariateAtItsStart) {
