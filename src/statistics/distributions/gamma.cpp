@@ -68,10 +68,13 @@ struct WeibullHatMethod {
 template <class T>
 struct CubedNormalMethod {
   static constexpr T kSqueeze = T(-0.0331);
+  // Rounded to nearest once here: the library is built to honour the caller's rounding, so a quotient
+  // written in the constructor would be taken at run time, and round otherwise under a directed rounding.
+  static constexpr T kMinusThird = T(-1.0 / 3);
   T d, c;
 
   explicit CubedNormalMethod(T alpha)
-      : d(alpha + T(-1.0 / 3)), c(1 / static_cast<T>(scalar::sqrt(9.0 * alpha - 3))) {}
+      : d(alpha + kMinusThird), c(1 / static_cast<T>(scalar::sqrt(9.0 * alpha - 3))) {}
 
   template <class V>
   V cube(V z) const {

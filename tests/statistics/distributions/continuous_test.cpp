@@ -230,20 +230,26 @@ TYPED_TEST(Continuous, EndsOfTheUnitIntervalGiveFiniteStandInsAndRaiseNoFlag) {
   EXPECT_NEAR(sample(RNG(Gaussian), 2, stream, 1, 0, 1)[0], largest_z, 1e-6);
 }
 
-// The product beta ln u is rounded first, in the caller's rounding mode, and then subtracted from a; ln u
-// times -beta, added to a, rounds the product the other way under a directed rounding.
-TYPED_TEST(Continuous, ExponentialSubtractsTheRoundedProductFromTheDisplacement) {
+// Under every rounding a variate takes only the roundings of its own steps. The exponential subtracts the
+// rounded product beta ln u from a: ln u times -beta, added to a, would round the product the other way. The
+// cubed normal method for shapes above 1 adds the constant -1/3, rounded to nearest, to alpha; a sine of
+// zero makes the candidate d = alpha - 1/3 itself.
+TYPED_TEST(Continuous, DirectedRoundingsRoundOnlyTheStepsOfTheFormulas) {
   using T = TypeParam;
+  static constexpr T kMinusThird = T(-1.0 / 3);
   const volatile T ln_zero = this->kIsFloat ? -103.2789306640625 : -744.4400719213812;
-  const volatile T a = 0.3, beta = 0.1;
+  const volatile T a = 0.3, beta = 0.1, alpha = 1.1;
   for (const int rounding : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO})
     for (const int method : {0, int{QOX_RNG_ACCURATE}}) {
-      ScriptedStream stream(script_of({0}));
+      SCOPED_TRACE(testing::Message() << "rounding " << rounding << ", method " << method);
+      ScriptedStream zero(script_of({0})), no_angle(script_of({0.5, 0.25, 0, 0.75}));
       std::fesetround(rounding);
-      const T expected = a - ln_zero * beta;
-      const auto variates = sample(RNG(Exponential), method, stream, 1, a, beta);
+      const T exponential = a - ln_zero * beta, gamma = alpha + kMinusThird;
+      const auto exponentials = sample(RNG(Exponential), method, zero, 1, a, beta);
+      const auto gammas = sample(RNG(Gamma), method, no_angle, 1, alpha, 0, 1);
       std::fesetround(FE_TONEAREST);
-      EXPECT_EQ(variates[0], expected) << "rounding " << rounding << ", method " << method;
+      EXPECT_EQ(exponentials[0], exponential);
+      EXPECT_EQ(gammas[0], gamma);
     }
 }
 
