@@ -14,6 +14,8 @@
 #include <tuple>
 #include <utility>
 
+#include <qox/vector_math.h>
+
 #include "scripted_stream.hpp"
 
 namespace qox::test {
@@ -228,6 +230,16 @@ TYPED_TEST(Continuous, EndsOfTheUnitIntervalGiveFiniteStandInsAndRaiseNoFlag) {
     EXPECT_NEAR(sample(RNG(Gaussian), method, stream, 1, 0, 1)[0], sqrt(-2 * ln_zero), 1e-5);
   EXPECT_NEAR(sample(RNG(Gaussian), 2, stream, 1, 0, 1)[0], -largest_z, 1e-6);
   EXPECT_NEAR(sample(RNG(Gaussian), 2, stream, 1, 0, 1)[0], largest_z, 1e-6);
+}
+
+// For shapes below 0.6 the head's exponential underflows at u = 0, and then the tail's ln v meets v = 0: the
+// thread's vector-math status is the last report, the singularity.
+TYPED_TEST(Continuous, SmallShapeGammaReportsItsRegionsInTurn) {
+  ScriptedStream stream(script_of({0, 0.5, 0.75, 0}));
+  qox_vyx_kernel_SetErrStatus(0);
+  const auto variates = sample(RNG(Gamma), 0, stream, 2, 0.5, 0, 1);
+  EXPECT_EQ(qox_vyx_kernel_GetErrStatus(), VYX_ERR_SINGULARITY);
+  EXPECT_EQ(variates[0], 0);
 }
 
 // Under every rounding a variate takes only the roundings of its own steps. The exponential subtracts the
