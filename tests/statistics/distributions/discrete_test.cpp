@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <utility>
@@ -60,6 +61,17 @@ TEST(Discrete, DegenerateParametersNeedNoUniformNumbers) {
   for (const auto [l, s, m, only] : urns)
     EXPECT_EQ(sample(_rudiRngHypergeometric, 0, stream, 1, l, s, m), Counts{only});
   EXPECT_EQ(__rudGetNumChunks(stream), 0);
+}
+
+// Bernoulli variates raise their flags in the caller's environment, so an empty call must round nothing, and
+// 0.1 is no float.
+TEST(Discrete, EmptyBernoulliCallRaisesNoFlag) {
+  const Stream stream(0x800000, {1});
+  int32_t untouched = 7;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  EXPECT_EQ(_rudiRngBernoulli(0, stream, 0, &untouched, 0.1), 0);
+  EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+  EXPECT_EQ(untouched, 7);
 }
 
 TEST(Discrete, PoissonTakesItsTwoMethodsWithOrWithoutTheAccurateFlag) {
