@@ -7,7 +7,8 @@ namespace {
 
 int bernoulli(RudStreamState* stream, int n, int32_t* r, double p) {
   const int status = draw_uniform(stream, n, as_floats(r));
-  if (status < 0) return status;
+  // There is no guard: an empty call returns before p is rounded, and so raises no flag.
+  if (status < 0 || n < 1) return status;
   // Even a uniform number of 1.0 is a success when success is certain.
   const float bound = p == 1 ? kInfinity<float> : static_cast<float>(p);
   tabulate(n, r, {as_floats(r)}, [=](F32x4 u) { return (u < bound) & 1; });

@@ -19,13 +19,15 @@ struct TwoRegionMethod {
   static constexpr VectorMath<T> kMath = kBlockMath<T>;
   T alpha, inverse_alpha = 1 / alpha, split = 1 - alpha;
 
+  // Each region takes the logarithms of its own v, so that the kernels report in the order of the regions:
+  // the thread's vector-math status is the last report.
   void judge(Pairs<T>& batch, T* candidates) const {
-    kMath.ln(batch.count, batch.v, batch.v);
     judge_head(batch.where([*this](auto u, auto) { return u < split; }), candidates);
     judge_tail(batch.where([*this](auto u, auto) { return ~(u < split); }), candidates);
   }
 
   void judge_head(Pairs<T> head, T* candidates) const {
+    kMath.ln(head.count, head.v, head.v);
     kMath.exp_of_scaled_ln(head.count, head.u, inverse_alpha, head.u);
     update(head.count, head.u, {head.v}, [](auto x, auto ln_v) { return accept_if(ln_v + x <= 0, x); });
     head.scatter(head.u, candidates);
@@ -34,6 +36,7 @@ struct TwoRegionMethod {
   void judge_tail(Pairs<T> tail, T* candidates) const {
     T xs[kBatch], *ys = tail.u;
     update(tail.count, ys, [*this](auto u) { return (1 - u) * inverse_alpha; });
+    kMath.ln(tail.count, tail.v, tail.v);
     kMath.ln(tail.count, ys, ys);
     tabulate(tail.count, xs, {ys}, [*this](auto y) { return split - y * alpha; });
     kMath.exp_of_scaled_ln(tail.count, xs, inverse_alpha, xs);
@@ -68,10 +71,13 @@ struct WeibullHatMethod {
 template <class T>
 struct CubedNormalMethod {
   static constexpr T kSqueeze = T(-0.0331);
+  // Rounded to nearest once here: the library is built to honour the caller's rounding, so a quotient
+  // written in the constructor would be taken at run time, and round otherwise under a directed rounding.
+  static constexpr T kMinusThird = T(-1.0 / 3);
   T d, c;
 
   explicit CubedNormalMethod(T alpha)
-      : d(alpha + T(-1.0 / 3)), c(1 / static_cast<T>(scalar::sqrt(9.0 * alpha - 3))) {}
+      : d(alpha + kMinusThird), c(1 / static_cast<T>(scalar::sqrt(9.0 * alpha - 3))) {}
 
   template <class V>
   V cube(V z) const {

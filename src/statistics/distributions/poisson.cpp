@@ -149,6 +149,9 @@ int exact_poisson(RudStreamState* stream, int n, int32_t* r, double lambda) {
 
   if (lambda >= kSaturatingMean) return saturated_poisson(n, r);
   if (lambda > kLargestFloatMean) {
+    // In float a candidate near a mean of 2^17 keeps only 6 bits below its point, and from 2^24 on the
+    // variates themselves no longer fit. Such means take the same method in double, set up for the call
+    // alone, and leave the chunk's float set-up as it was.
     Ptpe<double> ptpe;
     ptpe.build(lambda);
     return draw_by_rejection<double>(stream, n, r, ptpe);

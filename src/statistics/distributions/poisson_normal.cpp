@@ -45,7 +45,7 @@ int with_small_mean(RudStreamState* stream, int n, int32_t* r, double lambda) {
   const auto sums_below = [series = ExponentialSeries(lambda)](F32x4 u) {
     I32x4 k = {};
 #pragma GCC unroll 11
-    for (const float sum : series.sums) k -= u > sum;
+    for (const float sum : series.sums) k -= ~(u <= sum);  // a NaN passes every sum
     return k;
   };
   tabulate(n, r, {as_floats(r)}, sums_below);
@@ -107,9 +107,12 @@ int32_t fitted_quantile(double lambda, double z) {
 int32_t invert_series(double lambda, double u) {
   const auto& c = kExpOnUnitInterval;
   const double target = (((c[3] * lambda + c[2]) * lambda + c[1]) * lambda + c[0]) * u;
-  if (!(target > 1 && lambda > 0)) return 0;
+  // The cubic rises through values below 1 up to lambda = 0, so means of 0 and below give 0 here. A NaN mean
+  // passes every sum and gives the largest value.
+  if (target <= 1) return 0;
   const ExponentialSeries series(lambda);
-  return static_cast<int32_t>(std::ranges::count_if(series.sums, [=](float sum) { return sum < target; }));
+  return static_cast<int32_t>(
+      std::ranges::count_if(series.sums, [=](float sum) { return !(sum >= target); }));
 }
 
 // Replaces at most kBlock normal floats in r by variates. Small means turn theirs back into uniform numbers.

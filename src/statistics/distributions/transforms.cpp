@@ -185,7 +185,13 @@ template <class T>
 int exponential(int method, RudStreamState* stream, int n, T* r, Lane<T> a, Lane<T> beta) {
   const Shelter shelter(replace_any_result<T>);
   const int status = draw_ln_of_uniform(stream, n, r);
-  if (status >= 0) scale_onto_half_line(method, n, r, -beta, a);
+  if (status < 0) return status;
+  // a - beta ln u is subtracted as it stands: under a directed rounding, ln u times -beta would round the
+  // product the other way.
+  if (is_accurate(method))
+    update(n, r, [=](auto ln_u) { return max(splat(a), a - ln_u * beta); });
+  else
+    update(n, r, [=](auto ln_u) { return a - ln_u * beta; });
   return status;
 }
 

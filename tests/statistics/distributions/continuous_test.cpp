@@ -14,6 +14,8 @@
 #include <tuple>
 #include <utility>
 
+#include <qox/vector_math.h>
+
 #include "scripted_stream.hpp"
 
 namespace qox::test {
@@ -228,6 +230,39 @@ TYPED_TEST(Continuous, EndsOfTheUnitIntervalGiveFiniteStandInsAndRaiseNoFlag) {
     EXPECT_NEAR(sample(RNG(Gaussian), method, stream, 1, 0, 1)[0], sqrt(-2 * ln_zero), 1e-5);
   EXPECT_NEAR(sample(RNG(Gaussian), 2, stream, 1, 0, 1)[0], -largest_z, 1e-6);
   EXPECT_NEAR(sample(RNG(Gaussian), 2, stream, 1, 0, 1)[0], largest_z, 1e-6);
+}
+
+// For shapes below 0.6 the head's exponential underflows at u = 0, and then the tail's ln v meets v = 0: the
+// thread's vector-math status is the last report, the singularity.
+TYPED_TEST(Continuous, SmallShapeGammaReportsItsRegionsInTurn) {
+  ScriptedStream stream(script_of({0, 0.5, 0.75, 0}));
+  qox_vyx_kernel_SetErrStatus(0);
+  const auto variates = sample(RNG(Gamma), 0, stream, 2, 0.5, 0, 1);
+  EXPECT_EQ(qox_vyx_kernel_GetErrStatus(), VYX_ERR_SINGULARITY);
+  EXPECT_EQ(variates[0], 0);
+}
+
+// Under every rounding a variate takes only the roundings of its own steps. The exponential subtracts the
+// rounded product beta ln u from a: ln u times -beta, added to a, would round the product the other way. The
+// cubed normal method for shapes above 1 adds the constant -1/3, rounded to nearest, to alpha; a sine of
+// zero makes the candidate d = alpha - 1/3 itself.
+TYPED_TEST(Continuous, DirectedRoundingsRoundOnlyTheStepsOfTheFormulas) {
+  using T = TypeParam;
+  static constexpr T kMinusThird = T(-1.0 / 3);
+  const volatile T ln_zero = this->kIsFloat ? -103.2789306640625 : -744.4400719213812;
+  const volatile T a = 0.3, beta = 0.1, alpha = 1.1;
+  for (const int rounding : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO})
+    for (const int method : {0, int{QOX_RNG_ACCURATE}}) {
+      SCOPED_TRACE(testing::Message() << "rounding " << rounding << ", method " << method);
+      ScriptedStream zero(script_of({0})), no_angle(script_of({0.5, 0.25, 0, 0.75}));
+      std::fesetround(rounding);
+      const T exponential = a - ln_zero * beta, gamma = alpha + kMinusThird;
+      const auto exponentials = sample(RNG(Exponential), method, zero, 1, a, beta);
+      const auto gammas = sample(RNG(Gamma), method, no_angle, 1, alpha, 0, 1);
+      std::fesetround(FE_TONEAREST);
+      EXPECT_EQ(exponentials[0], exponential);
+      EXPECT_EQ(gammas[0], gamma);
+    }
 }
 
 // A failed block leaves the sums of squares at 0 and the products of uniform numbers at 1, without a

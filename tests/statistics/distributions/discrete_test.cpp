@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <utility>
@@ -60,6 +61,17 @@ TEST(Discrete, DegenerateParametersNeedNoUniformNumbers) {
   for (const auto [l, s, m, only] : urns)
     EXPECT_EQ(sample(_rudiRngHypergeometric, 0, stream, 1, l, s, m), Counts{only});
   EXPECT_EQ(__rudGetNumChunks(stream), 0);
+}
+
+// Bernoulli variates raise their flags in the caller's environment, so an empty call must round nothing, and
+// 0.1 is no float.
+TEST(Discrete, EmptyBernoulliCallRaisesNoFlag) {
+  const Stream stream(0x800000, {1});
+  int32_t untouched = 7;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  EXPECT_EQ(_rudiRngBernoulli(0, stream, 0, &untouched, 0.1), 0);
+  EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+  EXPECT_EQ(untouched, 7);
 }
 
 TEST(Discrete, PoissonTakesItsTwoMethodsWithOrWithoutTheAccurateFlag) {
@@ -276,7 +288,9 @@ TEST(ApproximatePoisson, EachVariateHasItsOwnMean) {
   const std::vector<double> means = {1000, 0.05, -3, 0.05, 0, 0, 7, NAN, 1e12};
   ScriptedStream stream(script_of({0.5, 0.99, 1, 0.5, 0, 1, 0.5, 1, 0.5}));
   EXPECT_EQ(sample(_rudiRngPoissonV, 0, stream, means.size(), means.data()),
-            (Counts{1000, 1, 0, 0, 0, 0, 7, 0, INT32_MAX}));
+            (Counts{1000, 1, 0, 0, 0, 0, 7, 11, INT32_MAX}));
+  // A NaN mean is a small one, and its uniform number passes every partial sum of e^lambda.
+  EXPECT_EQ(sample(_rudiRngPoisson, 1, twister(), 3, NAN), (Counts{11, 11, 11}));
 
   // The fitted polynomials must not turn up again to the left, here 4.5 deviations out.
   for (double lambda = 0.125; lambda < 4; lambda *= 1.1)
