@@ -70,12 +70,19 @@ struct DoubleCosEnhanced : ScalarBeyond<kDoublePolynomialBound, scalar_cos> {
   static F64x2 lanes(F64x2 x) { return polynomial_cosine<DoubleEnhancedScheme>(x); }
 };
 
+// A float block that holds one large lane takes the second pass in all its lanes, and writes its results
+// after its reports. Blocks hold 16 elements, or 32 in LA and in the strided EP kernel.
+using FloatCosLowBlocks = WholeBlocksOf<FloatCosLow, 8>;
+using FloatCosHighBlocks = WholeBlocksOf<FloatCosHigh, 4>;
+using FloatCosEnhancedBlocks = WholeBlocksOf<FloatCosEnhanced, 4>;
+using FloatCosEnhancedStridedBlocks = WholeBlocksOf<FloatCosEnhanced, 8>;
+
 }  // namespace
 }  // namespace qox::vm
 
 using namespace qox::vm;
 
-QOX_VYX_FUNCTION(s, Cos, UNARY, (H8, LA, 5.877, FloatCosLow), (H8, HA, 9.741, FloatCosHigh),
-                 (H8, EP, 5.182, FloatCosEnhanced))
+QOX_VYX_FUNCTION(s, Cos, UNARY, (H8, LA, 5.877, FloatCosLowBlocks), (H8, HA, 9.741, FloatCosHighBlocks),
+                 (H8, EP, 5.182, FloatCosEnhancedBlocks, FloatCosEnhancedStridedBlocks))
 QOX_VYX_FUNCTION(d, Cos, UNARY, (H8, LA, 14.686, DoubleCosLow), (H8, HA, 20.676, DoubleCosHigh),
                  (H8, EP, 10.765, DoubleCosEnhanced))

@@ -60,12 +60,19 @@ struct DoubleSinEnhanced : ScalarBeyond<kDoublePolynomialBound, scalar_sin> {
   static F64x2 lanes(F64x2 x) { return polynomial_sine<DoubleEnhancedScheme>(x); }
 };
 
+// A float block that holds one large lane takes the second pass in all its lanes, and writes its results
+// after its reports. Blocks hold 16 elements, or 32 in LA and in the strided EP kernel.
+using FloatSinLowBlocks = WholeBlocksOf<FloatSinLow, 8>;
+using FloatSinHighBlocks = WholeBlocksOf<FloatSinHigh, 4>;
+using FloatSinEnhancedBlocks = WholeBlocksOf<FloatSinEnhanced, 4>;
+using FloatSinEnhancedStridedBlocks = WholeBlocksOf<FloatSinEnhanced, 8>;
+
 }  // namespace
 }  // namespace qox::vm
 
 using namespace qox::vm;
 
-QOX_VYX_FUNCTION(s, Sin, UNARY, (H8, LA, 5.312, FloatSinLow), (H8, HA, 9.965, FloatSinHigh),
-                 (H8, EP, 4.48, FloatSinEnhanced))
+QOX_VYX_FUNCTION(s, Sin, UNARY, (H8, LA, 5.312, FloatSinLowBlocks), (H8, HA, 9.965, FloatSinHighBlocks),
+                 (H8, EP, 4.48, FloatSinEnhancedBlocks, FloatSinEnhancedStridedBlocks))
 QOX_VYX_FUNCTION(d, Sin, UNARY, (H8, LA, 13.267, DoubleSinLow), (H8, HA, 20.991, DoubleSinHigh),
                  (H8, EP, 9.696, DoubleSinEnhanced))

@@ -1,0 +1,125 @@
+// How the float sine and cosine kernels route a block: every lane takes the first pass, every lane of a block
+// with one large argument takes the second, and the block's results reach r only after its reports. No
+// result depends on this; the flags raised on the way and what a callback finds in r do.
+#include <cfenv>
+#include <cmath>
+#include <string>
+
+#include "common/fp_environment.hpp"
+#include "vector_math/support/harness.hpp"
+
+namespace qox::test {
+namespace {
+
+constexpr float kGuard = -7;
+constexpr float kLarge = 20000;
+
+struct Kernel {
+  std::string name;
+  void (*contiguous)(int, const float*, float*);
+  void (*strided)(int, const float*, int, float*, int);
+  int block;  // elements routed together, 16 or 32
+};
+
+// Each function and accuracy, in either layout, with the elements that one block holds.
+std::vector<Kernel> kernels() {
+  std::vector<Kernel> all;
+  for (const auto& [name, contiguous, strided] :
+       {std::tuple{"sSin", qox_vyx_kernel_sSin_ttab, qox_vyx_kernel_sSinI_ttab},
+        std::tuple{"sCos", qox_vyx_kernel_sCos_ttab, qox_vyx_kernel_sCosI_ttab}}) {
+    const int blocks[][2] = {{32, 32}, {16, 16}, {16, 32}};  // LA, HA, EP: contiguous, strided
+    for (int slot = 0; slot < VYX_SLOTS; ++slot) {
+      const std::string label = std::string(name) + " slot " + std::to_string(slot);
+      all.push_back({label, contiguous[slot], nullptr, blocks[slot][0]});
+      all.push_back({label + " strided", nullptr, strided[slot], blocks[slot][1]});
+    }
+  }
+  return all;
+}
+
+// With arguments at stride 3 and results at stride 2, so that the strided kernels run their own frame.
+void run(const Kernel& kernel, const std::vector<float>& a, std::vector<float>& r) {
+  const int n = static_cast<int>(a.size());
+  if (kernel.contiguous != nullptr) return kernel.contiguous(n, a.data(), r.data());
+  std::vector<float> spread(3 * a.size() + 1), results(2 * a.size() + 1, kGuard);
+  for (int i = 0; i < n; ++i) spread[3 * i] = a[i];
+  kernel.strided(n, spread.data(), 3, results.data(), 2);
+  for (int i = 0; i < n; ++i) r[i] = results[2 * i];
+}
+
+uint32_t flags_of(const Kernel& kernel, const std::vector<float>& a) {
+  std::vector<float> r(a.size());
+  std::feclearexcept(FE_ALL_EXCEPT);
+  run(kernel, a, r);
+  return static_cast<uint32_t>(std::fetestexcept(FE_ALL_EXCEPT));
+}
+
+// While an element is reported, r holds the results of the earlier blocks, the earlier reported elements of
+// its own block and its own, and nothing else. A contiguous tail goes in groups of 4, a strided one element
+// by element.
+TEST(FloatSineAndCosineBlocks, AreWrittenAfterTheirReports) {
+  const std::vector<int> infinite = {3, 20, 37, 38};
+  std::vector<float> a(40);
+  for (int i = 0; i < 40; ++i) a[i] = i % 5 == 0 ? kLarge + i : 0.25f * i;
+  for (const int i : infinite) a[i] = i % 2 == 0 ? -INFINITY : INFINITY;
+  a[9] = NAN;
+
+  for (const Kernel& kernel : kernels()) {
+    const int block = kernel.block, blocks_end = 40 / block * block;
+    const int tail_group = kernel.contiguous != nullptr ? 4 : 1;
+    const auto first_of_group = [&](int i) {
+      return i < blocks_end ? i / block * block : blocks_end + (i - blocks_end) / tail_group * tail_group;
+    };
+    std::vector<float> alone(a.size());
+    {
+      const Reports quiet(VYX_ERRMODE_IGNORE);
+      for (size_t i = 0; i < a.size(); ++i) {
+        std::vector<float> one(1);
+        run(kernel, {a[i]}, one);
+        alone[i] = one[0];
+      }
+    }
+    // The result array as the kernel sees it.
+    const int stride = kernel.contiguous != nullptr ? 1 : 2;
+    std::vector<float> spread(3 * a.size()), results(stride * a.size(), kGuard);
+    for (int i = 0; i < 40; ++i) spread[3 * i] = a[i];
+    std::vector<int> seen;
+    const Reports reports(0, [&](VyxErrorContext& context) {
+      const int e = context.index;
+      seen.push_back(e);
+      for (int i = 0; i < 40; ++i) {
+        const bool written = i < first_of_group(e) || (i <= e && std::ranges::count(seen, i) > 0);
+        EXPECT_EQ(results[stride * i] != kGuard, written)
+            << kernel.name << ": element " << i << " while " << e;
+      }
+      context.res1 = 2;
+      return 0;
+    });
+    if (kernel.contiguous != nullptr) {
+      kernel.contiguous(40, a.data(), results.data());
+    } else {
+      kernel.strided(40, spread.data(), 3, results.data(), 2);
+    }
+    EXPECT_EQ(seen, infinite) << kernel.name;
+    for (int i = 0; i < 40; ++i) {
+      const bool replaced = std::ranges::count(infinite, i) > 0;
+      EXPECT_TRUE(replaced ? results[stride * i] == 2 : identical(results[stride * i], alone[i]))
+          << kernel.name << ": element " << i;
+    }
+  }
+}
+
+// The first pass runs on every lane whatever it holds, also where all lanes are large and in a strided
+// tail, so that its overflow for a huge argument shows as it does beside ordinary arguments.
+TEST(FloatSineAndCosineBlocks, EveryLaneTakesTheFirstPass) {
+  const Reports quiet(VYX_ERRMODE_IGNORE);
+  for (const Kernel& kernel : kernels()) {
+    for (const int n : {1, 5, kernel.block}) {
+      EXPECT_EQ(flags_of(kernel, std::vector<float>(n, 1e30f)) & FE_OVERFLOW, uint32_t{FE_OVERFLOW})
+          << kernel.name << ", n " << n;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qox::test
