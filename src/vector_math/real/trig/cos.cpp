@@ -39,7 +39,10 @@ V polynomial_cosine(V x) {
 // double.
 template <class T, T bound>
 struct CosineWithTable : VectorPassBeyond<T, bound> {
-  static Vec<T> large_lanes(Vec<T> x) { return table_sine(plus_quarter_turn(reduce_large(x))); }
+  static Vec<T> large_lanes(Vec<T> x) {
+    if constexpr (std::same_as<T, float>) return table_sine(plus_quarter_turn(reduce_large_keeping_tiny(x)));
+    return table_sine(plus_quarter_turn(reduce_large(x)));
+  }
 };
 
 struct FloatCosHigh : CosineWithTable<float, kFloatPolynomialBound> {

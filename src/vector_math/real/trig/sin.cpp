@@ -29,7 +29,11 @@ V polynomial_sine(V x) {
 // double.
 template <class T, T bound>
 struct SineWithTable : VectorPassBeyond<T, bound> {
-  static Vec<T> large_lanes(Vec<T> x) { return bit_xor(table_sine(reduce_large(x)), sign_of(x)); }
+  static Vec<T> large_lanes(Vec<T> x) {
+    if constexpr (std::same_as<T, float>)
+      return bit_xor(table_sine(reduce_large_keeping_tiny(x)), sign_of(x));
+    return bit_xor(table_sine(reduce_large(x)), sign_of(x));
+  }
 };
 
 struct FloatSinHigh : SineWithTable<float, kFloatPolynomialBound> {

@@ -18,6 +18,7 @@ struct Kernel {
   std::string name;
   void (*contiguous)(int, const float*, float*);
   void (*strided)(int, const float*, int, float*, int);
+  int slot;
   int block;  // elements routed together, 16 or 32
 };
 
@@ -30,8 +31,8 @@ std::vector<Kernel> kernels() {
     const int blocks[][2] = {{32, 32}, {16, 16}, {16, 32}};  // LA, HA, EP: contiguous, strided
     for (int slot = 0; slot < VYX_SLOTS; ++slot) {
       const std::string label = std::string(name) + " slot " + std::to_string(slot);
-      all.push_back({label, contiguous[slot], nullptr, blocks[slot][0]});
-      all.push_back({label + " strided", nullptr, strided[slot], blocks[slot][1]});
+      all.push_back({label, contiguous[slot], nullptr, slot, blocks[slot][0]});
+      all.push_back({label + " strided", nullptr, strided[slot], slot, blocks[slot][1]});
     }
   }
   return all;
@@ -117,6 +118,27 @@ TEST(FloatSineAndCosineBlocks, EveryLaneTakesTheFirstPass) {
     for (const int n : {1, 5, kernel.block}) {
       EXPECT_EQ(flags_of(kernel, std::vector<float>(n, 1e30f)) & FE_OVERFLOW, uint32_t{FE_OVERFLOW})
           << kernel.name << ", n " << n;
+    }
+  }
+}
+
+// A block with one large lane runs the reduction and the table in all its lanes, and a tiny argument goes
+// through them as its own remainder, whose square underflows. The HA first pass, in double, raises nothing
+// for it, so underflow shows exactly where the tiny and the large argument share a block.
+TEST(FloatSineAndCosineBlocks, EveryLaneOfABlockWithALargeOneTakesTheSecondPass) {
+  const Reports quiet(VYX_ERRMODE_IGNORE);
+  const struct {
+    int n, large;
+    bool underflow;
+  } cases[] = {{16, 15, true}, {32, 16, false}, {17, 16, false}};
+  for (const Kernel& kernel : kernels()) {
+    if (kernel.slot != VYX_SLOT_HA) continue;
+    for (const auto& c : cases) {
+      std::vector<float> a(c.n, 0.5f);
+      a[0] = 1e-25f;
+      a[c.large] = kLarge;
+      EXPECT_EQ((flags_of(kernel, a) & FE_UNDERFLOW) != 0, c.underflow)
+          << kernel.name << ", n " << c.n << ", large at " << c.large;
     }
   }
 }
