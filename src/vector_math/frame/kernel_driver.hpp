@@ -30,8 +30,8 @@
 //   kGroupsPerBlock      How many groups share one test for special lanes; it changes no result.
 //   kNameEndsInI         Reports carry the name of the strided function, as in "vdExpm1I".
 //   kRepeatsInTail       Spare lanes repeat an element instead of holding 0.75, which may raise a flag.
-//   kPassesWholeBlocks   With `large`: a block that needs the careful path takes the first pass in every
-//                        lane and the second in every lane too, and writes its results only after its
+//   kPassesWholeBlocks   A block that needs the careful path takes the first pass in every lane, and with
+//                        `large` the second in every lane too, and writes its results only after its
 //                        reports, but for each reported element's own. A strided tail goes element by
 //                        element. This changes no result, only the flags raised and what a callback sees.
 //   flush_denormals      A bool that is set to what the mode asks for.
@@ -245,7 +245,7 @@ template <class Algorithm, class Results, class... Arguments>
 }
 
 // The careful path of an algorithm whose blocks pass as one. The `count` lanes from i on are one block: the
-// first pass runs on all of them, whatever they hold, and so does the second as soon as one lane needs it, so
+// first pass runs on all of them, whatever they hold, and so does a second as soon as one lane needs it, so
 // that every flag that either raises on the way stays raised. The results wait in `values` until the block's
 // special lanes are settled; a reported element's own result goes out first and is read back afterwards, so
 // that what a callback leaves there is what the block finally writes.
@@ -264,12 +264,15 @@ inline void pass_whole_block(const Algorithm& algorithm, const Call& call, int64
     x[g] = lanes == kGroup ? a.load_group(i + g * kGroup)
                            : load_partial_group(as_strided(a), i + g * kGroup, lanes, call.fills_tail);
     results[g] = algorithm.lanes(x[g]);
-    any_large = any_large || any(algorithm.large(x[g]));
+    if constexpr (requires { algorithm.large(x[g]); }) any_large = any_large || any(algorithm.large(x[g]));
   }
   unsigned any_special = 0;
   std::array<unsigned, kGroups> special{};
-  for (int g = 0; g < groups && any_large; ++g) {
-    results[g] = select(algorithm.large(x[g]), algorithm.large_lanes(x[g]), results[g]);
+  for (int g = 0; g < groups; ++g) {
+    if constexpr (requires { algorithm.large(x[g]); }) {
+      if (!any_large) break;
+      results[g] = select(algorithm.large(x[g]), algorithm.large_lanes(x[g]), results[g]);
+    }
     special[g] = lane_bits(algorithm.special(x[g]));
     any_special |= special[g];
   }

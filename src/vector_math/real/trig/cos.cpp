@@ -80,6 +80,11 @@ using FloatCosHighBlocks = WholeBlocksOf<FloatCosHigh, 4>;
 using FloatCosEnhancedBlocks = WholeBlocksOf<FloatCosEnhanced, 4>;
 using FloatCosEnhancedStridedBlocks = WholeBlocksOf<FloatCosEnhanced, 8>;
 
+// The double blocks hold 16 elements, or 4 in HA.
+using DoubleCosLowBlocks = WholeBlocksOf<DoubleCosLow, 8>;
+using DoubleCosHighBlocks = WholeBlocksOf<DoubleCosHigh, 2>;
+using DoubleCosEnhancedBlocks = WholeBlocksOf<DoubleCosEnhanced, 8>;
+
 }  // namespace
 }  // namespace qox::vm
 
@@ -87,5 +92,5 @@ using namespace qox::vm;
 
 QOX_VYX_FUNCTION(s, Cos, UNARY, (H8, LA, 5.877, FloatCosLowBlocks), (H8, HA, 9.741, FloatCosHighBlocks),
                  (H8, EP, 5.182, FloatCosEnhancedBlocks, FloatCosEnhancedStridedBlocks))
-QOX_VYX_FUNCTION(d, Cos, UNARY, (H8, LA, 14.686, DoubleCosLow), (H8, HA, 20.676, DoubleCosHigh),
-                 (H8, EP, 10.765, DoubleCosEnhanced))
+QOX_VYX_FUNCTION(d, Cos, UNARY, (H8, LA, 14.686, DoubleCosLowBlocks), (H8, HA, 20.676, DoubleCosHighBlocks),
+                 (H8, EP, 10.765, DoubleCosEnhancedBlocks))
