@@ -71,6 +71,10 @@ using FloatSinHighBlocks = WholeBlocksOf<FloatSinHigh, 4>;
 using FloatSinEnhancedBlocks = WholeBlocksOf<FloatSinEnhanced, 4>;
 using FloatSinEnhancedStridedBlocks = WholeBlocksOf<FloatSinEnhanced, 8>;
 
+// The double EP blocks hold 16 elements, or 8 in the strided kernel.
+using DoubleSinEnhancedBlocks = WholeBlocksOf<DoubleSinEnhanced, 8>;
+using DoubleSinEnhancedStridedBlocks = WholeBlocksOf<DoubleSinEnhanced, 4>;
+
 }  // namespace
 }  // namespace qox::vm
 
@@ -79,4 +83,4 @@ using namespace qox::vm;
 QOX_VYX_FUNCTION(s, Sin, UNARY, (H8, LA, 5.312, FloatSinLowBlocks), (H8, HA, 9.965, FloatSinHighBlocks),
                  (H8, EP, 4.48, FloatSinEnhancedBlocks, FloatSinEnhancedStridedBlocks))
 QOX_VYX_FUNCTION(d, Sin, UNARY, (H8, LA, 13.267, DoubleSinLow), (H8, HA, 20.991, DoubleSinHigh),
-                 (H8, EP, 9.696, DoubleSinEnhanced))
+                 (H8, EP, 9.696, DoubleSinEnhancedBlocks, DoubleSinEnhancedStridedBlocks))

@@ -44,7 +44,10 @@ std::vector<Kernel<float>> kernels() {
 }
 std::vector<Kernel<double>> double_kernels() {
   const auto functions = {std::tuple{"dCos", qox_vyx_kernel_dCos_ttab, qox_vyx_kernel_dCosI_ttab}};
-  return kernels_of<double>(functions, {{16, 16}, {4, 4}, {16, 16}});
+  auto all = kernels_of<double>(functions, {{16, 16}, {4, 4}, {16, 16}});
+  all.push_back({"dSin slot 2", qox_vyx_kernel_dSin_ttab[VYX_SLOT_EP], nullptr, VYX_SLOT_EP, 16});
+  all.push_back({"dSin slot 2 strided", nullptr, qox_vyx_kernel_dSinI_ttab[VYX_SLOT_EP], VYX_SLOT_EP, 8});
+  return all;
 }
 
 // With arguments at stride 3 and results at stride 2, so that the strided kernels run their own frame.
