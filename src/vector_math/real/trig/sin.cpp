@@ -71,7 +71,8 @@ using FloatSinHighBlocks = WholeBlocksOf<FloatSinHigh, 4>;
 using FloatSinEnhancedBlocks = WholeBlocksOf<FloatSinEnhanced, 4>;
 using FloatSinEnhancedStridedBlocks = WholeBlocksOf<FloatSinEnhanced, 8>;
 
-// The double EP blocks hold 16 elements, or 8 in the strided kernel.
+// The double blocks hold 16 elements, or 8 in the strided EP kernel.
+using DoubleSinLowBlocks = WholeBlocksOf<DoubleSinLow, 8>;
 using DoubleSinEnhancedBlocks = WholeBlocksOf<DoubleSinEnhanced, 8>;
 using DoubleSinEnhancedStridedBlocks = WholeBlocksOf<DoubleSinEnhanced, 4>;
 
@@ -82,5 +83,5 @@ using namespace qox::vm;
 
 QOX_VYX_FUNCTION(s, Sin, UNARY, (H8, LA, 5.312, FloatSinLowBlocks), (H8, HA, 9.965, FloatSinHighBlocks),
                  (H8, EP, 4.48, FloatSinEnhancedBlocks, FloatSinEnhancedStridedBlocks))
-QOX_VYX_FUNCTION(d, Sin, UNARY, (H8, LA, 13.267, DoubleSinLow), (H8, HA, 20.991, DoubleSinHigh),
+QOX_VYX_FUNCTION(d, Sin, UNARY, (H8, LA, 13.267, DoubleSinLowBlocks), (H8, HA, 20.991, DoubleSinHigh),
                  (H8, EP, 9.696, DoubleSinEnhancedBlocks, DoubleSinEnhancedStridedBlocks))
