@@ -73,24 +73,16 @@ struct DoubleCosEnhanced : ScalarBeyond<kDoublePolynomialBound, scalar_cos> {
   static F64x2 lanes(F64x2 x) { return polynomial_cosine<DoubleEnhancedScheme>(x); }
 };
 
-// A float block that holds one large lane takes the second pass in all its lanes, and writes its results
-// after its reports. Blocks hold 16 elements, or 32 in LA and in the strided EP kernel.
-using FloatCosLowBlocks = WholeBlocksOf<FloatCosLow, 8>;
-using FloatCosHighBlocks = WholeBlocksOf<FloatCosHigh, 4>;
-using FloatCosEnhancedBlocks = WholeBlocksOf<FloatCosEnhanced, 4>;
-using FloatCosEnhancedStridedBlocks = WholeBlocksOf<FloatCosEnhanced, 8>;
-
-// The double blocks hold 16 elements, or 4 in HA.
-using DoubleCosLowBlocks = WholeBlocksOf<DoubleCosLow, 8>;
-using DoubleCosHighBlocks = WholeBlocksOf<DoubleCosHigh, 2>;
-using DoubleCosEnhancedBlocks = WholeBlocksOf<DoubleCosEnhanced, 8>;
-
 }  // namespace
 }  // namespace qox::vm
 
 using namespace qox::vm;
 
-QOX_VYX_FUNCTION(s, Cos, UNARY, (H8, LA, 5.877, FloatCosLowBlocks), (H8, HA, 9.741, FloatCosHighBlocks),
-                 (H8, EP, 5.182, FloatCosEnhancedBlocks, FloatCosEnhancedStridedBlocks))
-QOX_VYX_FUNCTION(d, Cos, UNARY, (H8, LA, 14.686, DoubleCosLowBlocks), (H8, HA, 20.676, DoubleCosHighBlocks),
-                 (H8, EP, 10.765, DoubleCosEnhancedBlocks))
+// Blocks of 16 elements take each pass as one; of 32 in float LA and the float strided EP kernel, of 4 in
+// double HA.
+QOX_VYX_FUNCTION(s, Cos, UNARY, (H8, LA, 5.877, WholeBlocksOf<FloatCosLow, 8>),
+                 (H8, HA, 9.741, WholeBlocksOf<FloatCosHigh, 4>),
+                 (H8, EP, 5.182, WholeBlocksOf<FloatCosEnhanced, 4>, WholeBlocksOf<FloatCosEnhanced, 8>))
+QOX_VYX_FUNCTION(d, Cos, UNARY, (H8, LA, 14.686, WholeBlocksOf<DoubleCosLow, 8>),
+                 (H8, HA, 20.676, WholeBlocksOf<DoubleCosHigh, 2>),
+                 (H8, EP, 10.765, WholeBlocksOf<DoubleCosEnhanced, 8>))

@@ -64,24 +64,16 @@ struct DoubleSinEnhanced : ScalarBeyond<kDoublePolynomialBound, scalar_sin> {
   static F64x2 lanes(F64x2 x) { return polynomial_sine<DoubleEnhancedScheme>(x); }
 };
 
-// A float block that holds one large lane takes the second pass in all its lanes, and writes its results
-// after its reports. Blocks hold 16 elements, or 32 in LA and in the strided EP kernel.
-using FloatSinLowBlocks = WholeBlocksOf<FloatSinLow, 8>;
-using FloatSinHighBlocks = WholeBlocksOf<FloatSinHigh, 4>;
-using FloatSinEnhancedBlocks = WholeBlocksOf<FloatSinEnhanced, 4>;
-using FloatSinEnhancedStridedBlocks = WholeBlocksOf<FloatSinEnhanced, 8>;
-
-// The double blocks hold 16 elements, or 8 in the strided EP kernel.
-using DoubleSinLowBlocks = WholeBlocksOf<DoubleSinLow, 8>;
-using DoubleSinEnhancedBlocks = WholeBlocksOf<DoubleSinEnhanced, 8>;
-using DoubleSinEnhancedStridedBlocks = WholeBlocksOf<DoubleSinEnhanced, 4>;
-
 }  // namespace
 }  // namespace qox::vm
 
 using namespace qox::vm;
 
-QOX_VYX_FUNCTION(s, Sin, UNARY, (H8, LA, 5.312, FloatSinLowBlocks), (H8, HA, 9.965, FloatSinHighBlocks),
-                 (H8, EP, 4.48, FloatSinEnhancedBlocks, FloatSinEnhancedStridedBlocks))
-QOX_VYX_FUNCTION(d, Sin, UNARY, (H8, LA, 13.267, DoubleSinLowBlocks), (H8, HA, 20.991, DoubleSinHigh),
-                 (H8, EP, 9.696, DoubleSinEnhancedBlocks, DoubleSinEnhancedStridedBlocks))
+// Blocks of 16 elements take each pass as one, but for the float LA and strided EP kernels, which take 32,
+// and the double strided EP kernel, which takes 8. Double HA goes group by group.
+QOX_VYX_FUNCTION(s, Sin, UNARY, (H8, LA, 5.312, WholeBlocksOf<FloatSinLow, 8>),
+                 (H8, HA, 9.965, WholeBlocksOf<FloatSinHigh, 4>),
+                 (H8, EP, 4.48, WholeBlocksOf<FloatSinEnhanced, 4>, WholeBlocksOf<FloatSinEnhanced, 8>))
+QOX_VYX_FUNCTION(d, Sin, UNARY, (H8, LA, 13.267, WholeBlocksOf<DoubleSinLow, 8>),
+                 (H8, HA, 20.991, DoubleSinHigh),
+                 (H8, EP, 9.696, WholeBlocksOf<DoubleSinEnhanced, 8>, WholeBlocksOf<DoubleSinEnhanced, 4>))
