@@ -70,10 +70,10 @@ struct DoubleSinEnhanced : ScalarBeyond<kDoublePolynomialBound, scalar_sin> {
 using namespace qox::vm;
 
 // Blocks of 16 elements take each pass as one, but for the float LA and strided EP kernels, which take 32,
-// and the double strided EP kernel, which takes 8. Double HA goes group by group.
+// and double HA and the double strided EP kernel, which take 8, and the double strided HA kernel, 4.
 QOX_VYX_FUNCTION(s, Sin, UNARY, (H8, LA, 5.312, WholeBlocksOf<FloatSinLow, 8>),
                  (H8, HA, 9.965, WholeBlocksOf<FloatSinHigh, 4>),
                  (H8, EP, 4.48, WholeBlocksOf<FloatSinEnhanced, 4>, WholeBlocksOf<FloatSinEnhanced, 8>))
 QOX_VYX_FUNCTION(d, Sin, UNARY, (H8, LA, 13.267, WholeBlocksOf<DoubleSinLow, 8>),
-                 (H8, HA, 20.991, DoubleSinHigh),
+                 (H8, HA, 20.991, WholeBlocksOf<DoubleSinHigh, 4>, WholeBlocksOf<DoubleSinHigh, 2>),
                  (H8, EP, 9.696, WholeBlocksOf<DoubleSinEnhanced, 8>, WholeBlocksOf<DoubleSinEnhanced, 4>))

@@ -47,6 +47,8 @@ std::vector<Kernel<double>> double_kernels() {
   auto all = kernels_of<double>(functions, {{16, 16}, {4, 4}, {16, 16}});
   all.push_back({"dSin slot 0", qox_vyx_kernel_dSin_ttab[VYX_SLOT_LA], nullptr, VYX_SLOT_LA, 16});
   all.push_back({"dSin slot 0 strided", nullptr, qox_vyx_kernel_dSinI_ttab[VYX_SLOT_LA], VYX_SLOT_LA, 16});
+  all.push_back({"dSin slot 1", qox_vyx_kernel_dSin_ttab[VYX_SLOT_HA], nullptr, VYX_SLOT_HA, 8});
+  all.push_back({"dSin slot 1 strided", nullptr, qox_vyx_kernel_dSinI_ttab[VYX_SLOT_HA], VYX_SLOT_HA, 4});
   all.push_back({"dSin slot 2", qox_vyx_kernel_dSin_ttab[VYX_SLOT_EP], nullptr, VYX_SLOT_EP, 16});
   all.push_back({"dSin slot 2 strided", nullptr, qox_vyx_kernel_dSinI_ttab[VYX_SLOT_EP], VYX_SLOT_EP, 8});
   return all;
