@@ -30,6 +30,10 @@
 //   kGroupsPerBlock      How many groups share one test for special lanes; it changes no result.
 //   kNameEndsInI         Reports carry the name of the strided function, as in "vdExpm1I".
 //   kRepeatsInTail       Spare lanes repeat an element instead of holding 0.75, which may raise a flag.
+//   kPassesWholeBlocks   A block that needs the careful path takes the first pass in every lane, and with
+//                        `large` the second in every lane too, and writes its results only after its
+//                        reports, but for each reported element's own. A strided tail goes element by
+//                        element. This changes no result, only the flags raised and what a callback sees.
 //   flush_denormals      A bool that is set to what the mode asks for.
 //   takes_over(n, r, a...)  Does the whole call in another way and returns true, or declines. It gets
 //                        `Strided` views, before the environment is set.
@@ -84,6 +88,8 @@ template <class Algorithm>
 concept NameEndsInI = Algorithm::kNameEndsInI;
 template <class Algorithm>
 concept RepeatsInTail = Algorithm::kRepeatsInTail;
+template <class Algorithm>
+concept PassesWholeBlocks = Algorithm::kPassesWholeBlocks;
 
 // The name that a function reports under, for each layout.
 struct Names {
@@ -238,6 +244,67 @@ template <class Algorithm, class Results, class... Arguments>
   }
 }
 
+// The careful path of an algorithm whose blocks pass as one. The `count` lanes from i on are one block: the
+// first pass runs on all of them, whatever they hold, and so does a second as soon as one lane needs it, so
+// that every flag that either raises on the way stays raised. The results wait in `values` until the block's
+// special lanes are settled; a reported element's own result goes out first and is read back afterwards, so
+// that what a callback leaves there is what the block finally writes.
+template <class Algorithm, class Results, class Argument>
+inline void pass_whole_block(const Algorithm& algorithm, const Call& call, int64_t i, int count, Results r,
+                             Argument a) {
+  constexpr int kGroup = Argument::kGroup;
+  constexpr int kGroups = groups_per_block<Algorithm>();
+  using Group = decltype(a.load_group(0));
+  const int groups = (count + kGroup - 1) / kGroup;
+  std::array<Group, kGroups> x{};
+  std::array<decltype(algorithm.lanes(x[0])), kGroups> results{};
+  bool any_large = false;
+  for (int g = 0; g < groups; ++g) {
+    const int lanes = std::min(kGroup, count - g * kGroup);
+    x[g] = lanes == kGroup ? a.load_group(i + g * kGroup)
+                           : load_partial_group(as_strided(a), i + g * kGroup, lanes, call.fills_tail);
+    results[g] = algorithm.lanes(x[g]);
+    if constexpr (requires { algorithm.large(x[g]); }) any_large = any_large || any(algorithm.large(x[g]));
+  }
+  unsigned any_special = 0;
+  std::array<unsigned, kGroups> special{};
+  for (int g = 0; g < groups; ++g) {
+    if constexpr (requires { algorithm.large(x[g]); }) {
+      if (!any_large) break;
+      results[g] = select(algorithm.large(x[g]), algorithm.large_lanes(x[g]), results[g]);
+    }
+    special[g] = lane_bits(algorithm.special(x[g]));
+    any_special |= special[g];
+  }
+  if (any_special == 0 && count == kGroups * kGroup) {
+    for (int g = 0; g < kGroups; ++g) r.store_group(i + g * kGroup, results[g]);
+    return;
+  }
+  std::array<decltype(r.get(0)), kGroups * kGroup> values{};
+  for (int k = 0; k < count; ++k) values[k] = in_lane(results[k / kGroup], k % kGroup);
+  for (int k = 0; any_special != 0 && k < count; ++k) {
+    if ((special[k / kGroup] >> (k % kGroup) & 1) == 0) continue;
+    const auto [value, status] = recompute(algorithm, values[k], in_lane(x[k / kGroup], k % kGroup));
+    values[k] = value;
+    if (status == kNoError) continue;
+    r.set(i + k, value);
+    report_element(status, static_cast<int>(i + k), call.name, as_strided(r), as_strided(a));
+    values[k] = r.get(i + k);
+  }
+  for (int k = 0; k < count; ++k) r.set(i + k, values[k]);
+}
+
+// A whole block, or a tail: in groups where it is contiguous, element by element where it is strided.
+template <class Algorithm, class Results, class Argument>
+[[gnu::noinline, gnu::flatten]] void run_whole_blocks(const Algorithm& algorithm, const Call& call,
+                                                      int64_t begin, int64_t end, Results r, Argument a) {
+  constexpr int kBlock = groups_per_block<Algorithm>() * Argument::kGroup;
+  if (end - begin == kBlock) return pass_whole_block(algorithm, call, begin, kBlock, r, a);
+  const int step = call.fills_tail ? Argument::kGroup : 1;
+  for (int64_t i = begin; i < end; i += step)
+    pass_whole_block(algorithm, call, i, static_cast<int>(std::min<int64_t>(step, end - i)), r, a);
+}
+
 // Finishes whole blocks from `begin` on and returns where it stopped: at the tail, or at a block that needs
 // the careful path, of which it has stored nothing. With no call inside, the constants stay in registers.
 template <class Algorithm, class Results, class... Arguments>
@@ -303,7 +370,11 @@ inline void run_loop(const Algorithm& algorithm, const Call& call, int64_t n, Re
     constexpr int kBlock = groups_per_block<Algorithm>() * std::max({Arguments::kGroup...});
     for (int64_t i = 0; i < n; i += kBlock) {
       if (!starts_large(algorithm, i, n, a...)) i = run_ordinary_blocks(algorithm, i, n, r, a...);
-      if (i < n) run_groups(algorithm, call, i, std::min(i + kBlock, n), as_strided(r), as_strided(a)...);
+      if constexpr (PassesWholeBlocks<Algorithm>) {
+        if (i < n) run_whole_blocks(algorithm, call, i, std::min(i + kBlock, n), r, a...);
+      } else {
+        if (i < n) run_groups(algorithm, call, i, std::min(i + kBlock, n), as_strided(r), as_strided(a)...);
+      }
     }
   }
 }

@@ -39,7 +39,10 @@ V polynomial_cosine(V x) {
 // double.
 template <class T, T bound>
 struct CosineWithTable : VectorPassBeyond<T, bound> {
-  static Vec<T> large_lanes(Vec<T> x) { return table_sine(plus_quarter_turn(reduce_large(x))); }
+  static Vec<T> large_lanes(Vec<T> x) {
+    if constexpr (std::same_as<T, float>) return table_sine(plus_quarter_turn(reduce_large_keeping_tiny(x)));
+    return table_sine(plus_quarter_turn(reduce_large(x)));
+  }
 };
 
 struct FloatCosHigh : CosineWithTable<float, kFloatPolynomialBound> {
@@ -75,7 +78,11 @@ struct DoubleCosEnhanced : ScalarBeyond<kDoublePolynomialBound, scalar_cos> {
 
 using namespace qox::vm;
 
-QOX_VYX_FUNCTION(s, Cos, UNARY, (H8, LA, 5.877, FloatCosLow), (H8, HA, 9.741, FloatCosHigh),
-                 (H8, EP, 5.182, FloatCosEnhanced))
-QOX_VYX_FUNCTION(d, Cos, UNARY, (H8, LA, 14.686, DoubleCosLow), (H8, HA, 20.676, DoubleCosHigh),
-                 (H8, EP, 10.765, DoubleCosEnhanced))
+// Blocks of 16 elements take each pass as one; of 32 in float LA and the float strided EP kernel, of 4 in
+// double HA.
+QOX_VYX_FUNCTION(s, Cos, UNARY, (H8, LA, 5.877, WholeBlocksOf<FloatCosLow, 8>),
+                 (H8, HA, 9.741, WholeBlocksOf<FloatCosHigh, 4>),
+                 (H8, EP, 5.182, WholeBlocksOf<FloatCosEnhanced, 4>, WholeBlocksOf<FloatCosEnhanced, 8>))
+QOX_VYX_FUNCTION(d, Cos, UNARY, (H8, LA, 14.686, WholeBlocksOf<DoubleCosLow, 8>),
+                 (H8, HA, 20.676, WholeBlocksOf<DoubleCosHigh, 2>),
+                 (H8, EP, 10.765, WholeBlocksOf<DoubleCosEnhanced, 8>))

@@ -29,7 +29,11 @@ V polynomial_sine(V x) {
 // double.
 template <class T, T bound>
 struct SineWithTable : VectorPassBeyond<T, bound> {
-  static Vec<T> large_lanes(Vec<T> x) { return bit_xor(table_sine(reduce_large(x)), sign_of(x)); }
+  static Vec<T> large_lanes(Vec<T> x) {
+    if constexpr (std::same_as<T, float>)
+      return bit_xor(table_sine(reduce_large_keeping_tiny(x)), sign_of(x));
+    return bit_xor(table_sine(reduce_large(x)), sign_of(x));
+  }
 };
 
 struct FloatSinHigh : SineWithTable<float, kFloatPolynomialBound> {
@@ -65,7 +69,11 @@ struct DoubleSinEnhanced : ScalarBeyond<kDoublePolynomialBound, scalar_sin> {
 
 using namespace qox::vm;
 
-QOX_VYX_FUNCTION(s, Sin, UNARY, (H8, LA, 5.312, FloatSinLow), (H8, HA, 9.965, FloatSinHigh),
-                 (H8, EP, 4.48, FloatSinEnhanced))
-QOX_VYX_FUNCTION(d, Sin, UNARY, (H8, LA, 13.267, DoubleSinLow), (H8, HA, 20.991, DoubleSinHigh),
-                 (H8, EP, 9.696, DoubleSinEnhanced))
+// Blocks of 16 elements take each pass as one, but for the float LA and strided EP kernels, which take 32,
+// and double HA and the double strided EP kernel, which take 8, and the double strided HA kernel, 4.
+QOX_VYX_FUNCTION(s, Sin, UNARY, (H8, LA, 5.312, WholeBlocksOf<FloatSinLow, 8>),
+                 (H8, HA, 9.965, WholeBlocksOf<FloatSinHigh, 4>),
+                 (H8, EP, 4.48, WholeBlocksOf<FloatSinEnhanced, 4>, WholeBlocksOf<FloatSinEnhanced, 8>))
+QOX_VYX_FUNCTION(d, Sin, UNARY, (H8, LA, 13.267, WholeBlocksOf<DoubleSinLow, 8>),
+                 (H8, HA, 20.991, WholeBlocksOf<DoubleSinHigh, 4>, WholeBlocksOf<DoubleSinHigh, 2>),
+                 (H8, EP, 9.696, WholeBlocksOf<DoubleSinEnhanced, 8>, WholeBlocksOf<DoubleSinEnhanced, 4>))

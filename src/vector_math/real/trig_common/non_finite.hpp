@@ -35,6 +35,13 @@ struct VectorPassBeyond {
   static Outcome<T> rare(T x) { return non_finite_angle(x); }
 };
 
+// An algorithm whose blocks of `groups` groups take each pass as one (the driver's kPassesWholeBlocks).
+template <class Algorithm, int groups>
+struct WholeBlocksOf : Algorithm {
+  static constexpr bool kPassesWholeBlocks = true;
+  static constexpr int kGroupsPerBlock = groups;
+};
+
 // Arguments beyond the bound go one by one to a scalar function.
 template <auto bound, double scalar_function(double), class T = decltype(bound)>
 struct ScalarBeyond {

@@ -1,0 +1,167 @@
+// How the sine and cosine kernels route a block: every lane takes the first pass, every lane of a block with
+// one large argument takes the second, and the block's results reach r only after its reports. No result
+// depends on this; the flags raised on the way and what a callback finds in r do.
+#include <cfenv>
+#include <cmath>
+#include <string>
+
+#include "common/fp_environment.hpp"
+#include "vector_math/support/harness.hpp"
+
+namespace qox::test {
+namespace {
+
+constexpr float kGuard = -7;
+constexpr float kLarge = 2e7;  // beyond the fast range of every kernel
+
+template <class T>
+struct Kernel {
+  std::string name;
+  void (*contiguous)(int, const T*, T*);
+  void (*strided)(int, const T*, int, T*, int);
+  int slot;
+  int block;  // elements routed together
+};
+
+// Each function and accuracy, in either layout, with the elements that one block holds: LA, HA and EP,
+// contiguous and strided.
+template <class T>
+std::vector<Kernel<T>> kernels_of(auto functions, const int (&blocks)[VYX_SLOTS][2]) {
+  std::vector<Kernel<T>> all;
+  for (const auto& [name, contiguous, strided] : functions) {
+    for (int slot = 0; slot < VYX_SLOTS; ++slot) {
+      const std::string label = std::string(name) + " slot " + std::to_string(slot);
+      all.push_back({label, contiguous[slot], nullptr, slot, blocks[slot][0]});
+      all.push_back({label + " strided", nullptr, strided[slot], slot, blocks[slot][1]});
+    }
+  }
+  return all;
+}
+std::vector<Kernel<float>> kernels() {
+  const auto functions = {std::tuple{"sSin", qox_vyx_kernel_sSin_ttab, qox_vyx_kernel_sSinI_ttab},
+                          std::tuple{"sCos", qox_vyx_kernel_sCos_ttab, qox_vyx_kernel_sCosI_ttab}};
+  return kernels_of<float>(functions, {{32, 32}, {16, 16}, {16, 32}});
+}
+std::vector<Kernel<double>> double_kernels() {
+  const auto functions = {std::tuple{"dCos", qox_vyx_kernel_dCos_ttab, qox_vyx_kernel_dCosI_ttab}};
+  auto all = kernels_of<double>(functions, {{16, 16}, {4, 4}, {16, 16}});
+  all.push_back({"dSin slot 0", qox_vyx_kernel_dSin_ttab[VYX_SLOT_LA], nullptr, VYX_SLOT_LA, 16});
+  all.push_back({"dSin slot 0 strided", nullptr, qox_vyx_kernel_dSinI_ttab[VYX_SLOT_LA], VYX_SLOT_LA, 16});
+  all.push_back({"dSin slot 1", qox_vyx_kernel_dSin_ttab[VYX_SLOT_HA], nullptr, VYX_SLOT_HA, 8});
+  all.push_back({"dSin slot 1 strided", nullptr, qox_vyx_kernel_dSinI_ttab[VYX_SLOT_HA], VYX_SLOT_HA, 4});
+  all.push_back({"dSin slot 2", qox_vyx_kernel_dSin_ttab[VYX_SLOT_EP], nullptr, VYX_SLOT_EP, 16});
+  all.push_back({"dSin slot 2 strided", nullptr, qox_vyx_kernel_dSinI_ttab[VYX_SLOT_EP], VYX_SLOT_EP, 8});
+  return all;
+}
+
+// With arguments at stride 3 and results at stride 2, so that the strided kernels run their own frame.
+template <class T>
+void run(const Kernel<T>& kernel, const std::vector<T>& a, std::vector<T>& r) {
+  const int n = static_cast<int>(a.size());
+  if (kernel.contiguous != nullptr) return kernel.contiguous(n, a.data(), r.data());
+  std::vector<T> spread(3 * a.size() + 1), results(2 * a.size() + 1, kGuard);
+  for (int i = 0; i < n; ++i) spread[3 * i] = a[i];
+  kernel.strided(n, spread.data(), 3, results.data(), 2);
+  for (int i = 0; i < n; ++i) r[i] = results[2 * i];
+}
+
+uint32_t flags_of(const Kernel<float>& kernel, const std::vector<float>& a) {
+  std::vector<float> r(a.size());
+  std::feclearexcept(FE_ALL_EXCEPT);
+  run(kernel, a, r);
+  return static_cast<uint32_t>(std::fetestexcept(FE_ALL_EXCEPT));
+}
+
+// While an element is reported, r holds the results of the earlier blocks, the earlier reported elements of
+// its own block and its own, and nothing else. A contiguous tail goes in groups of 4, a strided one element
+// by element.
+template <class T>
+void expect_written_after_reports(const Kernel<T>& kernel) {
+  const std::vector<int> infinite = {3, 20, 37, 38};
+  std::vector<T> a(40);
+  for (int i = 0; i < 40; ++i) a[i] = i % 5 == 0 ? kLarge + i : 0.25f * i;
+  for (const int i : infinite) a[i] = i % 2 == 0 ? -INFINITY : INFINITY;
+  a[9] = NAN;
+
+  const int block = kernel.block, blocks_end = 40 / block * block;
+  const int tail_group = kernel.contiguous != nullptr ? 16 / sizeof(T) : 1;
+  const auto first_of_group = [&](int i) {
+    return i < blocks_end ? i / block * block : blocks_end + (i - blocks_end) / tail_group * tail_group;
+  };
+  std::vector<T> alone(a.size());
+  {
+    const Reports quiet(VYX_ERRMODE_IGNORE);
+    for (size_t i = 0; i < a.size(); ++i) {
+      std::vector<T> one(1);
+      run(kernel, {a[i]}, one);
+      alone[i] = one[0];
+    }
+  }
+  // The result array as the kernel sees it.
+  const int stride = kernel.contiguous != nullptr ? 1 : 2;
+  std::vector<T> spread(3 * a.size()), results(stride * a.size(), kGuard);
+  for (int i = 0; i < 40; ++i) spread[3 * i] = a[i];
+  std::vector<int> seen;
+  const Reports reports(0, [&](VyxErrorContext& context) {
+    const int e = context.index;
+    seen.push_back(e);
+    for (int i = 0; i < 40; ++i) {
+      const bool written = i < first_of_group(e) || (i <= e && std::ranges::count(seen, i) > 0);
+      EXPECT_EQ(results[stride * i] != kGuard, written) << kernel.name << ": element " << i << " while " << e;
+    }
+    context.res1 = 2;
+    return 0;
+  });
+  if (kernel.contiguous != nullptr) {
+    kernel.contiguous(40, a.data(), results.data());
+  } else {
+    kernel.strided(40, spread.data(), 3, results.data(), 2);
+  }
+  EXPECT_EQ(seen, infinite) << kernel.name;
+  for (int i = 0; i < 40; ++i) {
+    const bool replaced = std::ranges::count(infinite, i) > 0;
+    EXPECT_TRUE(replaced ? results[stride * i] == 2 : identical(results[stride * i], alone[i]))
+        << kernel.name << ": element " << i;
+  }
+}
+
+TEST(SineAndCosineBlocks, AreWrittenAfterTheirReports) {
+  for (const auto& kernel : kernels()) expect_written_after_reports(kernel);
+  for (const auto& kernel : double_kernels()) expect_written_after_reports(kernel);
+}
+
+// The first pass runs on every lane whatever it holds, also where all lanes are large and in a strided
+// tail, so that its overflow for a huge argument shows as it does beside ordinary arguments.
+TEST(FloatSineAndCosineBlocks, EveryLaneTakesTheFirstPass) {
+  const Reports quiet(VYX_ERRMODE_IGNORE);
+  for (const auto& kernel : kernels()) {
+    for (const int n : {1, 5, kernel.block}) {
+      EXPECT_EQ(flags_of(kernel, std::vector<float>(n, 1e30f)) & FE_OVERFLOW, uint32_t{FE_OVERFLOW})
+          << kernel.name << ", n " << n;
+    }
+  }
+}
+
+// A block with one large lane runs the reduction and the table in all its lanes, and a tiny argument goes
+// through them as its own remainder, whose square underflows. The HA first pass, in double, raises nothing
+// for it, so underflow shows exactly where the tiny and the large argument share a block.
+TEST(FloatSineAndCosineBlocks, EveryLaneOfABlockWithALargeOneTakesTheSecondPass) {
+  const Reports quiet(VYX_ERRMODE_IGNORE);
+  const struct {
+    int n, large;
+    bool underflow;
+  } cases[] = {{16, 15, true}, {32, 16, false}, {17, 16, false}};
+  for (const auto& kernel : kernels()) {
+    if (kernel.slot != VYX_SLOT_HA) continue;
+    for (const auto& c : cases) {
+      std::vector<float> a(c.n, 0.5f);
+      a[0] = 1e-25f;
+      a[c.large] = kLarge;
+      EXPECT_EQ((flags_of(kernel, a) & FE_UNDERFLOW) != 0, c.underflow)
+          << kernel.name << ", n " << c.n << ", large at " << c.large;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qox::test
