@@ -49,14 +49,17 @@ struct InvSqrtFloatFast {
   static Outcome<float> rare(float x) { return scalar_inv_sqrt(x); }
 };
 
-// The estimate is cut so short that its square is exact, even if subnormal; but it must not be flushed.
+// The estimate is cut so short that its square is exact, even if subnormal; but it must not be flushed. The
+// square falls below the normal range only for an estimate below 2^-63, which the processor gives from
+// 2^126 up, so with flushing the scalar routine takes those arguments and smaller ones keep their vector
+// results.
 struct InvSqrtFloatHigh : InvSqrtFloatFast {
   static constexpr float kSeries[] = {-0.5f, 0.375f, -0.3125f};
 
   bool flush_denormals = false;
 
   auto special(F32x4 x) const {
-    return outside(x, kSmallestNormal<float>, flush_denormals ? just_below(0x1p125f) : kLargestFinite<float>);
+    return outside(x, kSmallestNormal<float>, flush_denormals ? just_below(0x1p126f) : kLargestFinite<float>);
   }
   static F32x4 lanes(F32x4 x) {
     const F32x4 y = leading_bits<9>(reciprocal_root_estimate(x));

@@ -277,6 +277,21 @@ TEST(Roots, FlushingLeavesTheLowAccuracyReciprocalOfNormalNumbersAlone) {
   }
 }
 
+// Flushing would zero the square of the cut estimate only from 2^126 up; below, the vector path stays in use.
+TEST(Roots, FlushingLeavesTheFloatInverseRootBelow2To126Alone) {
+  const Function inv_sqrt = FUNCTION(sInvSqrt);
+  std::vector<Values> arguments;
+  for (float x = 0x1p125f; x < 0x1p126f; x += 0x1p104f) arguments.push_back({x});
+  const auto results = [&](bool flushing) {
+    const Reports quiet(VYX_ERRMODE_IGNORE | flush_mode(flushing));
+    return inv_sqrt(VYX_SLOT_HA, 1, arguments);
+  };
+  const auto flushed = results(true), kept = results(false);
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    ASSERT_TRUE(identical(flushed[i], kept[i])) << to_string(arguments[i]);
+  }
+}
+
 // High-accuracy results while the caller rounds in a given direction.
 std::vector<Values> rounding(int direction, const Function& function, int stride,
                              std::span<const Values> arguments) {
