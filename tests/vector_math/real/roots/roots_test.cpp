@@ -292,6 +292,35 @@ TEST(Roots, FlushingLeavesTheFloatInverseRootBelow2To126Alone) {
   }
 }
 
+// Flushing leaves the square roots of normal numbers alone, except where it would take a residual away.
+TEST(Roots, FlushingLeavesSquareRootsOfNormalNumbersAlone) {
+  struct Range {
+    Function function;
+    int slot;
+    double from, to;
+  };
+  const Range ranges[] = {{FUNCTION(sSqrt), VYX_SLOT_LA, 0x1p-104, 0x1p-100},
+                          {FUNCTION(sSqrt), VYX_SLOT_HA, 0x1p-104, 0x1p-100},
+                          {FUNCTION(dSqrt), VYX_SLOT_LA, 0x1p-1022, 0x1p-1020},
+                          {FUNCTION(dSqrt), VYX_SLOT_EP, 0x1p-1022, 0x1p-1020},
+                          {FUNCTION(dSqrt), VYX_SLOT_LA, 0x1p1020, 0x1p1022},
+                          {FUNCTION(dSqrt), VYX_SLOT_HA, 0x1p1020, 0x1p1022},
+                          {FUNCTION(dSqrt), VYX_SLOT_EP, 0x1p1020, 0x1p1022}};
+  for (const auto& [function, slot, from, to] : ranges) {
+    std::vector<Values> arguments;
+    for (double x = from; x < to; x += (to - from) / 4096) arguments.push_back({x});
+    const auto results = [&](bool flushing) {
+      const Reports quiet(VYX_ERRMODE_IGNORE | flush_mode(flushing));
+      return function(slot, 1, arguments);
+    };
+    const auto flushed = results(true), kept = results(false);
+    for (size_t i = 0; i < arguments.size(); ++i) {
+      ASSERT_TRUE(identical(flushed[i], kept[i]))
+          << function.name << " slot " << slot << " at " << to_string(arguments[i]);
+    }
+  }
+}
+
 // High-accuracy results while the caller rounds in a given direction.
 std::vector<Values> rounding(int direction, const Function& function, int stride,
                              std::span<const Values> arguments) {
