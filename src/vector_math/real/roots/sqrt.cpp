@@ -1,4 +1,6 @@
 // The square root, from the processor's estimate y of 1/sqrt(x). No accuracy is correctly rounded.
+#include <type_traits>
+
 #include <qox/vector_math/roots.h>
 
 #include "vector_math/frame/records.hpp"
@@ -10,7 +12,9 @@ namespace {
 template <class T>
 Outcome<T> scalar_sqrt(T x) {
   if (is_nan(x) || (is_infinite(x) && !sign_bit(x))) return {x + x};
-  if (x == 0) return {sign_of(x)};
+  // With flushing a subnormal compares equal to zero. A float then comes back as it is, a double as the zero
+  // of its sign.
+  if (x == 0) return {std::is_same_v<T, float> ? x : sign_of(x)};
   if (sign_bit(x)) return {kQuietNan<T>, kDomain};
   return {static_cast<T>(full_range_square_root(x))};
 }

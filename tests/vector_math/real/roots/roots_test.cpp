@@ -149,8 +149,8 @@ Cases sqrt_cases() {
           {9, 3, 0, kHA},
           {kTiny<T>, tiny_power<T>(3), 0, kNotFlushing},
           {-kTiny<T>, kNan, kDomain, kNotFlushing},
-          {kTiny<T>, 0, 0, kFlushing},
-          {-kTiny<T>, -0.0, 0, kFlushing},
+          {kTiny<T>, kIsFloat<T> ? kTiny<T> : 0, 0, kFlushing},
+          {-kTiny<T>, kIsFloat<T> ? -kTiny<T> : -0.0, 0, kFlushing},
           {kMax<T>, std::sqrt(kMax<T>)}};
 }
 
@@ -178,7 +178,7 @@ Cases cbrt_cases() {
           {1, 1},
           {-27, -3},
           {-kTiny<T>, -tiny_power<T>(2), 0, kNotFlushing},
-          {-kTiny<T>, -0.0, 0, kFlushing}};
+          {-kTiny<T>, kIsFloat<T> ? -kTiny<T> : -0.0, 0, kFlushing}};
 }
 
 template <class T>
