@@ -68,14 +68,12 @@ struct InvSqrtFloatHigh : InvSqrtFloatFast {
   }
 };
 
+// From 2^-970 up the tail of x is normal, and below 2^1022 the processor's estimate keeps the square of y
+// normal, so flushing changes nothing on this path.
 struct InvSqrtDouble {
   static constexpr int kGroupsPerBlock = 4;
 
-  bool flush_denormals = false;
-
-  auto special(F64x2 x) const {
-    return outside(x, kLeastSplittable, just_below(flush_denormals ? 0x1p1021 : 0x1p1022));
-  }
+  static auto special(F64x2 x) { return outside(x, kLeastSplittable, just_below(0x1p1022)); }
   static F64x2 lanes(F64x2 x) {
     const F64x2 y = inverse_root_estimate(x);
     return y * inverse_root_correction(truncating_split<26>(x), y) + y;

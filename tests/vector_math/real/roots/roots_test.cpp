@@ -292,7 +292,8 @@ TEST(Roots, FlushingLeavesTheFloatInverseRootBelow2To126Alone) {
   }
 }
 
-// Flushing leaves the square roots of normal numbers alone, except where it would take a residual away.
+// Flushing leaves the square roots and their reciprocals of normal numbers alone, except where it would take
+// a residual away.
 TEST(Roots, FlushingLeavesSquareRootsOfNormalNumbersAlone) {
   struct Range {
     Function function;
@@ -305,7 +306,8 @@ TEST(Roots, FlushingLeavesSquareRootsOfNormalNumbersAlone) {
                           {FUNCTION(dSqrt), VYX_SLOT_EP, 0x1p-1022, 0x1p-1020},
                           {FUNCTION(dSqrt), VYX_SLOT_LA, 0x1p1020, 0x1p1022},
                           {FUNCTION(dSqrt), VYX_SLOT_HA, 0x1p1020, 0x1p1022},
-                          {FUNCTION(dSqrt), VYX_SLOT_EP, 0x1p1020, 0x1p1022}};
+                          {FUNCTION(dSqrt), VYX_SLOT_EP, 0x1p1020, 0x1p1022},
+                          {FUNCTION(dInvSqrt), VYX_SLOT_HA, 0x1p1020, 0x1p1022}};
   for (const auto& [function, slot, from, to] : ranges) {
     std::vector<Values> arguments;
     for (double x = from; x < to; x += (to - from) / 4096) arguments.push_back({x});
