@@ -112,14 +112,15 @@ struct HypotByEstimate {
   }
 };
 
-// Where denormals are flushed, a small sum may have lost the smaller square.
+// Where denormals are flushed, a small sum may have lost the smaller square. Below 2^-115 that can cost more
+// than the estimate's half of the bits, so such sums take the scalar routine.
 struct HypotFloatFast : HypotByEstimate<float> {
   bool flush_denormals = false;
 
   auto lanes(F32x4 a, F32x4 b) const {
     const F32x4 sum = b * b + a * a;
     const I32x4 special =
-        outside(sum, flush_denormals ? 0x1p-100f : kSmallestNormal<float>, kLargestFinite<float>);
+        outside(sum, flush_denormals ? 0x1p-115f : kSmallestNormal<float>, kLargestFinite<float>);
     return Marked{sum * bit_or(reciprocal_root_estimate(sum), from_bits(special)), special};
   }
 };

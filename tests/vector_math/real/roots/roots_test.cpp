@@ -323,6 +323,25 @@ TEST(Roots, FlushingLeavesSquareRootsOfNormalNumbersAlone) {
   }
 }
 
+// A square that flushing takes away costs the fast float hypotenuse nothing beyond its accuracy from 2^-115
+// up, so such sums stay on its vector path: the result is that of the larger leg alone.
+TEST(Roots, FlushingKeepsTheFastFloatHypotOfSmallSums) {
+  const Function hypot = FUNCTION(sHypot);
+  std::vector<Values> pairs, larger_legs;
+  for (float a = 0x1p-57f; a < 0x1p-50f; a *= 1.01f) {
+    pairs.push_back({a, 0x1p-64f});
+    larger_legs.push_back({a, 0});
+  }
+  const auto results = [&](bool flushing, const std::vector<Values>& arguments) {
+    const Reports quiet(VYX_ERRMODE_IGNORE | flush_mode(flushing));
+    return hypot(VYX_SLOT_EP, 1, arguments);
+  };
+  const auto flushed = results(true, pairs), alone = results(false, larger_legs);
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    ASSERT_TRUE(identical(flushed[i], alone[i])) << to_string(pairs[i]);
+  }
+}
+
 // High-accuracy results while the caller rounds in a given direction.
 std::vector<Values> rounding(int direction, const Function& function, int stride,
                              std::span<const Values> arguments) {
