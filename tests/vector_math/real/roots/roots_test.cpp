@@ -380,13 +380,20 @@ TEST(Roots, HypotWithAZeroIsExactInEveryRounding) {
 
 // Flush-to-zero alone reads a subnormal leg at its value, and flushes a subnormal result to +0 whether or not
 // the other leg is zero. The complex modulus shares the float routine.
-TEST(Roots, HighAccuracyFloatHypotFlushesSubnormalResultsForTheCaller) {
+TEST(Roots, HighAccuracyHypotFlushesSubnormalResultsForTheCaller) {
   constexpr uint32_t kFlushToZero = mxcsr::kFlushDenormals & ~mxcsr::kDenormalsAreZero;
-  constexpr double s = 0x1p-149;
-  const std::vector<Values> legs = {{s, 0}, {-0.0, -0x1p-130}, {s, s}, {-0x1p-126, 0}, {s, 1}, {0, 1e-20f}};
-  const Values flushed = {0, 0, 0, 0x1p-126, 1, double{1e-20f}},
-               kept = {s, 0x1p-130, s, 0x1p-126, 1, double{1e-20f}};
-  for (const Function& hypot : {FUNCTION(sHypot), FUNCTION(cAbs)}) {
+  struct Scale {
+    Function hypot;
+    double smallest, subnormal, least_normal, small;
+  };
+  const Scale scales[] = {{FUNCTION(sHypot), 0x1p-149, 0x1p-130, 0x1p-126, double{1e-20f}},
+                          {FUNCTION(cAbs), 0x1p-149, 0x1p-130, 0x1p-126, double{1e-20f}},
+                          {FUNCTION(dHypot), 0x1p-1074, 0x1p-1030, 0x1p-1022, 1e-300}};
+  for (const auto& [hypot, s, subnormal, least_normal, small] : scales) {
+    const std::vector<Values> legs = {{s, 0}, {-0.0, -subnormal}, {s, s}, {-least_normal, 0},
+                                      {s, 1}, {0, small}};
+    const Values flushed = {0, 0, 0, least_normal, 1, small},
+                 kept = {s, subnormal, s, least_normal, 1, small};
     for (const uint32_t sse_bits : {kFlushToZero, uint32_t{0}}) {
       const PreparedCall call = hypot.prepare(VYX_SLOT_HA, 1, legs);
       const uint32_t saved = mxcsr::read();
