@@ -277,23 +277,8 @@ TEST(Roots, FlushingLeavesTheLowAccuracyReciprocalOfNormalNumbersAlone) {
   }
 }
 
-// Flushing would zero the square of the cut estimate only from 2^126 up; below, the vector path stays in use.
-TEST(Roots, FlushingLeavesTheFloatInverseRootBelow2To126Alone) {
-  const Function inv_sqrt = FUNCTION(sInvSqrt);
-  std::vector<Values> arguments;
-  for (float x = 0x1p125f; x < 0x1p126f; x += 0x1p104f) arguments.push_back({x});
-  const auto results = [&](bool flushing) {
-    const Reports quiet(VYX_ERRMODE_IGNORE | flush_mode(flushing));
-    return inv_sqrt(VYX_SLOT_HA, 1, arguments);
-  };
-  const auto flushed = results(true), kept = results(false);
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    ASSERT_TRUE(identical(flushed[i], kept[i])) << to_string(arguments[i]);
-  }
-}
-
 // Flushing leaves the square roots and their reciprocals of normal numbers alone, except where it would take
-// a residual away.
+// a residual away or zero the square of the float inverse root's cut estimate, which happens from 2^126 up.
 TEST(Roots, FlushingLeavesSquareRootsOfNormalNumbersAlone) {
   struct Range {
     Function function;
@@ -307,7 +292,8 @@ TEST(Roots, FlushingLeavesSquareRootsOfNormalNumbersAlone) {
                           {FUNCTION(dSqrt), VYX_SLOT_LA, 0x1p1020, 0x1p1022},
                           {FUNCTION(dSqrt), VYX_SLOT_HA, 0x1p1020, 0x1p1022},
                           {FUNCTION(dSqrt), VYX_SLOT_EP, 0x1p1020, 0x1p1022},
-                          {FUNCTION(dInvSqrt), VYX_SLOT_HA, 0x1p1020, 0x1p1022}};
+                          {FUNCTION(dInvSqrt), VYX_SLOT_HA, 0x1p1020, 0x1p1022},
+                          {FUNCTION(sInvSqrt), VYX_SLOT_HA, 0x1p125, 0x1p126}};
   for (const auto& [function, slot, from, to] : ranges) {
     std::vector<Values> arguments;
     for (double x = from; x < to; x += (to - from) / 4096) arguments.push_back({x});
