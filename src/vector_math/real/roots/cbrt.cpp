@@ -1,4 +1,6 @@
 // The cube root.
+#include <type_traits>
+
 #include <qox/vector_math/roots.h>
 
 #include "vector_math/frame/records.hpp"
@@ -30,7 +32,10 @@ struct CbrtSpecialLanes {
   static auto special(Vec<T> x) { return not_normal(x); }
   static T rare(T x) {
     if (!is_finite(x)) return x + x;
-    return x == 0 ? sign_of(x) : subnormal_cbrt(x);
+    // With flushing a subnormal compares equal to zero. A float then comes back as it is, a double as the
+    // zero of its sign.
+    if (x == 0) return std::is_same_v<T, float> ? x : sign_of(x);
+    return subnormal_cbrt(x);
   }
 };
 

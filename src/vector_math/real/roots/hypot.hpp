@@ -31,13 +31,9 @@ struct HypotByTable {
 
   static T rare(T a, T b) {
     if (const auto special = special_hypot(a, b)) return *special;
-    // Under a directed rounding the root of a square would miss its argument. A float result still passes
-    // through an operation, so that the caller's flush-to-zero takes a subnormal one to +0 as it takes the
-    // narrowed roots below.
-    if (a == 0 || b == 0) {
-      const T leg = magnitude(a == 0 ? b : a);
-      return std::is_same_v<T, float> ? leg * opaque(T{1}) : leg;
-    }
+    // Under a directed rounding the root of a square would miss its argument. The leg still passes through an
+    // operation, so that the caller's flush-to-zero takes a subnormal one to +0 as it takes the roots below.
+    if (a == 0 || b == 0) return magnitude(a == 0 ? b : a) * opaque(T{1});
     if constexpr (std::is_same_v<T, float>) {
       return static_cast<float>(widened_hypot<double>(a, b));
     } else {
@@ -112,14 +108,15 @@ struct HypotByEstimate {
   }
 };
 
-// Where denormals are flushed, a small sum may have lost the smaller square.
+// Where denormals are flushed, a small sum may have lost the smaller square. Below 2^-115 that can cost more
+// than the estimate's half of the bits, so such sums take the scalar routine.
 struct HypotFloatFast : HypotByEstimate<float> {
   bool flush_denormals = false;
 
   auto lanes(F32x4 a, F32x4 b) const {
     const F32x4 sum = b * b + a * a;
     const I32x4 special =
-        outside(sum, flush_denormals ? 0x1p-100f : kSmallestNormal<float>, kLargestFinite<float>);
+        outside(sum, flush_denormals ? 0x1p-115f : kSmallestNormal<float>, kLargestFinite<float>);
     return Marked{sum * bit_or(reciprocal_root_estimate(sum), from_bits(special)), special};
   }
 };

@@ -49,14 +49,17 @@ struct InvSqrtFloatFast {
   static Outcome<float> rare(float x) { return scalar_inv_sqrt(x); }
 };
 
-// The estimate is cut so short that its square is exact, even if subnormal; but it must not be flushed.
+// The estimate is cut so short that its square is exact, even if subnormal; but it must not be flushed. The
+// square falls below the normal range only for an estimate below 2^-63, which the processor gives from
+// 2^126 up, so with flushing the scalar routine takes those arguments and smaller ones keep their vector
+// results.
 struct InvSqrtFloatHigh : InvSqrtFloatFast {
   static constexpr float kSeries[] = {-0.5f, 0.375f, -0.3125f};
 
   bool flush_denormals = false;
 
   auto special(F32x4 x) const {
-    return outside(x, kSmallestNormal<float>, flush_denormals ? just_below(0x1p125f) : kLargestFinite<float>);
+    return outside(x, kSmallestNormal<float>, flush_denormals ? just_below(0x1p126f) : kLargestFinite<float>);
   }
   static F32x4 lanes(F32x4 x) {
     const F32x4 y = leading_bits<9>(reciprocal_root_estimate(x));
@@ -65,14 +68,12 @@ struct InvSqrtFloatHigh : InvSqrtFloatFast {
   }
 };
 
+// From 2^-970 up the tail of x is normal, and below 2^1022 the processor's estimate keeps the square of y
+// normal, so flushing changes nothing on this path.
 struct InvSqrtDouble {
   static constexpr int kGroupsPerBlock = 4;
 
-  bool flush_denormals = false;
-
-  auto special(F64x2 x) const {
-    return outside(x, kLeastSplittable, just_below(flush_denormals ? 0x1p1021 : 0x1p1022));
-  }
+  static auto special(F64x2 x) { return outside(x, kLeastSplittable, just_below(0x1p1022)); }
   static F64x2 lanes(F64x2 x) {
     const F64x2 y = inverse_root_estimate(x);
     return y * inverse_root_correction(truncating_split<26>(x), y) + y;

@@ -1,4 +1,6 @@
 // The square root, from the processor's estimate y of 1/sqrt(x). No accuracy is correctly rounded.
+#include <type_traits>
+
 #include <qox/vector_math/roots.h>
 
 #include "vector_math/frame/records.hpp"
@@ -10,22 +12,28 @@ namespace {
 template <class T>
 Outcome<T> scalar_sqrt(T x) {
   if (is_nan(x) || (is_infinite(x) && !sign_bit(x))) return {x + x};
-  if (x == 0) return {sign_of(x)};
+  // With flushing a subnormal compares equal to zero. A float then comes back as it is, a double as the zero
+  // of its sign.
+  if (x == 0) return {std::is_same_v<T, float> ? x : sign_of(x)};
   if (sign_bit(x)) return {kQuietNan<T>, kDomain};
   return {static_cast<T>(full_range_square_root(x))};
 }
 
-// x y, after the steps that the accuracy needs. Where denormals are flushed, those steps would lose their
-// residuals on small arguments.
+// x y, after the steps that the accuracy needs. Where denormals are flushed, the residual x - (x y)^2 can be
+// lost below 2^-104: high accuracy then misses its bound at once, low accuracy below 2^-106. Arguments below
+// those bounds take the scalar routine.
 template <int slot>
 struct SqrtFloat {
   static constexpr int kGroupsPerBlock = 4;
   static constexpr float kLargest = 0x1.ffep127f;  // the square of the estimated root cannot overflow
+  static constexpr float kLeastIfFlushing = slot == VYX_SLOT_HA   ? 0x1p-104f
+                                            : slot == VYX_SLOT_LA ? 0x1p-106f
+                                                                  : kSmallestNormal<float>;
 
   bool flush_denormals = false;
 
   auto lanes(F32x4 x) const {
-    const float least = flush_denormals && slot != VYX_SLOT_EP ? 0x1p-100f : kSmallestNormal<float>;
+    const float least = flush_denormals ? kLeastIfFlushing : kSmallestNormal<float>;
     const I32x4 special = outside(x, least, kLargest);
 
     // The mask is a quiet NaN, which special lanes then carry along without raising a flag.
@@ -38,17 +46,17 @@ struct SqrtFloat {
   static Outcome<float> rare(float x) { return scalar_sqrt(x); }
 };
 
-// sqrt(x) = x y (1 - t)^(-1/2) with t = 1 - x y^2. The square of y must not be flushed, nor x times the
-// series, which may be just below 1, nor in high accuracy the tail of x.
-template <double least_if_flushing = 2 * kSmallestNormal<double>>
+// sqrt(x) = x y (1 - t)^(-1/2) with t = 1 - x y^2. Over the whole range the processor's estimates keep the
+// square of y and x times the series normal, so flushing changes nothing there; only the tail of x in high
+// accuracy is lost to it.
+template <double least_if_flushing = kSmallestNormal<double>>
 struct SqrtDouble {
   static constexpr int kGroupsPerBlock = 4;
 
   bool flush_denormals = false;
 
   auto special(F64x2 x) const {
-    return outside(x, flush_denormals ? least_if_flushing : kSmallestNormal<double>,
-                   just_below(flush_denormals ? 0x1p1021 : 0x1p1022));
+    return outside(x, flush_denormals ? least_if_flushing : kSmallestNormal<double>, just_below(0x1p1022));
   }
   static Outcome<double> rare(double x) { return scalar_sqrt(x); }
 };
@@ -69,7 +77,9 @@ struct SqrtDoubleLow : SqrtDouble<> {
   }
 };
 
-// The head of x times y is exact, so only the last sum rounds at full weight.
+// The head of x times y is exact, so only the last sum rounds at full weight. Where denormals are flushed,
+// the tail of an argument below 2^-970 may be lost, and the result would be wrong from the 27th bit on, so
+// such arguments take the scalar routine.
 struct SqrtDoubleHigh : SqrtDouble<kLeastSplittable> {
   static F64x2 lanes(F64x2 x) {
     const F64x2 y = inverse_root_estimate(x);

@@ -149,8 +149,8 @@ Cases sqrt_cases() {
           {9, 3, 0, kHA},
           {kTiny<T>, tiny_power<T>(3), 0, kNotFlushing},
           {-kTiny<T>, kNan, kDomain, kNotFlushing},
-          {kTiny<T>, 0, 0, kFlushing},
-          {-kTiny<T>, -0.0, 0, kFlushing},
+          {kTiny<T>, kIsFloat<T> ? kTiny<T> : 0, 0, kFlushing},
+          {-kTiny<T>, kIsFloat<T> ? -kTiny<T> : -0.0, 0, kFlushing},
           {kMax<T>, std::sqrt(kMax<T>)}};
 }
 
@@ -178,7 +178,7 @@ Cases cbrt_cases() {
           {1, 1},
           {-27, -3},
           {-kTiny<T>, -tiny_power<T>(2), 0, kNotFlushing},
-          {-kTiny<T>, -0.0, 0, kFlushing}};
+          {-kTiny<T>, kIsFloat<T> ? -kTiny<T> : -0.0, 0, kFlushing}};
 }
 
 template <class T>
@@ -277,6 +277,57 @@ TEST(Roots, FlushingLeavesTheLowAccuracyReciprocalOfNormalNumbersAlone) {
   }
 }
 
+// Flushing leaves the square roots and their reciprocals of normal numbers alone, except where it would take
+// a residual away or zero the square of the float inverse root's cut estimate, which happens from 2^126 up.
+TEST(Roots, FlushingLeavesSquareRootsOfNormalNumbersAlone) {
+  struct Range {
+    Function function;
+    int slot;
+    double from, to;
+  };
+  const Range ranges[] = {{FUNCTION(sSqrt), VYX_SLOT_LA, 0x1p-104, 0x1p-100},
+                          {FUNCTION(sSqrt), VYX_SLOT_HA, 0x1p-104, 0x1p-100},
+                          {FUNCTION(dSqrt), VYX_SLOT_LA, 0x1p-1022, 0x1p-1020},
+                          {FUNCTION(dSqrt), VYX_SLOT_EP, 0x1p-1022, 0x1p-1020},
+                          {FUNCTION(dSqrt), VYX_SLOT_LA, 0x1p1020, 0x1p1022},
+                          {FUNCTION(dSqrt), VYX_SLOT_HA, 0x1p1020, 0x1p1022},
+                          {FUNCTION(dSqrt), VYX_SLOT_EP, 0x1p1020, 0x1p1022},
+                          {FUNCTION(dInvSqrt), VYX_SLOT_HA, 0x1p1020, 0x1p1022},
+                          {FUNCTION(sInvSqrt), VYX_SLOT_HA, 0x1p125, 0x1p126}};
+  for (const auto& [function, slot, from, to] : ranges) {
+    std::vector<Values> arguments;
+    for (double x = from; x < to; x += (to - from) / 4096) arguments.push_back({x});
+    const auto results = [&](bool flushing) {
+      const Reports quiet(VYX_ERRMODE_IGNORE | flush_mode(flushing));
+      return function(slot, 1, arguments);
+    };
+    const auto flushed = results(true), kept = results(false);
+    for (size_t i = 0; i < arguments.size(); ++i) {
+      ASSERT_TRUE(identical(flushed[i], kept[i]))
+          << function.name << " slot " << slot << " at " << to_string(arguments[i]);
+    }
+  }
+}
+
+// A square that flushing takes away costs the fast float hypotenuse nothing beyond its accuracy from 2^-115
+// up, so such sums stay on its vector path: the result is that of the larger leg alone.
+TEST(Roots, FlushingKeepsTheFastFloatHypotOfSmallSums) {
+  const Function hypot = FUNCTION(sHypot);
+  std::vector<Values> pairs, larger_legs;
+  for (float a = 0x1p-57f; a < 0x1p-50f; a *= 1.01f) {
+    pairs.push_back({a, 0x1p-64f});
+    larger_legs.push_back({a, 0});
+  }
+  const auto results = [&](bool flushing, const std::vector<Values>& arguments) {
+    const Reports quiet(VYX_ERRMODE_IGNORE | flush_mode(flushing));
+    return hypot(VYX_SLOT_EP, 1, arguments);
+  };
+  const auto flushed = results(true, pairs), alone = results(false, larger_legs);
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    ASSERT_TRUE(identical(flushed[i], alone[i])) << to_string(pairs[i]);
+  }
+}
+
 // High-accuracy results while the caller rounds in a given direction.
 std::vector<Values> rounding(int direction, const Function& function, int stride,
                              std::span<const Values> arguments) {
@@ -315,13 +366,20 @@ TEST(Roots, HypotWithAZeroIsExactInEveryRounding) {
 
 // Flush-to-zero alone reads a subnormal leg at its value, and flushes a subnormal result to +0 whether or not
 // the other leg is zero. The complex modulus shares the float routine.
-TEST(Roots, HighAccuracyFloatHypotFlushesSubnormalResultsForTheCaller) {
+TEST(Roots, HighAccuracyHypotFlushesSubnormalResultsForTheCaller) {
   constexpr uint32_t kFlushToZero = mxcsr::kFlushDenormals & ~mxcsr::kDenormalsAreZero;
-  constexpr double s = 0x1p-149;
-  const std::vector<Values> legs = {{s, 0}, {-0.0, -0x1p-130}, {s, s}, {-0x1p-126, 0}, {s, 1}, {0, 1e-20f}};
-  const Values flushed = {0, 0, 0, 0x1p-126, 1, double{1e-20f}},
-               kept = {s, 0x1p-130, s, 0x1p-126, 1, double{1e-20f}};
-  for (const Function& hypot : {FUNCTION(sHypot), FUNCTION(cAbs)}) {
+  struct Scale {
+    Function hypot;
+    double smallest, subnormal, least_normal, small;
+  };
+  const Scale scales[] = {{FUNCTION(sHypot), 0x1p-149, 0x1p-130, 0x1p-126, double{1e-20f}},
+                          {FUNCTION(cAbs), 0x1p-149, 0x1p-130, 0x1p-126, double{1e-20f}},
+                          {FUNCTION(dHypot), 0x1p-1074, 0x1p-1030, 0x1p-1022, 1e-300}};
+  for (const auto& [hypot, s, subnormal, least_normal, small] : scales) {
+    const std::vector<Values> legs = {{s, 0}, {-0.0, -subnormal}, {s, s}, {-least_normal, 0},
+                                      {s, 1}, {0, small}};
+    const Values flushed = {0, 0, 0, least_normal, 1, small},
+                 kept = {s, subnormal, s, least_normal, 1, small};
     for (const uint32_t sse_bits : {kFlushToZero, uint32_t{0}}) {
       const PreparedCall call = hypot.prepare(VYX_SLOT_HA, 1, legs);
       const uint32_t saved = mxcsr::read();
