@@ -2,6 +2,8 @@
 // lost.
 #pragma once
 
+#include <type_traits>
+
 #include "vector_math/real/exp_log/log_common.hpp"
 
 namespace qox::vm {
@@ -62,7 +64,10 @@ template <Simd V>
 inline Log1pReduction<V> reduce_one_plus(V x) {
   const Pair<V> sum = one_plus(x);
   const ScaledSum<V> scaled(sum);
-  return {scaled.log_of_inverse_factor(exponent_field(sum.hi)), scaled.reduced};
+  // The float kernels read the exponent without the sign, so that a negative NaN raises what the positive one
+  // raises, and no inexact from a field of 511; the double kernel's exponent keeps the sign.
+  const V exponent = exponent_field(std::is_same_v<Lane<V>, float> ? magnitude(sum.hi) : sum.hi);
+  return {scaled.log_of_inverse_factor(exponent), scaled.reduced};
 }
 
 // The lanes at or below -1, and those so large that the power of two above would not be normal.

@@ -1,4 +1,5 @@
 #include <bit>
+#include <cfenv>
 
 #include <qox/vector_math/exp_log.h>
 
@@ -131,6 +132,32 @@ TEST(Log, NansKeepTheirPayload) {
       EXPECT_EQ(nan_result<double>(qox_vyx_kernel_dLogb_ttab, qox_vyx_kernel_dLogbI_ttab, slot, stride,
                                    kSignalling),
                 kQuiet & ~kSign);
+    }
+  }
+}
+
+// The flags that a float Log1p raises for a NaN do not depend on its sign. The payloads give the reciprocal
+// estimate both exact and inexact operands.
+TEST(Log, NansRaiseTheSameFlagsWhateverTheirSign) {
+  constexpr uint32_t kPayloads[] = {0x7F80C000, 0x7FFE0FFF, 0x7FC00000, 0x7FC12345};
+  const Reports quiet(VYX_ERRMODE_IGNORE);
+  const auto flags_of = [](int slot, int stride, uint32_t bits) {
+    const float argument = std::bit_cast<float>(bits);
+    float result = 0;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    if (stride == 1) {
+      qox_vyx_kernel_sLog1p_ttab[slot](1, &argument, &result);
+    } else {
+      qox_vyx_kernel_sLog1pI_ttab[slot](1, &argument, stride, &result, stride);
+    }
+    return std::fetestexcept(FE_ALL_EXCEPT);
+  };
+  for (int slot = 0; slot < VYX_SLOTS; ++slot) {
+    for (const int stride : {1, 2}) {
+      for (const uint32_t payload : kPayloads) {
+        EXPECT_EQ(flags_of(slot, stride, payload | 0x80000000), flags_of(slot, stride, payload))
+            << kSlotNames[slot] << ", stride " << stride << ", payload " << std::hex << payload;
+      }
     }
   }
 }
