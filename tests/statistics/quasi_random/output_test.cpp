@@ -145,7 +145,9 @@ TEST(QuasiRandomOutput, DrawAgainOnTheHalvesLeavesTheStreamWhereOneDrawDoes) {
       Stream stream(id, directions.seed());
       stream.words(2);
       uint64_t place = 2, index = 2;  // the index in the selected component, which gave a value of point 1
-      if (selected != kEveryComponent) ASSERT_EQ(select(stream, selected), 0);
+      if (selected != kEveryComponent) {
+        ASSERT_EQ(select(stream, selected), 0);
+      }
       const auto next = [&](int n) {
         if (selected == kEveryComponent) return directions.values(std::exchange(place, place + n), n);
         return take(n, [&] { return directions.coordinate(index++, selected); });
