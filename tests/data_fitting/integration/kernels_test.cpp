@@ -263,5 +263,45 @@ TYPED_TEST(Kernels, LimitsGiveTheSignsOfNansAndZeros) {
   }
 }
 
+// Piece p of a Subbotin spline is the constant p, and a pair runs from a knot that integration forms to a
+// point above it in the same cell: the pair lies in one piece, and integrates to p times its length, only if
+// its lower limit is taken to lie on the knot. Evenly spaced knots step by the reciprocal of the number of
+// gaps, and on a uniform partition the default knot that places a limit is formed from the sum of the
+// indices.
+TEST(SubbotinKernel, LimitsOnTheKnotsThatIntegrationForms) {
+  const double ends[] = {0.1, 3.3};
+  const double breakpoints[] = {0, 1, 2, 3, 4};
+  const double evenly_spaced[] = {0.3, 3.4};
+  const struct {
+    const char* name;
+    int64_t nx;
+    const double* x;
+    int64_t xhint;
+    const double* ic;
+    int64_t ic_type;
+    double knot, upper;
+    int64_t cell;
+    double h;
+  } cases[] = {
+      {"evenly spaced knots", 5, breakpoints, 0, evenly_spaced, QOX_DF_IC_KNOTS | QOX_DF_IC_EVENLY_SPACED,
+       (evenly_spaced[1] - evenly_spaced[0]) * (1.0 / 3) + evenly_spaced[0], 1.75, 2, 0},
+      {"default knots on a uniform partition", 6, ends, QOX_DF_X_UNIFORM, nullptr, 0,
+       ((0.0 + 1.0) * ((ends[1] - ends[0]) / 5) + (ends[0] + ends[0])) * 0.5, 0.6, 1,
+       (ends[1] - ends[0]) / 5},
+  };
+  for (const auto& c : cases) {
+    std::vector<double> coefficients(3 * c.nx);
+    for (int64_t piece = 0; piece < c.nx; ++piece) coefficients[3 * piece] = static_cast<double>(piece);
+    const double* coeff[] = {coefficients.data()};
+    double result = 0;
+    EXPECT_EQ(qox_df_kernel_d_IntegrateSubbSpline(c.nx, c.x, c.xhint, coeff, 1, &c.knot, &c.cell, &c.upper,
+                                                  &c.cell, c.ic, c.ic_type, nullptr, 1, 0, 0, 3, 0, 0,
+                                                  nullptr, nullptr, &result, nullptr, nullptr, nullptr,
+                                                  nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, c.h),
+              0);
+    EXPECT_EQ(result, static_cast<double>(c.cell) * (c.upper - c.knot)) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace qox::test::integration
