@@ -303,5 +303,31 @@ TEST(SubbotinKernel, LimitsOnTheKnotsThatIntegrationForms) {
   }
 }
 
+// A double left step with a routine for the part left of the partition: the interior part starts in piece 0,
+// whose share is empty, so that piece 1 enters as a whole interval of width h, not as x[1] - x[0] formed from
+// the breakpoints, which on this partition is an ulp wider.
+TEST(StepKernel, InteriorPartEntersTheFirstIntervalWhole) {
+  const double ends[] = {0.2, 5.0};
+  const int64_t nx = 7;
+  const double h = (ends[1] - ends[0]) / (nx - 1);
+  ASSERT_NE((1 * h + ends[0]) - (0 * h + ends[0]), h);
+  const double values[nx] = {0, 1, 0, 0, 0, 0, 0};
+  const double* y[] = {values};
+  const double lower = -1, upper = 1.5;
+  const int64_t lower_cell = 0, upper_cell = 2;
+  const qox_df_dIntegrCallback nothing = [](const int64_t*, const int64_t*, const double*, const int64_t*,
+                                            const double*, double* r, void*, const void*) {
+    r[0] = 0;
+    return 0;
+  };
+  double rows[2] = {};
+  EXPECT_EQ(
+      qox_df_kernel_d_IntegratePwLSplineCB(nx, ends, QOX_DF_X_UNIFORM, nullptr, 1, &lower, &lower_cell,
+                                           &upper, &upper_cell, nullptr, 0, y, 1, 0, 0, nullptr, nullptr,
+                                           rows, nothing, nullptr, nullptr, nullptr, nullptr, nullptr, 0, h),
+      0);
+  EXPECT_EQ(rows[1], h);
+}
+
 }  // namespace
 }  // namespace qox::test::integration
