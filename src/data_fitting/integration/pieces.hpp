@@ -108,9 +108,11 @@ struct OrderedPair {
 };
 
 // Cells may come from a caller's search routine, so they are forced into 0..nx before they index anything.
+// Where NaN limits are integrated like any others, a pair with one counts as reversed.
 template <class T>
-OrderedPair<T> ordered_pair(const Pairs<T>& pairs, int64_t i, int64_t nx) {
-  const bool reversed = pairs.right.values[i] < pairs.left.values[i];
+OrderedPair<T> ordered_pair(const Pairs<T>& pairs, int64_t i, int64_t nx, bool nan_reverses = false) {
+  const T left = pairs.left.values[i], right = pairs.right.values[i];
+  const bool reversed = nan_reverses ? !(left <= right) : right < left;
   const auto limit_of = [&](const Limits<T>& side) {
     return Limit<T>{side.values[i], std::clamp<int64_t>(side.cells[i], 0, nx)};
   };

@@ -1,6 +1,7 @@
 // Integration of one function without the caller's routines.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -8,19 +9,52 @@
 
 namespace qox::fitting::integration {
 
+// Kinds whose pieces follow from the cells alone integrate a NaN limit like any other, so that it reaches the
+// result with its own payload; the others give a pair with a NaN limit the quiet NaN.
+template <class Pieces>
+inline constexpr bool kNanLimitsIntegrated = requires {
+  requires Pieces::kPieceFromCell;
+};
+
 // Orders each pair, and gives integral(range, reversed) the pair's sign.
 template <class Pieces, class T, class Integral>
 void integrate_pairs(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, T* result, Integral integral) {
   for (int64_t i = 0; i < pairs.count; ++i) {
-    const OrderedPair<T> pair = ordered_pair(pairs, i, nx);
-    result[i] =
-        pair.has_nan() ? kQuietNan<T> : pair.with_sign(integral(range_of(pieces, pair), pair.reversed));
+    const OrderedPair<T> pair = ordered_pair(pairs, i, nx, kNanLimitsIntegrated<Pieces>);
+    result[i] = !kNanLimitsIntegrated<Pieces> && pair.has_nan()
+                    ? kQuietNan<T>
+                    : pair.with_sign(integral(range_of(pieces, pair), pair.reversed));
+  }
+}
+
+// On a partition of given breakpoints the pieces that hold the limits, not their values, give a pair its
+// direction. A pair within one piece is integrated from its left limit to its right one, which signs it; a
+// pair whose left limit lies in the higher piece is summed up from its right limit and its last piece
+// subtracted from the sum, so that a zero integral keeps the sign that it has in the other order.
+template <class Pieces, class T>
+void integrate_by_pieces(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, T* result) {
+  for (int64_t i = 0; i < pairs.count; ++i) {
+    const T left = pairs.left.values[i], right = pairs.right.values[i];
+    const int64_t left_piece = pieces.piece_of_cell(std::clamp<int64_t>(pairs.left.cells[i], 0, nx));
+    const int64_t right_piece = pieces.piece_of_cell(std::clamp<int64_t>(pairs.right.cells[i], 0, nx));
+    if (left_piece == right_piece) {
+      result[i] = pieces.add_within(kEmptySum<T>, left_piece, left, right);
+    } else if (left_piece < right_piece) {
+      result[i] = add_range(kEmptySum<T>, pieces, {left, right, left_piece, right_piece}, Leg::kForward);
+    } else {
+      T sum = pieces.add_head(kEmptySum<T>, right_piece, right);
+      sum = pieces.add_run(sum, {right_piece + 1, left_piece}, Leg::kBackward);
+      result[i] = pieces.subtract_tail(sum, left_piece, left);
+    }
   }
 }
 
 template <class Pieces, class T>
 void integrate_directly(const Spline<T>& spline, int64_t function, const Pairs<T>& pairs, T* result) {
   const Pieces pieces(spline, function);
+  if constexpr (kNanLimitsIntegrated<Pieces>) {
+    if (!spline.partition.uniform) return integrate_by_pieces(pieces, spline.partition.nx, pairs, result);
+  }
   integrate_pairs(pieces, spline.partition.nx, pairs, result, [&](const Range<T>& range, bool reversed) {
     return add_range(kEmptySum<T>, pieces, range, reversed ? Leg::kBackward : Leg::kForward);
   });

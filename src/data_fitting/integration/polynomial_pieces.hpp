@@ -19,6 +19,7 @@ class PolynomialPieces {
     if constexpr (order == kAnyOrder) polynomials_.order = spline.order;
   }
 
+  static constexpr bool kPieceFromCell = true;
   int64_t piece_of_cell(int64_t cell) const { return polynomial_piece(grid_.nx, cell); }
   int64_t piece_of(T /*limit*/, int64_t cell) const { return piece_of_cell(cell); }
   int64_t last_piece() const { return grid_.nx - 2; }
@@ -32,6 +33,19 @@ class PolynomialPieces {
   }
 
   T add_tail(T sum, int64_t k, T b) const { return sum + from_start(k, b); }
+
+  // The negation of add_tail(sum, k, b). Double and linear splines take the sum with the tail from the
+  // antiderivative at the start of the piece, which is zero, or NaN for a non-finite coefficient; float cubic
+  // and higher-order splines negate it, the latter by taking it from zero.
+  T subtract_tail(T sum, int64_t k, T b) const {
+    const T with_tail = end_integral(k, b - grid_[k]) + sum;
+    if constexpr (kDouble || order == 2)
+      return end_integral(k, 0) - with_tail;
+    else if constexpr (order == kAnyOrder)
+      return T(0) - with_tail;
+    else
+      return -with_tail;
+  }
 
   T from_start(int64_t k, T b) const { return less_starts(end_integral(k, b - grid_[k]), {k, k + 1}); }
 

@@ -17,6 +17,7 @@ class QuadraticPieces {
   QuadraticPieces(const Spline<T>& spline, int64_t function)
       : grid_(spline.partition), polynomials_{spline.coefficients[function]} {}
 
+  static constexpr bool kPieceFromCell = true;
   int64_t piece_of_cell(int64_t cell) const { return polynomial_piece(grid_.nx, cell); }
   int64_t piece_of(T /*limit*/, int64_t cell) const { return piece_of_cell(cell); }
   int64_t last_piece() const { return grid_.nx - 2; }
@@ -33,6 +34,8 @@ class QuadraticPieces {
   }
 
   T from_start(int64_t k, T b) const { return polynomials_.antiderivative(k, b - grid_[k]); }
+
+  T subtract_tail(T sum, int64_t k, T b) const { return -add_tail(sum, k, b); }
 
   T take_back(T sum, T beyond, int64_t k, T b) const { return (sum - beyond) - to_end(k, b); }
 

@@ -28,9 +28,11 @@ class StepPieces {
     int64_t piece = piece_of_cell(cell);
     // The search counts a breakpoint to the cell on its right, the left kind to the piece on its left.
     if (kLeft && cell > 0 && limit == grid_[cell - 1] && limit != grid_[grid_.nx - 1]) piece = cell - 1;
-    // With routines only the interior part is located, and one of the end pieces lies wholly outside it.
+    // With routines only the interior part is located. Right of the partition it lies in the right kind's
+    // last interval. A float left kind starts it in piece 1; a double one starts it in piece 0, whose part
+    // inside [x[0], ...] is empty, so that piece 1 joins the sum as a whole interval.
     if constexpr (mode == Mode::kWithRoutines)
-      return std::clamp<int64_t>(piece, kLeft, last_piece() - !kLeft);
+      return std::clamp<int64_t>(piece, kLeft && !kDouble, last_piece() - !kLeft);
     return piece;
   }
 

@@ -1,4 +1,8 @@
 // The exported kernels, called without a task.
+#include <bit>
+#include <cstdint>
+#include <type_traits>
+
 #include "fixture.hpp"
 
 namespace qox::test::integration {
@@ -125,6 +129,26 @@ TYPED_TEST(Kernels, TakeTheSpanFromItsSums) {
   });
 }
 
+// A plain kernel on the breakpoints 0..nx-1, given or as a uniform partition of step 1, with span sums over
+// the cells 3, 4, 20 and 21 where they are given.
+template <class T, class Kernel>
+std::vector<T> on_unit_breakpoints(Kernel kernel, int64_t nx, bool uniform, int64_t order,
+                                   const T* const* coeff, const std::vector<T>& lower,
+                                   const std::vector<int64_t>& lower_cells, const std::vector<T>& upper,
+                                   const std::vector<int64_t>& upper_cells, const T* span_sums) {
+  std::vector<T> breakpoints(nx);
+  for (int64_t i = 0; i < nx; ++i) breakpoints[i] = static_cast<T>(i);
+  const T ends[] = {0, static_cast<T>(nx - 1)};
+  std::vector<T> result(lower.size());
+  EXPECT_EQ(
+      kernel(nx, uniform ? ends : breakpoints.data(), uniform ? QOX_DF_X_UNIFORM : 0, coeff,
+             std::ssize(lower), lower.data(), lower_cells.data(), upper.data(), upper_cells.data(), nullptr,
+             0, nullptr, 1, 0, 0, order, 0, 0, nullptr, nullptr, result.data(), nullptr, nullptr, nullptr,
+             nullptr, nullptr, nullptr, span_sums != nullptr, 3, 4, 20, 21, span_sums, uniform ? 1 : 0),
+      0);
+  return result;
+}
+
 // f = 1 on the breakpoints 0..29 with false sums over the span cells 3, 4, 20 and 21, whose pieces 3..18 and
 // 2..19 hold 16 and 18: a pair's excess over its length shows which sum it took. A pair goes through the
 // inner sum when its ends lie, in all, no more pieces from the sum's ends than the sum holds, however short.
@@ -156,9 +180,8 @@ TYPED_TEST(Kernels, PairsTakeTheSumThatTheirDistanceFromItChooses) {
       {pick<T>(qox_df_kernel_s_IntegrateCubSpline, qox_df_kernel_d_IntegrateCubSpline), 4},
       {pick<T>(qox_df_kernel_s_IntegrateArbSpline, qox_df_kernel_d_IntegrateArbSpline), 5},
   };
-  std::vector<T> breakpoints(kNx), lower, upper;
+  std::vector<T> lower, upper;
   std::vector<int64_t> lower_cells, upper_cells;
-  for (int64_t i = 0; i < kNx; ++i) breakpoints[i] = static_cast<T>(i);
   for (const auto& pair : cases) {
     lower.push_back(static_cast<T>(pair.lower) + T(0.5));
     upper.push_back(static_cast<T>(pair.upper) + T(0.5));
@@ -171,13 +194,8 @@ TYPED_TEST(Kernels, PairsTakeTheSumThatTheirDistanceFromItChooses) {
     for (int64_t piece = 0; piece < kNx - 1; ++piece) coefficients[order * piece] = 1;
     const T* coeff[] = {coefficients.data()};
     for (const bool uniform : {false, true}) {
-      const T ends[] = {0, kNx - 1};
-      std::vector<T> result(std::size(cases));
-      EXPECT_EQ(kernel(kNx, uniform ? ends : breakpoints.data(), uniform ? QOX_DF_X_UNIFORM : 0, coeff,
-                       std::ssize(cases), lower.data(), lower_cells.data(), upper.data(), upper_cells.data(),
-                       nullptr, 0, nullptr, 1, 0, 0, order, 0, 0, nullptr, nullptr, result.data(), nullptr,
-                       nullptr, nullptr, nullptr, nullptr, nullptr, 1, 3, 4, 20, 21, sums, uniform ? 1 : 0),
-                0);
+      const std::vector<T> result = on_unit_breakpoints(kernel, kNx, uniform, order, coeff, lower,
+                                                        lower_cells, upper, upper_cells, sums);
       for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& [from, to, excess] = cases[i];
         EXPECT_EQ(result[i], static_cast<T>(to - from) + excess)
@@ -185,6 +203,130 @@ TYPED_TEST(Kernels, PairsTakeTheSumThatTheirDistanceFromItChooses) {
       }
     }
   }
+}
+
+// On the breakpoints 0..9 a pair takes its direction from its limits' values on a uniform partition and from
+// their pieces on given breakpoints: a NaN limit keeps its payload, its sign turned only where the pair
+// counts as reversed, and a zero integral from a higher piece down to a lower one is formed as the sum taken
+// from the start of the last piece, except by the kinds that negate the upward sum there.
+TYPED_TEST(Kernels, LimitsGiveTheSignsOfNansAndZeros) {
+  using T = TypeParam;
+  using Bits = std::conditional_t<std::is_same_v<T, float>, uint32_t, uint64_t>;
+  constexpr int64_t kNx = 10;
+  const T payload =
+      std::bit_cast<T>(static_cast<Bits>(std::bit_cast<Bits>(std::numeric_limits<T>::quiet_NaN()) | 0x2a5));
+  const T negated_payload = -payload;
+  constexpr bool kDouble = std::is_same_v<T, double>;
+  const struct {
+    decltype(pick<T>(qox_df_kernel_s_IntegrateCubSpline, qox_df_kernel_d_IntegrateCubSpline)) kernel;
+    int64_t order;
+    bool subtracts;  // from the start of the last piece, rather than negating, downward on given breakpoints
+  } kinds[] = {
+      {pick<T>(qox_df_kernel_s_IntegrateLinearSpline, qox_df_kernel_d_IntegrateLinearSpline), 2, true},
+      {pick<T>(qox_df_kernel_s_IntegrateQuadSpline, qox_df_kernel_d_IntegrateQuadSpline), 3, false},
+      {pick<T>(qox_df_kernel_s_IntegrateCubSpline, qox_df_kernel_d_IntegrateCubSpline), 4, kDouble},
+      {pick<T>(qox_df_kernel_s_IntegrateArbSpline, qox_df_kernel_d_IntegrateArbSpline), 5, true},
+  };
+  // Limits with their cells, and the bits of the result on a uniform and on a given partition.
+  const struct {
+    T left, right;
+    int64_t left_cell, right_cell;
+    T uniform, given;
+  } cases[] = {
+      {payload, T(3.5), 2, 4, negated_payload, payload},
+      {T(3.5), payload, 4, 2, negated_payload, payload},
+      {T(7.5), T(1.5), 8, 2, T(-0.0), T(0)},
+      {T(1.5), T(7.5), 2, 8, T(0), T(0)},
+  };
+  std::vector<T> left, right;
+  std::vector<int64_t> left_cells, right_cells;
+  for (const auto& pair : cases) {
+    left.push_back(pair.left);
+    right.push_back(pair.right);
+    left_cells.push_back(pair.left_cell);
+    right_cells.push_back(pair.right_cell);
+  }
+  for (const auto& [kernel, order, subtracts] : kinds) {
+    const std::vector<T> coefficients(order * (kNx - 1), T(0));
+    const T* coeff[] = {coefficients.data()};
+    for (const bool uniform : {false, true}) {
+      const std::vector<T> result = on_unit_breakpoints(kernel, kNx, uniform, order, coeff, left, left_cells,
+                                                        right, right_cells, static_cast<const T*>(nullptr));
+      for (size_t i = 0; i < std::size(cases); ++i) {
+        const bool downward = cases[i].left_cell > cases[i].right_cell;
+        const T expected =
+            uniform ? cases[i].uniform : (downward && !subtracts ? -cases[i].given : cases[i].given);
+        EXPECT_EQ(std::bit_cast<Bits>(result[i]), std::bit_cast<Bits>(expected))
+            << "order " << order << (uniform ? ", uniform" : "") << ", pair " << i << ": " << result[i];
+      }
+    }
+  }
+}
+
+// Piece p of a Subbotin spline is the constant p, and a pair runs from a knot that integration forms to a
+// point above it in the same cell: the pair lies in one piece, and integrates to p times its length, only if
+// its lower limit is taken to lie on the knot. Evenly spaced knots step by the reciprocal of the number of
+// gaps, and on a uniform partition the default knot that places a limit is formed from the sum of the
+// indices.
+TEST(SubbotinKernel, LimitsOnTheKnotsThatIntegrationForms) {
+  const double ends[] = {0.1, 3.3};
+  const double breakpoints[] = {0, 1, 2, 3, 4};
+  const double evenly_spaced[] = {0.3, 3.4};
+  const struct {
+    const char* name;
+    int64_t nx;
+    const double* x;
+    int64_t xhint;
+    const double* ic;
+    int64_t ic_type;
+    double knot, upper;
+    int64_t cell;
+    double h;
+  } cases[] = {
+      {"evenly spaced knots", 5, breakpoints, 0, evenly_spaced, QOX_DF_IC_KNOTS | QOX_DF_IC_EVENLY_SPACED,
+       (evenly_spaced[1] - evenly_spaced[0]) * (1.0 / 3) + evenly_spaced[0], 1.75, 2, 0},
+      {"default knots on a uniform partition", 6, ends, QOX_DF_X_UNIFORM, nullptr, 0,
+       ((0.0 + 1.0) * ((ends[1] - ends[0]) / 5) + (ends[0] + ends[0])) * 0.5, 0.6, 1,
+       (ends[1] - ends[0]) / 5},
+  };
+  for (const auto& c : cases) {
+    std::vector<double> coefficients(3 * c.nx);
+    for (int64_t piece = 0; piece < c.nx; ++piece) coefficients[3 * piece] = static_cast<double>(piece);
+    const double* coeff[] = {coefficients.data()};
+    double result = 0;
+    EXPECT_EQ(qox_df_kernel_d_IntegrateSubbSpline(c.nx, c.x, c.xhint, coeff, 1, &c.knot, &c.cell, &c.upper,
+                                                  &c.cell, c.ic, c.ic_type, nullptr, 1, 0, 0, 3, 0, 0,
+                                                  nullptr, nullptr, &result, nullptr, nullptr, nullptr,
+                                                  nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, c.h),
+              0);
+    EXPECT_EQ(result, static_cast<double>(c.cell) * (c.upper - c.knot)) << c.name;
+  }
+}
+
+// A double left step with a routine for the part left of the partition: the interior part starts in piece 0,
+// whose share is empty, so that piece 1 enters as a whole interval of width h, not as x[1] - x[0] formed from
+// the breakpoints, which on this partition is an ulp wider.
+TEST(StepKernel, InteriorPartEntersTheFirstIntervalWhole) {
+  const double ends[] = {0.2, 5.0};
+  const int64_t nx = 7;
+  const double h = (ends[1] - ends[0]) / (nx - 1);
+  ASSERT_NE((1 * h + ends[0]) - (0 * h + ends[0]), h);
+  const double values[nx] = {0, 1, 0, 0, 0, 0, 0};
+  const double* y[] = {values};
+  const double lower = -1, upper = 1.5;
+  const int64_t lower_cell = 0, upper_cell = 2;
+  const qox_df_dIntegrCallback nothing = [](const int64_t*, const int64_t*, const double*, const int64_t*,
+                                            const double*, double* r, void*, const void*) {
+    r[0] = 0;
+    return 0;
+  };
+  double rows[2] = {};
+  EXPECT_EQ(
+      qox_df_kernel_d_IntegratePwLSplineCB(nx, ends, QOX_DF_X_UNIFORM, nullptr, 1, &lower, &lower_cell,
+                                           &upper, &upper_cell, nullptr, 0, y, 1, 0, 0, nullptr, nullptr,
+                                           rows, nothing, nullptr, nullptr, nullptr, nullptr, nullptr, 0, h),
+      0);
+  EXPECT_EQ(rows[1], h);
 }
 
 }  // namespace

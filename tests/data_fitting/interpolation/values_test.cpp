@@ -156,7 +156,8 @@ TYPED_TEST(ValuesTest, GivenCellIsTrusted) {
   }
 }
 
-TYPED_TEST(ValuesTest, GeneratedSitesSpanThePartitionExactlyOnAnyThreads) {
+// Every generated site, the last one too, is its index times the step plus the first end.
+TYPED_TEST(ValuesTest, GeneratedSitesFollowTheirStepOnAnyThreads) {
   using T = TypeParam;
   const SampleSpline<T> spline(kLinear);
   const T first = T(0.1), last = spline.x.back();
@@ -165,7 +166,7 @@ TYPED_TEST(ValuesTest, GeneratedSitesSpanThePartitionExactlyOnAnyThreads) {
         .sites = {first, last}, .n = n, .site_hint = 0x44, .compute_type = 3, .threading = threads(2)};
     Interpolation<T> listed{.sites = std::vector<T>(n, first)};
     for (int64_t i = 1; i < n; ++i)
-      listed.sites[i] = i == n - 1 ? last : i * ((last - first) / (n - 1)) + first;
+      listed.sites[i] = static_cast<T>(i) * ((last - first) / static_cast<T>(n - 1)) + first;
     if (n == 1) generated.sites = std::vector<T>{first};
     generated.run(spline);
     listed.run(spline);
