@@ -1,5 +1,5 @@
-// The knots of a Subbotin spline. They are not stored with the coefficients, so construction,
-// evaluation and integration all form them here, to the same bits.
+// The knots of a Subbotin spline. They are not stored with the coefficients, so construction and
+// evaluation form them here, to the same bits; integration forms its own on its partition.
 #pragma once
 
 #include <cstdint>
