@@ -156,7 +156,9 @@ TYPED_TEST(ValuesTest, GivenCellIsTrusted) {
   }
 }
 
-TYPED_TEST(ValuesTest, GeneratedSitesSpanThePartitionExactlyOnAnyThreads) {
+// Each generated site is the first plus its multiple of the step, the last one too: where that rounds
+// past the far end, the last site lies beyond the partition.
+TYPED_TEST(ValuesTest, GeneratedSitesAreMultiplesOfTheStepOnAnyThreads) {
   using T = TypeParam;
   const SampleSpline<T> spline(kLinear);
   const T first = T(0.1), last = spline.x.back();
@@ -164,13 +166,27 @@ TYPED_TEST(ValuesTest, GeneratedSitesSpanThePartitionExactlyOnAnyThreads) {
     Interpolation<T> generated{
         .sites = {first, last}, .n = n, .site_hint = 0x44, .compute_type = 3, .threading = threads(2)};
     Interpolation<T> listed{.sites = std::vector<T>(n, first)};
-    for (int64_t i = 1; i < n; ++i)
-      listed.sites[i] = i == n - 1 ? last : i * ((last - first) / (n - 1)) + first;
+    for (int64_t i = 1; i < n; ++i) listed.sites[i] = i * ((last - first) / (n - 1)) + first;
     if (n == 1) generated.sites = std::vector<T>{first};
     generated.run(spline);
     listed.run(spline);
     ASSERT_EQ(generated.result, listed.result) << n;
     ASSERT_EQ(generated.cells, spline.cells(listed.sites)) << n;
+  }
+
+  const T x[] = {T(0.1), T(0.5), T(0.9)}, y[3] = {};
+  std::vector<T> coefficients(4);
+  const OwnedTask task = new_task(3, x, QOX_DF_X_IRREGULAR, false, 1, y);
+  ASSERT_EQ(QOX_TWIN(T, EditPPSpline1D)(task.get(), 2, 0, 0, nullptr, 0, nullptr, coefficients.data(), 0), 0);
+  // Counts whose last site rounds past 0.9, below 32 sites and from 32 on.
+  for (const int64_t n : {pick<T>(int64_t{78}, int64_t{12}), pick<T>(int64_t{78}, int64_t{45})}) {
+    Interpolation<T> generated{
+        .sites = {x[0], x[2]}, .n = n, .site_hint = QOX_DF_SITES_UNIFORM, .compute_type = 3};
+    ASSERT_EQ(generated.run(task), QOX_DF_OK);
+    EXPECT_EQ(generated.cells.back(), 3) << n;
+    generated.n = n - 1;
+    ASSERT_EQ(generated.run(task), QOX_DF_OK);
+    EXPECT_EQ(generated.cells.back(), 2) << n - 1;
   }
 }
 
