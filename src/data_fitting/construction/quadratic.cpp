@@ -2,6 +2,7 @@
 //
 // A piece is the parabola through the cell's two values and a value at its midpoint. The caller
 // gives the first midpoint value; continuity of the slope at each breakpoint gives the next.
+#include "common/small_scratch.hpp"
 #include "data_fitting/construction/entry.hpp"
 #include "data_fitting/construction/grid.hpp"
 #include "data_fitting/construction/subbotin.hpp"
@@ -9,34 +10,48 @@
 namespace qox::fitting {
 namespace {
 
+// The midpoint values of every cell, from the first one on.
 template <class T>
-void write_parabolas(GivenGrid<T> grid, FunctionValues<T> y, int64_t cells, T middle, T* coefficients) {
-  for (int64_t k = 0;; ++k) {
-    const T h = grid.width(k);
-    const T half_squared = (h * T(0.5)) * (h * T(0.5));
-    const T c2 = (y[k] - 2 * middle + y[k + 1]) * T(0.5) / half_squared;
-    put_piece(coefficients, k, y[k], 2 * (middle - (half_squared * c2 + y[k])) / h, c2);
-    if (k + 1 == cells) return;
-
-    const T next_h = grid.width(k + 1);
+void find_middles(GivenGrid<T> grid, FunctionValues<T> y, int64_t cells, T* middles) {
+  for (int64_t k = 0; k + 1 < cells; ++k) {
+    const T h = grid.width(k), next_h = grid.width(k + 1);
     const T slopes = (y[k] + 3 * y[k + 1]) / h + (3 * y[k + 1] + y[k + 2]) / next_h;
-    middle = (next_h * T(0.25)) * slopes - middle * next_h / h;
+    middles[k + 1] = (next_h * T(0.25)) * slopes - middles[k] * next_h / h;
   }
 }
 
 template <class T>
-void write_uniform_parabolas(T half_step, FunctionValues<T> y, int64_t cells, T middle, T* coefficients) {
+void write_parabolas(GivenGrid<T> grid, FunctionValues<T> y, int64_t cells, const T* middles,
+                     T* coefficients) {
+  for (int64_t k = 0; k < cells; ++k) {
+    const T h = grid.width(k);
+    const T half_squared = (h * T(0.5)) * (h * T(0.5));
+    const T c2 = (y[k] - 2 * middles[k] + y[k + 1]) * T(0.5) / half_squared;
+    put_piece(coefficients, k, y[k], 2 * (middles[k] - (half_squared * c2 + y[k])) / h, c2);
+  }
+}
+
+template <class T>
+void find_uniform_middles(FunctionValues<T> y, int64_t cells, T* middles) {
+  for (int64_t k = 0; k + 1 < cells; ++k) {
+    middles[k + 1] = (y[k] + y[k + 2]) * T(0.25) + (T(1.5) * y[k + 1] - middles[k]);
+  }
+}
+
+template <class T>
+void write_uniform_parabolas(T half_step, FunctionValues<T> y, int64_t cells, const T* middles,
+                             T* coefficients) {
   const T half_squared = half_step * half_step;
   const T inverse_half = 1 / half_step;
   const T inverse_half_squared = 1 / half_squared;
-  for (int64_t k = 0;; ++k) {
-    const T c2 = (y[k] - 2 * middle + y[k + 1]) * T(0.5) * inverse_half_squared;
-    put_piece(coefficients, k, y[k], (middle - (half_squared * c2 + y[k])) * inverse_half, c2);
-    if (k + 1 == cells) return;
-
-    middle = (y[k] + y[k + 2]) * T(0.25) + (T(1.5) * y[k + 1] - middle);
+  for (int64_t k = 0; k < cells; ++k) {
+    const T c2 = (y[k] - 2 * middles[k] + y[k + 1]) * T(0.5) * inverse_half_squared;
+    put_piece(coefficients, k, y[k], (middles[k] - (half_squared * c2 + y[k])) * inverse_half, c2);
   }
 }
+
+// The midpoint values of a function lie on the stack for partitions of up to this many breakpoints.
+constexpr int64_t kMiddlesOnStack = 4094;
 
 template <class T>
 int construct_standard(const DFTask1D& task) {
@@ -44,17 +59,22 @@ int construct_standard(const DFTask1D& task) {
   if (task.bc == nullptr) return QOX_DF_NO_BC;
   if (const int status = check_arrays_if_any(task)) return status;
 
+  // One slot beyond the cells, as the breakpoints number one more.
+  const SmallScratch<T, kMiddlesOnStack + 1> middles(task.nx + 1);
+  if (!middles) return QOX_DF_NO_MEMORY;
   const T* const x = breakpoints<T>(task);
-  const T first_middle = boundary_values<T>(task)[0];
+  middles[0] = boundary_values<T>(task)[0];
   const int64_t cells = task.nx - 1;
   for (int64_t j = 0; j < task.ny; ++j) {
     const FunctionValues<T> y = function_values<T>(task, j);
     T* const coefficients = coefficient_arrays<T>(task)[j];
     if (is_uniform(task.xhint)) {
       const T half_step = ((x[1] - x[0]) * T(0.5)) * (1 / static_cast<T>(cells));
-      write_uniform_parabolas(half_step, y, cells, first_middle, coefficients);
+      find_uniform_middles(y, cells, middles.data());
+      write_uniform_parabolas(half_step, y, cells, middles.data(), coefficients);
     } else {
-      write_parabolas(GivenGrid<T>{x}, y, cells, first_middle, coefficients);
+      find_middles(GivenGrid<T>{x}, y, cells, middles.data());
+      write_parabolas(GivenGrid<T>{x}, y, cells, middles.data(), coefficients);
     }
   }
   return QOX_DF_OK;
