@@ -194,7 +194,9 @@ TEST(Failure, WorkAreas) {
   };
   for (const auto& [type, bc_type, nx, bytes] :
        {Case{QOX_DF_TYPE_DEFAULT, QOX_DF_BC_FIRST_MIDPOINT, 4094, 0},
-        Case{QOX_DF_TYPE_DEFAULT, QOX_DF_BC_FIRST_MIDPOINT, 4095, 4096 * sizeof(double)}}) {
+        Case{QOX_DF_TYPE_DEFAULT, QOX_DF_BC_FIRST_MIDPOINT, 4095, 4096 * sizeof(double)},
+        Case{QOX_DF_TYPE_SUBBOTIN, QOX_DF_BC_FREE_END, 2, 8 * 3 * sizeof(double)},
+        Case{QOX_DF_TYPE_SUBBOTIN, QOX_DF_BC_FREE_END, 600, 8 * 601 * sizeof(double)}}) {
     SCOPED_TRACE(nx);
     const double ends[] = {0, 1}, bc[] = {0.5, 0};
     std::vector<double> y(nx, 1), c(3 * nx, 7);
