@@ -137,6 +137,27 @@ TYPED_TEST(EvaluationKernelTest, RoutineGetsAClearedBufferThatIsCopiedEvenIfItFa
   EXPECT_EQ(call.result, expected);
 }
 
+// Sites in given pieces of a spline of order 11 or more take the work area for any request, the value
+// alone included; the sites in cells of a plain call need it only beyond value and slope.
+TYPED_TEST(EvaluationKernelTest, HighOrderWorkAreaOfGivenPieces) {
+  using T = TypeParam;
+  std::vector<T> c(11, T(1));
+  const T* coefficients[] = {c.data()};
+  const T sites[] = {T(0.5)}, origins[] = {0}, ends[] = {0, 1};
+  const int64_t pieces[] = {0}, cells[] = {1}, low_orders[] = {1, 0, 0, 0};
+  const int64_t flags[] = {1};
+  for (const bool given : {true, false}) {
+    T value = -1;
+    const AllocationWatch failing(1);
+    const auto kernel = given ? QOX_TWIN(T, _ArbitrSplineEval64CB) : QOX_TWIN(T, _ArbitrSplineEval64);
+    const int status = kernel(2, given ? origins : ends, QOX_DF_X_IRREGULAR, nullptr, 0, 0, 1, 0, 1, sites,
+                              nullptr, 1, 0, 0, 11, coefficients, given ? pieces : cells, QOX_DF_FLAG_INT64,
+                              nullptr, &value, 0, 1, flags, 1, low_orders, nullptr, nullptr, T(0));
+    EXPECT_EQ(status, given ? QOX_DF_NO_MEMORY : QOX_DF_OK) << given;
+    EXPECT_EQ(value, given ? T(-1) : T(2047) / 1024) << given;
+  }
+}
+
 // The steps take a cell as it is given, also one that does not hold its site. The right step's value is
 // that of the cell's left end, and the last on the last breakpoint; the left step's that of the cell's
 // right end, except on its left end itself or left of it. On a uniform partition a site at or beyond the
