@@ -10,43 +10,38 @@
 namespace qox::fitting {
 namespace {
 
-// The midpoint values of every cell, from the first one on.
+// Each cell's parabola, and from it the next cell's midpoint value, which the work area keeps. The
+// recurrence itself runs on the value just formed, not on its stored copy.
 template <class T>
-void find_middles(GivenGrid<T> grid, FunctionValues<T> y, int64_t cells, T* middles) {
-  for (int64_t k = 0; k + 1 < cells; ++k) {
-    const T h = grid.width(k), next_h = grid.width(k + 1);
-    const T slopes = (y[k] + 3 * y[k + 1]) / h + (3 * y[k + 1] + y[k + 2]) / next_h;
-    middles[k + 1] = (next_h * T(0.25)) * slopes - middles[k] * next_h / h;
-  }
-}
-
-template <class T>
-void write_parabolas(GivenGrid<T> grid, FunctionValues<T> y, int64_t cells, const T* middles,
-                     T* coefficients) {
-  for (int64_t k = 0; k < cells; ++k) {
+void write_parabolas(GivenGrid<T> grid, FunctionValues<T> y, int64_t cells, T* middles, T* coefficients) {
+  T middle = middles[0];
+  for (int64_t k = 0;; ++k) {
     const T h = grid.width(k);
     const T half_squared = (h * T(0.5)) * (h * T(0.5));
-    const T c2 = (y[k] - 2 * middles[k] + y[k + 1]) * T(0.5) / half_squared;
-    put_piece(coefficients, k, y[k], 2 * (middles[k] - (half_squared * c2 + y[k])) / h, c2);
+    const T c2 = (y[k] - 2 * middle + y[k + 1]) * T(0.5) / half_squared;
+    put_piece(coefficients, k, y[k], 2 * (middle - (half_squared * c2 + y[k])) / h, c2);
+    if (k + 1 == cells) return;
+
+    const T next_h = grid.width(k + 1);
+    const T slopes = (y[k] + 3 * y[k + 1]) / h + (3 * y[k + 1] + y[k + 2]) / next_h;
+    middle = (next_h * T(0.25)) * slopes - middle * next_h / h;
+    middles[k + 1] = middle;
   }
 }
 
 template <class T>
-void find_uniform_middles(FunctionValues<T> y, int64_t cells, T* middles) {
-  for (int64_t k = 0; k + 1 < cells; ++k) {
-    middles[k + 1] = (y[k] + y[k + 2]) * T(0.25) + (T(1.5) * y[k + 1] - middles[k]);
-  }
-}
-
-template <class T>
-void write_uniform_parabolas(T half_step, FunctionValues<T> y, int64_t cells, const T* middles,
-                             T* coefficients) {
+void write_uniform_parabolas(T half_step, FunctionValues<T> y, int64_t cells, T* middles, T* coefficients) {
   const T half_squared = half_step * half_step;
   const T inverse_half = 1 / half_step;
   const T inverse_half_squared = 1 / half_squared;
-  for (int64_t k = 0; k < cells; ++k) {
-    const T c2 = (y[k] - 2 * middles[k] + y[k + 1]) * T(0.5) * inverse_half_squared;
-    put_piece(coefficients, k, y[k], (middles[k] - (half_squared * c2 + y[k])) * inverse_half, c2);
+  T middle = middles[0];
+  for (int64_t k = 0;; ++k) {
+    const T c2 = (y[k] - 2 * middle + y[k + 1]) * T(0.5) * inverse_half_squared;
+    put_piece(coefficients, k, y[k], (middle - (half_squared * c2 + y[k])) * inverse_half, c2);
+    if (k + 1 == cells) return;
+
+    middle = (y[k] + y[k + 2]) * T(0.25) + (T(1.5) * y[k + 1] - middle);
+    middles[k + 1] = middle;
   }
 }
 
@@ -70,10 +65,8 @@ int construct_standard(const DFTask1D& task) {
     T* const coefficients = coefficient_arrays<T>(task)[j];
     if (is_uniform(task.xhint)) {
       const T half_step = ((x[1] - x[0]) * T(0.5)) * (1 / static_cast<T>(cells));
-      find_uniform_middles(y, cells, middles.data());
       write_uniform_parabolas(half_step, y, cells, middles.data(), coefficients);
     } else {
-      find_middles(GivenGrid<T>{x}, y, cells, middles.data());
       write_parabolas(GivenGrid<T>{x}, y, cells, middles.data(), coefficients);
     }
   }
