@@ -270,7 +270,8 @@ int qox_df_kernel_sDFDefaultCubicSpline1D(const DFTask1D* task, int64_t format, 
  * of UNIFORM is set. So with UNIFORM | SORTED interpolation reads two ends, and a search n_sites sites. */
 enum {
   QOX_DF_SITES_ANY = 0,
-  QOX_DF_SITES_UNIFORM = 4,  /* `sites` holds only the first and the last of evenly spaced sites */
+  QOX_DF_SITES_UNIFORM = 4,  /* `sites` holds the first and the last of evenly spaced sites; the last
+                                generated one is the first plus n - 1 steps, within rounding of it */
   QOX_DF_SITES_SORTED = 0x40 /* a promise that the sites ascend */
 };
 

@@ -136,7 +136,10 @@ inline int check_subbotin(const DFTask1D& task) {
 template <class T>
 int construct_subbotin(const DFTask1D& task) {
   if (const int status = check_subbotin(task)) return status;
-  const Scratch<T> scratch(4, task.nx);
+  // The block has room for eight arrays of nx + 1 elements: the knots, steps, knot offsets and
+  // differences, the three diagonals and the right side. The matrix and its right side take the first
+  // 4 nx elements; the rest is formed where it is needed.
+  const Scratch<T> scratch(8, task.nx + 1);
   if (!scratch) return QOX_DF_NO_MEMORY;
   const SubbotinKnots<T> knots(task);
   if (!knots_fit(task, knots)) return QOX_DF_BAD_IC;

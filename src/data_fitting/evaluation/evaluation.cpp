@@ -13,7 +13,8 @@ constexpr int64_t kUserResultsOnStack = 1024;
 constexpr int64_t kUserPiecesOnStack = 2048;
 
 // The routine gets its own copy of the pieces and a buffer for all its results, which reach the rows
-// even if it fails.
+// even if it fails. The buffer is cleared first, so that what the routine leaves unwritten reaches the
+// rows as 0 rather than as whatever the stack or the allocator held.
 template <class T, class Index>
 int ask_user(UserEvaluation<T> user, int64_t functions, const SitesInPieces<T, Index>& group,
              const Rows<T>& rows, int64_t rows_per_function) {
@@ -75,6 +76,7 @@ int evaluate_group(const Spline<T>& spline, const SitesInPieces<T, Index>& group
     return QOX_DF_NOT_A_BREAKPOINT;
   }
   if (user) return ask_user(user, spline.functions, group, rows, rows_per_function);
+  // Without a routine every row is written in place, so no buffer is taken, whatever the row map.
   for (int64_t function = 0; function < spline.functions; ++function) {
     const Rows<T> own = rows.shifted(function * rows_per_function);
     if (const int status = evaluate_in_pieces(spline, function, group, derivatives, own)) return status;

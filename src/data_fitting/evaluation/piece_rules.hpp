@@ -42,14 +42,18 @@ SubbotinKnots<T> knots_of(const Spline<T>& spline) {
   return {partition.nx, partition.x, xhint, spline.ic, spline.ic_type};
 }
 
-// The step that is continuous from the right. The uniform search may leave a breakpoint in the cell on
-// its left, which a polynomial forgives and a step does not.
+// The step that is continuous from the right: the value of the cell's left end, and the last value on
+// the last breakpoint, where only a cell of nx would step past the last value and takes it instead.
 template <class T>
 int64_t step_right_index(const Partition<T>& partition, T t, int64_t cell) {
   const int64_t last = partition.nx - 1;
-  if (t == partition.last()) return last;
+  const int64_t left = left_of_cell(cell, last);
+  if (t == partition.last()) return std::min(left + 1, last);
+  // The uniform search may leave a site on a breakpoint in the cell on its left, which a polynomial
+  // forgives and a step does not: taken as given, the cell would give the site the value left of its
+  // own breakpoint.
   const bool short_by_one = partition.uniform && cell >= 1 && cell < last && t >= partition.breakpoint(cell);
-  return left_of_cell(cell, last) + short_by_one;
+  return left + short_by_one;
 }
 
 // The step that is continuous from the left: the value at the piece's origin holds up to there.
@@ -58,6 +62,9 @@ int64_t step_left_index(int64_t nx, T t, int64_t piece, T origin) {
   return piece + (piece < nx - 1 && !(t <= origin));
 }
 
+// From a cell: the value of the cell's right end, except on its left end or left of it. A site left of
+// its cell is one that the uniform search has put a cell too far right, within rounding of the
+// breakpoint that ends its own cell: the value of the next breakpoint's step would not be its own.
 template <class T>
 int64_t step_left_index(const Partition<T>& partition, T t, int64_t cell) {
   if (cell < 1) return 0;
@@ -68,7 +75,11 @@ int64_t step_left_index(const Partition<T>& partition, T t, int64_t cell) {
 inline constexpr int64_t kNoBreakpoint = -1;
 
 // Which breakpoint a site is: one of the ends of its cell, or the last. Generated breakpoints are
-// matched within a tolerance, and on a fine partition both ends may lie within it.
+// matched within a tolerance, and on a fine partition both ends may lie within it: the nearer is taken,
+// since taking the left end whenever it is within reach would give a site that is exactly the right end
+// its neighbour's value. A NaN is no breakpoint on either partition, although its distance to the left
+// end is no greater than the tolerance: a value looked up for it would be a success reported for a
+// site that has none.
 template <class T>
 int64_t matching_breakpoint(const Partition<T>& partition, T t, int64_t cell) {
   if (cell < 1) return kNoBreakpoint;

@@ -99,21 +99,33 @@ template <class T>
   }
 }
 
+// Sites in given pieces take the row-by-row loop alone, and with it the work area for high orders,
+// whatever they request; it gives the numbers of the loops of the two common requests.
 template <class T>
 int write_any_order_rows(int64_t order, const T* coefficients, const auto& run,
-                         const Derivatives& derivatives, const Rows<T>& rows) {
+                         const Derivatives& derivatives, const Rows<T>& rows, bool row_by_row) {
   constexpr int64_t kOrderOnStack = 10;
   if (order < 1) return QOX_DF_OK;
-  const bool common = rows.map == nullptr && (derivatives.value_alone() || derivatives.value_and_slope());
+  const bool common =
+      !row_by_row && rows.map == nullptr && (derivatives.value_alone() || derivatives.value_and_slope());
   SmallScratch<T, kOrderOnStack> work(common ? 0 : order);
   if (!work) return QOX_DF_NO_MEMORY;
-  write_rows(AnyOrder<T>{order, work.data()}, coefficients, run, derivatives, rows);
+  const AnyOrder<T> polynomial{order, work.data()};
+  if (!row_by_row) {
+    write_rows(polynomial, coefficients, run, derivatives, rows);
+    return QOX_DF_OK;
+  }
+  for (int64_t i = 0; i < run.n; ++i) {
+    const Piece<T> piece = run.piece(i);
+    polynomial.write_row(coefficients + piece.index * order, run.sites[i] - piece.origin, derivatives,
+                         rows[i]);
+  }
   return QOX_DF_OK;
 }
 
 template <class T>
 int write_polynomial_rows(const Spline<T>& spline, int64_t function, const auto& run,
-                          const Derivatives& derivatives, const Rows<T>& rows) {
+                          const Derivatives& derivatives, const Rows<T>& rows, bool row_by_row = false) {
   const T* coefficients = spline.coefficients[function];
   switch (spline.kind) {
     using enum SplineKind;
@@ -121,7 +133,7 @@ int write_polynomial_rows(const Spline<T>& spline, int64_t function, const auto&
     case kQuadratic:
     case kSubbotin: write_rows(LowOrder<3>(), coefficients, run, derivatives, rows); break;
     case kCubic: write_rows(LowOrder<4>(), coefficients, run, derivatives, rows); break;
-    default: return write_any_order_rows(spline.order, coefficients, run, derivatives, rows);
+    default: return write_any_order_rows(spline.order, coefficients, run, derivatives, rows, row_by_row);
   }
   return QOX_DF_OK;
 }
@@ -149,7 +161,7 @@ template <class T, class Index>
 int evaluate_polynomial(const Spline<T>& spline, int64_t function, const SitesInPieces<T, Index>& group,
                         const Derivatives& derivatives, const Rows<T>& rows) {
   const PiecesGiven<T, Index> given{group, last_piece(spline.kind, spline.partition.nx)};
-  return write_polynomial_rows(spline, function, given, derivatives, rows);
+  return write_polynomial_rows(spline, function, given, derivatives, rows, /*row_by_row=*/true);
 }
 
 }  // namespace qox::fitting

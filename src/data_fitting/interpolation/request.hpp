@@ -80,7 +80,7 @@ struct Request {
     const T start = call.sites[0];
     const T end = call.n_sites > 1 ? call.sites[1] : start;
     const T step = call.n_sites > 1 ? (end - start) / static_cast<T>(call.n_sites - 1) : T(0);
-    // The last site is formed like the others, so it can miss the given end by a rounding.
+    // The last site too is a multiple of the step, and may round to a neighbour of the far end.
     for (int64_t i = 0; i < n; ++i) buffer[i] = (static_cast<T>(i) + static_cast<T>(first)) * step + start;
     return buffer;
   }

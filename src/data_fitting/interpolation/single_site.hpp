@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "data_fitting/evaluation/piece_rules.hpp"
 #include "data_fitting/evaluation/polynomial_rows.hpp"
@@ -33,12 +34,33 @@ int64_t single_cell(const InterpolationCall<T>& call, const Partition<T>& partit
                        static_cast<T>(task.bin_scale))(t);
 }
 
+// In double precision one site of a cubic takes its slope and curvature with the distance scaled
+// first, ((c2 + c2) + (3 d) c3) d + c1 and (c2 + c2) + (6 d) c3, which may differ from a block's
+// 3 (c3 d) and 6 (c3 d) in the last bit. Single precision groups them as blocks do.
+template <class T>
+T* write_single_cubic_row(const T* c, T d, const Derivatives& derivatives, T* row) {
+  if constexpr (!std::is_same_v<T, double>) {
+    return LowOrder<4>::write_row(c, d, derivatives, row);
+  } else {
+    if (derivatives.low[0]) *row++ = LowOrder<4>::value(c, d);
+    if (derivatives.low[1]) *row++ = ((c[2] + c[2]) + (3 * d) * c[3]) * d + c[1];
+    if (derivatives.low[2]) *row++ = (c[2] + c[2]) + (d * 6) * c[3];
+    if (derivatives.low[3]) *row++ = c[3] * 6;
+    return row;
+  }
+}
+
 // Nothing has cleared the result, so orders beyond the degree are written as zeros.
 template <int kOrder, class T>
 void write_single_row(const InterpolationCall<T>& call, int64_t piece, T offset) {
   const Derivatives derivatives = requested_derivatives(call, [](int64_t flag) { return flag == 1; });
   const T* c = coefficient_arrays<T>(call.task)[0] + piece * kOrder;
-  T* row = LowOrder<kOrder>::write_row(c, offset, derivatives, call.result);
+  T* row = nullptr;
+  if constexpr (kOrder == 4) {
+    row = write_single_cubic_row(c, offset, derivatives, call.result);
+  } else {
+    row = LowOrder<kOrder>::write_row(c, offset, derivatives, call.result);
+  }
   for (int order = kOrder; order < Derivatives::kLowOrders; ++order) {
     if (derivatives.low[order]) *row++ = 0;
   }

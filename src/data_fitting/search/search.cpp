@@ -28,9 +28,10 @@ void generate_sites(const T* ends, int64_t n, T* sites) {
     sites[0] = first;
     return;
   }
+  // Every site, the last included, is formed from the step, so the last may round to a neighbour of
+  // the far end, and its cell is then that of the site formed.
   const T step = (ends[1] - first) * (1 / static_cast<T>(n - 1));
-  for (int64_t i = 0; i < n - 1; ++i) sites[i] = first + static_cast<T>(i) * step;
-  sites[n - 1] = ends[1];  // rounding must not carry it out of a partition that ends here
+  for (int64_t i = 0; i < n; ++i) sites[i] = first + static_cast<T>(i) * step;
 }
 
 // A search on its own divides once, where the drivers take the reciprocal of the step. Where the span

@@ -12,7 +12,9 @@
 
 namespace qox::fitting {
 
-// The cell of a site that the routine left open. Its proposal only shortens the walk.
+// The cell of a site that the routine left open. Its proposal only shortens the walk, also where it
+// holds the site at an end: kept, a proposal c for a site on x[c], or 0 for one on x[0], would give the
+// right step function the value left of the site's own breakpoint and fail a look-up at x[0].
 template <class T>
 int64_t complete_cell(const CellSearch<T>& search, T t, int64_t proposal) {
   const int64_t nx = search.nx;
@@ -23,6 +25,8 @@ int64_t complete_cell(const CellSearch<T>& search, T t, int64_t proposal) {
 
 template <class T>
 int ask_user(const CellSearch<T>& search, int64_t n, const T* sites, int64_t* cells, int32_t* found) {
+  // Cleared, so that a site the routine passes over is open from cell 0: its flag would otherwise be
+  // whatever an earlier call left there, and a stale cell could be taken as final.
   std::fill_n(cells, n, 0);
   std::fill_n(found, n, 0);
   int64_t count = n;

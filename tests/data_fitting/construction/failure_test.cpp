@@ -185,6 +185,42 @@ TEST(Failure, OutOfMemory) {
   }
 }
 
+// The midpoint values of the standard quadratic spline lie on the stack up to 4094 breakpoints and in
+// one allocated block beyond; the Subbotin spline takes one block of eight arrays of nx + 1 values.
+TEST(Failure, WorkAreas) {
+  struct Case {
+    int64_t type, bc_type, nx;
+    size_t bytes;  // of the one block, or 0 for none
+  };
+  for (const auto& [type, bc_type, nx, bytes] :
+       {Case{QOX_DF_TYPE_DEFAULT, QOX_DF_BC_FIRST_MIDPOINT, 4094, 0},
+        Case{QOX_DF_TYPE_DEFAULT, QOX_DF_BC_FIRST_MIDPOINT, 4095, 4096 * sizeof(double)},
+        Case{QOX_DF_TYPE_SUBBOTIN, QOX_DF_BC_FREE_END, 2, 8 * 3 * sizeof(double)},
+        Case{QOX_DF_TYPE_SUBBOTIN, QOX_DF_BC_FREE_END, 600, 8 * 601 * sizeof(double)}}) {
+    SCOPED_TRACE(nx);
+    const double ends[] = {0, 1}, bc[] = {0.5, 0};
+    std::vector<double> y(nx, 1), c(3 * nx, 7);
+    DFTask1D* task = nullptr;
+    ASSERT_EQ(qox_df_kernel_dNewTask1D(&task, nx, ends, QOX_DF_X_UNIFORM, 1, y.data(), 0, 0), QOX_DF_OK);
+    ASSERT_EQ(qox_df_kernel_dEditPPSpline1D(task, 3, type, bc_type, bc, 0, nullptr, c.data(), 0), QOX_DF_OK);
+    if (type == QOX_DF_TYPE_SUBBOTIN)
+      ASSERT_EQ(qox_df_kernel_iEditVal(task, QOX_DF_ATTR_IC_TYPE, QOX_DF_IC_KNOTS), 0);
+    {
+      const AllocationWatch watch;
+      EXPECT_EQ(qox_df_kernel_dDFQuadraticSpline1D(task, 0, 0, threads(1)), QOX_DF_OK);
+      EXPECT_EQ(watch.requests(), bytes == 0 ? 0 : 1);
+      EXPECT_EQ(watch.largest_request(), bytes);
+    }
+    if (bytes != 0) {
+      std::ranges::fill(c, 7);
+      const AllocationWatch failing(1);
+      EXPECT_EQ(qox_df_kernel_dDFQuadraticSpline1D(task, 0, 0, threads(1)), QOX_DF_NO_MEMORY);
+      EXPECT_EQ(c, std::vector<double>(3 * nx, 7));
+    }
+    qox_df_kernel_DeleteTask(&task);
+  }
+}
+
 TEST(Failure, ZeroPivot) {
   for (const int64_t ny : {1, 2}) {
     EXPECT_EQ(status_of(valid(kNatural, 6, ny), [](P& p) { p.x = {0, 1, 1, 1, 2, 3}; }),

@@ -137,6 +137,67 @@ TYPED_TEST(EvaluationKernelTest, RoutineGetsAClearedBufferThatIsCopiedEvenIfItFa
   EXPECT_EQ(call.result, expected);
 }
 
+// Sites in given pieces of a spline of order 11 or more take the work area for any request, the value
+// alone included; the sites in cells of a plain call need it only beyond value and slope.
+TYPED_TEST(EvaluationKernelTest, HighOrderWorkAreaOfGivenPieces) {
+  using T = TypeParam;
+  std::vector<T> c(11, T(1));
+  const T* coefficients[] = {c.data()};
+  const T sites[] = {T(0.5)}, origins[] = {0}, ends[] = {0, 1};
+  const int64_t pieces[] = {0}, cells[] = {1}, low_orders[] = {1, 0, 0, 0};
+  const int64_t flags[] = {1};
+  for (const bool given : {true, false}) {
+    T value = -1;
+    const AllocationWatch failing(1);
+    const auto kernel = given ? QOX_TWIN(T, _ArbitrSplineEval64CB) : QOX_TWIN(T, _ArbitrSplineEval64);
+    const int status = kernel(2, given ? origins : ends, QOX_DF_X_IRREGULAR, nullptr, 0, 0, 1, 0, 1, sites,
+                              nullptr, 1, 0, 0, 11, coefficients, given ? pieces : cells, QOX_DF_FLAG_INT64,
+                              nullptr, &value, 0, 1, flags, 1, low_orders, nullptr, nullptr, T(0));
+    EXPECT_EQ(status, given ? QOX_DF_NO_MEMORY : QOX_DF_OK) << given;
+    EXPECT_EQ(value, given ? T(-1) : T(2047) / 1024) << given;
+  }
+}
+
+// The steps take a cell as it is given, also one that does not hold its site. The right step's value is
+// that of the cell's left end, and the last on the last breakpoint; the left step's that of the cell's
+// right end, except on its left end itself or left of it. On a uniform partition a site at or beyond the
+// right end of its cell, as the search may leave it, takes the right step's value from there.
+TYPED_TEST(EvaluationKernelTest, StepsTakeTheCellAsGiven) {
+  using T = TypeParam;
+  struct Case {
+    T site;
+    int64_t cell;
+    T left, right;  // the values of the two steps
+    T uniform_right = right;
+  };
+  const Case cases[] = {
+      {1, 2, 11, 11},       {1, 1, 11, 10, 11}, {T(0.5), 2, 11, 11},     {T(1.5), 2, 12, 11}, {3, 3, 13, 13},
+      {3, 2, 12, 12},       {3, 4, 13, 13},     {5, 4, 13, 13},          {-1, 0, 10, 10},     {0, 1, 10, 10},
+      {kNaN<T>, 2, 12, 11}, {2, 2, 12, 11, 12}, {T(2.5), 2, 12, 11, 12},
+  };
+  const T values[] = {10, 11, 12, 13}, breakpoints[] = {0, 1, 2, 3}, ends[] = {0, 3};
+  const T* y[] = {values};
+  const int64_t low_orders[] = {1, 0, 0, 0};
+  for (const int64_t xhint : {QOX_DF_X_IRREGULAR, QOX_DF_X_UNIFORM}) {
+    std::vector<T> sites, left(std::size(cases)), right(std::size(cases));
+    std::vector<int64_t> cells;
+    for (const Case& c : cases) sites.push_back(c.site), cells.push_back(c.cell);
+    const T* x = xhint == QOX_DF_X_UNIFORM ? ends : breakpoints;
+    for (auto [kernel, result] : {std::pair{QOX_TWIN(T, _StepLeftSplineEval64), left.data()},
+                                  {QOX_TWIN(T, _StepRightSplineEval64), right.data()}}) {
+      EXPECT_EQ(
+          kernel(4, x, xhint, nullptr, 0, 0, 0, 0, sites.size(), sites.data(), y, 1, 0, 0, 0, nullptr,
+                 cells.data(), 0, nullptr, result, 0, 0, nullptr, 1, low_orders, nullptr, nullptr, T(1)),
+          QOX_DF_OK);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      EXPECT_EQ(left[i], cases[i].left) << "site " << cases[i].site << ", cell " << cases[i].cell;
+      EXPECT_EQ(right[i], xhint == QOX_DF_X_UNIFORM ? cases[i].uniform_right : cases[i].right)
+          << "site " << cases[i].site << ", cell " << cases[i].cell;
+    }
+  }
+}
+
 // Whichever form the knots take, `ic` holds no more than that form needs.
 TYPED_TEST(EvaluationKernelTest, SubbotinPiecesChangeAtKnotsOfEachForm) {
   using T = TypeParam;

@@ -44,10 +44,28 @@ TYPED_TEST(ValuesTest, SingleSiteGivesTheBitsOfABlock) {
         Interpolation<T> one{
             .sites = {block.sites[i]}, .flags = block.flags, .layout = 0x40, .threading = nullptr};
         ASSERT_EQ(one.run(spline), QOX_DF_OK);
-        ASSERT_TRUE(std::equal(one.result.begin(), one.result.end(), &block.result[4 * i])) << kind.name << i;
+        // Except that a double cubic's slope and curvature group their products otherwise.
+        const bool own_grouping = kind == kCubic && std::is_same_v<T, double>;
+        for (int d = 0; d < 4; ++d) {
+          if (own_grouping && (d == 1 || d == 2)) continue;
+          ASSERT_EQ(one.result[d], block.result[4 * i + d]) << kind.name << i << ", order " << d;
+        }
       }
     }
   }
+}
+
+// One site of a double cubic scales the distance before the coefficient in its slope and curvature.
+TEST(SingleSite, CubicGroupsTheDistanceWithItsFactor) {
+  const double x[] = {0, 1}, y[2] = {}, site = 0.1;
+  double c[] = {0, 0, 0, 0.7};
+  const OwnedTask task = new_task(2, x, QOX_DF_X_IRREGULAR, false, 1, y);
+  ASSERT_EQ(qox_df_kernel_dEditPPSpline1D(task.get(), 4, 0, 0, nullptr, 0, nullptr, c, 0), QOX_DF_OK);
+  Interpolation<double> one{.sites = {site}, .flags = {1, 1, 1, 1}};
+  ASSERT_EQ(one.run(task), QOX_DF_OK);
+  EXPECT_EQ(one.result, (std::vector<double>{0.7 * 0.1 * 0.1 * 0.1, ((3 * site) * 0.7) * site,
+                                             (site * 6) * 0.7, 0.7 * 6}));
+  EXPECT_NE(one.result[1], (3 * (0.7 * site)) * site);  // the block's grouping
 }
 
 TYPED_TEST(ValuesTest, SingleSiteFallsBackOnTheValue) {
@@ -156,8 +174,9 @@ TYPED_TEST(ValuesTest, GivenCellIsTrusted) {
   }
 }
 
-// Every generated site, the last one too, is its index times the step plus the first end.
-TYPED_TEST(ValuesTest, GeneratedSitesFollowTheirStepOnAnyThreads) {
+// Each generated site is the first plus its multiple of the step, the last one too: where that rounds
+// past the far end, the last site lies beyond the partition.
+TYPED_TEST(ValuesTest, GeneratedSitesAreMultiplesOfTheStepOnAnyThreads) {
   using T = TypeParam;
   const SampleSpline<T> spline(kLinear);
   const T first = T(0.1), last = spline.x.back();
@@ -172,6 +191,21 @@ TYPED_TEST(ValuesTest, GeneratedSitesFollowTheirStepOnAnyThreads) {
     listed.run(spline);
     ASSERT_EQ(generated.result, listed.result) << n;
     ASSERT_EQ(generated.cells, spline.cells(listed.sites)) << n;
+  }
+
+  const T x[] = {T(0.1), T(0.5), T(0.9)}, y[3] = {};
+  std::vector<T> coefficients(4);
+  const OwnedTask task = new_task(3, x, QOX_DF_X_IRREGULAR, false, 1, y);
+  ASSERT_EQ(QOX_TWIN(T, EditPPSpline1D)(task.get(), 2, 0, 0, nullptr, 0, nullptr, coefficients.data(), 0), 0);
+  // Counts whose last site rounds past 0.9, below 32 sites and from 32 on.
+  for (const int64_t n : {pick<T>(int64_t{78}, int64_t{12}), pick<T>(int64_t{78}, int64_t{45})}) {
+    Interpolation<T> generated{
+        .sites = {x[0], x[2]}, .n = n, .site_hint = QOX_DF_SITES_UNIFORM, .compute_type = 3};
+    ASSERT_EQ(generated.run(task), QOX_DF_OK);
+    EXPECT_EQ(generated.cells.back(), 3) << n;
+    generated.n = n - 1;
+    ASSERT_EQ(generated.run(task), QOX_DF_OK);
+    EXPECT_EQ(generated.cells.back(), 2) << n - 1;
   }
 }
 

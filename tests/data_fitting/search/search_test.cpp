@@ -156,16 +156,27 @@ TYPED_TEST(SearchTest, HybridOnSpansBeyondTheRangeOfItsScale) {
   }
 }
 
-TYPED_TEST(SearchTest, GeneratedSitesEndInsideThePartition) {
+// Each generated site is the first end plus its multiple of the step, the last one too: where that
+// rounds past the far end, the last site lies beyond the partition.
+TYPED_TEST(SearchTest, GeneratedSitesAreMultiplesOfTheStep) {
   using T = TypeParam;
   const T x[] = {T(0.1), T(0.4), T(0.7)};
   const OwnedTask task = new_task(3, x, 0, false);
   Search<T> search{.sites = {x[0], x[2]}, .site_hint = QOX_DF_SITES_UNIFORM, .threading = threads(1)};
+  const int64_t overshooting = pick<T>(8, 14);  // the smallest count whose last site rounds past 0.7
   for (search.n = 2; search.n < 200; search.n += 2) {
-    Cells expected(search.n, 2);
-    std::fill_n(expected.begin(), search.n / 2, 1);
+    const T step = (x[2] - x[0]) * (1 / static_cast<T>(search.n - 1));
+    Cells expected(search.n);
+    for (int64_t i = 0; i < search.n; ++i) {
+      const T site = x[0] + static_cast<T>(i) * step;
+      expected[i] = site < x[1] ? 1 : site <= x[2] ? 2 : 3;
+    }
     ASSERT_EQ(search.run(task), expected);
   }
+  search.n = overshooting;
+  EXPECT_EQ(search.run(task).back(), 3);
+  search.n = overshooting - 1;
+  EXPECT_EQ(search.run(task).back(), 2);
   EXPECT_EQ((Search<T>{.sites = {x[1]}, .site_hint = QOX_DF_SITES_UNIFORM}.run(task)), Cells{2});
 
   const AllocationWatch watch(1);
