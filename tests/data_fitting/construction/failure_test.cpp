@@ -203,8 +203,9 @@ TEST(Failure, WorkAreas) {
     DFTask1D* task = nullptr;
     ASSERT_EQ(qox_df_kernel_dNewTask1D(&task, nx, ends, QOX_DF_X_UNIFORM, 1, y.data(), 0, 0), QOX_DF_OK);
     ASSERT_EQ(qox_df_kernel_dEditPPSpline1D(task, 3, type, bc_type, bc, 0, nullptr, c.data(), 0), QOX_DF_OK);
-    if (type == QOX_DF_TYPE_SUBBOTIN)
+    if (type == QOX_DF_TYPE_SUBBOTIN) {
       ASSERT_EQ(qox_df_kernel_iEditVal(task, QOX_DF_ATTR_IC_TYPE, QOX_DF_IC_KNOTS), 0);
+    }
     {
       const AllocationWatch watch;
       EXPECT_EQ(qox_df_kernel_dDFQuadraticSpline1D(task, 0, 0, threads(1)), QOX_DF_OK);
