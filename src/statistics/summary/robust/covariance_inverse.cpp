@@ -92,7 +92,8 @@ int half_exponent(double x) {
 }
 
 // The lower triangle of the inverse scaled by 1 / determinant, unless the determinant is not positive
-// or an element is not finite.
+// or an element is not finite. Such a matrix is no covariance that can be inverted, and the formula's
+// infinities or signs would pass for an inverse; it fails as the factorisation of a larger one does.
 template <class T>
 int store_closed_form(int64_t p, T* a, const Adjugate& adjugate) {
   const auto [lower, determinant] = adjugate;
