@@ -115,6 +115,21 @@ TEST(BasicData, FloatSkewnessAndCorrelationDoNotDependOnTheScale) {
   }
 }
 
+// Within the range of floats the cube of a float variance is taken in float, and only the root and the
+// quotient in double: here the cube's two roundings give 0x1.620f96p+0 where a cube in double gives
+// 0x1.620f94p+0.
+TEST(BasicData, FloatSkewnessCubesTheVarianceInFloat) {
+  Job<float> job(1);
+  job.observe({1, std::vector<double>(10, 0)});
+  job.set_reals(SS_PARAM_CENTRAL_SUM2, {0.7f});
+  job.set_reals(SS_PARAM_CENTRAL_SUM3, {0.3f});
+  for (const int id : {SS_PARAM_MEAN, SS_PARAM_CENTRAL_MOM2, SS_PARAM_CENTRAL_MOM3, SS_PARAM_SKEWNESS}) {
+    job.add_vector(id);
+  }
+  ASSERT_EQ(job.basic(SS_EST_SKEWNESS, SS_METHOD_SUM_TO_MOM), SS_OK);
+  EXPECT_EQ(job[SS_PARAM_SKEWNESS][0], 0x1.620f96p+0f);
+}
+
 TEST(BasicData, CorrelationKeepsSubnormalVariancesAndTheVectorMathMode) {
   Job<float> job(3);
   add_all_arrays(job);
