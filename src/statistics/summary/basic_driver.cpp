@@ -2,6 +2,7 @@
 // from the restored state of earlier calls to the estimates.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "statistics/summary/basic.hpp"
@@ -180,6 +181,16 @@ int from_observations(Task<T>& task, uint64_t estimates, Family family, Threadin
   return finish(task, results, family, state);
 }
 
+// One computing method beside a conversion asks for a pass over the observations and for none. The request
+// is checked as the pass alone would be, and what passes those checks is refused.
+template <class T>
+int refuse_mixed(const Task<T>& task, uint64_t estimates, uint32_t computing) {
+  Results<T> results{task, {}, 0};
+  const int status =
+      prepare(results, estimates, computing == SS_METHOD_FAST ? Road::kFast : Road::kCentralSums);
+  return status != SS_OK ? status : SS_ERROR_METHOD;
+}
+
 template <class T>
 int from_stored_sums(const Task<T>& task, uint64_t estimates) {
   Results<T> results{task, {}, 0};
@@ -195,6 +206,10 @@ int compute_basic(Task<T>* task, uint64_t estimates, uint32_t method, Threading 
   const auto from_data = [&](Family family) {
     return task ? from_observations(*task, estimates, family, threading) : SS_ERROR_TASK;
   };
+  const uint32_t computing = method & (SS_METHOD_FAST | SS_METHOD_1PASS | SS_METHOD_GIVEN_MEAN);
+  if (std::has_single_bit(computing) && (method & kConversions)) {
+    return task ? refuse_mixed(*task, estimates, computing) : SS_ERROR_TASK;
+  }
   switch (method & (SS_METHOD_FAST | SS_METHOD_1PASS | SS_METHOD_GIVEN_MEAN | kConversions)) {
     case SS_METHOD_FAST: return from_data(Family::kFast);
     case SS_METHOD_1PASS: return from_data(Family::kOnePass);

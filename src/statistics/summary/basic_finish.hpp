@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "common/scratch.hpp"
 #include "statistics/distributions/scalar_math.hpp"
@@ -91,8 +92,22 @@ void write_slots(const Results<T>& results, const Accumulator<T>& state, Family 
   }
 }
 
-// Kurtosis, skewness and variation, from the moments as the caller will see them. The cube of a
-// float variance needs the range of a double.
+// The cube of a variance, in its own precision. A float cube that overflows, or that falls below the normal
+// range for a variance that is not zero, would make the skewness zero or infinite or cost it its digits;
+// there the cube is taken in double, whose range holds it.
+template <class T>
+double cube_of_variance(T variance) {
+  const T cube = variance * variance * variance;
+  if constexpr (std::is_same_v<T, float>) {
+    if (!is_finite(cube) || (variance != 0 && magnitude(cube) < power_of_two<float>(-126))) {
+      const double wide = variance;
+      return wide * wide * wide;
+    }
+  }
+  return cube;
+}
+
+// Kurtosis, skewness and variation, from the moments as the caller will see them.
 template <class T>
 void write_shape_statistics(const Results<T>& results) {
   const RequiredArrays<T>& arrays = results.arrays;
@@ -101,8 +116,7 @@ void write_shape_statistics(const Results<T>& results) {
   results.write(arrays.kurtosis,
                 [&](int64_t j) { return arrays.moments[kCentral4][j] / (variance[j] * variance[j]) - 3; });
   results.write(arrays.skewness, [&](int64_t j) {
-    const double wide = variance[j];
-    return arrays.moments[kCentral3][j] / scalar::sqrt(wide * wide * wide);
+    return arrays.moments[kCentral3][j] / scalar::sqrt(cube_of_variance(variance[j]));
   });
   results.write(arrays.variation, [&](int64_t j) { return scalar::sqrt(variance[j]) / mean[j]; });
 }

@@ -115,6 +115,21 @@ TEST(BasicData, FloatSkewnessAndCorrelationDoNotDependOnTheScale) {
   }
 }
 
+// Within the range of floats the cube of a float variance is taken in float, and only the root and the
+// quotient in double: here the cube's two roundings give 0x1.620f96p+0 where a cube in double gives
+// 0x1.620f94p+0.
+TEST(BasicData, FloatSkewnessCubesTheVarianceInFloat) {
+  Job<float> job(1);
+  job.observe({1, std::vector<double>(10, 0)});
+  job.set_reals(SS_PARAM_CENTRAL_SUM2, {0.7f});
+  job.set_reals(SS_PARAM_CENTRAL_SUM3, {0.3f});
+  for (const int id : {SS_PARAM_MEAN, SS_PARAM_CENTRAL_MOM2, SS_PARAM_CENTRAL_MOM3, SS_PARAM_SKEWNESS}) {
+    job.add_vector(id);
+  }
+  ASSERT_EQ(job.basic(SS_EST_SKEWNESS, SS_METHOD_SUM_TO_MOM), SS_OK);
+  EXPECT_EQ(job[SS_PARAM_SKEWNESS][0], 0x1.620f96p+0f);
+}
+
 TEST(BasicData, CorrelationKeepsSubnormalVariancesAndTheVectorMathMode) {
   Job<float> job(3);
   add_all_arrays(job);
@@ -218,6 +233,8 @@ TEST(BasicRequest, IsRefusedBeforeAnythingIsWritten) {
       {SS_EST_COV, 0, nothing, -4029},
       {SS_EST_COV, SS_METHOD_FAST | SS_METHOD_1PASS, nothing, -4029},
       {SS_EST_MEAN, SS_METHOD_GIVEN_MEAN | SS_METHOD_SUM_TO_MOM, nothing, -4029},
+      {SS_EST_RAW2, SS_METHOD_FAST | SS_METHOD_SUM_TO_MOM, nothing, -4007},
+      {SS_EST_MEAN, SS_METHOD_1PASS | SS_METHOD_CP_TO_COVCOR, integer(SS_PARAM_NOBS, 0), -4002},
       {SS_EST_SUM, SS_METHOD_SUM_TO_MOM, nothing, -4029},
       {SS_EST_COV | SS_EST_KURTOSIS, SS_METHOD_FAST,
        vectors({SS_PARAM_RAW_MOM2, SS_PARAM_RAW_MOM3, SS_PARAM_RAW_MOM4, SS_PARAM_CENTRAL_MOM2,

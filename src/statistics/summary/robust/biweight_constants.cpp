@@ -93,6 +93,8 @@ Biweight split_reach(const NormalDistance& d, double m, double reach, double bre
 }  // namespace
 
 Biweight choose_biweight(int64_t dimension, double breakdown, double rejection) {
+  // A rejection below 2^-54 leaves 1 - rejection at 1, whose quantile the search for an upper end would never
+  // find; the largest probability below 1 gives the farthest reach that doubles can tell apart.
   constexpr double kLargestBelowOne = 1 - 0x1p-53;
   const auto p = static_cast<double>(dimension);
   const NormalDistance d(p);

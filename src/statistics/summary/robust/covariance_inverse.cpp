@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 #include <qox/summary.h>
 
@@ -91,7 +92,8 @@ int half_exponent(double x) {
 }
 
 // The lower triangle of the inverse scaled by 1 / determinant, unless the determinant is not positive
-// or an element is not finite.
+// or an element is not finite. Such a matrix is no covariance that can be inverted, and the formula's
+// infinities or signs would pass for an inverse; it fails as the factorisation of a larger one does.
 template <class T>
 int store_closed_form(int64_t p, T* a, const Adjugate& adjugate) {
   const auto [lower, determinant] = adjugate;
@@ -131,9 +133,41 @@ int invert_equilibrated(int64_t p, T* a, const Adjugate& unscaled) {
   });
 }
 
-// In double for both precisions, where a product of three floats neither overflows nor underflows.
+// A float matrix whose elements are zero or of magnitude in [2^-40, 2^40] keeps every product of three, and
+// so the determinant and the adjugate, in the normal range of floats, and is inverted in float. Elsewhere,
+// and where the determinant comes out below the normal range or not positive, or an element of the inverse
+// overflows, the float result would be wrong or a failure taken for success: there it takes the route in
+// double below, which is exact in its scaling and fails only for a matrix that is not invertible.
+bool invert_in_float(int64_t p, float* m) {
+  constexpr float kLeast = 0x1p-40f, kMost = 0x1p40f;
+  for (int64_t j = 0; j < p; ++j) {
+    for (int64_t i = j; i < p; ++i) {
+      const float element = magnitude(m[i + j * p]);
+      if (!(element == 0 || (element >= kLeast && element <= kMost))) return false;
+    }
+  }
+  std::array<float, 6> lower{1};
+  float determinant = m[0];
+  if (p == 2) {
+    const float a = m[0], b = m[1], d = m[3];
+    lower = {d, -b, a};
+    determinant = d * a - b * b;
+  } else if (p == 3) {
+    const float a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[8];
+    lower = {d * f - e * e, c * e - b * f, b * e - c * d, a * f - c * c, b * c - a * e, a * d - b * b};
+    determinant = (a * d * f + 2 * c * (b * e)) - (c * c * d + (b * b * f + a * (e * e)));
+  }
+  if (!(determinant >= power_of_two<float>(-126))) return false;
+  const float reciprocal = 1 / determinant;
+  return store_lower(p, m, [&](int64_t k, int64_t, int64_t) { return lower[k] * reciprocal; }) == SS_OK;
+}
+
 template <class T>
 int invert_small(int64_t p, T* a) {
+  if constexpr (std::is_same_v<T, float>) {
+    if (invert_in_float(p, a)) return SS_OK;
+  }
+  // In double, where a product of three floats neither overflows nor underflows.
   constexpr double kLeast = power_of_two<double>(-1022), kMost = power_of_two<double>(1022);
   const Adjugate adjugate = adjugate_of(p, a);
   const double determinant = adjugate.determinant, scale = 1 / determinant;

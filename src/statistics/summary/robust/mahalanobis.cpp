@@ -28,7 +28,8 @@ struct Request {
     for (int64_t j = 0; j < x.p; ++j) centred[j] = observation[j] - mean[j];
   }
 
-  // The form of a point at the centre may round to below zero.
+  // The form of a point at the centre may round to below zero. Its square root would be NaN, which passes no
+  // cut-off, and so would count the most central observation as an outlier: it is taken as zero.
   void set_form(int64_t i, T form) const { distances[i - first] = form < 0 ? 0 : square_root(form); }
 };
 

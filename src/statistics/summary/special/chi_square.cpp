@@ -24,7 +24,8 @@ constexpr int kMostTerms = 1 << 20;
 double ln(double x) { return evaluate(qox_vyx_kernel_dLn_ttab, x); }
 double exp(double x) { return evaluate(qox_vyx_kernel_dExp_ttab, x); }
 
-// x^a e^-x / Gamma(a).
+// x^a e^-x / Gamma(a). At an infinite x the logarithm of the factor would be infinity minus infinity, a NaN
+// that P and Q would pass on; the factor's limit there is 0, which makes P 1 and Q 0.
 double common_factor(double a, double x) {
   if (is_infinite(x) && is_finite(a)) return 0;
   const double exponent = ln(x) * a - (__ruddLGamma(a) + x);
@@ -80,6 +81,7 @@ double upper_gamma(double a, double x) {
 
 double density(double nu, double x) {
   constexpr double kMinusHalfLn2 = -0.34657359029999996;  // to ten digits, which bounds the accuracy
+  // At an infinite x the exponent is infinity minus infinity; the density's limit there is 0.
   if (!(x > 0) || is_infinite(x)) return 0;
   const double a = 0.5 * nu;
   return exp(((nu * kMinusHalfLn2 + x * -0.5) - __ruddLGamma(a)) + (a - 1) * ln(x));

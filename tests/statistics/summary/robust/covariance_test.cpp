@@ -32,6 +32,26 @@ TYPED_TEST(Covariance, InverseFillsOneTriangleOrFails) {
   EXPECT_EQ(tiny[8], 0x1p60);
 }
 
+// Float matrices of ordinary scale are inverted in float: each element is the float adjugate times the float
+// reciprocal of the float determinant, which differs from the same formula in double in the last bits.
+TEST(CovarianceInverse, FloatClosedFormsRoundInFloat) {
+  const struct {
+    int p;
+    std::vector<float> matrix, inverse;  // full storage; the inverse's lower triangle, column by column
+  } cases[] = {
+      {2, {1.1f, 0.3f, 0.3f, 0.8f}, {0x1.033d9p+0f, -0x1.84dc5ap-2f, 0x1.6474a6p+0f}},
+      {3,
+       {2.3f, 0.9f, -0.6f, 0.9f, 3.7f, 1.3f, -0.6f, 1.3f, 4.1f},
+       {0x1.14a82cp-1f, -0x1.6ef5d8p-3f, 0x1.164c7ep-3f, 0x1.744be4p-2f, -0x1.21cabcp-3f, 0x1.3c0fe4p-2f}},
+  };
+  for (auto [p, a, inverse] : cases) {
+    ASSERT_EQ(__rudsInvCov(p, a.data()), SS_OK) << p;
+    for (int j = 0, k = 0; j < p; ++j) {
+      for (int i = j; i < p; ++i, ++k) EXPECT_EQ(a[i + j * p], inverse[k]) << p << " " << i << j;
+    }
+  }
+}
+
 // The closed forms of up to three variables meet determinants beyond the range of doubles, on definite
 // and indefinite matrices alike.
 TEST(CovarianceInverse, ClosedFormsHoldAtEveryScale) {
