@@ -159,5 +159,22 @@ TEST(ComplexEnvironment, ResultsIgnoreTheCallersX87Settings) {
   }
 }
 
+// The angle's series is summed as its odd and its even powers apart, and the reciprocal of the reduced
+// denominator is corrected from the highest power of its error down; each of these points moves by a last
+// bit under the other order.
+TEST(ComplexLn, SumsItsAngleInItsOwnOrder) {
+  const std::vector<Values> arguments = {
+      {0x1.d6fb57b3cc735p+0, 0x1.7c418dadad9ccp-1},  {-0x1.e0deec8eece46p-1, 0x1.7a3e9d9952ef9p-2},
+      {0x1.bc7384eae084fp+3, -0x1.609120b64322ep+2}, {0x1.9b6b8e604ab6p-2, 0x1.931aeadfda128p-3},
+      {-0x1.d089af279e8f4p-2, -0x1.1934ca8aa0abp+1}, {-0x1.d893ddb5c2c67p+1, 0x1.81f538b85e9aep-2}};
+  const double angles[] = {0x1.88e30a5843049p-2, 0x1.622938cd9e48bp+1,  -0x1.82a964131e5bdp-2,
+                           0x1.d276a9c77154bp-2, -0x1.c640e467274b6p+0, 0x1.851a05800f159p+1};
+  for (const int stride : {1, 2}) {
+    const auto results = FUNCTION(zLn)(VYX_SLOT_HA, stride, arguments);
+    for (size_t i = 0; i < arguments.size(); ++i)
+      EXPECT_TRUE(identical(results[i][1], angles[i])) << to_string(arguments[i]) << " stride " << stride;
+  }
+}
+
 }  // namespace
 }  // namespace qox::test
