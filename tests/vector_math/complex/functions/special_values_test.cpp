@@ -1,6 +1,7 @@
 #include <complex.h>
 #undef I  // the name of a template parameter in the test framework
 
+#include <cfenv>
 #include <cfloat>
 
 #include "vector_math/support/harness.hpp"
@@ -144,6 +145,25 @@ SPECIAL_ROWS(Complex,
     {FUNCTION(zLn), {{{1e-310, 1}, {0, kHalfPi}}, {{1, 1e-200}, {0, 1e-200}}}},
     {FUNCTION(cSqrt), {{{-kInf, kNan}, {kNan, kInf}}, {{-1e-40, -1e-40}, {0, -0.0}, 0, kFlushing | kStrided}}},
     {FUNCTION(zSqrt), {{{-kInf, kNan}, {kNan, kInf}}, {{-1e-310, -1e-310}, {0, -0.0}, 0, kFlushing | kStrided}}});
+
+// An infinite part makes the angle a multiple of pi/4, whose scaled value is exact as it is held.
+TEST(ComplexSpecialValues, Log10OfAnInfinitePartRaisesNoInexact) {
+  const struct {
+    double x, y, angle;
+  } cases[] = {{-kInf, kInf, 1.0232822653813811},
+               {kInf, -kInf, -0.34109408846046035},
+               {2, kInf, 0.6821881769209207},
+               {-1e300, -kInf, -0.6821881769209207},
+               {-kInf, 2, 1.3643763538418414},
+               {-kInf, -0x1p-1070, -1.3643763538418414},
+               {kInf, -2, -0.0}};
+  for (const auto& [x, y, angle] : cases) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const VyxComplexDouble result = qox_vyx_kernel_clog10_scalar(x, y);
+    EXPECT_FALSE(std::fetestexcept(FE_ALL_EXCEPT)) << x << " " << y;
+    EXPECT_TRUE(identical(result.re, kInf) && identical(result.im, angle)) << x << " " << y;
+  }
+}
 
 }  // namespace
 }  // namespace qox::test
