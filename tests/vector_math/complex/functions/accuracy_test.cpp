@@ -176,5 +176,24 @@ TEST(ComplexLn, SumsItsAngleInItsOwnOrder) {
   }
 }
 
+// The low-accuracy kernel keeps the caller's rounding. Its real part is halved in double and rounded once,
+// and a steep angle negates the quotient of the magnitudes rather than divides a negated part.
+TEST(ComplexLn, LowAccuracyRoundsAsTheCallerAsks) {
+  const struct {
+    int rounding;
+    Values z, expected;
+  } cases[] = {{FE_TONEAREST, {1, -0x1.d3d53ap-72}, {0x1.a8p-144, -0x1.d3d53ap-72}},
+               {FE_TONEAREST, {-1, 0x1.5de5c8p-73}, {0x1.cp-147, 0x1.921fb6p+1}},
+               {FE_UPWARD, {0x1.1b2486p-1, -0x1.9ebb12p-1}, {-0x1.3dba44p-6, -0x1.f18b4cp-1}},
+               {FE_DOWNWARD, {-0x1.333334p-1, 0x1.5e575cp-1}, {-0x1.8204fp-4, 0x1.2534f4p+1}}};
+  for (const auto& [rounding, z, expected] : cases) {
+    std::fesetround(rounding);
+    const std::vector<Values> arguments = {z};
+    const auto results = FUNCTION(cLn)(VYX_SLOT_LA, 1, arguments);
+    std::fesetround(FE_TONEAREST);
+    EXPECT_TRUE(identical(results[0], expected)) << to_string(z) << " gives " << to_string(results[0]);
+  }
+}
+
 }  // namespace
 }  // namespace qox::test
