@@ -186,5 +186,35 @@ TEST(ComplexSpecialValues, ExpOfANonFiniteRealPartRaisesOnlyWhatItCallsFor) {
   }
 }
 
+// Where the result needs the sine and cosine of the imaginary part for their signs only, or not at all,
+// they are not evaluated and raise nothing. Beside an infinite real part a signalling NaN is quieted with
+// its flag, and of two NaNs each part of the hyperbolic tangent keeps its own.
+TEST(ComplexSpecialValues, HyperbolicFunctionsRaiseOnlyWhatTheirResultsCallFor) {
+  const double signalling = std::bit_cast<double>(0x7FF4000000000000ull);
+  const double negative_nan = std::bit_cast<double>(0xFFF8000000000000ull);
+  const struct {
+    VyxComplexDouble (*function)(double, double);
+    double x, y;
+    Values expected;
+    int flags;
+  } cases[] = {{qox_vyx_kernel_ccosh_scalar, kNan, 1.5, {kNan, kNan}, 0},
+               {qox_vyx_kernel_ccosh_scalar, kInf, 0.5, {kInf, kInf}, 0},
+               {qox_vyx_kernel_ccosh_scalar, 0, 1e-310, {1, 0}, 0},
+               {qox_vyx_kernel_ccosh_scalar, -3000, 1e-310, {kInf, -kInf}, 0},
+               {qox_vyx_kernel_csinh_scalar, kNan, -2, {kNan, kNan}, 0},
+               {qox_vyx_kernel_csinh_scalar, -kInf, -0.5, {-kInf, -kInf}, 0},
+               {qox_vyx_kernel_csinh_scalar, 3000, 1e-310, {kInf, kInf}, 0},
+               {qox_vyx_kernel_ctanh_scalar, kInf, -0.5, {1, -0.0}, 0},
+               {qox_vyx_kernel_ctanh_scalar, -kInf, signalling, {-1, 0}, FE_INVALID},
+               {qox_vyx_kernel_ccos_scalar, 0.5, kInf, {kInf, -kInf}, 0}};
+  for (const auto& [function, x, y, expected, flags] : cases) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const VyxComplexDouble result = function(x, y);
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), flags) << x << " " << y;
+    EXPECT_TRUE(identical(Values{result.re, result.im}, expected)) << x << " " << y;
+  }
+  EXPECT_TRUE(std::signbit(qox_vyx_kernel_ctanh_scalar(kNan, negative_nan).im));
+}
+
 }  // namespace
 }  // namespace qox::test
