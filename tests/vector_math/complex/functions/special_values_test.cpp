@@ -216,5 +216,26 @@ TEST(ComplexSpecialValues, HyperbolicFunctionsRaiseOnlyWhatTheirResultsCallFor) 
   EXPECT_TRUE(std::signbit(qox_vyx_kernel_ctanh_scalar(kNan, negative_nan).im));
 }
 
+// An angle of 0, pi/2 or pi that a special value takes as a double is exact and raises no flag.
+TEST(ComplexSpecialValues, InverseCosinesHoldTheirStandingAnglesExactly) {
+  const double pi = 3.141592653589793, right = 1.5707963267948966;
+  const struct {
+    VyxComplexDouble (*function)(double, double);
+    double x, y;
+    Values expected;
+  } cases[] = {{qox_vyx_kernel_cacos_scalar, 0.5, kInf, {right, -kInf}},
+               {qox_vyx_kernel_cacos_scalar, -kInf, 2, {pi, -kInf}},
+               {qox_vyx_kernel_cacos_scalar, -0.0, 0, {right, -0.0}},
+               {qox_vyx_kernel_cacos_scalar, -1, -0.0, {pi, 0}},
+               {qox_vyx_kernel_cacosh_scalar, -kInf, -3, {kInf, -pi}},
+               {qox_vyx_kernel_cacosh_scalar, -1, 0, {0, pi}}};
+  for (const auto& [function, x, y, expected] : cases) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const VyxComplexDouble result = function(x, y);
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0) << x << " " << y;
+    EXPECT_TRUE(identical(Values{result.re, result.im}, expected)) << x << " " << y;
+  }
+}
+
 }  // namespace
 }  // namespace qox::test
