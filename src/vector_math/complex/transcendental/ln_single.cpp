@@ -108,6 +108,8 @@ struct High {
   // The quotient takes the estimate r of 1/d to about four times its bits as ((q - e) + e^2) q r, where
   // e = d r and q = 2 - e, and its head t is cut off, where the arc tangent rounds it. The series for
   // atan t - t runs in w = t^2 and w^2 side by side.
+  // With `kRoundedHead` the head of t is rounded to float rather than cut off.
+  template <bool kRoundedHead = false>
   static F32x4 angle(Complex<F32x4> z) {
     const FloatAtanReduction reduction = reduce_for_atan(magnitude(z.im), magnitude(z.re));
     const F32x4 estimate = reciprocal_estimate(reduction.denominator);
@@ -115,9 +117,15 @@ struct High {
       const F64x2 r = widen(estimate), e = widen(reduction.denominator) * r, q = 2 - e;
       return widen(reduction.numerator) * (((q - e) + e * e) * q * r);
     };
-    const Pair<F64x2> a = truncating_split<24>(quotient(widen_low)),
-                      b = truncating_split<24>(quotient(widen_high));
-    const Pair<F32x4> t = {narrow(a.hi, b.hi), narrow(a.lo, b.lo)};
+    const F64x2 low = quotient(widen_low), high = quotient(widen_high);
+    Pair<F32x4> t;
+    if constexpr (kRoundedHead) {
+      t.hi = narrow(low, high);
+      t.lo = narrow(low - widen_low(t.hi), high - widen_high(t.hi));
+    } else {
+      const Pair<F64x2> a = truncating_split<24>(low), b = truncating_split<24>(high);
+      t = {narrow(a.hi, b.hi), narrow(a.lo, b.lo)};
+    }
     const auto& c = kFloatAtanTail;
     const F32x4 w = t.hi * t.hi, v = w * w;
     const F32x4 tail = ((v * c[3] + c[1]) * v + (v * c[2] + c[0]) * w) * t.hi;
@@ -125,8 +133,10 @@ struct High {
   }
 };
 
+// The angle as the contiguous kernel forms it, but for the head of its quotient, which is rounded. Worst
+// error found: 0.85 ulp.
 struct StridedHigh : High {
-  static F32x4 angle(Complex<F32x4> z) { return FloatAtan2High::lanes(z.im, z.re); }
+  static F32x4 angle(Complex<F32x4> z) { return High::angle<true>(z); }
 };
 
 // The logarithm is in double. Worst error found: 3.6 ulp.

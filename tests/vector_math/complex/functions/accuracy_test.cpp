@@ -195,5 +195,18 @@ TEST(ComplexLn, LowAccuracyRoundsAsTheCallerAsks) {
   }
 }
 
+// The strided high-accuracy kernel forms its angle as the contiguous one does, with the head of the reduced
+// quotient rounded to float rather than cut off.
+TEST(ComplexLn, StridedHighAccuracyRoundsTheHeadOfItsQuotient) {
+  const std::vector<Values> arguments = {{0x1.f24b92p-1, 0x1.18d08ap-2},
+                                         {0x1.e3559p+16, 0x1.6a32ep+15},
+                                         {0x1.e692ecp+0, 0x1.667838p-1},
+                                         {0x1.8049f6p+8, -0x1.b2104p+10}};
+  const double angles[] = {0x1.193ef4p-2, 0x1.6f19cap-2, 0x1.69686ep-2, -0x1.5a5c9cp+0};
+  const auto results = FUNCTION(cLn)(VYX_SLOT_HA, 2, arguments);
+  for (size_t i = 0; i < arguments.size(); ++i)
+    EXPECT_TRUE(identical(results[i][1], angles[i])) << to_string(arguments[i]);
+}
+
 }  // namespace
 }  // namespace qox::test
