@@ -237,5 +237,24 @@ TEST(ComplexSpecialValues, InverseCosinesHoldTheirStandingAnglesExactly) {
   }
 }
 
+// The strided exponential's own routine takes the sine and cosine beside a NaN real part, and raises the
+// overflow or underflow of an exponential beyond the long double range, where the scalar helper raises none.
+TEST(ComplexSpecialValues, StridedExpRaisesWhatItsRoutineComputes) {
+  const struct {
+    VyxComplexDouble z;
+    int flag;
+  } cases[] = {{{kNan, 2}, FE_INEXACT}, {{1e300, 0}, FE_OVERFLOW}, {{-1e300, -0.0}, FE_UNDERFLOW}};
+  for (const auto& [z, flag] : cases) {
+    VyxComplexDouble in[2] = {z, z}, out[2];
+    std::feclearexcept(FE_ALL_EXCEPT);
+    qox_vyx_kernel_zExpI_ttab[VYX_SLOT_HA](1, in, 2, out, 2);
+    EXPECT_TRUE(std::fetestexcept(flag)) << z.re << " " << z.im;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const VyxComplexDouble scalar = qox_vyx_kernel_cexp_scalar(z.re, z.im);
+    EXPECT_FALSE(std::fetestexcept(flag)) << z.re << " " << z.im;
+    EXPECT_TRUE(identical(Values{out[0].re, out[0].im}, Values{scalar.re, scalar.im}));
+  }
+}
+
 }  // namespace
 }  // namespace qox::test
