@@ -19,6 +19,9 @@ template <class T, class Grid>
 int build_from_closed_forms(const DFTask1D& task, const NaturalSystem<T, Grid>& system) {
   const T left = system.boundary.left.value, right = system.boundary.right.value;
   for (int64_t j = 0; j < task.ny; ++j) {
+    // Two or three breakpoints are held to the period as well, in every precision and storage: slopes
+    // of 0 or one common slope would make no periodic spline of ends that differ, and success would
+    // then depend on the storage and the number of breakpoints.
     if (const int status = check_period<T>(task, j)) return status;
     const FunctionValues<T> y = function_values<T>(task, j);
     const T first_secant = system.secant(y, 0);

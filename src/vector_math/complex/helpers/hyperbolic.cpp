@@ -1,4 +1,6 @@
 // The hyperbolic functions, and the circular ones as their rotations.
+#include <optional>
+
 #include "vector_math/complex/helpers/functions.hpp"
 #include "vector_math/complex/helpers/results.hpp"
 #include "vector_math/complex/long_double/functions.hpp"
@@ -19,10 +21,33 @@ SineAndCosine saturating_sinhcosh(double x) {
 // The NaN that stands for the sine or cosine of a y that is not finite.
 double undefined_at(double y) { return is_nan(y) ? y * y : kQuietNan<double>; }
 
+bool is_subnormal(double v) { return !is_zero(v) && (to_bits(v) & kExponentMask<double>) == 0; }
+
+// The sine and cosine of a finite non-zero y are left out where the result needs them for no more than
+// their signs, which a subnormal y or an infinite x with |y| < 1 gives at once, or not at all, beside a NaN
+// x; so they raise no flag there. `cosh` tells the two functions apart, whose odd parts change places.
+std::optional<ComplexDouble> without_sincos(double x, double y, bool cosh) {
+  if (is_nan(x)) return ComplexDouble{x * x, x * x};
+  if (is_infinite(x) && magnitude(y) < 1)
+    return cosh ? ComplexDouble{x * x, y * x} : ComplexDouble{x, y * (x * x)};
+  if (!is_subnormal(y)) return std::nullopt;
+  if (is_zero(x)) return cosh ? ComplexDouble{1, y * x} : rounded(x, y);
+  if (magnitude(x) < 2048) return std::nullopt;
+  const double infinite = with_sign_of(kInfinity<double>, x);
+  return cosh ? ComplexDouble{kInfinity<double>, y * infinite}
+              : ComplexDouble{infinite, y * kInfinity<double>};
+}
+
 // tanh z for |x| >= 512 or an infinite x, where 4 sin y cos y e^-2|x| is far below the smallest double.
+// Beside an infinite x, a signalling NaN y is quieted with its flag, and a y below 1 in magnitude gives
+// the sign of the zero without its sine and cosine.
 ComplexDouble saturated_tanh(double x, double y) {
   const double unit = with_sign_of(1.0, x);
-  if (!is_finite(y)) return {unit, is_nan(y) ? 0 : sign_of(y)};
+  if (!is_finite(y)) {
+    if (is_nan(y)) raise_flags_of(opaque(y) * y);
+    return {unit, is_nan(y) ? 0 : sign_of(y)};
+  }
+  if (!is_finite(x) && magnitude(y) < 1) return {unit, opaque(y) * 0};
   if (is_finite(x)) {
     raise_flags_of(opaque(unit) - kSmallestNormal<double>);
     if (!is_zero(y)) signal_underflow<double>();
@@ -43,6 +68,8 @@ ComplexDouble complex_cosh(ComplexDouble z) {
     if (is_zero(x)) return {nan, is_nan(y) ? -x : signed_zero};
     return {is_finite(x) ? nan : x * x, nan};
   }
+  if (const auto shortcut = without_sincos(x, y, true)) [[unlikely]]
+    return *shortcut;
   const auto [sine, cosine] = extended::sincos(y);
   const auto [sinh, cosh] = saturating_sinhcosh(x);
   return rounded(cosine * cosh, sine * sinh);
@@ -56,6 +83,8 @@ ComplexDouble complex_sinh(ComplexDouble z) {
     const double nan = undefined_at(y);
     return {is_zero(x) || is_infinite(x) ? x : x * nan, nan};
   }
+  if (const auto shortcut = without_sincos(x, y, false)) [[unlikely]]
+    return *shortcut;
   const auto [sine, cosine] = extended::sincos(y);
   const auto [sinh, cosh] = saturating_sinhcosh(x);
   return rounded(sinh * cosine, cosh * sine);
@@ -64,7 +93,11 @@ ComplexDouble complex_sinh(ComplexDouble z) {
 // (sinh x cosh x + i sin y cos y) / (cos^2 y + sinh^2 x), in which nothing cancels.
 ComplexDouble complex_tanh(ComplexDouble z) {
   const auto [x, y] = z;
-  if (is_nan(x)) return {x * x, is_zero(y) ? y : x * x};
+  if (is_nan(x)) {
+    // Of two NaNs each part keeps its own.
+    const double nan = is_nan(y) ? y : x;
+    return {x * x, is_zero(y) ? y : nan * nan};
+  }
   if (is_finite(x) && !is_finite(y)) return {undefined_at(y), undefined_at(y)};
   if (magnitude(x) >= 512) return saturated_tanh(x, y);
   if (is_zero(x)) return rounded(x, extended::tan(y));

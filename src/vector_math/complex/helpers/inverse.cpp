@@ -8,6 +8,9 @@ namespace {
 
 constexpr double kInf = kInfinity<double>;
 
+// The angles that special values take as doubles, which raise no inexact flag where they stand alone.
+constexpr double kStraight = 3.141592653589793, kRight = 1.5707963267948966;
+
 // re + i im, rounded, with each part given the sign of that part of `signs`.
 ComplexDouble with_signs_of(ComplexDouble signs, Extended re, Extended im) {
   const ComplexDouble parts = rounded_to<double>(Complex{re, im});
@@ -64,7 +67,7 @@ Complex<Extended> upper_acosh(ComplexDouble z) {
   if (has_infinite_part(z)) return {kInf, extended::atan2(y, x)};
   if (y == 0) {
     if (magnitude(x) < 1) return {0, extended::acos(x)};
-    return {extended::acosh(magnitude(x)), x < 0 ? extended::kPi : 0};
+    return {extended::acosh(magnitude(x)), x < 0 ? kStraight : 0};
   }
   if (x == 0) return {extended::asinh(y), right_angle()};
 
@@ -102,8 +105,11 @@ Extended imaginary_part_of_atanh(Extended x, Extended y) {
 
 }  // namespace
 
+// Beside one infinite part the angle is 0, pi/2 or pi as a double. Where both parts are infinite, and for
+// acosh where the imaginary part alone is, it is the arc tangent's, rounded.
 ComplexDouble complex_acosh(ComplexDouble z) {
   if (is_nan(z.re) || is_nan(z.im)) return {has_infinite_part(z) ? kInf : z.re + z.im, z.re + z.im};
+  if (is_infinite(z.re) && is_finite(z.im)) return {kInf, with_sign_of(sign_bit(z.re) ? kStraight : 0, z.im)};
   const auto [logarithm, angle] = upper_acosh(z);
   return with_signs_of({1, z.im}, logarithm, angle);
 }
@@ -111,8 +117,10 @@ ComplexDouble complex_acosh(ComplexDouble z) {
 ComplexDouble complex_acos(ComplexDouble z) {
   const auto [x, y] = z;
   if (is_nan(x)) return {x + y, is_infinite(y) ? -y : x + y};
-  if (is_nan(y))
-    return {is_zero(x) ? static_cast<double>(right_angle()) : x + y, is_infinite(x) ? kInf : x + y};
+  if (is_zero(x)) return rounded_to<double>(Complex<Extended>{kRight, -extended::asinh(y)});
+  if (is_nan(y)) return {x + y, is_infinite(x) ? kInf : x + y};
+  if (is_infinite(x) && is_finite(y)) return {sign_bit(x) ? kStraight : 0, with_sign_of(kInf, -y)};
+  if (is_finite(x) && is_infinite(y)) return {kRight, -y};
   const auto [logarithm, angle] = upper_acosh(z);
   return with_signs_of({1, -y}, angle, logarithm);
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "vector_math/complex/helpers/functions.hpp"
 #include "vector_math/complex/helpers/special_values.hpp"
@@ -52,10 +53,19 @@ ComplexDouble complex_log_by_series(ComplexDouble z) {
       [](ComplexDouble w) { return scalar_atan2(w.im, w.re); });
 }
 
-// Unlike the natural logarithm, it raises divide-by-zero at the origin.
+// Unlike the natural logarithm, it raises divide-by-zero at the origin. Where a part is infinite and neither
+// is a NaN, the angle is a multiple of pi/4, whose scaled value is held rounded, so that no inexact flag is
+// raised for it.
 ComplexDouble complex_log10(ComplexDouble z) {
   constexpr Extended kLog10E = 0.434294481903251827645L;
+  constexpr double kQuarterTurnsTimesLog10E[] = {0, 0.34109408846046035, 0.6821881769209207,
+                                                 1.0232822653813811, 1.3643763538418414};
   if (is_zero(z.re) && is_zero(z.im)) raise_flags_of(-1 / opaque(0.0));
+  if (has_infinite_part(z) && !is_nan(z.re) && !is_nan(z.im)) [[unlikely]] {
+    const int quarter_turns =
+        is_infinite(z.im) ? (is_infinite(z.re) ? (sign_bit(z.re) ? 3 : 1) : 2) : (sign_bit(z.re) ? 4 : 0);
+    return {kInfinity<double>, std::copysign(kQuarterTurnsTimesLog10E[quarter_turns], z.im)};
+  }
   return log_from_reals(
       z, [](ComplexDouble w) { return log_of_modulus(w, by_log1p) * kLog10E; },
       [](ComplexDouble w) { return extended::atan2(w.im, w.re) * kLog10E; });

@@ -36,12 +36,21 @@ struct Exponential {
   Split rising() const { return from_table(index, r.hi, r.lo + (even + odd)); }
   Split falling() const { return from_table(-index, -r.hi, (even - odd) - r.lo); }
 
+  // The same with the low parts summed as the hyperbolic sine and cosine take them on both sides.
+  Split rising_in_parts() const { return in_parts(index, r.hi, (r.lo + even) + odd); }
+  Split falling_in_parts() const { return in_parts(-index, -r.hi, (even - odd) - r.lo); }
+
  private:
   // 2^(j/256) (1 + head + tail). With 22 bits, the head times that of the table is exact.
   static Split from_table(int j, Extended head, Extended tail) {
     const auto [hi, lo] = widened(qox_vyx_core_expl_table_256[128 + j]);
     const auto [sum, error] = fast_two_sum(hi, head * hi);
     return {sum, ((head + tail) * lo + tail * hi) + (error + lo)};
+  }
+  static Split in_parts(int j, Extended head, Extended tail) {
+    const auto [hi, lo] = widened(qox_vyx_core_expl_table_256[128 + j]);
+    const auto [sum, error] = fast_two_sum(hi, head * hi);
+    return {sum, (lo + error) + (tail * (hi + lo) + head * lo)};
   }
 };
 

@@ -58,8 +58,8 @@ inline SineAndCosine from_exponentials(Extended a) {
     const Extended half = sum_of(exponential.rising()) * two_to(k - 33) * 0x1p32f;  // 2^k might overflow
     return {half, half};
   }
-  const Split rising = scaled(exponential.rising(), power_of_two<double>(k - 1));
-  const Split falling = scaled(exponential.falling(), power_of_two<double>(-k - 1));
+  const Split rising = scaled(exponential.rising_in_parts(), power_of_two<double>(k - 1));
+  const Split falling = scaled(exponential.falling_in_parts(), power_of_two<double>(-k - 1));
   return {rounded_sum(rising, -falling), rounded_sum(rising, falling)};
 }
 

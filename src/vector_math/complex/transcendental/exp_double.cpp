@@ -4,6 +4,8 @@
 #include "vector_math/complex/algebra.hpp"
 #include "vector_math/complex/environments.hpp"
 #include "vector_math/complex/helpers/functions.hpp"
+#include "vector_math/complex/helpers/special_values.hpp"
+#include "vector_math/complex/long_double/functions.hpp"
 #include "vector_math/complex/sincos_core.hpp"
 #include "vector_math/frame/records.hpp"
 #include "vector_math/real/exp_log/exp.hpp"
@@ -12,6 +14,25 @@ namespace qox::vm {
 namespace {
 
 Outcome<ComplexDouble> exp_in_long_double(ComplexDouble z) { return overflow_if_regular(complex_exp(z), z); }
+
+// The strided kernels' own routine differs in its flags only. It takes the sine and cosine of every finite
+// non-zero y, beside a NaN or an infinity too, and its exponential raises the overflow or underflow of a
+// result beyond the long double range, from 16384 ln 2 up and from -16447 ln 2 down, and the underflow of
+// one below its normal range.
+Extended exp_raising_its_limits(double x) {
+  constexpr Extended kFirstOverflow = 11356.5234062941439497L, kLastZero = -11400.1916786694205044L;
+  constexpr Extended kHuge = 0x1p10000L, kTiny = 0x1p-10000L;
+  if (!is_finite(x)) return extended::exp(x);
+  if (x >= kFirstOverflow) return opaque(kHuge) * kHuge;
+  if (x <= kLastZero) return opaque(kTiny) * kTiny;
+  const Extended e = extended::exp(x);
+  if (e < 0x1p-16382L) raise_flags_of(opaque(kTiny) * kTiny);
+  return e;
+}
+
+Outcome<ComplexDouble> strided_exp_in_long_double(ComplexDouble z) {
+  return overflow_if_regular(exp_from_reals(z, 2048.0, exp_raising_its_limits, extended::sincos), z);
+}
 
 // Each factor comes as a head of 26 bits and a tail, so that each part is in effect rounded once. The caller
 // may round in any direction, so the nearest multiples are found by instruction rather than by a shifter.
@@ -77,7 +98,7 @@ struct StridedExp {
 };
 
 struct StridedExpHigh : StridedExp {
-  static Outcome<ComplexDouble> element(ComplexDouble z) { return exp_in_long_double(z); }
+  static Outcome<ComplexDouble> element(ComplexDouble z) { return strided_exp_in_long_double(z); }
 };
 
 // Worst error found: 2.0 ulp.
@@ -92,7 +113,7 @@ struct StridedExpLow : StridedExp {
 
   static Complex<F64x2> lanes(Complex<F64x2> z) { return times(moderate_cis(z.im), exp_high(z.re)); }
   static Complex<F64x2> large_lanes(Complex<F64x2> z) { return times(large_cis(z.im), exp_high(z.re)); }
-  static Outcome<ComplexDouble> rare(ComplexDouble z) { return exp_in_long_double(z); }
+  static Outcome<ComplexDouble> rare(ComplexDouble z) { return strided_exp_in_long_double(z); }
 };
 
 }  // namespace

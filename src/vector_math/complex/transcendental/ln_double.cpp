@@ -73,6 +73,18 @@ struct SquaredModulus {
   }
 };
 
+// The angle. The series' odd and even powers are summed apart and added last, and the reciprocal of the
+// reduced denominator is corrected from the highest power of its error down; either order moves a last bit
+// now and then against the argument kernel's.
+F64x2 angle(Complex<F64x2> z) {
+  const AtanReduction reduction = reduce_for_atan(magnitude(z.im), magnitude(z.re));
+  const Pair<F64x2> t = reduced_tangent<correction_from_the_top>(reduction);
+  const F64x2 tangent = t.hi + t.lo, s = tangent * tangent, s2 = s * s;
+  const F64x2 odd = horner_chain<2, 0>(s2, kAtanTail) * s, even = horner_chain<2, 1>(s2, kAtanTail) * s2;
+  return atan2_stages::sum_double_with_tail({reduction.reference_angle(), t}, tangent * (odd + even), z.im,
+                                            z.re);
+}
+
 struct DoubleLn {
   static constexpr Environment kEnvironment = kExtendedByMode;
   static constexpr int kGroupsPerBlock = 1;
@@ -84,8 +96,7 @@ struct DoubleLn {
         any_magnitude_outside(flush_denormals ? 0x1p-460 : 0x1p-500, 0x1p500, given.re, given.im);
     const Complex<F64x2> z = ones_where(special, given);
     const F64x2 x = magnitude(z.re), y = magnitude(z.im);
-    return Marked{Complex{0.5 * SquaredModulus{max(x, y), min(x, y)}.log(), DoubleArgHigh::lanes(z)},
-                  special};
+    return Marked{Complex{0.5 * SquaredModulus{max(x, y), min(x, y)}.log(), angle(z)}, special};
   }
 };
 

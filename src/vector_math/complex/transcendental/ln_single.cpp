@@ -108,6 +108,8 @@ struct High {
   // The quotient takes the estimate r of 1/d to about four times its bits as ((q - e) + e^2) q r, where
   // e = d r and q = 2 - e, and its head t is cut off, where the arc tangent rounds it. The series for
   // atan t - t runs in w = t^2 and w^2 side by side.
+  // With `kRoundedHead` the head of t is rounded to float rather than cut off.
+  template <bool kRoundedHead = false>
   static F32x4 angle(Complex<F32x4> z) {
     const FloatAtanReduction reduction = reduce_for_atan(magnitude(z.im), magnitude(z.re));
     const F32x4 estimate = reciprocal_estimate(reduction.denominator);
@@ -115,9 +117,15 @@ struct High {
       const F64x2 r = widen(estimate), e = widen(reduction.denominator) * r, q = 2 - e;
       return widen(reduction.numerator) * (((q - e) + e * e) * q * r);
     };
-    const Pair<F64x2> a = truncating_split<24>(quotient(widen_low)),
-                      b = truncating_split<24>(quotient(widen_high));
-    const Pair<F32x4> t = {narrow(a.hi, b.hi), narrow(a.lo, b.lo)};
+    const F64x2 low = quotient(widen_low), high = quotient(widen_high);
+    Pair<F32x4> t;
+    if constexpr (kRoundedHead) {
+      t.hi = narrow(low, high);
+      t.lo = narrow(low - widen_low(t.hi), high - widen_high(t.hi));
+    } else {
+      const Pair<F64x2> a = truncating_split<24>(low), b = truncating_split<24>(high);
+      t = {narrow(a.hi, b.hi), narrow(a.lo, b.lo)};
+    }
     const auto& c = kFloatAtanTail;
     const F32x4 w = t.hi * t.hi, v = w * w;
     const F32x4 tail = ((v * c[3] + c[1]) * v + (v * c[2] + c[0]) * w) * t.hi;
@@ -125,18 +133,14 @@ struct High {
   }
 };
 
+// The angle as the contiguous kernel forms it, but for the head of its quotient, which is rounded. Worst
+// error found: 0.85 ulp.
 struct StridedHigh : High {
-  static F32x4 angle(Complex<F32x4> z) { return FloatAtan2High::lanes(z.im, z.re); }
+  static F32x4 angle(Complex<F32x4> z) { return High::angle<true>(z); }
 };
 
 // The logarithm is in double. Worst error found: 3.6 ulp.
 struct Low : High {
-  static F32x4 far(WideLanes square) {
-    const U32x4 rows = nearest_row<8>(square.high_words());
-    return narrow(from_table(square.low, rows),
-                  from_table(square.high, __builtin_shufflevector(rows, rows, 2, 3, 2, 3)));
-  }
-
   static F64x2 from_table(F64x2 square, U32x4 rows) {
     constexpr double kTail[] = {-0.5, 0.3333333333314265, -0.24999999999753694, 0.20000104385246442,
                                 -0.16666771052812432};
@@ -148,6 +152,19 @@ struct Low : High {
            ((log_hi + e * kCoarseLnOf2.hi) + r_hi);
   }
 
+  // Half the logarithm of |z|^2, rounded to float once: in double until it is halved, so that a real part
+  // below the normal range is not rounded twice.
+  static F32x4 half_log(const Squares<F64x2>& low, const Squares<F64x2>& high) {
+    const U32x4 rows = nearest_row<8>(WideLanes{low.sum(), high.sum()}.high_words());
+    const auto half = [](const Squares<F64x2>& squares, U32x4 row_of) {
+      const F64x2 far = from_table(squares.sum(), row_of);
+      return 0.5 * select(squares.is_near_one(), log_near_one(squares.sum_minus_one()), far);
+    };
+    return narrow(half(low, rows), half(high, __builtin_shufflevector(rows, rows, 2, 3, 2, 3)));
+  }
+
+  // The quotient of the smaller magnitude by the larger is negated afterwards where the angle is steep:
+  // under the caller's directed rounding that differs from the quotient of a negated part.
   static F32x4 angle(Complex<F32x4> z) {
     static constexpr float kFit[] = {1,
                                      -0.333330691f,
@@ -158,10 +175,12 @@ struct Low : High {
                                      0.0426156372f,
                                      -0.0160185099f,
                                      0.00283650635f};
-    return angle_by_octants(z, [](F32x4 n, F32x4 d) {
-      const F32x4 t = n / d;
-      return t * horner_odd_and_even(t * t, kFit);
-    });
+    const F32x4 x = magnitude(z.re), y = magnitude(z.im);
+    const Mask<float> steep = y > x;
+    const F32x4 quotient = min(x, y) / max(x, y), t = select(steep, -quotient, quotient);
+    const F32x4 acute =
+        t * horner_odd_and_even(t * t, kFit) + zero_unless(steep, splat(kRightAngle<float>.hi));
+    return unfold_quadrant(acute, z.im, z.re, kStraightAngle<float>.hi);
   }
 };
 
@@ -234,8 +253,11 @@ struct ContiguousLnLow {
   static constexpr bool kRepeatsInTail = true;
 
   static Mask<float> special(Complex<F32x4> z) { return (z.re == 0) | (z.im == 0) | part_not_finite(z); }
-  static Complex<F32x4> lanes(Complex<F32x4> z) {
-    return log_lanes<Low>(on_each_part(z, [](F32x4 part) { return zero_unless(~not_finite(part), part); }));
+  static Complex<F32x4> lanes(Complex<F32x4> given) {
+    const Complex<F32x4> z =
+        on_each_part(given, [](F32x4 part) { return zero_unless(~not_finite(part), part); });
+    const Squares low(on_each_part(z, widen_low)), high(on_each_part(z, widen_high));
+    return {Low::half_log(low, high), Low::angle(z)};
   }
   static Complex<float> rare(Complex<float> z) { return log_in_long_double(z); }
 };

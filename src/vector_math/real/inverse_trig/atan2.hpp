@@ -100,12 +100,17 @@ inline ReducedAngle<F64x2> divide_double(const AtanReduction& reduction) {
   return {reduction.reference_angle(), reduced_tangent(reduction)};
 }
 
-inline F64x2 sum_double(const ReducedAngle<F64x2>& angle, F64x2 y, F64x2 x) {
+// The angle from atan t - t, given as `tail`.
+inline F64x2 sum_double_with_tail(const ReducedAngle<F64x2>& angle, F64x2 tail, F64x2 y, F64x2 x) {
   constexpr double kPiLow = 1.2246741164581576e-16;
   const auto [base, t] = angle;
   const F64x2 low_parts = (t.lo + base.lo) + zero_unless(x < 0, splat(-kPiLow));
-  const F64x2 acute = ((atan_tail(t.hi + t.lo) + low_parts) + t.hi) + base.hi;
+  const F64x2 acute = ((tail + low_parts) + t.hi) + base.hi;
   return unfold_quadrant(acute, y, x, kStraightAngle<double>.hi);
+}
+
+inline F64x2 sum_double(const ReducedAngle<F64x2>& angle, F64x2 y, F64x2 x) {
+  return sum_double_with_tail(angle, atan_tail(angle.t.hi + angle.t.lo), y, x);
 }
 
 }  // namespace atan2_stages

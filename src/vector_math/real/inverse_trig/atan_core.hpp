@@ -134,6 +134,11 @@ inline F64x2 reciprocal_correction(F64x2 e, F64x2 estimate) {
   return (((((e * e - e) * e + e) * e - e) * e + e) * e - e) * estimate;
 }
 
+// The same series summed from its highest power down. The two orders differ in a last bit now and then.
+inline F64x2 correction_from_the_top(F64x2 e, F64x2 estimate) {
+  return ((((((e - 1) * e + 1) * e - 1) * e + 1) * e - 1) * e) * estimate;
+}
+
 // t from an estimate of 1/denominator that has at most 24 bits, so that hi is an exact product. The low part
 // is about 2^-12 of it.
 template <auto correction_of = reciprocal_correction>

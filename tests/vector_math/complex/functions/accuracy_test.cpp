@@ -159,5 +159,54 @@ TEST(ComplexEnvironment, ResultsIgnoreTheCallersX87Settings) {
   }
 }
 
+// The angle's series is summed as its odd and its even powers apart, and the reciprocal of the reduced
+// denominator is corrected from the highest power of its error down; each of these points moves by a last
+// bit under the other order.
+TEST(ComplexLn, SumsItsAngleInItsOwnOrder) {
+  const std::vector<Values> arguments = {
+      {0x1.d6fb57b3cc735p+0, 0x1.7c418dadad9ccp-1},  {-0x1.e0deec8eece46p-1, 0x1.7a3e9d9952ef9p-2},
+      {0x1.bc7384eae084fp+3, -0x1.609120b64322ep+2}, {0x1.9b6b8e604ab6p-2, 0x1.931aeadfda128p-3},
+      {-0x1.d089af279e8f4p-2, -0x1.1934ca8aa0abp+1}, {-0x1.d893ddb5c2c67p+1, 0x1.81f538b85e9aep-2}};
+  const double angles[] = {0x1.88e30a5843049p-2, 0x1.622938cd9e48bp+1,  -0x1.82a964131e5bdp-2,
+                           0x1.d276a9c77154bp-2, -0x1.c640e467274b6p+0, 0x1.851a05800f159p+1};
+  for (const int stride : {1, 2}) {
+    const auto results = FUNCTION(zLn)(VYX_SLOT_HA, stride, arguments);
+    for (size_t i = 0; i < arguments.size(); ++i)
+      EXPECT_TRUE(identical(results[i][1], angles[i])) << to_string(arguments[i]) << " stride " << stride;
+  }
+}
+
+// The low-accuracy kernel keeps the caller's rounding. Its real part is halved in double and rounded once,
+// and a steep angle negates the quotient of the magnitudes rather than divides a negated part.
+TEST(ComplexLn, LowAccuracyRoundsAsTheCallerAsks) {
+  const struct {
+    int rounding;
+    Values z, expected;
+  } cases[] = {{FE_TONEAREST, {1, -0x1.d3d53ap-72}, {0x1.a8p-144, -0x1.d3d53ap-72}},
+               {FE_TONEAREST, {-1, 0x1.5de5c8p-73}, {0x1.cp-147, 0x1.921fb6p+1}},
+               {FE_UPWARD, {0x1.1b2486p-1, -0x1.9ebb12p-1}, {-0x1.3dba44p-6, -0x1.f18b4cp-1}},
+               {FE_DOWNWARD, {-0x1.333334p-1, 0x1.5e575cp-1}, {-0x1.8204fp-4, 0x1.2534f4p+1}}};
+  for (const auto& [rounding, z, expected] : cases) {
+    std::fesetround(rounding);
+    const std::vector<Values> arguments = {z};
+    const auto results = FUNCTION(cLn)(VYX_SLOT_LA, 1, arguments);
+    std::fesetround(FE_TONEAREST);
+    EXPECT_TRUE(identical(results[0], expected)) << to_string(z) << " gives " << to_string(results[0]);
+  }
+}
+
+// The strided high-accuracy kernel forms its angle as the contiguous one does, with the head of the reduced
+// quotient rounded to float rather than cut off.
+TEST(ComplexLn, StridedHighAccuracyRoundsTheHeadOfItsQuotient) {
+  const std::vector<Values> arguments = {{0x1.f24b92p-1, 0x1.18d08ap-2},
+                                         {0x1.e3559p+16, 0x1.6a32ep+15},
+                                         {0x1.e692ecp+0, 0x1.667838p-1},
+                                         {0x1.8049f6p+8, -0x1.b2104p+10}};
+  const double angles[] = {0x1.193ef4p-2, 0x1.6f19cap-2, 0x1.69686ep-2, -0x1.5a5c9cp+0};
+  const auto results = FUNCTION(cLn)(VYX_SLOT_HA, 2, arguments);
+  for (size_t i = 0; i < arguments.size(); ++i)
+    EXPECT_TRUE(identical(results[i][1], angles[i])) << to_string(arguments[i]);
+}
+
 }  // namespace
 }  // namespace qox::test

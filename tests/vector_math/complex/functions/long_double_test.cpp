@@ -190,6 +190,14 @@ TEST(LongDoubleTan, TakesTheTabledQuotientInItsOwnOrder) {
   EXPECT_EQ(qox_vyx_kernel_tanl_scalar(0xb.e63288615e52a19p-3L), 0xb.f6996b1359bdf61p+0L);
 }
 
+// From 1/2 on the hyperbolic sine sums the low parts of e^|x| and e^-|x| each as (table tail + rounding
+// error)
+// + (series times the table value + head times table tail); these results are that order's.
+TEST(LongDoubleSinh, SumsEachExponentialsLowPartsInItsOwnOrder) {
+  EXPECT_EQ(qox_vyx_kernel_sinhl_scalar(-0x9.a71128f52535a9ap-1L), -0xf.97b53253c58afebp+2L);
+  EXPECT_EQ(qox_vyx_kernel_sinhl_scalar(0x8.b9e6d364e9448c2p-4L), 0x9.2a4dfa5e92b76fdp-4L);
+}
+
 void expect_split(double head, double tail, int head_bits, BigReal& exact) {
   EXPECT_LE(mpfr_min_prec(BigReal(head)), head_bits);
   mpfr_sub_d(exact, exact, head, MPFR_RNDN);

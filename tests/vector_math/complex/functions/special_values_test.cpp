@@ -1,6 +1,8 @@
 #include <complex.h>
 #undef I  // the name of a template parameter in the test framework
 
+#include <bit>
+#include <cfenv>
 #include <cfloat>
 
 #include "vector_math/support/harness.hpp"
@@ -144,6 +146,115 @@ SPECIAL_ROWS(Complex,
     {FUNCTION(zLn), {{{1e-310, 1}, {0, kHalfPi}}, {{1, 1e-200}, {0, 1e-200}}}},
     {FUNCTION(cSqrt), {{{-kInf, kNan}, {kNan, kInf}}, {{-1e-40, -1e-40}, {0, -0.0}, 0, kFlushing | kStrided}}},
     {FUNCTION(zSqrt), {{{-kInf, kNan}, {kNan, kInf}}, {{-1e-310, -1e-310}, {0, -0.0}, 0, kFlushing | kStrided}}});
+
+// An infinite part makes the angle a multiple of pi/4, whose scaled value is exact as it is held.
+TEST(ComplexSpecialValues, Log10OfAnInfinitePartRaisesNoInexact) {
+  const struct {
+    double x, y, angle;
+  } cases[] = {{-kInf, kInf, 1.0232822653813811},
+               {kInf, -kInf, -0.34109408846046035},
+               {2, kInf, 0.6821881769209207},
+               {-1e300, -kInf, -0.6821881769209207},
+               {-kInf, 2, 1.3643763538418414},
+               {-kInf, -0x1p-1070, -1.3643763538418414},
+               {kInf, -2, -0.0}};
+  for (const auto& [x, y, angle] : cases) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const VyxComplexDouble result = qox_vyx_kernel_clog10_scalar(x, y);
+    EXPECT_FALSE(std::fetestexcept(FE_ALL_EXCEPT)) << x << " " << y;
+    EXPECT_TRUE(identical(result.re, kInf) && identical(result.im, angle)) << x << " " << y;
+  }
+}
+
+// Beside a real part that is a NaN or infinite, a finite angle raises nothing: a NaN takes no sine, and a
+// subnormal angle has the cosine 1 and scales itself. A signalling NaN beside -Inf is quieted with its flag.
+TEST(ComplexSpecialValues, ExpOfANonFiniteRealPartRaisesOnlyWhatItCallsFor) {
+  const double signalling = std::bit_cast<double>(0x7FF4000000000000ull);
+  const struct {
+    double x, y;
+    Values expected;
+    int flags;
+  } cases[] = {{kNan, 1.5, {kNan, kNan}, 0},
+               {kInf, 1e-310, {kInf, kInf}, 0},
+               {-kInf, -1e-310, {0, -0.0}, 0},
+               {-kInf, signalling, {0, 0}, FE_INVALID}};
+  for (const auto& [x, y, expected, flags] : cases) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const VyxComplexDouble result = qox_vyx_kernel_cexp_scalar(x, y);
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), flags) << x << " " << y;
+    EXPECT_TRUE(identical(Values{result.re, result.im}, expected)) << x << " " << y;
+  }
+}
+
+// Where the result needs the sine and cosine of the imaginary part for their signs only, or not at all,
+// they are not evaluated and raise nothing. Beside an infinite real part a signalling NaN is quieted with
+// its flag, and of two NaNs each part of the hyperbolic tangent keeps its own.
+TEST(ComplexSpecialValues, HyperbolicFunctionsRaiseOnlyWhatTheirResultsCallFor) {
+  const double signalling = std::bit_cast<double>(0x7FF4000000000000ull);
+  const double negative_nan = std::bit_cast<double>(0xFFF8000000000000ull);
+  const struct {
+    VyxComplexDouble (*function)(double, double);
+    double x, y;
+    Values expected;
+    int flags;
+  } cases[] = {{qox_vyx_kernel_ccosh_scalar, kNan, 1.5, {kNan, kNan}, 0},
+               {qox_vyx_kernel_ccosh_scalar, kInf, 0.5, {kInf, kInf}, 0},
+               {qox_vyx_kernel_ccosh_scalar, 0, 1e-310, {1, 0}, 0},
+               {qox_vyx_kernel_ccosh_scalar, -3000, 1e-310, {kInf, -kInf}, 0},
+               {qox_vyx_kernel_csinh_scalar, kNan, -2, {kNan, kNan}, 0},
+               {qox_vyx_kernel_csinh_scalar, -kInf, -0.5, {-kInf, -kInf}, 0},
+               {qox_vyx_kernel_csinh_scalar, 3000, 1e-310, {kInf, kInf}, 0},
+               {qox_vyx_kernel_ctanh_scalar, kInf, -0.5, {1, -0.0}, 0},
+               {qox_vyx_kernel_ctanh_scalar, -kInf, signalling, {-1, 0}, FE_INVALID},
+               {qox_vyx_kernel_ccos_scalar, 0.5, kInf, {kInf, -kInf}, 0}};
+  for (const auto& [function, x, y, expected, flags] : cases) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const VyxComplexDouble result = function(x, y);
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), flags) << x << " " << y;
+    EXPECT_TRUE(identical(Values{result.re, result.im}, expected)) << x << " " << y;
+  }
+  EXPECT_TRUE(std::signbit(qox_vyx_kernel_ctanh_scalar(kNan, negative_nan).im));
+}
+
+// An angle of 0, pi/2 or pi that a special value takes as a double is exact and raises no flag.
+TEST(ComplexSpecialValues, InverseCosinesHoldTheirStandingAnglesExactly) {
+  const double pi = 3.141592653589793, right = 1.5707963267948966;
+  const struct {
+    VyxComplexDouble (*function)(double, double);
+    double x, y;
+    Values expected;
+  } cases[] = {{qox_vyx_kernel_cacos_scalar, 0.5, kInf, {right, -kInf}},
+               {qox_vyx_kernel_cacos_scalar, -kInf, 2, {pi, -kInf}},
+               {qox_vyx_kernel_cacos_scalar, -0.0, 0, {right, -0.0}},
+               {qox_vyx_kernel_cacos_scalar, -1, -0.0, {pi, 0}},
+               {qox_vyx_kernel_cacosh_scalar, -kInf, -3, {kInf, -pi}},
+               {qox_vyx_kernel_cacosh_scalar, -1, 0, {0, pi}}};
+  for (const auto& [function, x, y, expected] : cases) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const VyxComplexDouble result = function(x, y);
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0) << x << " " << y;
+    EXPECT_TRUE(identical(Values{result.re, result.im}, expected)) << x << " " << y;
+  }
+}
+
+// The strided exponential's own routine takes the sine and cosine beside a NaN real part, and raises the
+// overflow or underflow of an exponential beyond the long double range, where the scalar helper raises none.
+TEST(ComplexSpecialValues, StridedExpRaisesWhatItsRoutineComputes) {
+  const struct {
+    VyxComplexDouble z;
+    int flag;
+  } cases[] = {{{kNan, 2}, FE_INEXACT}, {{1e300, 0}, FE_OVERFLOW}, {{-1e300, -0.0}, FE_UNDERFLOW}};
+  for (const auto& [z, flag] : cases) {
+    VyxComplexDouble in[2] = {z, z}, out[2];
+    std::feclearexcept(FE_ALL_EXCEPT);
+    qox_vyx_kernel_zExpI_ttab[VYX_SLOT_HA](1, in, 2, out, 2);
+    EXPECT_TRUE(std::fetestexcept(flag)) << z.re << " " << z.im;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const VyxComplexDouble scalar = qox_vyx_kernel_cexp_scalar(z.re, z.im);
+    EXPECT_FALSE(std::fetestexcept(flag)) << z.re << " " << z.im;
+    EXPECT_TRUE(identical(Values{out[0].re, out[0].im}, Values{scalar.re, scalar.im}));
+  }
+}
 
 }  // namespace
 }  // namespace qox::test
