@@ -1,3 +1,5 @@
+#include <cfenv>
+
 #include "vector_math/support/references.hpp"
 
 namespace qox::test {
@@ -92,6 +94,30 @@ TEST(Degrees, FloatReferencesAreCloseToTheOracle) {
   expect_close_to_oracle("sind", sind_in_double, sind, floats);
   expect_close_to_oracle("cosd", cosd_in_double, cosd, floats);
   expect_close_to_oracle("tand", tand_in_double, tand, floats);
+}
+
+// A large argument is reduced before any lane works on it, so a finite tangent leaves no overflow flag.
+TEST(Degrees, TangentsOfLargeArgumentsRaiseNoOverflow) {
+  const struct {
+    Function function;
+    std::vector<double> arguments;
+  } cases[] = {
+      {FUNCTION(sTand), {0x1.001eeep61, 0x1.cdade4p69, -0x1.7cc0c6p115, 0x1.fffffep127}},
+      {FUNCTION(dTand),
+       {-0x1.b64a806572ec4p50, 0x1.37bd1d1052cfdp186, 0x1.cf079085c5df6p204, 0x1.cf079085c5df6p399}},
+  };
+  for (const auto& c : cases) {
+    for (int slot = 0; slot < VYX_SLOTS; ++slot) {
+      for (const double x : c.arguments) {
+        const std::vector<Values> arguments(1, x);
+        const PreparedCall call = c.function.prepare(slot, 1, arguments);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        call.run();
+        EXPECT_EQ(std::fetestexcept(FE_OVERFLOW), 0)
+            << c.function.name << ' ' << kSlotNames[slot] << " at " << x;
+      }
+    }
+  }
 }
 
 std::vector<SpecialCase> with_non_finite(std::vector<SpecialCase> cases) {
