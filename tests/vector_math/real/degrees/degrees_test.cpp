@@ -99,11 +99,7 @@ TEST(Degrees, FloatReferencesAreCloseToTheOracle) {
 // A large argument is reduced before any lane works on it, so a finite result leaves no overflow or invalid
 // flag. (The lower classes of the double sine and cosine pass such lanes on unreduced, and may.)
 TEST(Degrees, LargeArgumentsRaiseNoStrayFlags) {
-  const struct {
-    Function function;
-    std::vector<int> slots;
-    std::vector<double> arguments;
-  } cases[] = {
+  const QuietCase cases[] = {
       {FUNCTION(sTand),
        {VYX_SLOT_LA, VYX_SLOT_HA, VYX_SLOT_EP},
        {0x1.001eeep61, 0x1.cdade4p69, -0x1.7cc0c6p115, 0x1.fffffep127}},
@@ -115,18 +111,7 @@ TEST(Degrees, LargeArgumentsRaiseNoStrayFlags) {
        {-0x1.9720770c9d2a1p374, 0x1.ca16b55812028p593, -0x1.93dbfbb453beap1020}},
       {FUNCTION(dCosd), {VYX_SLOT_HA}, {0x1.8079c4ced603p125, 0x1.cdf6bd1380177p836, -0x1.9d622a5969a02p905}},
   };
-  for (const auto& c : cases) {
-    for (const int slot : c.slots) {
-      for (const double x : c.arguments) {
-        const std::vector<Values> arguments(1, x);
-        const PreparedCall call = c.function.prepare(slot, 1, arguments);
-        std::feclearexcept(FE_ALL_EXCEPT);
-        call.run();
-        EXPECT_EQ(std::fetestexcept(FE_OVERFLOW | FE_INVALID), 0)
-            << c.function.name << ' ' << kSlotNames[slot] << " at " << x;
-      }
-    }
-  }
+  expect_no_flags(cases, FE_OVERFLOW | FE_INVALID);
 }
 
 std::vector<SpecialCase> with_non_finite(std::vector<SpecialCase> cases) {
