@@ -21,8 +21,11 @@ struct FloatAtanpi {
   static auto special(F32x4 x) { return any_magnitude_outside(0x1p-125f, 0x1p123f, x); }
   static float rare(float x) { return atanpi_of_extreme(x); }
 
+  // A NaN lane is finished apart. Held at zero here, it meets none of the reduction's ordered comparisons,
+  // which would signal an invalid operation that a quiet NaN does not call for.
   static F32x4 lanes(F32x4 x) {
-    return bit_or(acute_half_turns(reduce_for_atan(magnitude(x), splat(1.0f)), truncate_to_pair), sign_of(x));
+    const F32x4 size = zero_unless(~unordered(x, x), magnitude(x));
+    return bit_or(acute_half_turns(reduce_for_atan(size, splat(1.0f)), truncate_to_pair), sign_of(x));
   }
 };
 

@@ -160,5 +160,11 @@ TEST(InversePiScaled, OnlyTheArcCosineRaisesInvalidAtOne) {
   EXPECT_FALSE(raises_invalid(_vyxsAsinpi));
 }
 
+// The float arc tangent tells its intervals apart on the bit pattern, so a quiet NaN signals nothing.
+TEST(InversePiScaled, AQuietNanLeavesTheFloatArcTangentWithoutInvalid) {
+  const QuietCase cases[] = {{FUNCTION(sAtanpi), {VYX_SLOT_HA}, {kNan, -kNan, kPayloadNan}}};
+  expect_no_flags(cases, FE_INVALID);
+}
+
 }  // namespace
 }  // namespace qox::test
