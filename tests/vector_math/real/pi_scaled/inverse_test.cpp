@@ -150,14 +150,16 @@ SPECIAL_ROWS(InversePiScaled, {FUNCTION(sAcospi), acospi_cases<float>()}, {FUNCT
              {FUNCTION(dAtan2pi), kAtan2piLastBits});
 
 TEST(InversePiScaled, OnlyTheArcCosineRaisesInvalidAtOne) {
-  const auto raises_invalid = [](void (*kernel)(int, const float*, float*)) {
-    float x = 1;
+  const auto raises_invalid = []<class T>(void (*kernel)(int, const T*, T*)) {
+    T x = 1;
     std::feclearexcept(FE_ALL_EXCEPT);
     kernel(1, &x, &x);
     return std::fetestexcept(FE_INVALID) != 0;
   };
   EXPECT_TRUE(raises_invalid(_vyxsAcospi));
   EXPECT_FALSE(raises_invalid(_vyxsAsinpi));
+  EXPECT_TRUE(raises_invalid(_vyxdAcospi));
+  EXPECT_FALSE(raises_invalid(_vyxdAsinpi));
 }
 
 // The float arc tangent tells its intervals apart on the bit pattern, so a quiet NaN signals nothing.
