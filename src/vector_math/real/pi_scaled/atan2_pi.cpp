@@ -106,12 +106,6 @@ struct FloatAtan2pi {
   }
 };
 
-// The series of `reciprocal_correction`, summed from its highest power down. The two orders differ in a last
-// bit now and then, and this one gives this kernel's results.
-F64x2 correction_from_the_top(F64x2 e, F64x2 estimate) {
-  return ((((((e - 1) * e + 1) * e - 1) * e + 1) * e - 1) * e) * estimate;
-}
-
 struct DoubleAtan2pi {
   static Outcome<double> rare(double y, double x) { return atan2pi_of_special(y, x); }
 

@@ -36,7 +36,7 @@ struct ReducedTangent {
 
 AtanReduction reduce_double(F64x2 x) { return reduce_for_atan(magnitude(x)); }
 ReducedTangent divide_double(const AtanReduction& reduction) {
-  return {reduction.row, reduced_tangent(reduction)};
+  return {reduction.row, reduced_tangent<correction_from_the_top>(reduction)};
 }
 F64x2 sum_double(const ReducedTangent& reduced, F64x2 x) {
   return bit_or(acute_half_turns(reduced.row, reduced.t), sign_of(x));

@@ -143,11 +143,16 @@ const std::vector<SpecialCase> kAtan2piLastBits = {
     {{0x1.1e9a00431c4ep+40, -0x1.5dd68157fe33fp+38}, 0x1.304543736dd71p-1},
     {{0x1.604740e38ed14p+8, 0x1.515aa21bfac3ep+30}, 0x1.545e7c5b2d0d6p-24}};
 
+// Last bits of the double arc tangent that follow the order in which its reciprocal's correction is summed.
+const std::vector<SpecialCase> kAtanpiLastBits = {{0x1.43265a45914b2p+0, 0x1.259fd5f168e3p-2},
+                                                  {-0x1.efec431b1ab9fp-1, -0x1.f59a45ac8b3abp-3},
+                                                  {0x1.55891a2a2b9c2p+1, 0x1.8b1f556e7b11p-2}};
+
 SPECIAL_ROWS(InversePiScaled, {FUNCTION(sAcospi), acospi_cases<float>()}, {FUNCTION(dAcospi), acospi_cases<double>()},
              {FUNCTION(sAsinpi), asinpi_cases<float>()}, {FUNCTION(dAsinpi), asinpi_cases<double>()},
              {FUNCTION(sAtanpi), atanpi_cases<float>()}, {FUNCTION(dAtanpi), atanpi_cases<double>()},
              {FUNCTION(sAtan2pi), atan2pi_cases<float>()}, {FUNCTION(dAtan2pi), atan2pi_cases<double>()},
-             {FUNCTION(dAtan2pi), kAtan2piLastBits});
+             {FUNCTION(dAtan2pi), kAtan2piLastBits}, {FUNCTION(dAtanpi), kAtanpiLastBits});
 
 TEST(InversePiScaled, OnlyTheArcCosineRaisesInvalidAtOne) {
   const auto raises_invalid = []<class T>(void (*kernel)(int, const T*, T*)) {
