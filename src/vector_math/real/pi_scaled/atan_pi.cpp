@@ -34,7 +34,8 @@ struct ReducedTangent {
   Pair<F64x2> t;
 };
 
-AtanReduction reduce_double(F64x2 x) { return reduce_for_atan(magnitude(x)); }
+// As in float, a NaN lane is held at zero, out of the ordered comparisons that pick its row.
+AtanReduction reduce_double(F64x2 x) { return reduce_for_atan(zero_unless(~unordered(x, x), magnitude(x))); }
 ReducedTangent divide_double(const AtanReduction& reduction) {
   return {reduction.row, reduced_tangent<correction_from_the_top>(reduction)};
 }

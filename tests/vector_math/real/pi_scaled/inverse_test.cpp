@@ -167,9 +167,10 @@ TEST(InversePiScaled, OnlyTheArcCosineRaisesInvalidAtOne) {
   EXPECT_FALSE(raises_invalid(_vyxdAsinpi));
 }
 
-// The float arc tangent tells its intervals apart on the bit pattern, so a quiet NaN signals nothing.
-TEST(InversePiScaled, AQuietNanLeavesTheFloatArcTangentWithoutInvalid) {
-  const QuietCase cases[] = {{FUNCTION(sAtanpi), {VYX_SLOT_HA}, {kNan, -kNan, kPayloadNan}}};
+// The arc tangent tells its intervals apart on the bit pattern, so a quiet NaN signals nothing.
+TEST(InversePiScaled, AQuietNanLeavesTheArcTangentWithoutInvalid) {
+  const QuietCase cases[] = {{FUNCTION(sAtanpi), {VYX_SLOT_HA}, {kNan, -kNan, kPayloadNan}},
+                             {FUNCTION(dAtanpi), {VYX_SLOT_HA}, {kNan, -kNan, kPayloadNan}}};
   expect_no_flags(cases, FE_INVALID);
 }
 
