@@ -67,6 +67,15 @@ double upper_half_turns(double y, double x) {
 template <class T>
 Outcome<T> atan2pi_of_special(T y, T x) {
   if (is_nan(y) || is_nan(x)) return {first_nan(y, x)};
+  if constexpr (std::is_same_v<T, float>) {
+    // In float a zero is told by its stored bits, so that with denormals flushed a subnormal beside a zero
+    // still counts as non-zero. Beside a zero only its sign matters, and a unit of that sign stands for it.
+    if (is_zero(y) != is_zero(x)) {
+      const auto unit_or_zero = [](float v) { return is_zero(v) ? v : with_sign_of(1.0f, v); };
+      y = unit_or_zero(y);
+      x = unit_or_zero(x);
+    }
+  }
   // With denormals flushed, the products make zeros of subnormal operands.
   y *= opaque(T{1});
   x *= opaque(T{1});

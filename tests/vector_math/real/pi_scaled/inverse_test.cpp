@@ -143,6 +143,13 @@ const std::vector<SpecialCase> kAtan2piLastBits = {
     {{0x1.1e9a00431c4ep+40, -0x1.5dd68157fe33fp+38}, 0x1.304543736dd71p-1},
     {{0x1.604740e38ed14p+8, 0x1.515aa21bfac3ep+30}, 0x1.545e7c5b2d0d6p-24}};
 
+// With denormals flushed, a float subnormal beside a zero is still not zero: the angle is the one of its
+// sign, and nothing is reported.
+const std::vector<SpecialCase> kFloatAtan2piFlushed = {{{0x1p-140, 0.0}, 0.5, 0, kFlushing},
+                                                       {{-0x1p-149, -0.0}, -0.5, 0, kFlushing},
+                                                       {{0.0, -0x1p-140}, 1, 0, kFlushing},
+                                                       {{-0.0, 0x1p-149}, -0.0, 0, kFlushing}};
+
 // Last bits of the double arc tangent that follow the order in which its reciprocal's correction is summed.
 const std::vector<SpecialCase> kAtanpiLastBits = {{0x1.43265a45914b2p+0, 0x1.259fd5f168e3p-2},
                                                   {-0x1.efec431b1ab9fp-1, -0x1.f59a45ac8b3abp-3},
@@ -152,7 +159,8 @@ SPECIAL_ROWS(InversePiScaled, {FUNCTION(sAcospi), acospi_cases<float>()}, {FUNCT
              {FUNCTION(sAsinpi), asinpi_cases<float>()}, {FUNCTION(dAsinpi), asinpi_cases<double>()},
              {FUNCTION(sAtanpi), atanpi_cases<float>()}, {FUNCTION(dAtanpi), atanpi_cases<double>()},
              {FUNCTION(sAtan2pi), atan2pi_cases<float>()}, {FUNCTION(dAtan2pi), atan2pi_cases<double>()},
-             {FUNCTION(dAtan2pi), kAtan2piLastBits}, {FUNCTION(dAtanpi), kAtanpiLastBits});
+             {FUNCTION(dAtan2pi), kAtan2piLastBits}, {FUNCTION(dAtanpi), kAtanpiLastBits},
+             {FUNCTION(sAtan2pi), kFloatAtan2piFlushed});
 
 TEST(InversePiScaled, OnlyTheArcCosineRaisesInvalidAtOne) {
   const auto raises_invalid = []<class T>(void (*kernel)(int, const T*, T*)) {
