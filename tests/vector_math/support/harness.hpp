@@ -104,7 +104,7 @@ void check(const SpecialRow& row);
 struct QuietCase {
   Function function;
   std::vector<int> slots;
-  std::vector<double> arguments;
+  std::vector<Values> arguments;
 };
 void expect_no_flags(std::span<const QuietCase> cases, int flags);
 

@@ -80,12 +80,13 @@ void check(const SpecialRow& row) {
 void expect_no_flags(std::span<const QuietCase> cases, int flags) {
   for (const QuietCase& c : cases) {
     for (const int slot : c.slots) {
-      for (const double x : c.arguments) {
+      for (const Values& x : c.arguments) {
         const std::vector<Values> arguments(1, x);
         const PreparedCall call = c.function.prepare(slot, 1, arguments);
         std::feclearexcept(FE_ALL_EXCEPT);
         call.run();
-        EXPECT_EQ(std::fetestexcept(flags), 0) << c.function.name << ' ' << kSlotNames[slot] << " at " << x;
+        EXPECT_EQ(std::fetestexcept(flags), 0)
+            << c.function.name << ' ' << kSlotNames[slot] << " at " << to_string(x);
       }
     }
   }

@@ -109,9 +109,12 @@ struct FloatAtan2pi {
   static Mask<float> special(F32x4 y, F32x4 x) { return any_magnitude_outside(0x1p-103f, 0x1p123f, y, x); }
   static Outcome<float> rare(float y, float x) { return atan2pi_of_special(y, x); }
 
+  // A lane with a NaN is finished apart. Held at (0, 1) here, it meets none of the reduction's ordered
+  // comparisons, which would signal invalid for a quiet NaN y; a NaN x still signals in the quadrant's test.
   static F32x4 lanes(F32x4 y, F32x4 x) {
-    return unfold_quadrant(acute_half_turns(reduce_for_atan(magnitude(y), magnitude(x)), narrow_to_pair), y,
-                           x, 1);
+    const Mask<float> nan = unordered(y, x);
+    const F32x4 size_y = zero_unless(~nan, magnitude(y)), size_x = select(nan, splat(1.0f), magnitude(x));
+    return unfold_quadrant(acute_half_turns(reduce_for_atan(size_y, size_x), narrow_to_pair), y, x, 1);
   }
 };
 

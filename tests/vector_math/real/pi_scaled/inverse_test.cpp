@@ -182,5 +182,13 @@ TEST(InversePiScaled, AQuietNanLeavesTheArcTangentWithoutInvalid) {
   expect_no_flags(cases, FE_INVALID);
 }
 
+// So does the float one with a NaN ordinate; a NaN abscissa signals in the test of its sign.
+TEST(InversePiScaled, AQuietNanOrdinateLeavesTheFloatTwoArgumentArcTangentWithoutInvalid) {
+  const QuietCase cases[] = {{FUNCTION(sAtan2pi),
+                              {VYX_SLOT_HA},
+                              {{kNan, 1}, {-kNan, -3}, {kPayloadNan, 0x1p-140}, {kNan, 0x1p126}}}};
+  expect_no_flags(cases, FE_INVALID);
+}
+
 }  // namespace
 }  // namespace qox::test
