@@ -122,7 +122,10 @@ struct DoubleAtan2pi {
   static Outcome<double> rare(double y, double x) { return atan2pi_of_special(y, x); }
 
   static auto lanes(F64x2 y, F64x2 x) {
-    const AtanReduction reduction = reduce_for_atan(magnitude(y), magnitude(x));
+    // As in float, a NaN y is held at 0 on its way through the reduction. Here x is not held: an infinite x
+    // beside it meets the invalid operation that the split of an infinity makes.
+    const AtanReduction reduction =
+        reduce_for_atan(zero_unless(~unordered(y, y), magnitude(y)), magnitude(x));
     const Pair<F64x2> t = reduced_tangent<correction_from_the_top>(reduction);
     const Mask<double> outside_range = any_magnitude_outside(0x1p-906, 0x1p961, y, x);
     F64x2 result = unfold_quadrant(acute_half_turns(reduction.row, t), y, x, 1);

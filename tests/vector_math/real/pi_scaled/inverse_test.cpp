@@ -182,11 +182,13 @@ TEST(InversePiScaled, AQuietNanLeavesTheArcTangentWithoutInvalid) {
   expect_no_flags(cases, FE_INVALID);
 }
 
-// So does the float one with a NaN ordinate; a NaN abscissa signals in the test of its sign.
-TEST(InversePiScaled, AQuietNanOrdinateLeavesTheFloatTwoArgumentArcTangentWithoutInvalid) {
-  const QuietCase cases[] = {{FUNCTION(sAtan2pi),
-                              {VYX_SLOT_HA},
-                              {{kNan, 1}, {-kNan, -3}, {kPayloadNan, 0x1p-140}, {kNan, 0x1p126}}}};
+// So do the two-argument ones with a NaN ordinate; a NaN abscissa signals in the test of its sign.
+TEST(InversePiScaled, AQuietNanOrdinateLeavesTheTwoArgumentArcTangentWithoutInvalid) {
+  const QuietCase cases[] = {
+      {FUNCTION(sAtan2pi), {VYX_SLOT_HA}, {{kNan, 1}, {-kNan, -3}, {kPayloadNan, 0x1p-140}, {kNan, 0x1p126}}},
+      {FUNCTION(dAtan2pi),
+       {VYX_SLOT_HA},
+       {{kNan, 1}, {-kNan, -3}, {kPayloadNan, 0x1p-1000}, {kNan, 0x1p1000}}}};
   expect_no_flags(cases, FE_INVALID);
 }
 
