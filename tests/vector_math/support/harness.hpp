@@ -100,6 +100,14 @@ struct SpecialRow {
 // same when nothing is reported.
 void check(const SpecialRow& row);
 
+// Elements that must leave none of a set of flags, each computed alone in each of the given slots.
+struct QuietCase {
+  Function function;
+  std::vector<int> slots;
+  std::vector<Values> arguments;
+};
+void expect_no_flags(std::span<const QuietCase> cases, int flags);
+
 inline constexpr double kInf = std::numeric_limits<double>::infinity();
 inline constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 

@@ -1,3 +1,5 @@
+#include <cfenv>
+
 #include "support/core_faults.hpp"
 #include "vector_math/support/harness.hpp"
 
@@ -70,6 +72,21 @@ void check(const SpecialRow& row) {
                        << (flush == kFlushing ? ", flushing," : "") << " at " << to_string(c.arguments));
           check_case(row, c, slot, layout == kStrided, flush == kFlushing);
         }
+      }
+    }
+  }
+}
+
+void expect_no_flags(std::span<const QuietCase> cases, int flags) {
+  for (const QuietCase& c : cases) {
+    for (const int slot : c.slots) {
+      for (const Values& x : c.arguments) {
+        const std::vector<Values> arguments(1, x);
+        const PreparedCall call = c.function.prepare(slot, 1, arguments);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        call.run();
+        EXPECT_EQ(std::fetestexcept(flags), 0)
+            << c.function.name << ' ' << kSlotNames[slot] << " at " << to_string(x);
       }
     }
   }

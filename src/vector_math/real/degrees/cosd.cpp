@@ -56,7 +56,8 @@ struct FloatCosdEnhanced : FloatCosd {
 // 0.51 ulp.
 struct DoubleCosdHigh : VectorPassBeyond<double, kFewTurns<double>> {
   static F64x2 cosine(F64x2 reduced) { return table_sine(plus_quarter_turn(degrees_on_grid(reduced))); }
-  static F64x2 lanes(F64x2 x) { return cosine(magnitude(x)); }
+  // As in the sine, a large lane is held at the bound until its second pass.
+  static F64x2 lanes(F64x2 x) { return cosine(min(magnitude(x), broadcast<F64x2>(kFewTurns<double>))); }
   static F64x2 large_lanes(F64x2 x) { return cosine(without_most_turns(magnitude(x))); }
 };
 

@@ -46,7 +46,9 @@ struct DoubleSindHigh : VectorPassOutside<double, kTinyDegrees<double>, kFewTurn
   static F64x2 sine(F64x2 reduced, F64x2 x) {
     return bit_xor(table_sine(degrees_on_grid(reduced)), sign_of(x));
   }
-  static F64x2 lanes(F64x2 x) { return sine(magnitude(x), x); }
+  // A large lane takes its result from the second pass; held at the bound here, it cannot overflow on the
+  // way, nor meet an invalid operation, and leave a flag that its finite sine does not call for.
+  static F64x2 lanes(F64x2 x) { return sine(min(magnitude(x), broadcast<F64x2>(kFewTurns<double>)), x); }
   static F64x2 large_lanes(F64x2 x) { return sine(without_most_turns(magnitude(x)), x); }
   static Outcome<double> rare(double x) {
     return is_finite(x) ? Outcome<double>{sine_of_tiny_degrees(x)} : non_finite_angle(x);

@@ -60,7 +60,14 @@ struct Tand : VectorPassOutside<T, kTinyDegrees<T>, kFewTurns<T>> {
     return with_zeros_and_poles(about_node(fitted_tangent_node<V>(angle.node), angle), angle, x);
   }
 
-  static V lanes(V x) { return tangent(x, x); }
+  // A large lane gets its result from the second pass. Its own grid would leave it a remainder so far from
+  // any node that the polynomial could overflow and raise the flag for a finite tangent, so it is clamped to
+  // the bound here, which leaves every other lane as it is.
+  static V lanes(V x) {
+    constexpr Lane<V> kBound = kFewTurns<T>;
+    const V held = max(min(x, broadcast<V>(kBound)), broadcast<V>(-kBound));
+    return tangent(held, held);
+  }
   static V large_lanes(V x) { return tangent(without_most_turns(x), x); }
   static Outcome<T> rare(T x) {
     return is_finite(x) ? Outcome<T>{static_cast<T>(x * kDegree<double>.rounded)} : non_finite_angle(x);

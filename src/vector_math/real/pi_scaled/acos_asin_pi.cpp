@@ -107,6 +107,8 @@ struct DoubleAsinpi {
     return at_or_beyond_ends(x, -0.5, 0.5);
   }
 
+  // At x = +-1, where y is 0, the root's seed is held at 0 rather than infinity, as in float. Their results
+  // are exact, and an infinite seed would raise invalid on the way to lanes that are replaced anyway.
   static F64x2 lanes(F64x2 x) { return bit_xor(scaled_asinpi<1.0>(reduce_for_asin(x)), sign_of(x)); }
 };
 

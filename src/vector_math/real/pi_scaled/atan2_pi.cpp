@@ -67,6 +67,15 @@ double upper_half_turns(double y, double x) {
 template <class T>
 Outcome<T> atan2pi_of_special(T y, T x) {
   if (is_nan(y) || is_nan(x)) return {first_nan(y, x)};
+  if constexpr (std::is_same_v<T, float>) {
+    // In float a zero is told by its stored bits, so that with denormals flushed a subnormal beside a zero
+    // still counts as non-zero. Beside a zero only its sign matters, and a unit of that sign stands for it.
+    if (is_zero(y) != is_zero(x)) {
+      const auto unit_or_zero = [](float v) { return is_zero(v) ? v : with_sign_of(1.0f, v); };
+      y = unit_or_zero(y);
+      x = unit_or_zero(x);
+    }
+  }
   // With denormals flushed, the products make zeros of subnormal operands.
   y *= opaque(T{1});
   x *= opaque(T{1});
@@ -100,9 +109,12 @@ struct FloatAtan2pi {
   static Mask<float> special(F32x4 y, F32x4 x) { return any_magnitude_outside(0x1p-103f, 0x1p123f, y, x); }
   static Outcome<float> rare(float y, float x) { return atan2pi_of_special(y, x); }
 
+  // A lane with a NaN is finished apart. Held at (0, 1) here, it meets none of the reduction's ordered
+  // comparisons, which would signal invalid for a quiet NaN y; a NaN x still signals in the quadrant's test.
   static F32x4 lanes(F32x4 y, F32x4 x) {
-    return unfold_quadrant(acute_half_turns(reduce_for_atan(magnitude(y), magnitude(x)), narrow_to_pair), y,
-                           x, 1);
+    const Mask<float> nan = unordered(y, x);
+    const F32x4 size_y = zero_unless(~nan, magnitude(y)), size_x = select(nan, splat(1.0f), magnitude(x));
+    return unfold_quadrant(acute_half_turns(reduce_for_atan(size_y, size_x), narrow_to_pair), y, x, 1);
   }
 };
 
@@ -110,7 +122,10 @@ struct DoubleAtan2pi {
   static Outcome<double> rare(double y, double x) { return atan2pi_of_special(y, x); }
 
   static auto lanes(F64x2 y, F64x2 x) {
-    const AtanReduction reduction = reduce_for_atan(magnitude(y), magnitude(x));
+    // As in float, a NaN y is held at 0 on its way through the reduction. Here x is not held: an infinite x
+    // beside it meets the invalid operation that the split of an infinity makes.
+    const AtanReduction reduction =
+        reduce_for_atan(zero_unless(~unordered(y, y), magnitude(y)), magnitude(x));
     const Pair<F64x2> t = reduced_tangent<correction_from_the_top>(reduction);
     const Mask<double> outside_range = any_magnitude_outside(0x1p-906, 0x1p961, y, x);
     F64x2 result = unfold_quadrant(acute_half_turns(reduction.row, t), y, x, 1);

@@ -21,8 +21,11 @@ struct FloatAtanpi {
   static auto special(F32x4 x) { return any_magnitude_outside(0x1p-125f, 0x1p123f, x); }
   static float rare(float x) { return atanpi_of_extreme(x); }
 
+  // A NaN lane is finished apart. Held at zero here, it meets none of the reduction's ordered comparisons,
+  // which would signal an invalid operation that a quiet NaN does not call for.
   static F32x4 lanes(F32x4 x) {
-    return bit_or(acute_half_turns(reduce_for_atan(magnitude(x), splat(1.0f)), truncate_to_pair), sign_of(x));
+    const F32x4 size = zero_unless(~unordered(x, x), magnitude(x));
+    return bit_or(acute_half_turns(reduce_for_atan(size, splat(1.0f)), truncate_to_pair), sign_of(x));
   }
 };
 
@@ -31,9 +34,10 @@ struct ReducedTangent {
   Pair<F64x2> t;
 };
 
-AtanReduction reduce_double(F64x2 x) { return reduce_for_atan(magnitude(x)); }
+// As in float, a NaN lane is held at zero, out of the ordered comparisons that pick its row.
+AtanReduction reduce_double(F64x2 x) { return reduce_for_atan(zero_unless(~unordered(x, x), magnitude(x))); }
 ReducedTangent divide_double(const AtanReduction& reduction) {
-  return {reduction.row, reduced_tangent(reduction)};
+  return {reduction.row, reduced_tangent<correction_from_the_top>(reduction)};
 }
 F64x2 sum_double(const ReducedTangent& reduced, F64x2 x) {
   return bit_or(acute_half_turns(reduced.row, reduced.t), sign_of(x));

@@ -19,7 +19,12 @@ struct TanpiHigh : VectorPassOutside<T, kTinyAngle<T>, kNodeBound<T>> {
     return with_zeros_and_poles(value, angle, x);
   }
 
-  static V lanes(V x) { return tangent(x, x); }
+  // A large lane takes its result from the second pass. Unreduced, it could meet an invalid operation on the
+  // way and leave the flag for a finite tangent, so the first pass sees it at the bound.
+  static V lanes(V x) {
+    const V held = max(min(x, broadcast<V>(kNodeBound<V>)), broadcast<V>(-kNodeBound<V>));
+    return tangent(held, held);
+  }
   static V large_lanes(V x) { return tangent(without_whole_turns(x), x); }
   static Outcome<T> rare(T x) { return of_extreme_angle(x); }
 };
@@ -71,7 +76,8 @@ struct TanpiRational : VectorPassBeyond<T, kDirectBound<T>> {
     return bit_xor(select(odd, q, p) / select(odd, p, q), sign_of(bit_xor(sign, x)));
   }
 
-  static V lanes(V x) { return tangent(magnitude(x), x); }
+  // As in high accuracy, a large lane waits for its second pass at the bound, where it divides by no zero.
+  static V lanes(V x) { return tangent(min(magnitude(x), broadcast<V>(kDirectBound<T>)), x); }
   static V large_lanes(V x) { return tangent(without_whole_turns(magnitude(x)), x); }
 };
 

@@ -1,3 +1,5 @@
+#include <cfenv>
+
 #include "vector_math/support/references.hpp"
 
 namespace qox::test {
@@ -92,6 +94,24 @@ TEST(Degrees, FloatReferencesAreCloseToTheOracle) {
   expect_close_to_oracle("sind", sind_in_double, sind, floats);
   expect_close_to_oracle("cosd", cosd_in_double, cosd, floats);
   expect_close_to_oracle("tand", tand_in_double, tand, floats);
+}
+
+// A large argument is reduced before any lane works on it, so a finite result leaves no overflow or invalid
+// flag. (The lower classes of the double sine and cosine pass such lanes on unreduced, and may.)
+TEST(Degrees, LargeArgumentsRaiseNoStrayFlags) {
+  const QuietCase cases[] = {
+      {FUNCTION(sTand),
+       {VYX_SLOT_LA, VYX_SLOT_HA, VYX_SLOT_EP},
+       {0x1.001eeep61, 0x1.cdade4p69, -0x1.7cc0c6p115, 0x1.fffffep127}},
+      {FUNCTION(dTand),
+       {VYX_SLOT_LA, VYX_SLOT_HA, VYX_SLOT_EP},
+       {-0x1.b64a806572ec4p50, 0x1.37bd1d1052cfdp186, 0x1.cf079085c5df6p204, 0x1.cf079085c5df6p399}},
+      {FUNCTION(dSind),
+       {VYX_SLOT_HA},
+       {-0x1.9720770c9d2a1p374, 0x1.ca16b55812028p593, -0x1.93dbfbb453beap1020}},
+      {FUNCTION(dCosd), {VYX_SLOT_HA}, {0x1.8079c4ced603p125, 0x1.cdf6bd1380177p836, -0x1.9d622a5969a02p905}},
+  };
+  expect_no_flags(cases, FE_OVERFLOW | FE_INVALID);
 }
 
 std::vector<SpecialCase> with_non_finite(std::vector<SpecialCase> cases) {

@@ -1,3 +1,5 @@
+#include <cfenv>
+
 #include "vector_math/support/references.hpp"
 
 namespace qox::test {
@@ -61,6 +63,18 @@ TEST(PiScaled, FloatReferencesAreCloseToTheOracle) {
   expect_close_to_oracle("sinpi", sinpi_in_double, mpfr_sinpi, floats);
   expect_close_to_oracle("cospi", cospi_in_double, mpfr_cospi, floats);
   expect_close_to_oracle("tanpi", tanpi_in_double, mpfr_tanpi, floats);
+}
+
+// A large argument is reduced before any lane works on it: a finite tangent divides by no zero and meets no
+// invalid operation on the way.
+TEST(PiScaled, LargeTangentArgumentsRaiseNoStrayFlags) {
+  const QuietCase cases[] = {
+      {FUNCTION(sTanpi), {VYX_SLOT_LA, VYX_SLOT_EP}, {-0x1.eb1feep29, 0x1.6de832p59, 0x1.908582p117}},
+      {FUNCTION(sTanpi), {VYX_SLOT_HA}, {-0x1.d1148p49, 0x1.9c6b8p101, 0x1.7d4d8p112}},
+      {FUNCTION(dTanpi), {VYX_SLOT_LA, VYX_SLOT_EP}, {-0x1.0348daba7b199p905, 0x1.41cf318cf2c91p599}},
+      {FUNCTION(dTanpi), {VYX_SLOT_HA}, {-0x1.d19d84cbb788p597, 0x1.97b8b3a1e2d8p637}},
+  };
+  expect_no_flags(cases, FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
 }
 
 const std::vector<SpecialCase> kTangentCases = {{kInf, kNan, VYX_ERR_DOMAIN},

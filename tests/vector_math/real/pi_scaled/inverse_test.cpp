@@ -143,21 +143,53 @@ const std::vector<SpecialCase> kAtan2piLastBits = {
     {{0x1.1e9a00431c4ep+40, -0x1.5dd68157fe33fp+38}, 0x1.304543736dd71p-1},
     {{0x1.604740e38ed14p+8, 0x1.515aa21bfac3ep+30}, 0x1.545e7c5b2d0d6p-24}};
 
+// With denormals flushed, a float subnormal beside a zero is still not zero: the angle is the one of its
+// sign, and nothing is reported.
+const std::vector<SpecialCase> kFloatAtan2piFlushed = {{{0x1p-140, 0.0}, 0.5, 0, kFlushing},
+                                                       {{-0x1p-149, -0.0}, -0.5, 0, kFlushing},
+                                                       {{0.0, -0x1p-140}, 1, 0, kFlushing},
+                                                       {{-0.0, 0x1p-149}, -0.0, 0, kFlushing}};
+
+// Last bits of the double arc tangent that follow the order in which its reciprocal's correction is summed.
+const std::vector<SpecialCase> kAtanpiLastBits = {{0x1.43265a45914b2p+0, 0x1.259fd5f168e3p-2},
+                                                  {-0x1.efec431b1ab9fp-1, -0x1.f59a45ac8b3abp-3},
+                                                  {0x1.55891a2a2b9c2p+1, 0x1.8b1f556e7b11p-2}};
+
 SPECIAL_ROWS(InversePiScaled, {FUNCTION(sAcospi), acospi_cases<float>()}, {FUNCTION(dAcospi), acospi_cases<double>()},
              {FUNCTION(sAsinpi), asinpi_cases<float>()}, {FUNCTION(dAsinpi), asinpi_cases<double>()},
              {FUNCTION(sAtanpi), atanpi_cases<float>()}, {FUNCTION(dAtanpi), atanpi_cases<double>()},
              {FUNCTION(sAtan2pi), atan2pi_cases<float>()}, {FUNCTION(dAtan2pi), atan2pi_cases<double>()},
-             {FUNCTION(dAtan2pi), kAtan2piLastBits});
+             {FUNCTION(dAtan2pi), kAtan2piLastBits}, {FUNCTION(dAtanpi), kAtanpiLastBits},
+             {FUNCTION(sAtan2pi), kFloatAtan2piFlushed});
 
 TEST(InversePiScaled, OnlyTheArcCosineRaisesInvalidAtOne) {
-  const auto raises_invalid = [](void (*kernel)(int, const float*, float*)) {
-    float x = 1;
+  const auto raises_invalid = []<class T>(void (*kernel)(int, const T*, T*)) {
+    T x = 1;
     std::feclearexcept(FE_ALL_EXCEPT);
     kernel(1, &x, &x);
     return std::fetestexcept(FE_INVALID) != 0;
   };
   EXPECT_TRUE(raises_invalid(_vyxsAcospi));
   EXPECT_FALSE(raises_invalid(_vyxsAsinpi));
+  EXPECT_TRUE(raises_invalid(_vyxdAcospi));
+  EXPECT_FALSE(raises_invalid(_vyxdAsinpi));
+}
+
+// The arc tangent tells its intervals apart on the bit pattern, so a quiet NaN signals nothing.
+TEST(InversePiScaled, AQuietNanLeavesTheArcTangentWithoutInvalid) {
+  const QuietCase cases[] = {{FUNCTION(sAtanpi), {VYX_SLOT_HA}, {kNan, -kNan, kPayloadNan}},
+                             {FUNCTION(dAtanpi), {VYX_SLOT_HA}, {kNan, -kNan, kPayloadNan}}};
+  expect_no_flags(cases, FE_INVALID);
+}
+
+// So do the two-argument ones with a NaN ordinate; a NaN abscissa signals in the test of its sign.
+TEST(InversePiScaled, AQuietNanOrdinateLeavesTheTwoArgumentArcTangentWithoutInvalid) {
+  const QuietCase cases[] = {
+      {FUNCTION(sAtan2pi), {VYX_SLOT_HA}, {{kNan, 1}, {-kNan, -3}, {kPayloadNan, 0x1p-140}, {kNan, 0x1p126}}},
+      {FUNCTION(dAtan2pi),
+       {VYX_SLOT_HA},
+       {{kNan, 1}, {-kNan, -3}, {kPayloadNan, 0x1p-1000}, {kNan, 0x1p1000}}}};
+  expect_no_flags(cases, FE_INVALID);
 }
 
 }  // namespace
