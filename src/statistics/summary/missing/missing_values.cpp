@@ -1,4 +1,4 @@
-// Multiple imputation under a normal model, after Schafer. EM gives a start for one chain of data
+// Multiple imputation under a normal model. EM gives a start for one chain of data
 // augmentation, which draws the missing values and the parameters in turn; each imputation is the end of a
 // stretch of it.
 
