@@ -1,4 +1,4 @@
-// Multiple imputation under a normal model, after Schafer. EM gives a start for one chain of data
+// Multiple imputation under a normal model. EM gives a start for one chain of data
 // augmentation, which draws the missing values and the parameters in turn; each imputation is the end of a
 // stretch of it.
 
@@ -62,7 +62,11 @@ int check_fields(const Task<T>& task, uint32_t method) {
   if (task.mi_sim_count && !task.mi_sim_vals) return SS_ERROR_MI_SIM_VALS;
   if (!(task.mi_est && task.mi_est_count) && task.count(task.mi_sim_count) == 0) return SS_ERROR_MI_NO_OUTPUT;
   if (!(method & SS_METHOD_IMPUTATION)) return SS_ERROR_METHOD;
-  return check_has_observations(task);
+  // A count of observations below 1 leaves no entry to find missing, which the check of the stated number
+  // of missing values then reports. A null count, or a null array with observations in it, would be read
+  // through, so those are refused here.
+  if (!task.nobs) return SS_ERROR_NOBS;
+  return task.integer(task.nobs) >= 1 && !task.obs ? SS_ERROR_OBS : SS_OK;
 }
 
 template <class T>
@@ -74,7 +78,8 @@ int check_sizes(const Task<T>& task, const Parameters<T>& parameters) {
   if (task.mi_init_est && task.mi_init_est_count && task.integer(task.mi_init_est_count) < packed) {
     return SS_ERROR_MI_INIT_EST_COUNT;
   }
-  if (std::count_if(x.data, x.data + x.p * x.n, is_missing<T>) != parameters.missing) {
+  const int64_t entries = x.n >= 1 ? x.p * x.n : 0;
+  if (std::count_if(x.data, x.data + entries, is_missing<T>) != parameters.missing) {
     return SS_ERROR_MI_MISSING_COUNT;
   }
   if (parameters.imputations < 1 || parameters.missing < 1) return SS_ERROR_MI_NOTHING_TO_DRAW;
