@@ -13,12 +13,6 @@
 
 namespace qox::vm {
 
-// The series of `reciprocal_correction`, summed from its highest power down. The two orders differ in a last
-// bit now and then, and this one gives the results of the double arc tangents over pi.
-inline F64x2 correction_from_the_top(F64x2 e, F64x2 estimate) {
-  return ((((((e - 1) * e + 1) * e - 1) * e + 1) * e - 1) * e) * estimate;
-}
-
 // p(t^2) = atan(t)/t - 1, its odd and its even powers side by side.
 template <Simd V>
 inline V atan_excess(V t, const auto& coefficients) {
