@@ -37,10 +37,14 @@ struct HankelFit {
   double p[terms], q[terms];
 };
 
+// The amplitude is the root of 2/pi times the reciprocal of a. Above about 2.9e307 that product is
+// subnormal and short of bits, and the quotient of two roots serves instead.
 template <BesselKind kind, int terms>
 inline double hankel_form(const HankelFit<terms>& fit, double a) {
-  const double u = fit.scale * (1 / a), w = u * u;
-  return hankel_form<kind>(fit.order, a, horner(w, fit.p), u * horner(w, fit.q));
+  const double reciprocal = 1 / a, u = fit.scale * reciprocal, w = u * u;
+  const double scaled = kTwoOverPi<double> * reciprocal;
+  const double amplitude = scaled >= kSmallestNormal<double> ? square_root(scaled) : hankel_amplitude(a);
+  return hankel_form<kind>(fit.order, a, horner(w, fit.p), u * horner(w, fit.q), amplitude);
 }
 
 // The same for a float a, where 2/(pi a) is a normal double and one root of it serves.

@@ -27,6 +27,10 @@ OddOctants reduce_by_pieces(double a) {
 }
 
 // The top two bits of the fraction of a turn are the quadrant, and the middle of that is the odd octant.
+// The fraction comes from whole-number products, not from 25-bit pieces of 4/pi times halves of a in double
+// arithmetic: there the sums of the leading pairs of products need up to 54 bits, and their rounding turns
+// the phase by as much as two octants for some arguments (J0 at 1.27e272 came out with the wrong sign) and by
+// about 1e-10 for others (J0 at 2.1e307 came out 3e-10 off).
 OddOctants reduce_exactly(double a) {
   const __uint128_t turn = fraction_of_turn(a);
   const __uint128_t offset = (turn << 2) - (__uint128_t{1} << 127);  // signed, in 2^-128 of a quadrant

@@ -84,6 +84,10 @@ inline F64x2 exact_fma(F64x2 a, F64x2 b, F64x2 c) {
 inline float exact_fma(float a, float b, float c) {
   using namespace detail;
   if (is_nan(c)) return static_cast<float>(general_fma(a, b, c));
+  // A zero c is added to the product rounded to float, as the double routine does: a product that underflows
+  // to a zero then takes the sign of that sum.
+  if (is_zero(c)) [[unlikely]]
+    return a * b + c;
   const double product = double{a} * b, sum = product + c;
   if (ends_in_zeros(sum, 28) && is_finite(sum)) [[unlikely]]
     return static_cast<float>(rounded_to_odd(two_sum(product, double{c})));

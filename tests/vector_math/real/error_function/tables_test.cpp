@@ -74,6 +74,17 @@ TEST(ErrorFunctionTables, InversePiecesHoldTheirKnownRows) {
     EXPECT_EQ(kNormalInvSplitPiecesDouble[piece][2], linear) << piece;
   }
 
+  // Three float normal pieces: in piece 100 the linear head is the farther of its two neighbours of 12 bits,
+  // in the others the nearer, and each tail is what the fit leaves below its head.
+  for (const auto& [piece, constant, linear_head, linear_tail] :
+       {std::tuple{0, 1.2536347f, -0.01026535f, 6.768432e-07f},
+        {100, 3.7525918f, -0.17388916f, -4.5605986e-05f},
+        {183, 5.2836146f, -0.17236328f, 2.7072754e-05f}}) {
+    EXPECT_EQ(kNormalInvSplitPiecesFloat[piece][0], constant) << piece;
+    EXPECT_EQ(kNormalInvSplitPiecesFloat[piece][2], linear_head) << piece;
+    EXPECT_EQ(kNormalInvSplitPiecesFloat[piece][3], linear_tail) << piece;
+  }
+
   // The cubics, constant first: the one held for [31/32, 1), and two from the fit, for [1/2, 17/32) and for
   // the slice of 2^-53.
   EXPECT_TRUE(holds(kErfInvCubicPiecesDouble[1], {0.88628357606557673, -0.0072523736968047392,

@@ -98,6 +98,9 @@ SPECIAL_ROWS(Bessel01,
     {FUNCTION(dJ0),
      {{7.9e226, -2.6923690797200878e-114, 0, kRoughly}, {1e308, -2.4706564120790078e-155, 0, kRoughly}}},
     {FUNCTION(dY1), {{1e308, 2.4706564120790078e-155, 0, kRoughly}}},
+    // Where Hankel's form begins, with the amplitude the root of 2/pi times 1/a.
+    {FUNCTION(dJ0), {{0x1.33cc523d5cb6ap+5, 0x1.076826cc2c191p-3}}},
+    {FUNCTION(dJ1), {{0x1.33cc523d5cb6ap+5, 0x1.d95e7be9df5b9p-51}}},
     // Float Y0 and Y1 next to a tie between two floats, where the given slope of the interval decides the rounding.
     {FUNCTION(sY0), {{0x1.c9f46ep+3, 0x1.5f669cp-3}}},
     {FUNCTION(sY1), {{0x1.c86ceep+1, 0x1.a7feb4p-2}}},

@@ -49,6 +49,17 @@ TYPED_TEST(ExactFma, RoundsOnceOverTheWholeRange) {
   }
 }
 
+// With c a zero, the result is the rounded product plus c: a product that underflows to a zero takes the sign
+// of that sum, not the sign of the exact product.
+TYPED_TEST(ExactFma, AddsAZeroToTheRoundedProduct) {
+  using T = TypeParam;
+  constexpr T kTiny = std::numeric_limits<T>::denorm_min();
+  for (const auto& [a, c, expected] :
+       {std::tuple{-kTiny, T{0}, T{0}}, {-kTiny, -T{0}, -T{0}}, {kTiny, -T{0}, T{0}}}) {
+    EXPECT_TRUE(identical(vm::exact_fma(a, T{0.25}, c), expected)) << to_string({a, T{0.25}, c});
+  }
+}
+
 TYPED_TEST(ExactFma, SpecialOperands) {
   using T = TypeParam;
   const T values[] = {0,

@@ -206,7 +206,7 @@ alignas(16) inline constexpr float kNormalInvSplitPiecesFloat[192][8] = {
      0x1.cc3798p-8f, -0x1.af437ep-9f},
     {0x1.dda824p+1f, 0x1.651feep-28f, -0x1.494p-3f, -0x1.9fb73ap-16f, 0x1.8d1b6p-5f, -0x1.49f3ecp-6f,
      0x1.37f5c4p-7f, -0x1.3bc6b2p-8f},
-    {0x1.e054eep+1f, 0x1.e97584p-25f, -0x1.644p-3f, 0x1.02dbc6p-16f, 0x1.d3206ap-5f, -0x1.a5f8aep-6f,
+    {0x1.e054eep+1f, 0x1.e97584p-25f, -0x1.642p-3f, -0x1.7e921cp-15f, 0x1.d3206ap-5f, -0x1.a5f8aep-6f,
      0x1.b1d524p-7f, -0x1.dd6caep-8f},
     {0x1.e33c54p+1f, -0x1.42433cp-24f, -0x1.842p-3f, 0x1.e2214ep-19f, 0x1.16d946p-4f, -0x1.13f23ep-5f,
      0x1.36e166p-6f, -0x1.76cb4ap-7f},
