@@ -1,4 +1,5 @@
 // What holds for all pseudo-random generators, driven by one table.
+#include <algorithm>
 #include <string>
 
 #include "support/core_faults.hpp"
@@ -224,6 +225,23 @@ TEST(Periods, SkippingOneChangesNothing) {
     Stream unmoved(stream);
     period.size() == 1 ? stream.skip(period[0]) : stream.skip_long(period);
     EXPECT_EQ(stream.words(9), unmoved.words(9)) << std::hex << id;
+  }
+}
+
+// Short skips discard in pieces of up to 2048 words, each longer than a block keeping the newest 624 words,
+// and take the rest from the block in hand; a saved stream carries the state that this leaves.
+TEST(Mt19937, SkipsLeaveTheStateOfADiscardInPieces) {
+  for (const int drawn : {0, 3, 624}) {
+    for (const int count : {624, 625, 2048, 2330, 2672, 2673, 4096, 5000, 2097151}) {
+      Stream skipping(QOX_BRNG_MT19937, kSeed), discarding(QOX_BRNG_MT19937, kSeed);
+      skipping.words(drawn);
+      discarding.words(drawn);
+      skipping.skip(count);
+      int left = count;
+      for (; left > 624; left -= std::min(left, 2048)) discarding.words(std::min(left, 2048));
+      discarding.words(left);
+      EXPECT_EQ(skipping.state(), discarding.state()) << drawn << " drawn, " << count << " skipped";
+    }
   }
 }
 
