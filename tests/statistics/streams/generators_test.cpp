@@ -245,6 +245,25 @@ TEST(Mt19937, SkipsLeaveTheStateOfADiscardInPieces) {
   }
 }
 
+// Only a count that the buffered words cover leaves the buffer alone. One that whole periods bring back to
+// the end of the buffered words lands on the next block, computed and wholly pending, as a call that drew up
+// to there would leave it. The second stream starts one block earlier.
+TEST(Ars5, LongSkipsOfWholePeriodsComputeTheNextBlock) {
+  if (!__rudCPUisAES()) GTEST_SKIP();
+  const struct {
+    int drawn;
+    uint64_t buffered;
+    int drawn_from_earlier;
+  } cases[] = {{0, 0, 4}, {2, 2, 8}, {4, 4, 12}};
+  for (const auto& [drawn, buffered, drawn_from_earlier] : cases) {
+    Stream skipping(QOX_BRNG_ARS5, kSeed), earlier(QOX_BRNG_ARS5, {2024, 0xCAFEF00D, 3, 4, 4});
+    skipping.words(drawn);
+    skipping.skip_long({buffered, 0, 4});
+    earlier.words(drawn_from_earlier);
+    EXPECT_EQ(skipping.state(), earlier.state()) << drawn << " drawn";
+  }
+}
+
 TEST(Sfmt19937, SkipsWithinItsBlockWithoutMemory) {
   Stream stream(QOX_BRNG_SFMT19937);
   stream.words(1);
