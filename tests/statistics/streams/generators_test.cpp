@@ -1,6 +1,10 @@
 // What holds for all pseudo-random generators, driven by one table.
 #include <algorithm>
+#include <bit>
+#include <cfenv>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "support/core_faults.hpp"
 #include "support/streams.hpp"
@@ -261,6 +265,49 @@ TEST(Ars5, LongSkipsOfWholePeriodsComputeTheNextBlock) {
     skipping.skip_long({buffered, 0, 4});
     earlier.words(drawn_from_earlier);
     EXPECT_EQ(skipping.state(), earlier.state()) << drawn << " drawn";
+  }
+}
+
+// A signed word rounded to float to nearest, ties to even, by integer arithmetic, so under any rounding mode.
+float nearest_float(int32_t word) {
+  const uint32_t size = word < 0 ? 0u - static_cast<uint32_t>(word) : static_cast<uint32_t>(word);
+  const int dropped = std::max(static_cast<int>(std::bit_width(size)) - 24, 0);
+  uint32_t kept = size >> dropped;
+  if (dropped > 0) {
+    const uint32_t rest = size - (kept << dropped), half = 1u << (dropped - 1);
+    if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
+  }
+  const float magnitude = std::ldexp(static_cast<float>(kept), dropped);
+  return word < 0 ? -magnitude : magnitude;
+}
+
+// These generators round each word to float to nearest under every rounding mode; the scaling that follows
+// rounds as the caller asks.
+TEST(FloatWords, RoundToNearestUnderEveryMode) {
+  const struct {
+    int id;
+    bool scales_in_double;
+  } cases[] = {{QOX_BRNG_SFMT19937, true}, {QOX_BRNG_ARS5, false}, {QOX_BRNG_PHILOX4X32X10, false}};
+  constexpr int kCount = 1000;
+  for (const auto& [id, scales_in_double] : cases) {
+    if (id == QOX_BRNG_ARS5 && !__rudCPUisAES()) continue;
+    for (const int rounding : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+      Stream stream(id, kSeed);
+      const Words words = Stream(stream).words(kCount);
+      volatile float a = -0.3f, b = 1234.567f;
+      std::vector<float> expected(kCount);
+      std::fesetround(rounding);
+      const std::vector<float> drawn = stream.uniform(kCount, float{a}, float{b});
+      const float scale =
+          scales_in_double ? static_cast<float>((double{b} - a) * 0x1p-32) : (b - a) * 0x1p-32f;
+      const float midpoint = scales_in_double ? static_cast<float>((double{a} + b) * 0.5) : (a + b) * 0.5f;
+      for (int i = 0; i < kCount; ++i) {
+        volatile float number = nearest_float(static_cast<int32_t>(words[i])) * scale + midpoint;
+        expected[i] = std::clamp(float{number}, float{a}, float{b});
+      }
+      std::fesetround(FE_TONEAREST);
+      EXPECT_EQ(drawn, expected) << std::hex << id << " under rounding " << rounding;
+    }
   }
 }
 
