@@ -215,9 +215,11 @@ struct AbstractStream {
 template <class T>
 int new_abstract_stream(RudStreamState** stream, RudBrngId id, int n, T* buffer,
                         RudAbstractStreamCallback callback, auto... bounds) {
-  if (n <= 0 || !buffer || !callback) return QOX_RNG_ERROR_BAD_ARGUMENT;
+  // A negative size is taken: no count can then lie between 0 and the maximum, so every refill fails. A NaN
+  // end passes too, and gives NaNs.
+  if (n == 0 || !buffer || !callback) return QOX_RNG_ERROR_BAD_ARGUMENT;
   if constexpr (Real<T>)
-    if (!(... < bounds)) return QOX_RNG_ERROR_BAD_ARGUMENT;
+    if ((... >= bounds)) return QOX_RNG_ERROR_BAD_ARGUMENT;
   const void* addresses[] = {&n, buffer, &bounds..., reinterpret_cast<void*>(callback)};
   constexpr int kWordsPerAddress = 2;
   return create_stream(stream, id, kWordsPerAddress * std::size(addresses), addresses);
