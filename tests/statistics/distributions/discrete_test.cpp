@@ -249,7 +249,7 @@ TEST(SetUps, KeepTheirStoredLayouts) {
   Stream stream = twister();
   sample(_rudiRngBinomial, 0, stream, 0, 100, 0.4);
   EXPECT_EQ(stream->chunks->size, 544u);
-  EXPECT_EQ(stored<double>(stream, 8), 0.4);
+  EXPECT_EQ(stored<double>(stream, 8), double{0.4f});  // the rejection set-up's stamp is rounded to float
   EXPECT_EQ(stored<float>(stream, 56), 40.5f);
   EXPECT_FLOAT_EQ(stored<float>(stream, 232), 60.0 / 41 * 0.4 / 0.6);
 
