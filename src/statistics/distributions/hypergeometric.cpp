@@ -162,8 +162,10 @@ class H2pe {
     Pairs<T> middle = batch.between(-kInfinity<T>, setup_.p1);
     Pairs<T> left = batch.in_tail(setup_.p1, setup_.p2), right = batch.in_tail(setup_.p2);
     update(middle.count, middle.u, [xl = setup_.xl](auto u) { return u + xl; });
-    shape_exponential_tail(left, setup_.p1, setup_.left_rate, setup_.xl, setup_.inverse_left_rate);
-    shape_exponential_tail(right, setup_.p2, setup_.right_rate, setup_.xr, -setup_.inverse_right_rate);
+    shape_exponential_tail(left, Side::kLeft, setup_.p1, setup_.left_rate, setup_.xl,
+                           setup_.inverse_left_rate);
+    shape_exponential_tail(right, Side::kRight, setup_.p2, setup_.right_rate, setup_.xr,
+                           setup_.inverse_right_rate);
 
     const auto in_support = [largest = f_.largest](auto x, auto) { return (x >= 0) & (x <= largest); };
     test(middle, candidates);

@@ -143,14 +143,19 @@ int draw_by_rejection(RudStreamState* stream, int n, Result* r, const auto& meth
 template <class T>
 inline constexpr VectorMath<T> kHatMath{by_precision<T>(VYX_SLOT_LA, VYX_SLOT_HA)};
 
-// Turns the pairs of a tail, whose u is scaled to the hat's area, into points (x, height). `stretch` is
-// 1 / rate for a left tail and -1 / rate for a right one.
+// Turns the pairs of a tail, whose u is scaled to the hat's area, into points (x, height): x is
+// start + ln v / rate on the left and start - ln v / rate on the right. The right tail subtracts rather than
+// adds a negated product, which a directed rounding would round the other way.
+enum class Side { kLeft, kRight };
 template <class T>
-void shape_exponential_tail(Pairs<T>& tail, T area_before, T rate, T start, T stretch) {
+void shape_exponential_tail(Pairs<T>& tail, Side side, T area_before, T rate, T start, T inverse_rate) {
   T ln_vs[kBatch];
   kHatMath<T>.ln(tail.count, tail.v, ln_vs);
   update(tail.count, tail.v, {tail.u}, [=](auto v, auto u) { return (u - area_before) * v * rate; });
-  tabulate(tail.count, tail.u, {ln_vs}, [=](auto ln_v) { return ln_v * stretch + start; });
+  if (side == Side::kLeft)
+    tabulate(tail.count, tail.u, {ln_vs}, [=](auto ln_v) { return ln_v * inverse_rate + start; });
+  else
+    tabulate(tail.count, tail.u, {ln_vs}, [=](auto ln_v) { return start - ln_v * inverse_rate; });
 }
 
 }  // namespace qox::rng

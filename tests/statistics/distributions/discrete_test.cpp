@@ -245,6 +245,16 @@ TEST(Rejection, KeepsTheNegativeBinomialHatInFloatWhileItsVariatesStayBelow2To23
   }
 }
 
+// A right tail's candidate is xr - ln v / rate. Under rounding down that can differ by one from adding the
+// negated product; this stream reaches such a candidate.
+TEST(Rejection, RightTailsSubtractTheirLogarithmsUnderAnyRounding) {
+  Stream stream(QOX_BRNG_PHILOX4X32X10, {1452033498});
+  std::fesetround(FE_DOWNWARD);
+  const Counts r = sample(_rudiRngBinomial, 0, stream, 3683, 109396, 0x1.ac304ee4p-2);
+  std::fesetround(FE_TONEAREST);
+  EXPECT_EQ(r[2605], 46146);
+}
+
 TEST(SetUps, KeepTheirStoredLayouts) {
   Stream stream = twister();
   sample(_rudiRngBinomial, 0, stream, 0, 100, 0.4);
