@@ -123,18 +123,22 @@ int append_accepted(int count, const T* candidates, Result* r) {
   return found;
 }
 
-// method.judge(batch, candidates) gives each pair of the batch a variate, or kRejected.
-template <class T, class Result>
+// method.judge(batch, candidates) gives each pair of the batch a variate, or kRejected. The uniforms of up to
+// kPairsPerDraw pairs come from one draw, and are judged kBatch pairs at a time.
+template <class T, int kPairsPerDraw = kBatch, class Result>
 int draw_by_rejection(RudStreamState* stream, int n, Result* r, const auto& method) {
   for (int done = 0; done < n;) {
-    const int count = std::min(n - done, kBatch);
-    T uniforms[2 * kBatch];
+    const int count = std::min(n - done, kPairsPerDraw);
+    T uniforms[2 * kPairsPerDraw];
     if (const int status = draw_uniform(stream, 2 * count, uniforms); status < 0) return status;
-    Pairs<T> batch;
-    batch.fill(count, uniforms);
-    T* candidates = uniforms;
-    method.judge(batch, candidates);
-    done += append_accepted(count, candidates, r + done);
+    for (int first = 0; first < count; first += kBatch) {
+      const int part = std::min(count - first, kBatch);
+      Pairs<T> batch;
+      batch.fill(part, uniforms + 2 * first);
+      T* candidates = uniforms + 2 * first;  // over the part's own uniforms, which the batch holds now
+      method.judge(batch, candidates);
+      done += append_accepted(part, candidates, r + done);
+    }
   }
   return QOX_RNG_OK;
 }
