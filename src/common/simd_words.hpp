@@ -61,6 +61,27 @@ inline F32x4 to_float(U32x4 k) {
   return to_float(to_signed_bits(k >> 16)) * 0x1p16f + to_float(to_signed_bits(k & 0xFFFF));
 }
 
+// Words rounded to float to nearest, ties to even, whatever the rounding mode. Each word is exact in double;
+// there its significand is rounded to 24 bits by integer arithmetic on its bits, which a carry into the
+// exponent keeps right, and then narrows exactly. The sign is cleared for unsigned words, whose 0 comes out
+// of the shifter as -0 under rounding down.
+inline F64x2 round_to_float_precision(F64x2 x, bool unsigned_word) {
+  constexpr int kDropped = 52 - 23;
+  constexpr uint64_t kHalfLess = (uint64_t{1} << (kDropped - 1)) - 1,
+                     kKept = ~((uint64_t{1} << kDropped) - 1);
+  U64x2 bits = std::bit_cast<U64x2>(x);
+  if (unsigned_word) bits &= ~(uint64_t{1} << 63);
+  return std::bit_cast<F64x2>((bits + kHalfLess + ((bits >> kDropped) & 1)) & kKept);
+}
+inline F32x4 to_float_nearest(I32x4 k) {
+  const auto [low, high] = to_doubles(k);
+  return narrow(round_to_float_precision(low, false), round_to_float_precision(high, false));
+}
+inline F32x4 to_float_nearest(U32x4 k) {
+  const auto [low, high] = to_doubles(k);
+  return narrow(round_to_float_precision(low, true), round_to_float_precision(high, true));
+}
+
 // The processor's AES rounds and random numbers. They are written as assembly so that only these
 // instructions, and not every function that they are inlined into, go beyond SSE4.2; and as volatile so
 // that none moves ahead of the caller's test for them.

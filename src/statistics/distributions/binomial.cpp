@@ -1,5 +1,6 @@
 // Binomial variates: by inversion for small means, else by the BTPE algorithm. Both count the rarer outcome.
 #include <cstddef>
+#include <cstring>
 
 #include "common/approximation.hpp"
 #include "statistics/distributions/mass_ratios.hpp"
@@ -12,6 +13,8 @@ namespace qox::rng {
 namespace {
 
 constexpr double kSmallestRejectionMean = 30;
+// Float candidates stop being whole counts beyond 2^24 trials, and their tests lose accuracy well before;
+// beyond 2^17 trials the rejection runs in double precision.
 constexpr int kMostFloatTrials = 1 << 17;
 
 struct Trials {
@@ -173,34 +176,48 @@ class Btpe {
   T trials_, trials_plus_one_;
 };
 
-// The stamp is exact, so it also tells which form the set-up has.
+// The table's stamp is exact; the rejection set-up's is rounded to float, so that parameters that agree in
+// float share it. Either stamp can then equal the other's, and the form is kept beside them.
 struct BinomialChunk {
+  enum Form : int32_t { kNone, kTable, kRejection };
+  static constexpr size_t kFormAt = 524;  // in the room, past the end of either set-up
+
   double ntrial = kQuietNan<double>, p = kQuietNan<double>;
   union {
     std::byte room[528] = {};
     BinomialTable table;
     BtpeSetup<float> btpe;
   };
+
+  Form form() const {
+    Form form;
+    std::memcpy(&form, room + kFormAt, sizeof form);
+    return form;
+  }
+  void set_form(Form form) { std::memcpy(room + kFormAt, &form, sizeof form); }
 };
+static_assert(sizeof(BinomialTable) <= BinomialChunk::kFormAt &&
+              sizeof(BtpeSetup<float>) <= BinomialChunk::kFormAt);
 static_assert(sizeof(BinomialChunk) == 544 && offsetof(BinomialChunk, btpe.ratios) == 104);
 
 int count_rarer_outcome(RudStreamState* stream, int n, int32_t* r, int ntrial, double p) {
   auto* chunk = kept_setup<BinomialChunk>(stream, kBinomialChunk);
   if (!chunk) return QOX_RNG_ERROR_NO_MEMORY;
   const Trials trials = p < 0.5 ? Trials{ntrial, p, 1 - p} : Trials{ntrial, 1 - p, p};
-  const auto refresh = [&](auto& setup) {
-    if (chunk->ntrial == ntrial && chunk->p == p) return;
+  const auto refresh = [&](auto& setup, BinomialChunk::Form form, double stamp_ntrial, double stamp_p) {
+    if (chunk->form() == form && chunk->ntrial == stamp_ntrial && chunk->p == stamp_p) return;
     setup.build(trials);
-    chunk->ntrial = ntrial;
-    chunk->p = p;
+    chunk->ntrial = stamp_ntrial;
+    chunk->p = stamp_p;
+    chunk->set_form(form);
   };
 
   if (trials.mean() < kSmallestRejectionMean) {
-    refresh(chunk->table);
+    refresh(chunk->table, BinomialChunk::kTable, ntrial, p);
     return chunk->table.draw(stream, n, r, trials);
   }
   if (ntrial <= kMostFloatTrials) {
-    refresh(chunk->btpe);
+    refresh(chunk->btpe, BinomialChunk::kRejection, static_cast<float>(ntrial), static_cast<float>(p));
     return draw_by_rejection<float>(stream, n, r, Btpe(chunk->btpe, ntrial));
   }
   BtpeSetup<double> setup;

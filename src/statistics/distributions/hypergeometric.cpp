@@ -18,7 +18,11 @@ constexpr int kSmallestRejectionMode = 40;
 // on the rounding of terms near l ln l prevails and grows in proportion to l: 1e-10 at 3e4, 1e-8 at 3e6, 1e-5
 // at 2e9.
 constexpr int kLeastCancellingPopulation = 1 << 12;
+// Float candidates stop being whole counts beyond 2^24, and lose accuracy well before; beyond a mode of 2^21
+// the rejection runs in double precision.
 constexpr int kLargestFloatMode = 1 << 21;
+// Each draw of uniforms serves up to 2048 variates of the table or 1024 candidate pairs.
+constexpr int kUniformsPerDraw = 2048, kPairsPerDraw = 1024;
 
 // f(x) is proportional to 1 / (x! (marked - x)! (sample - x)! (rest + x)!), from 0 to `largest`.
 struct Urn {
@@ -79,8 +83,9 @@ struct HypergeometricTable {
 
   int draw(RudStreamState* stream, int n, int32_t* r) {
     const int entries = static_cast<int>(size);
-    return draw_by_inversion(stream, n, r, {sums(), entries, static_cast<int>(mode), entries - 1},
-                             [](double, int) { return 0.0; });
+    return draw_by_inversion<kUniformsPerDraw>(stream, n, r,
+                                               {sums(), entries, static_cast<int>(mode), entries - 1},
+                                               [](double, int) { return 0.0; });
   }
 };
 
@@ -162,8 +167,10 @@ class H2pe {
     Pairs<T> middle = batch.between(-kInfinity<T>, setup_.p1);
     Pairs<T> left = batch.in_tail(setup_.p1, setup_.p2), right = batch.in_tail(setup_.p2);
     update(middle.count, middle.u, [xl = setup_.xl](auto u) { return u + xl; });
-    shape_exponential_tail(left, setup_.p1, setup_.left_rate, setup_.xl, setup_.inverse_left_rate);
-    shape_exponential_tail(right, setup_.p2, setup_.right_rate, setup_.xr, -setup_.inverse_right_rate);
+    shape_exponential_tail(left, Side::kLeft, setup_.p1, setup_.left_rate, setup_.xl,
+                           setup_.inverse_left_rate);
+    shape_exponential_tail(right, Side::kRight, setup_.p2, setup_.right_rate, setup_.xr,
+                           setup_.inverse_right_rate);
 
     const auto in_support = [largest = f_.largest](auto x, auto) { return (x >= 0) & (x <= largest); };
     test(middle, candidates);
@@ -250,11 +257,12 @@ int draw_folded(RudStreamState* stream, int n, int32_t* r, Stamp stamp, const Ur
   }
   if (mode <= kLargestFloatMode) {
     const auto* setup = setup_for<H2peSetup<float>>(stream, stamp, urn);
-    return setup ? draw_by_rejection<float>(stream, n, r, H2pe(*setup, urn)) : QOX_RNG_ERROR_NO_MEMORY;
+    return setup ? draw_by_rejection<float, kPairsPerDraw>(stream, n, r, H2pe(*setup, urn))
+                 : QOX_RNG_ERROR_NO_MEMORY;
   }
   H2peSetup<double> setup;
   setup.build(urn);
-  return draw_by_rejection<double>(stream, n, r, H2pe(setup, urn));
+  return draw_by_rejection<double, kPairsPerDraw>(stream, n, r, H2pe(setup, urn));
 }
 
 int hypergeometric(RudStreamState* stream, int n, int32_t* r, int l, int s, int m) {

@@ -24,13 +24,14 @@ class Multinomial {
   // `room` is for 2 k numbers.
   Multinomial(int ntrial, int k, const double* p, double sum, double* room)
       : ntrial_(ntrial), k_(k), means_(room), sums_(room + k) {
+    // Where p sums above 1, means of p times the total would add up to more than ntrial for many trials, and
+    // nearly every row would be drawn again without end; there the means take the shares of p instead.
     const double total = expected_poisson_total(ntrial, k);
     double running = 0;
     for (int j = 0; j < k; ++j) {
-      const double share = p[j] / sum;
-      room[j] = share * total;
-      room[j + int64_t{k}] = running += share;
-      if (share > 0) {
+      room[j] = (sum > 1 ? p[j] / sum : p[j]) * total;
+      room[j + int64_t{k}] = running += p[j];
+      if (p[j] > 0) {
         first_possible_ = std::min(first_possible_, j);
         last_possible_ = j;
       }
@@ -45,7 +46,7 @@ class Multinomial {
     for (;;) {
       if (const int status = poisson_with_means(stream, k_, row, means_); status < 0) return status;
       const int64_t missing = ntrial_ - std::accumulate(row, row + k_, int64_t{0});
-      if (missing >= 0) return add_trials(stream, missing, row);
+      if (missing >= 0) return add_trials(stream, static_cast<int>(missing), row);
     }
   }
 
@@ -53,7 +54,9 @@ class Multinomial {
   // With so few trials a Poisson count for each category would be wasted.
   bool is_sparse() const { return ntrial_ <= 16 && k_ >= 16 * ntrial_; }
 
-  // The first category whose sum reaches u. The two ends also take what rounding leaves to neither.
+  // The first category whose sum reaches u above the sum before it. The first and the last category that can
+  // occur also take a uniform of 0 and one above the whole sum of p, which may fall short of 1: otherwise
+  // such a trial would be lost, and the row would count fewer than ntrial.
   int category_of(double u) const {
     int first = first_possible_;
     for (int choices = last_possible_ - first + 1; choices > 1; choices -= choices / 2)
@@ -61,14 +64,14 @@ class Multinomial {
     return first;
   }
 
-  int add_trials(RudStreamState* stream, int64_t trials, int32_t* row) const {
-    return in_blocks(trials, kBlock, [&](int64_t, int count) {
-      double uniforms[kBlock];
-      const int status = draw_uniform(stream, count, uniforms);
-      if (status < 0) return status;
-      for (int i = 0; i < count; ++i) ++row[category_of(uniforms[i])];
-      return status;
-    });
+  // The uniforms of all the trials come from one draw.
+  int add_trials(RudStreamState* stream, int trials, int32_t* row) const {
+    const Scratch<double> uniforms(std::max(trials, 1));
+    if (!uniforms) return QOX_RNG_ERROR_NO_MEMORY;
+    const int status = draw_uniform(stream, trials, uniforms.data());
+    if (status < 0) return status;
+    for (int i = 0; i < trials; ++i) ++row[category_of(uniforms.data()[i])];
+    return status;
   }
 
   int ntrial_, k_;

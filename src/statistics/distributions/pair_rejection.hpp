@@ -123,18 +123,22 @@ int append_accepted(int count, const T* candidates, Result* r) {
   return found;
 }
 
-// method.judge(batch, candidates) gives each pair of the batch a variate, or kRejected.
-template <class T, class Result>
+// method.judge(batch, candidates) gives each pair of the batch a variate, or kRejected. The uniforms of up to
+// kPairsPerDraw pairs come from one draw, and are judged kBatch pairs at a time.
+template <class T, int kPairsPerDraw = kBatch, class Result>
 int draw_by_rejection(RudStreamState* stream, int n, Result* r, const auto& method) {
   for (int done = 0; done < n;) {
-    const int count = std::min(n - done, kBatch);
-    T uniforms[2 * kBatch];
+    const int count = std::min(n - done, kPairsPerDraw);
+    T uniforms[2 * kPairsPerDraw];
     if (const int status = draw_uniform(stream, 2 * count, uniforms); status < 0) return status;
-    Pairs<T> batch;
-    batch.fill(count, uniforms);
-    T* candidates = uniforms;
-    method.judge(batch, candidates);
-    done += append_accepted(count, candidates, r + done);
+    for (int first = 0; first < count; first += kBatch) {
+      const int part = std::min(count - first, kBatch);
+      Pairs<T> batch;
+      batch.fill(part, uniforms + 2 * first);
+      T* candidates = uniforms + 2 * first;  // over the part's own uniforms, which the batch holds now
+      method.judge(batch, candidates);
+      done += append_accepted(part, candidates, r + done);
+    }
   }
   return QOX_RNG_OK;
 }
@@ -143,14 +147,19 @@ int draw_by_rejection(RudStreamState* stream, int n, Result* r, const auto& meth
 template <class T>
 inline constexpr VectorMath<T> kHatMath{by_precision<T>(VYX_SLOT_LA, VYX_SLOT_HA)};
 
-// Turns the pairs of a tail, whose u is scaled to the hat's area, into points (x, height). `stretch` is
-// 1 / rate for a left tail and -1 / rate for a right one.
+// Turns the pairs of a tail, whose u is scaled to the hat's area, into points (x, height): x is
+// start + ln v / rate on the left and start - ln v / rate on the right. The right tail subtracts rather than
+// adds a negated product, which a directed rounding would round the other way.
+enum class Side { kLeft, kRight };
 template <class T>
-void shape_exponential_tail(Pairs<T>& tail, T area_before, T rate, T start, T stretch) {
+void shape_exponential_tail(Pairs<T>& tail, Side side, T area_before, T rate, T start, T inverse_rate) {
   T ln_vs[kBatch];
   kHatMath<T>.ln(tail.count, tail.v, ln_vs);
   update(tail.count, tail.v, {tail.u}, [=](auto v, auto u) { return (u - area_before) * v * rate; });
-  tabulate(tail.count, tail.u, {ln_vs}, [=](auto ln_v) { return ln_v * stretch + start; });
+  if (side == Side::kLeft)
+    tabulate(tail.count, tail.u, {ln_vs}, [=](auto ln_v) { return ln_v * inverse_rate + start; });
+  else
+    tabulate(tail.count, tail.u, {ln_vs}, [=](auto ln_v) { return start - ln_v * inverse_rate; });
 }
 
 }  // namespace qox::rng

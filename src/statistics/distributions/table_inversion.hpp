@@ -79,14 +79,16 @@ class SearchGuide {
 };
 
 // A heavy tail can put variates of the same block millions of steps past the table; they share one walk.
+// Each block of up to kBlockSize variates takes its uniforms from one draw.
+template <int kBlockSize = kBlock>
 int draw_by_inversion(RudStreamState* stream, int n, int32_t* r, const CumulativeTable table,
                       auto next_mass) {
   const SearchGuide guide(table, n);
-  return in_blocks(n, kBlock, [&, table](int64_t first, int count) {
-    double uniforms[kBlock];
+  return in_blocks(n, kBlockSize, [&, table](int64_t first, int count) {
+    double uniforms[kBlockSize];
     const int status = draw_uniform(stream, count, uniforms);
     if (status < 0) return status;
-    int16_t past_table[kBlock];
+    int16_t past_table[kBlockSize];
     int past_count = 0;
     for (int i = 0; i < count; ++i) {
       const double u = uniforms[i];

@@ -34,8 +34,8 @@ Pairs<T> parallelogram_points(const auto& hat, Pairs<T>& pairs, auto distance) {
 
 template <class T>
 void shape_tails(const auto& hat, Pairs<T>& left, Pairs<T>& right) {
-  shape_exponential_tail(left, hat.p2, hat.left_rate, hat.xl, hat.inverse_left_rate);
-  shape_exponential_tail(right, hat.p3, hat.right_rate, hat.xr, -hat.inverse_right_rate);
+  shape_exponential_tail(left, Side::kLeft, hat.p2, hat.left_rate, hat.xl, hat.inverse_left_rate);
+  shape_exponential_tail(right, Side::kRight, hat.p3, hat.right_rate, hat.xr, hat.inverse_right_rate);
 }
 
 }  // namespace qox::rng

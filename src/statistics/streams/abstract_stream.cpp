@@ -196,7 +196,10 @@ struct AbstractStream {
       r += taken;
       int minimum = std::min(n, maximum);
       unread = callback(&header, &size, buffer, &minimum, &maximum, &write_index);
-      if (size > capacity || maximum < 1 || maximum > size || unread < 0 || unread > maximum)
+      // Besides a count beyond its maximum, a callback may leave a size larger than the buffer, which the
+      // ring would then read past, or a maximum larger than the size, which would count more numbers unread
+      // than the buffer holds and invite the next refill to write past it.
+      if (size > capacity || maximum > size || unread < 0 || unread > maximum)
         return QOX_RNG_ERROR_BAD_REFILL;
       if (unread == 0) return QOX_RNG_ERROR_EMPTY_REFILL;
       write_index = static_cast<int>((int64_t{write_index} + unread) % size);
@@ -212,9 +215,11 @@ struct AbstractStream {
 template <class T>
 int new_abstract_stream(RudStreamState** stream, RudBrngId id, int n, T* buffer,
                         RudAbstractStreamCallback callback, auto... bounds) {
-  if (n <= 0 || !buffer || !callback) return QOX_RNG_ERROR_BAD_ARGUMENT;
+  // A negative size is taken: no count can then lie between 0 and the maximum, so every refill fails. A NaN
+  // end passes too, and gives NaNs.
+  if (n == 0 || !buffer || !callback) return QOX_RNG_ERROR_BAD_ARGUMENT;
   if constexpr (Real<T>)
-    if (!(... < bounds)) return QOX_RNG_ERROR_BAD_ARGUMENT;
+    if ((... >= bounds)) return QOX_RNG_ERROR_BAD_ARGUMENT;
   const void* addresses[] = {&n, buffer, &bounds..., reinterpret_cast<void*>(callback)};
   constexpr int kWordsPerAddress = 2;
   return create_stream(stream, id, kWordsPerAddress * std::size(addresses), addresses);

@@ -40,7 +40,13 @@ struct CounterBased {
   // The period is 2^130 words, so only the low 130 bits of the count matter.
   int skip_long(LongCount count) {
     if (const int status = Cipher::status(); status < 0) return status;
-    advance(Cipher(key), Counter{count[2]} << 126 | Counter{count[1]} << 62 | count[0] >> 2, count[0] % 4);
+    const Counter blocks = Counter{count[2]} << 126 | Counter{count[1]} << 62 | count[0] >> 2;
+    const uint32_t odd_words = count[0] % 4;
+    // A cipher that keeps the next block ready computes it afresh for any count beyond the buffered words,
+    // even one that whole periods bring back within them.
+    const bool whole_count_short = Cipher::kMostBuffered < 4 || (count[1] == 0 && count[2] == 0);
+    advance(Cipher(key), blocks, odd_words,
+            whole_count_short && blocks <= 1 && 4 * blocks + odd_words <= buffered);
     return QOX_RNG_OK;
   }
 
@@ -51,7 +57,7 @@ struct CounterBased {
     const Cipher cipher(key);
     out.put_array(buffer + 4 - buffered, from_buffer);
     put_blocks(cipher, fresh / 4, out);
-    advance(cipher, n / 4, n % 4);
+    advance(cipher, n / 4, n % 4, n <= static_cast<int>(buffered));
     if (fresh % 4 != 0) out.put(load(buffer), fresh % 4);
     return QOX_RNG_OK;
   }
@@ -94,9 +100,9 @@ struct CounterBased {
     }
   }
 
-  // Passes over 4 * blocks + odd_words words.
-  void advance(const Cipher& cipher, Counter blocks, uint32_t odd_words) {
-    if (blocks <= 1 && 4 * blocks + odd_words <= buffered) {
+  // Passes over 4 * blocks + odd_words words, which the buffered ones cover if `covered`.
+  void advance(const Cipher& cipher, Counter blocks, uint32_t odd_words, bool covered) {
+    if (covered) {
       buffered -= 4 * static_cast<uint32_t>(blocks) + odd_words;
       return;
     }

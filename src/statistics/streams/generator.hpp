@@ -114,6 +114,8 @@ template <class Generator, class T>
 int uniform_numbers(Generator& generator, int n, T* r, T a, T b) {
   if constexpr (requires { generator.uniform(n, r, a, b); })
     return generator.uniform(n, r, a, b);
+  else if constexpr (requires { Generator::rule(a, b).choose([](auto) { return 0; }); })
+    return Generator::rule(a, b).choose([&](auto rule) { return generator.generate(n, Output(r, rule)); });
   else
     return generator.generate(n, Output(r, Generator::rule(a, b)));
 }

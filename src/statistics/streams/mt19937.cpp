@@ -1,4 +1,6 @@
 // MT19937, the Mersenne Twister of period 2^19937 - 1.
+#include <algorithm>
+
 #include "statistics/streams/generated/characteristic_polynomials.hpp"
 #include "statistics/streams/mersenne_twister.hpp"
 #include "statistics/streams/state_checks.hpp"
@@ -12,6 +14,7 @@ constexpr Twister<kWords, 397, 31, 11> kTwister{0x9908B0DF, 0x9D2C5680, 0xEFC600
 
 // Up to here, generating the words is cheaper than the jump.
 constexpr uint64_t kLongestDiscard = (1 << 21) - 1;
+constexpr int kDiscardPiece = 2048;
 
 struct Mt19937 {
   RudStreamState header;
@@ -39,8 +42,16 @@ struct Mt19937 {
     return scaled_from_lower_end(a, b);
   }
 
+  // A discard runs in pieces of at most 2048 words, each longer than a block leaving the newest 624, and ends
+  // with what is left below 625 taken from the block in hand: the state that it leaves is the one a saved
+  // stream carries.
   int skip(uint64_t count) {
-    if (count <= kLongestDiscard) return generate(static_cast<int>(count), NoOutput{});
+    if (count <= kLongestDiscard) {
+      int left = static_cast<int>(count);
+      for (; left > kWords; left -= std::min(left, kDiscardPiece))
+        generate(std::min(left, kDiscardPiece), NoOutput{});
+      return generate(left, NoOutput{});
+    }
     return skip_by_polynomial(*this, count, __rud_SkipAheadSWin, _rud_mt19937_poly);
   }
 

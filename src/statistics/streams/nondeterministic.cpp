@@ -1,4 +1,7 @@
 // Numbers straight from the processor's RDRAND instruction.
+#include <algorithm>
+#include <bit>
+
 #include "statistics/streams/cpu_features.hpp"
 #include "statistics/streams/generator.hpp"
 #include "statistics/streams/uniform_output.hpp"
@@ -7,6 +10,18 @@ namespace qox::rng {
 namespace {
 
 constexpr uint32_t kDefaultAttempts = 10;
+
+// The value rounded to double to nearest, ties to even, whatever the rounding mode: its leading 53 bits are
+// rounded as an integer, which then converts exactly, as does its scaling by a power of 2.
+double to_double_nearest(uint64_t value) {
+  constexpr int kSignificandBits = 53;
+  const int dropped = std::max(static_cast<int>(std::bit_width(value)) - kSignificandBits, 0);
+  if (dropped == 0) return static_cast<double>(value);
+  const uint64_t half = uint64_t{1} << (dropped - 1), rest = value & (2 * half - 1);
+  uint64_t leading = value >> dropped;
+  if (rest > half || (rest == half && (leading & 1) != 0)) ++leading;
+  return static_cast<double>(leading) * static_cast<double>(uint64_t{1} << dropped);
+}
 
 struct Nondeterministic {
   RudStreamState header;
@@ -44,12 +59,14 @@ struct Nondeterministic {
   int words(int n, uint32_t* r) const { return generate(n, raw_output(r)); }
 
   int uniform(int n, float* r, float a, float b) const {
-    return generate(n, Output(r, scaled_from_lower_end(a, b)));
+    const auto [scale, offset] = scaled_from_lower_end(a, b);
+    const WordsToNearest<float, float, uint32_t> rule{{scale, offset}};
+    return rule.choose([&](auto chosen) { return generate(n, Output(r, chosen)); });
   }
 
   int uniform(int n, double* r, double a, double b) const {
     const double scale = (b - a) * 0x1p-64;
-    return draw<uint64_t>(n, [&](uint64_t value) { *r++ = static_cast<double>(value) * scale + a; });
+    return draw<uint64_t>(n, [&](uint64_t value) { *r++ = to_double_nearest(value) * scale + a; });
   }
 };
 

@@ -11,6 +11,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "common/fp_environment.hpp"
 #include "common/simd_words.hpp"
 
 namespace qox::rng {
@@ -20,8 +21,9 @@ struct RawWords {
   void write(uint32_t* r, U32x4 words) const { store(r, words); }
 };
 
-// word * scale + offset, computed in Work and then rounded to T. The word is read as a Word.
-template <class T, class Work, class Word>
+// word * scale + offset, computed in Work and then rounded to T. The word is read as a Word. In float work a
+// word rounds in the caller's rounding mode, or to nearest under any mode if kWordsToNearest.
+template <class T, class Work, class Word, bool kWordsToNearest = false>
 struct Scaled {
   using Result = T;
   Work scale, offset;
@@ -29,7 +31,7 @@ struct Scaled {
   void write(T* r, U32x4 words) const {
     const auto k = std::bit_cast<Vec<Word>>(words);
     if constexpr (std::is_same_v<Work, float>) {
-      store(r, to_float(k) * scale + offset);
+      store(r, (kWordsToNearest ? to_float_nearest(k) : to_float(k)) * scale + offset);
     } else {
       const auto [low, high] = to_doubles(k);
       if constexpr (std::is_same_v<T, float>) {
@@ -52,6 +54,21 @@ struct Scaled {
   }
 };
 
+// A rule whose words round to float to nearest whatever the caller's rounding mode. Under rounding to nearest
+// the plain conversion does so already, and a request takes that; the choice is made once per request.
+template <class T, class Work, class Word>
+struct WordsToNearest {
+  Scaled<T, Work, Word, true> rule;
+
+  auto at(auto... words) const { return rule.at(words...); }
+
+  // `use` called with the rule that serves a request in the present rounding mode.
+  decltype(auto) choose(auto use) const {
+    if ((mxcsr::read() & mxcsr::kRounding) == 0) return use(Scaled<T, Work, Word>{rule.scale, rule.offset});
+    return use(rule);
+  }
+};
+
 inline constexpr double kWordUnit = 0x1p-32;
 
 // a + word * unit * (b - a), all in double.
@@ -66,11 +83,12 @@ Scaled<T, T, uint32_t> scaled_from_lower_end(T a, T b) {
   return {(b - a) * T{kWordUnit}, a};
 }
 
-// The midpoint plus the signed word times 2^-32 (b - a), in T. The two constants are formed in Setup.
+// The midpoint plus the signed word times 2^-32 (b - a), in T. The two constants are formed in Setup. Float
+// words round to nearest whatever the caller's rounding mode.
 template <class Setup, class T>
-Scaled<T, T, int32_t> scaled_from_midpoint(T a, T b) {
+WordsToNearest<T, T, int32_t> scaled_from_midpoint(T a, T b) {
   const Setup low = a, high = b;
-  return {static_cast<T>((high - low) * Setup{kWordUnit}), static_cast<T>((low + high) * Setup{0.5})};
+  return {{static_cast<T>((high - low) * Setup{kWordUnit}), static_cast<T>((low + high) * Setup{0.5})}};
 }
 
 // Pass it by value, so that it can live in registers.

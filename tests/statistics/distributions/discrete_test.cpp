@@ -245,11 +245,51 @@ TEST(Rejection, KeepsTheNegativeBinomialHatInFloatWhileItsVariatesStayBelow2To23
   }
 }
 
+// Records how many numbers each request still needs, and serves numbers of a fixed sequence in [0, 1).
+std::vector<int> requests;
+template <class T>
+int record_request(RudStreamState*, int* size, void* buffer, int* minimum, int* maximum, int* index) {
+  requests.push_back(*minimum);
+  for (int i = 0; i < *maximum; ++i)
+    static_cast<T*>(buffer)[(*index + i) % *size] = T((i * 37 % 1000) + 0.5) / 1000;
+  return *maximum;
+}
+
+// The hypergeometric variates draw the uniforms of up to 2048 table variates, or of up to 1024 candidate
+// pairs, at once.
+TEST(Hypergeometric, DrawsUpTo2048UniformsAtOnce) {
+  const struct { int n, l, s, m; } cases[] = {{3000, 100, 30, 40}, {1500, 10000, 3000, 4000}};
+  for (const auto& [n, l, s, m] : cases) {
+    requests.clear();
+    std::vector<double> doubles(4096);
+    std::vector<float> floats(4096);
+    Stream stream;
+    ASSERT_EQ(
+        l == 100
+            ? __ruddNewAbstractStream(stream.handle(), 4096, doubles.data(), 0, 1, record_request<double>)
+            : __rudsNewAbstractStream(stream.handle(), 4096, floats.data(), 0, 1, record_request<float>),
+        0);
+    sample(_rudiRngHypergeometric, 0, stream, n, l, s, m);
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0], 2048) << l;
+  }
+}
+
+// A right tail's candidate is xr - ln v / rate. Under rounding down that can differ by one from adding the
+// negated product; this stream reaches such a candidate.
+TEST(Rejection, RightTailsSubtractTheirLogarithmsUnderAnyRounding) {
+  Stream stream(QOX_BRNG_PHILOX4X32X10, {1452033498});
+  std::fesetround(FE_DOWNWARD);
+  const Counts r = sample(_rudiRngBinomial, 0, stream, 3683, 109396, 0x1.ac304ee4p-2);
+  std::fesetround(FE_TONEAREST);
+  EXPECT_EQ(r[2605], 46146);
+}
+
 TEST(SetUps, KeepTheirStoredLayouts) {
   Stream stream = twister();
   sample(_rudiRngBinomial, 0, stream, 0, 100, 0.4);
   EXPECT_EQ(stream->chunks->size, 544u);
-  EXPECT_EQ(stored<double>(stream, 8), 0.4);
+  EXPECT_EQ(stored<double>(stream, 8), double{0.4f});  // the rejection set-up's stamp is rounded to float
   EXPECT_EQ(stored<float>(stream, 56), 40.5f);
   EXPECT_FLOAT_EQ(stored<float>(stream, 232), 60.0 / 41 * 0.4 / 0.6);
 

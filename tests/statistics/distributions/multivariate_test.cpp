@@ -125,6 +125,17 @@ TEST(Multinomial, EndsOfTheUnitIntervalGoToPossibleCategories) {
   EXPECT_EQ(row[12], 1);
 }
 
+// The probabilities are taken as given, not scaled to a sum of 1: a uniform just above the first one goes to
+// the second category, though the first's share of their sum would reach it.
+TEST(Multinomial, TakesTheProbabilitiesAsGiven) {
+  Probabilities p(32);
+  p[0] = 0.5;
+  p[1] = 0.4995;
+  const auto row = multinomial_rows(ScriptedStream(script_of({0.5002})), 1, 1, p);
+  EXPECT_EQ(row[0], 0);
+  EXPECT_EQ(row[1], 1);
+}
+
 TEST(Multinomial, ReportsBadProbabilitiesAndFailures) {
   int32_t r[2] = {9, 9};
   Stream stream = twister();

@@ -88,7 +88,7 @@ TEST_F(AbstractStream, SurvivesABadCallback) {
   const struct {
     int size, maximum, count, status;
   } cases[] = {{4, 4, 0, -1121}, {4, 4, -1, -1120}, {4, 4, 5, -1120}, {0, 0, 1, -1120},
-               {5, 4, 1, -1120}, {3, 4, 1, -1120},  {4, 0, 0, -1120}};
+               {5, 4, 1, -1120}, {3, 4, 1, -1120},  {4, 0, 0, -1121}};
   for (const auto& bad : cases) {
     source.misbehave = [&](int& size, int& maximum) {
       size = bad.size;
@@ -172,11 +172,29 @@ TEST_F(AbstractStream, CreationChecksItsArguments) {
   const auto create = [](int n, double* values, double a, RudAbstractStreamCallback callback) {
     return __ruddNewAbstractStream(Stream().handle(), n, values, a, 1, callback);
   };
-  for (const int n : {0, -1}) EXPECT_EQ(create(n, data, 0, refill<double>), -3);
-  for (const double a : {1.0, std::nan("")}) EXPECT_EQ(create(1, data, a, refill<double>), -3);
+  EXPECT_EQ(create(0, data, 0, refill<double>), -3);
+  EXPECT_EQ(create(1, data, 1, refill<double>), -3);
   EXPECT_EQ(create(1, nullptr, 0, refill<double>), -3);
   EXPECT_EQ(create(1, data, 0, nullptr), -3);
   fail_each_allocation(-4, [&] { return create(1, data, 0, refill<double>); });
+}
+
+// A negative size is taken, and then every refill fails, as no count lies between 0 and the maximum; a NaN
+// end is taken, and gives NaNs.
+TEST_F(AbstractStream, TakesANegativeSizeAndANaNEnd) {
+  uint32_t words[1];
+  ASSERT_EQ(__rudiNewAbstractStream(stream.handle(), -2, words, refill<uint32_t>), 0);
+  for (const int count : {1, 0}) {
+    source.misbehave = [=](int&, int&) { return count; };
+    EXPECT_EQ(__rudiBRngiAbstract(stream, 1, words), -1120);
+  }
+  EXPECT_EQ(__rudiBRngiAbstract(stream, 0, words), 0);
+
+  double doubles[4];
+  Stream of_doubles;
+  source = {};
+  ASSERT_EQ(__ruddNewAbstractStream(of_doubles.handle(), 4, doubles, std::nan(""), 1, refill<double>), 0);
+  for (const double x : of_doubles.uniform(3, 5.0, 7.0)) EXPECT_TRUE(std::isnan(x));
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 // What holds for all pseudo-random generators, driven by one table.
+#include <algorithm>
+#include <bit>
+#include <cfenv>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "support/core_faults.hpp"
 #include "support/streams.hpp"
@@ -224,6 +229,85 @@ TEST(Periods, SkippingOneChangesNothing) {
     Stream unmoved(stream);
     period.size() == 1 ? stream.skip(period[0]) : stream.skip_long(period);
     EXPECT_EQ(stream.words(9), unmoved.words(9)) << std::hex << id;
+  }
+}
+
+// Short skips discard in pieces of up to 2048 words, each longer than a block keeping the newest 624 words,
+// and take the rest from the block in hand; a saved stream carries the state that this leaves.
+TEST(Mt19937, SkipsLeaveTheStateOfADiscardInPieces) {
+  for (const int drawn : {0, 3, 624}) {
+    for (const int count : {624, 625, 2048, 2330, 2672, 2673, 4096, 5000, 2097151}) {
+      Stream skipping(QOX_BRNG_MT19937, kSeed), discarding(QOX_BRNG_MT19937, kSeed);
+      skipping.words(drawn);
+      discarding.words(drawn);
+      skipping.skip(count);
+      int left = count;
+      for (; left > 624; left -= std::min(left, 2048)) discarding.words(std::min(left, 2048));
+      discarding.words(left);
+      EXPECT_EQ(skipping.state(), discarding.state()) << drawn << " drawn, " << count << " skipped";
+    }
+  }
+}
+
+// Only a count that the buffered words cover leaves the buffer alone. One that whole periods bring back to
+// the end of the buffered words lands on the next block, computed and wholly pending, as a call that drew up
+// to there would leave it. The second stream starts one block earlier.
+TEST(Ars5, LongSkipsOfWholePeriodsComputeTheNextBlock) {
+  if (!__rudCPUisAES()) GTEST_SKIP();
+  const struct {
+    int drawn;
+    uint64_t buffered;
+    int drawn_from_earlier;
+  } cases[] = {{0, 0, 4}, {2, 2, 8}, {4, 4, 12}};
+  for (const auto& [drawn, buffered, drawn_from_earlier] : cases) {
+    Stream skipping(QOX_BRNG_ARS5, kSeed), earlier(QOX_BRNG_ARS5, {2024, 0xCAFEF00D, 3, 4, 4});
+    skipping.words(drawn);
+    skipping.skip_long({buffered, 0, 4});
+    earlier.words(drawn_from_earlier);
+    EXPECT_EQ(skipping.state(), earlier.state()) << drawn << " drawn";
+  }
+}
+
+// A signed word rounded to float to nearest, ties to even, by integer arithmetic, so under any rounding mode.
+float nearest_float(int32_t word) {
+  const uint32_t size = word < 0 ? 0u - static_cast<uint32_t>(word) : static_cast<uint32_t>(word);
+  const int dropped = std::max(static_cast<int>(std::bit_width(size)) - 24, 0);
+  uint32_t kept = size >> dropped;
+  if (dropped > 0) {
+    const uint32_t rest = size - (kept << dropped), half = 1u << (dropped - 1);
+    if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
+  }
+  const float magnitude = std::ldexp(static_cast<float>(kept), dropped);
+  return word < 0 ? -magnitude : magnitude;
+}
+
+// These generators round each word to float to nearest under every rounding mode; the scaling that follows
+// rounds as the caller asks.
+TEST(FloatWords, RoundToNearestUnderEveryMode) {
+  const struct {
+    int id;
+    bool scales_in_double;
+  } cases[] = {{QOX_BRNG_SFMT19937, true}, {QOX_BRNG_ARS5, false}, {QOX_BRNG_PHILOX4X32X10, false}};
+  constexpr int kCount = 1000;
+  for (const auto& [id, scales_in_double] : cases) {
+    if (id == QOX_BRNG_ARS5 && !__rudCPUisAES()) continue;
+    for (const int rounding : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+      Stream stream(id, kSeed);
+      const Words words = Stream(stream).words(kCount);
+      volatile float a = -0.3f, b = 1234.567f;
+      std::vector<float> expected(kCount);
+      std::fesetround(rounding);
+      const std::vector<float> drawn = stream.uniform(kCount, float{a}, float{b});
+      const float scale =
+          scales_in_double ? static_cast<float>((double{b} - a) * 0x1p-32) : (b - a) * 0x1p-32f;
+      const float midpoint = scales_in_double ? static_cast<float>((double{a} + b) * 0.5) : (a + b) * 0.5f;
+      for (int i = 0; i < kCount; ++i) {
+        volatile float number = nearest_float(static_cast<int32_t>(words[i])) * scale + midpoint;
+        expected[i] = std::clamp(float{number}, float{a}, float{b});
+      }
+      std::fesetround(FE_TONEAREST);
+      EXPECT_EQ(drawn, expected) << std::hex << id << " under rounding " << rounding;
+    }
   }
 }
 
