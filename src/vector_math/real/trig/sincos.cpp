@@ -86,6 +86,7 @@ using namespace qox::vm;
 QOX_VYX_FUNCTION(s, SinCos, TWO_RESULTS, (H8, LA, 10.188, WholeBlocksOf<FloatSinCosLow, 4>),
                  (EX, HA, 15.948, WholeBlocksOf<FloatSinCosHigh, 4>),
                  (H8, EP, 9.192, WholeBlocksOf<FloatSinCosEnhanced, 4>))
-QOX_VYX_FUNCTION(d, SinCos, TWO_RESULTS, (H8, LA, 26.767, WholeBlocksOf<DoubleSinCosLow, 4>),
-                 (H8, HA, 32.735, WholeBlocksOf<DoubleSinCosHigh, 4>),
+// A group of huge arguments skips the first pass, which would only raise flags for them, and runs faster.
+QOX_VYX_FUNCTION(d, SinCos, TWO_RESULTS, (H8, LA, 26.767, WholeBlocksOf<DoubleSinCosLow, 4, true>),
+                 (H8, HA, 32.735, WholeBlocksOf<DoubleSinCosHigh, 4, true>),
                  (H8, EP, 19.446, WholeBlocksOf<DoubleSinCosEnhanced, 4>))
