@@ -1,6 +1,7 @@
 // How the trigonometric kernels route a block: every lane takes the first pass, every lane of a block with
 // one large argument takes the second, and the block's results reach r only after its reports. No result
 // depends on this; the flags raised on the way and what a callback finds in r do.
+#include <array>
 #include <cfenv>
 #include <cmath>
 #include <string>
@@ -71,21 +72,23 @@ std::vector<Kernel<double>> double_kernels() {
 
 // The tangent and the pair, whose blocks take the same two passes. In float the tangent's third slot holds
 // its low-accuracy kernels.
-std::vector<Kernel<float>> float_tangent_and_pair_kernels() {
-  const auto functions = {std::tuple{"sTan", qox_vyx_kernel_sTan_ttab, qox_vyx_kernel_sTanI_ttab}};
-  auto all = kernels_of<float>(functions, {{16, 16}, {16, 16}, {16, 16}});
-  for (auto& kernel :
-       pair_kernels_of<float>("sSinCos", qox_vyx_kernel_sSinCos_ttab, qox_vyx_kernel_sSinCosI_ttab, 16))
-    all.push_back(kernel);
+template <class T>
+std::vector<Kernel<T>> tangent_and_pair_kernels(auto tangent, const int (&blocks)[VYX_SLOTS][2], auto pair,
+                                                int pair_block) {
+  auto all = kernels_of<T>(std::array{tangent}, blocks);
+  const auto& [name, contiguous, strided] = pair;
+  for (auto& kernel : pair_kernels_of<T>(name, contiguous, strided, pair_block)) all.push_back(kernel);
   return all;
 }
+std::vector<Kernel<float>> float_tangent_and_pair_kernels() {
+  return tangent_and_pair_kernels<float>(
+      std::tuple{"sTan", qox_vyx_kernel_sTan_ttab, qox_vyx_kernel_sTanI_ttab}, {{16, 16}, {16, 16}, {16, 16}},
+      std::tuple{"sSinCos", qox_vyx_kernel_sSinCos_ttab, qox_vyx_kernel_sSinCosI_ttab}, 16);
+}
 std::vector<Kernel<double>> double_tangent_and_pair_kernels() {
-  const auto functions = {std::tuple{"dTan", qox_vyx_kernel_dTan_ttab, qox_vyx_kernel_dTanI_ttab}};
-  auto all = kernels_of<double>(functions, {{8, 8}, {4, 4}, {8, 8}});
-  for (auto& kernel :
-       pair_kernels_of<double>("dSinCos", qox_vyx_kernel_dSinCos_ttab, qox_vyx_kernel_dSinCosI_ttab, 8))
-    all.push_back(kernel);
-  return all;
+  return tangent_and_pair_kernels<double>(
+      std::tuple{"dTan", qox_vyx_kernel_dTan_ttab, qox_vyx_kernel_dTanI_ttab}, {{8, 8}, {4, 4}, {8, 8}},
+      std::tuple{"dSinCos", qox_vyx_kernel_dSinCos_ttab, qox_vyx_kernel_dSinCosI_ttab}, 8);
 }
 
 // With arguments at stride 3 and results at stride 2, so that the strided kernels run their own frame.
