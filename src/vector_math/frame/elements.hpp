@@ -148,6 +148,7 @@ template <class Array>
 struct BothArrays {
   Array first, second;
 
+  auto get(int64_t i) const { return Both{first.get(i), second.get(i)}; }
   void set(int64_t i, auto both) const {
     first.set(i, both.first);
     second.set(i, both.second);

@@ -34,6 +34,8 @@
 //                        `large` the second in every lane too, and writes its results only after its
 //                        reports, but for each reported element's own. A strided tail goes element by
 //                        element. This changes no result, only the flags raised and what a callback sees.
+//   kSkipsLargeGroups    With kPassesWholeBlocks: a group whose lanes are all large skips the first pass,
+//                        which changes only the flags raised.
 //   flush_denormals      A bool that is set to what the mode asks for.
 //   takes_over(n, r, a...)  Does the whole call in another way and returns true, or declines. It gets
 //                        `Strided` views, before the environment is set.
@@ -90,6 +92,8 @@ template <class Algorithm>
 concept RepeatsInTail = Algorithm::kRepeatsInTail;
 template <class Algorithm>
 concept PassesWholeBlocks = Algorithm::kPassesWholeBlocks;
+template <class Algorithm>
+concept SkipsLargeGroups = Algorithm::kSkipsLargeGroups;
 
 // The name that a function reports under, for each layout.
 struct Names {
@@ -263,8 +267,14 @@ inline void pass_whole_block(const Algorithm& algorithm, const Call& call, int64
     const int lanes = std::min(kGroup, count - g * kGroup);
     x[g] = lanes == kGroup ? a.load_group(i + g * kGroup)
                            : load_partial_group(as_strided(a), i + g * kGroup, lanes, call.fills_tail);
-    results[g] = algorithm.lanes(x[g]);
-    if constexpr (requires { algorithm.large(x[g]); }) any_large = any_large || any(algorithm.large(x[g]));
+    if constexpr (SkipsLargeGroups<Algorithm>) {
+      const auto large = algorithm.large(x[g]);
+      any_large = any_large || any(large);
+      if (!all(large)) results[g] = algorithm.lanes(x[g]);
+    } else {
+      results[g] = algorithm.lanes(x[g]);
+      if constexpr (requires { algorithm.large(x[g]); }) any_large = any_large || any(algorithm.large(x[g]));
+    }
   }
   unsigned any_special = 0;
   std::array<unsigned, kGroups> special{};

@@ -61,7 +61,6 @@ struct FloatSinCosEnhanced : PairWithTable<float, kFloatPolynomialBound> {
 };
 
 struct DoubleSinCosHigh : PairWithTable<double, kModerateAngleBound> {
-  static constexpr int kGroupsPerBlock = 2;  // more would spill registers
   static Both<F64x2> lanes(F64x2 x) { return table_pair(x, reduce_moderate(magnitude(x))); }
 };
 
@@ -84,7 +83,10 @@ struct DoubleSinCosEnhanced {
 
 using namespace qox::vm;
 
-QOX_VYX_FUNCTION(s, SinCos, TWO_RESULTS, (H8, LA, 10.188, FloatSinCosLow), (EX, HA, 15.948, FloatSinCosHigh),
-                 (H8, EP, 9.192, FloatSinCosEnhanced))
-QOX_VYX_FUNCTION(d, SinCos, TWO_RESULTS, (H8, LA, 26.767, DoubleSinCosLow),
-                 (H8, HA, 32.735, DoubleSinCosHigh), (H8, EP, 19.446, DoubleSinCosEnhanced))
+QOX_VYX_FUNCTION(s, SinCos, TWO_RESULTS, (H8, LA, 10.188, WholeBlocksOf<FloatSinCosLow, 4>),
+                 (EX, HA, 15.948, WholeBlocksOf<FloatSinCosHigh, 4>),
+                 (H8, EP, 9.192, WholeBlocksOf<FloatSinCosEnhanced, 4>))
+// A group of huge arguments skips the first pass, which would only raise flags for them, and runs faster.
+QOX_VYX_FUNCTION(d, SinCos, TWO_RESULTS, (H8, LA, 26.767, WholeBlocksOf<DoubleSinCosLow, 4, true>),
+                 (H8, HA, 32.735, WholeBlocksOf<DoubleSinCosHigh, 4, true>),
+                 (H8, EP, 19.446, WholeBlocksOf<DoubleSinCosEnhanced, 4>))

@@ -127,6 +127,8 @@ using DoubleTanEnhanced = DoubleTanRational<DoubleEnhancedScheme>;
 
 using namespace qox::vm;
 
-QOX_VYX_FUNCTION(s, Tan, UNARY, (H8, LA, 7.261, FloatTanLow), (EX, HA, 12.018, FloatTanHigh))
-QOX_VYX_FUNCTION(d, Tan, UNARY, (H8, LA, 16.098, DoubleTanLow), (H8, HA, 42.84, DoubleTanHigh),
-                 (H8, EP, 14.27, DoubleTanEnhanced))
+QOX_VYX_FUNCTION(s, Tan, UNARY, (H8, LA, 7.261, WholeBlocksOf<FloatTanLow, 4>),
+                 (EX, HA, 12.018, WholeBlocksOf<FloatTanHigh, 4>))
+QOX_VYX_FUNCTION(d, Tan, UNARY, (H8, LA, 16.098, WholeBlocksOf<DoubleTanLow, 4>),
+                 (H8, HA, 42.84, WholeBlocksOf<DoubleTanHigh, 2>),
+                 (H8, EP, 14.27, WholeBlocksOf<DoubleTanEnhanced, 4>))

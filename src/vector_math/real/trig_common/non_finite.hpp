@@ -35,10 +35,12 @@ struct VectorPassBeyond {
   static Outcome<T> rare(T x) { return non_finite_angle(x); }
 };
 
-// An algorithm whose blocks of `groups` groups take each pass as one (the driver's kPassesWholeBlocks).
-template <class Algorithm, int groups>
+// An algorithm whose blocks of `groups` groups take each pass as one (the driver's kPassesWholeBlocks). With
+// `skips_large_groups`, a group whose lanes all take the second pass skips the first (kSkipsLargeGroups).
+template <class Algorithm, int groups, bool skips_large_groups = false>
 struct WholeBlocksOf : Algorithm {
   static constexpr bool kPassesWholeBlocks = true;
+  static constexpr bool kSkipsLargeGroups = skips_large_groups;
   static constexpr int kGroupsPerBlock = groups;
 };
 
