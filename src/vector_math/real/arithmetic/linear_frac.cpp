@@ -14,10 +14,17 @@ struct Line {
   auto operator()(auto x) const { return x * scale + shift; }
 };
 
-// numerator/denominator, with the lanes marked that need a true division.
+// numerator/denominator, with the lanes marked that need a true division: there the reciprocal would be a
+// NaN, a zero or an infinity, or would lose most of its bits.
 template <Simd V>
-Marked<V, Mask<V>> approximate_quotient(auto numerator, V denominator) {
-  return {numerator * refined_reciprocal(denominator), outside_reciprocal_range(denominator)};
+Marked<V, Mask<V>> approximate_quotient(auto numerator, V denominator, bool flush_denormals) {
+  Mask<V> outside;
+  if constexpr (std::is_same_v<V, F32x4>) {
+    outside = outside_refined_range(denominator, flush_denormals);
+  } else {
+    outside = outside_reciprocal_range(denominator);
+  }
+  return {numerator * refined_reciprocal(denominator), outside};
 }
 
 // The general case, which is all that the strided kernels know.
@@ -26,8 +33,11 @@ struct LineOverLine {
   static constexpr Environment kEnvironment = {by_precision<T>(Style::kModeDriven, Style::kFixed)};
 
   Line<T> numerator, denominator;
+  bool flush_denormals = false;
 
-  auto lanes(Vec<T> a, Vec<T> b) const { return approximate_quotient(numerator(a), denominator(b)); }
+  auto lanes(Vec<T> a, Vec<T> b) const {
+    return approximate_quotient(numerator(a), denominator(b), flush_denormals);
+  }
   T rare(T a, T b) const { return numerator(a) / denominator(b); }
 };
 
@@ -35,8 +45,9 @@ template <class T>
 struct ConstantOverLine {
   T numerator;
   Line<T> denominator;
+  bool flush_denormals = false;
 
-  auto lanes(Vec<T> b) const { return approximate_quotient(numerator, denominator(b)); }
+  auto lanes(Vec<T> b) const { return approximate_quotient(numerator, denominator(b), flush_denormals); }
   T rare(T b) const { return numerator / denominator(b); }
 };
 
@@ -68,8 +79,9 @@ struct LinearFrac : LineOverLine<T> {
       if (not_positive_normal(magnitude(inverse))) return loop(LineOverConstant<T>{top, bottom.shift}, a);
       return loop(LineTimesConstant<T>{top, inverse}, a);
     }
-    if (opaque(top.scale) == 0) return loop(ConstantOverLine<T>{top.shift, bottom}, b);
-    loop(LineOverLine<T>{top, bottom}, a, b);
+    const bool flushing = this->flush_denormals;
+    if (opaque(top.scale) == 0) return loop(ConstantOverLine<T>{top.shift, bottom, flushing}, b);
+    loop(LineOverLine<T>{top, bottom, flushing}, a, b);
   }
 };
 
