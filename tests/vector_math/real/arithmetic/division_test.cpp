@@ -254,5 +254,20 @@ SPECIAL_ROWS(Remainders,
     {FUNCTION(sFmod), flushed_dividends<float>()},
     {FUNCTION(dFmod), flushed_dividends<double>()});
 
+// Fmod cuts its quotient as a shifter does. Where that quotient is too long for the shifter, as only on the
+// scalar path, the cut is inexact, and for the largest dividends its products overflow.
+TEST(Fmod, LongQuotientsRaiseTheFlagsOfTheirCut) {
+  const auto flags = [](auto kernel, auto a, auto b) {
+    decltype(a) result;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    kernel(1, &a, &b, &result);
+    return std::fetestexcept(FE_INEXACT | FE_OVERFLOW);
+  };
+  EXPECT_EQ(flags(_vyxsFmod, 1.0f, 0x1p-126f), FE_INEXACT);
+  EXPECT_EQ(flags(_vyxdFmod, 1.0, 0x1p-1022), FE_INEXACT);
+  EXPECT_EQ(flags(_vyxsFmod, 0x1.fffffep127f, 0x1p100f), FE_INEXACT | FE_OVERFLOW);
+  EXPECT_EQ(flags(_vyxsFmod, 4.0f, 2.0f), 0);
+}
+
 }  // namespace
 }  // namespace qox::test
