@@ -43,9 +43,10 @@ inline Mask<V> outside_reciprocal_range(V d) {
 // The float lanes that `refined_reciprocal` cannot take. In the last binade below 2^126 the step's
 // (d * estimate) * estimate can fall just below the normal range; flushed to zero, it would double the
 // result.
-inline Mask<float> outside_refined_range(F32x4 d, bool flush_denormals) {
-  return flush_denormals ? any_magnitude_outside(kSmallestNormal<F32x4>, 0x1p125f, d)
-                         : outside_reciprocal_range(d);
+template <bool flush_denormals>
+inline Mask<float> outside_refined_range(F32x4 d) {
+  if constexpr (flush_denormals) return any_magnitude_outside(kSmallestNormal<F32x4>, 0x1p125f, d);
+  return outside_reciprocal_range(d);
 }
 
 }  // namespace qox

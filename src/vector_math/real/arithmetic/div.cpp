@@ -34,12 +34,20 @@ struct FloatDivHigh : ExactDiv<float> {
   static Outcome<float> rare(float a, float b) { return {a / b, is_finite(a) ? kSingularity : kNoError}; }
 };
 
+template <bool flush_denormals>
+struct FloatDivByRefinedReciprocal : ExactDiv<float> {
+  static Mask<float> special(F32x4, F32x4 b) { return outside_refined_range<flush_denormals>(b); }
+  static F32x4 lanes(F32x4 a, F32x4 b) { return a * refined_reciprocal(b); }
+};
+
 // Worst error found: 3.5 ulp.
-struct FloatDivLow : ExactDiv<float> {
+struct FloatDivLow : FloatDivByRefinedReciprocal<false> {
   bool flush_denormals = false;
 
-  Mask<float> special(F32x4, F32x4 b) const { return outside_refined_range(b, flush_denormals); }
-  static F32x4 lanes(F32x4 a, F32x4 b) { return a * refined_reciprocal(b); }
+  void choose(auto loop, auto a, auto b) const {
+    if (flush_denormals) return loop(FloatDivByRefinedReciprocal<true>{}, a, b);
+    loop(FloatDivByRefinedReciprocal<false>{}, a, b);
+  }
 };
 
 // Worst relative error found: 3.2e-4.
