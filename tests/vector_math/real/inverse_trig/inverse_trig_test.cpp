@@ -1,3 +1,5 @@
+#include <cfenv>
+
 #include "vector_math/support/edge_cases.hpp"
 
 namespace qox::test {
@@ -122,6 +124,17 @@ SPECIAL_ROWS(InverseTrig,
     {FUNCTION(sAtan2), atan2_cases<float>()},
     {FUNCTION(dAtan2), atan2_cases<double>()},
     {FUNCTION(dAtan2), kAtan2RangeEnds});
+
+// The float arc tangent of high accuracy chooses its reference point by the bits of its argument, so a quiet
+// NaN raises no invalid flag on the way.
+TEST(Atan, FloatHighAccuracyRaisesNoFlagForAQuietNan) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  float result;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  _vyxsAtan(1, &nan, &result);
+  EXPECT_EQ(std::fetestexcept(FE_INVALID), 0);
+  EXPECT_TRUE(std::isnan(result));
+}
 
 }  // namespace
 }  // namespace qox::test
