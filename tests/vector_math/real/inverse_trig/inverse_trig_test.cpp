@@ -136,5 +136,19 @@ TEST(Atan, FloatHighAccuracyRaisesNoFlagForAQuietNan) {
   EXPECT_TRUE(std::isnan(result));
 }
 
+// Down to 2^-124 the float high-accuracy atan2 stays on its vector path when denormals are kept, and that
+// path is exact under scaling by a power of two; flushed, operands below 2^-103 take the scalar path.
+TEST(Atan2, FloatHighAccuracyScalesDownTo2ToMinus124) {
+  Random random;
+  const auto arguments = FUNCTION(sAtan2).draw(jointly({binades(-3, 3), binades(-3, 3)}), random, 2000);
+  std::vector<Values> scaled;
+  for (const Values& pair : arguments)
+    scaled.push_back({std::ldexp(pair[0], -118), std::ldexp(pair[1], -118)});
+  const auto results = FUNCTION(sAtan2)(VYX_SLOT_HA, 1, arguments);
+  const auto small = FUNCTION(sAtan2)(VYX_SLOT_HA, 1, scaled);
+  for (size_t i = 0; i < arguments.size(); ++i)
+    ASSERT_TRUE(identical(results[i][0], small[i][0])) << to_string(arguments[i]);
+}
+
 }  // namespace
 }  // namespace qox::test
