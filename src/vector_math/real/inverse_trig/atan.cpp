@@ -64,7 +64,7 @@ struct FloatAtanFast {
 
 // ---- Double precision ----
 
-AtanReduction reduce_double(F64x2 x) { return reduce_for_atan(magnitude(x)); }
+AtanReduction reduce_double(F64x2 x) { return reduce_for_atan(magnitude(x), /*by_bits=*/true); }
 
 // Beyond the range of float the estimate is zero, which is all that t contributes there.
 ReducedAngle<F64x2> divide_double(const AtanReduction& reduction) {

@@ -125,15 +125,17 @@ SPECIAL_ROWS(InverseTrig,
     {FUNCTION(dAtan2), atan2_cases<double>()},
     {FUNCTION(dAtan2), kAtan2RangeEnds});
 
-// The float arc tangent of high accuracy chooses its reference point by the bits of its argument, so a quiet
-// NaN raises no invalid flag on the way.
-TEST(Atan, FloatHighAccuracyRaisesNoFlagForAQuietNan) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  float result;
-  std::feclearexcept(FE_ALL_EXCEPT);
-  _vyxsAtan(1, &nan, &result);
-  EXPECT_EQ(std::fetestexcept(FE_INVALID), 0);
-  EXPECT_TRUE(std::isnan(result));
+// The high-accuracy arc tangents choose their reference point by the bits of the argument, so a quiet NaN
+// raises no invalid flag on the way.
+TEST(Atan, HighAccuracyRaisesNoFlagForAQuietNan) {
+  const auto invalid = [](auto kernel, auto nan) {
+    decltype(nan) result;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    kernel(1, &nan, &result);
+    return std::fetestexcept(FE_INVALID) != 0 || !std::isnan(result);
+  };
+  EXPECT_FALSE(invalid(_vyxsAtan, std::numeric_limits<float>::quiet_NaN()));
+  EXPECT_FALSE(invalid(_vyxdAtan, std::numeric_limits<double>::quiet_NaN()));
 }
 
 // Down to 2^-124 the float high-accuracy atan2 stays on its vector path when denormals are kept, and that
