@@ -31,10 +31,22 @@ inline F64x2 refined_reciprocal(F64x2 d) {
   return (e * e + e) * estimate + estimate;
 }
 
-// The lanes that `refined_reciprocal` cannot take. Only sign bits count.
+// The lanes whose estimated reciprocal is not normal, and the double ones that `refined_reciprocal` cannot
+// take. Only sign bits count. A float below 2^126 still has a normal estimate. The double bound stays a
+// binade lower than the high-word construction reaches: from 2^1022 on its estimate is subnormal and keeps
+// fewer bits the larger d is, down to none just below 2^1023.
 template <Simd V>
 inline Mask<V> outside_reciprocal_range(V d) {
-  return any_magnitude_outside(kSmallestNormal<V>, by_precision<V>(0x1p125f, 0x1p1022), d);
+  return any_magnitude_outside(kSmallestNormal<V>, by_precision<V>(0x1p126f, 0x1p1022), d);
+}
+
+// The float lanes that `refined_reciprocal` cannot take. In the last binade below 2^126 the step's
+// (d * estimate) * estimate can fall just below the normal range; flushed to zero, it would double the
+// result.
+template <bool flush_denormals>
+inline Mask<float> outside_refined_range(F32x4 d) {
+  if constexpr (flush_denormals) return any_magnitude_outside(kSmallestNormal<F32x4>, 0x1p125f, d);
+  return outside_reciprocal_range(d);
 }
 
 }  // namespace qox

@@ -34,14 +34,27 @@ struct FloatDivHigh : ExactDiv<float> {
   static Outcome<float> rare(float a, float b) { return {a / b, is_finite(a) ? kSingularity : kNoError}; }
 };
 
-template <F32x4 reciprocal(F32x4)>
-struct DivByReciprocal : ExactDiv<float> {
-  static Mask<float> special(F32x4, F32x4 b) { return outside_reciprocal_range(b); }
-  static F32x4 lanes(F32x4 a, F32x4 b) { return a * reciprocal(b); }
+template <bool flush_denormals>
+struct FloatDivByRefinedReciprocal : ExactDiv<float> {
+  static Mask<float> special(F32x4, F32x4 b) { return outside_refined_range<flush_denormals>(b); }
+  static F32x4 lanes(F32x4 a, F32x4 b) { return a * refined_reciprocal(b); }
 };
 
-using FloatDivLow = DivByReciprocal<refined_reciprocal>;    // worst error found: 3.5 ulp
-using FloatDivFast = DivByReciprocal<reciprocal_estimate>;  // a relative 3.2e-4
+// Worst error found: 3.5 ulp.
+struct FloatDivLow : FloatDivByRefinedReciprocal<false> {
+  bool flush_denormals = false;
+
+  void choose(auto loop, auto a, auto b) const {
+    if (flush_denormals) return loop(FloatDivByRefinedReciprocal<true>{}, a, b);
+    loop(FloatDivByRefinedReciprocal<false>{}, a, b);
+  }
+};
+
+// Worst relative error found: 3.2e-4.
+struct FloatDivFast : ExactDiv<float> {
+  static Mask<float> special(F32x4, F32x4 b) { return outside_reciprocal_range(b); }
+  static F32x4 lanes(F32x4 a, F32x4 b) { return a * reciprocal_estimate(b); }
+};
 
 }  // namespace
 }  // namespace qox::vm

@@ -109,15 +109,31 @@ struct Fmod {
 
   // The rounded quotient may make n one too large, but never too small.
   static V lanes(V a, V b) {
+    return lanes_cut_by(a, b, [](V q) { return round_to_integral<Rounding::kDown>(q); });
+  }
+
+  // The cut by the shifter 1.5 * 2^(digits - 1), which rounds to the nearest integer, and a step down where
+  // that went up. On every lane that stays on the vector path it gives what the rounding instruction gives,
+  // and the same flags. Beyond 2^(digits - 1) it rounds, raising inexact, and its products may overflow: such
+  // quotients reach only the lanes that the scalar path finishes, which evaluates this form for its flags
+  // alone.
+  static V lanes_cut_by_shifter(V a, V b) {
+    return lanes_cut_by(a, b, [](V q) {
+      const V nearest = round_with_shifter(q).value;
+      return nearest - zero_unless(q < nearest, splat(T{1}));
+    });
+  }
+
+  static V lanes_cut_by(V a, V b, auto cut) {
     const V dividend = magnitude(a), divisor = magnitude(b);
-    const V rest =
-        subtract_multiple(dividend, round_to_integral<Rounding::kDown>(dividend / divisor), divisor);
+    const V rest = subtract_multiple(dividend, cut(dividend / divisor), divisor);
     return bit_or(rest + zero_unless(rest < 0, divisor), sign_of(a));
   }
 
   bool flush_denormals = false;
 
   Outcome<T> rare(T a, T b) const {
+    raise_flags_of(lanes_cut_by_shifter(splat(a), splat(b)));
     if (is_nan(a) || is_nan(b)) return {first_nan(a, b)};
     if (is_zero(b) || is_infinite(a)) return {kQuietNan<T>, kSingularity};
     // A dividend below the divisor is its own remainder; with denormals flushed a subnormal one is a zero of

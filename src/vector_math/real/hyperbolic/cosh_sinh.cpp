@@ -116,14 +116,18 @@ template <Function function>
 struct FloatHigh : Hyperbolic<function, float, 88.7011795f> {
   static F32x4 lanes(F32x4 x) {
     constexpr uint32_t kRows = 256, kRepeatedFrom = kRows - 16, kRowsWithoutArgument = 32;
+    constexpr int32_t kShifterSteps = 1 << 22;  // the shifter 1.5 * 2^19 leaves its sixteenths in 22 bits
     const F32x4 a = magnitude(x);
     const auto [binades, bits] = round_with_shifter<4>(a * std::numbers::log2e_v<float>);
-    const U32x4 row = bits % kRows | zero_unless(binades >= kRows / 16.0f, splat(kRepeatedFrom));
+    // The row and its test come from the low bits of the rounded multiple, which count its sixteenths, by
+    // integer operations alone: a NaN raises no flag here.
+    const I32x4 steps = to_signed_bits(bits) & (kShifterSteps - 1);
+    const U32x4 row = bits % kRows | zero_unless(steps >= static_cast<int>(kRows), splat(kRepeatedFrom));
     const F32x4 r = (a - binades * kShortLn2<float>.hi) - binades * kShortLn2<float>.lo;
 
     const auto c = gather(function == kCosh ? kCoshCubics : kSinhCubics, row);
     F32x4 left_out = c[2] + c[2];
-    if (function == kSinh) left_out = select(binades < kRowsWithoutArgument / 16.0f, a, left_out);
+    if (function == kSinh) left_out = select(steps < static_cast<int>(kRowsWithoutArgument), a, left_out);
     return with_symmetry<function>(scale_by_steps<16>(horner(r, c) + left_out, bits - row), x);
   }
 };

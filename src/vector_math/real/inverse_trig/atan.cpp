@@ -18,7 +18,19 @@ T atan_of_extreme(T x) {
 
 // ---- Single precision ----
 
-FloatAtanReduction reduce_float(F32x4 x) { return reduce_for_atan(magnitude(x), splat(1.0f)); }
+// As `reduce_for_atan` with a denominator of 1, but with the row chosen by integer comparisons of the bits of
+// |x|, which raise no flag for a NaN.
+FloatAtanReduction reduce_float(F32x4 x) {
+  const F32x4 a = magnitude(x);
+  const I32x4 bits = to_signed_bits(a);
+  const auto from = [&](float bound) { return bits >= static_cast<int32_t>(to_bits(bound)); };
+  const Mask<float> steep = bits > static_cast<int32_t>(to_bits(2.6875f));
+  FloatAtanReduction reduction = {{}, {}, from(0.375f), -(from(0.72f) + from(1.75f) + steep)};
+  const F32x4 c = reduction.pick(F32x4{0.5, 1, 2, 0});
+  reduction.numerator = select(steep, splat(-1.0f), a - c);
+  reduction.denominator = select(steep, a, c * a + 1);
+  return reduction;
+}
 
 ReducedAngle<F32x4> divide_float(const FloatAtanReduction& reduction) {
   return {reduction.reference_angle(),
@@ -52,7 +64,7 @@ struct FloatAtanFast {
 
 // ---- Double precision ----
 
-AtanReduction reduce_double(F64x2 x) { return reduce_for_atan(magnitude(x)); }
+AtanReduction reduce_double(F64x2 x) { return reduce_for_atan(magnitude(x), /*by_bits=*/true); }
 
 // Beyond the range of float the estimate is zero, which is all that t contributes there.
 ReducedAngle<F64x2> divide_double(const AtanReduction& reduction) {

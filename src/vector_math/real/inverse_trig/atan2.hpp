@@ -118,7 +118,13 @@ inline F64x2 sum_double(const ReducedAngle<F64x2>& angle, F64x2 y, F64x2 x) {
 // Worst error found: 0.86 ulp.
 struct FloatAtan2High
     : InStages<atan2_stages::reduce<F32x4>, atan2_stages::divide_float, atan2_stages::sum_float> {
-  static Mask<float> special(F32x4 y, F32x4 x) { return any_magnitude_outside(0x1p-103f, 0x1p123f, y, x); }
+  bool flush_denormals = false;
+
+  // Unflushed, a numerator that cancels below the normal range stays exact. Flushed, it would be lost for
+  // operands below 2^-103, whose last bit lies below 2^-126, and the result with it.
+  Mask<float> special(F32x4 y, F32x4 x) const {
+    return any_magnitude_outside(flush_denormals ? 0x1p-103f : 0x1p-124f, 0x1p123f, y, x);
+  }
   static float rare(float y, float x) { return atan2_of_special(y, x); }
 
   // The angle, given the reduction's quotient t.

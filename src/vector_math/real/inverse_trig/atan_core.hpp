@@ -95,6 +95,16 @@ struct AtanPoint {
     c = gather(kPoints, row);
   }
 
+  // For x = 1 the same rows by integer comparisons of the high word of y, which raise no flag for a NaN.
+  explicit AtanPoint(F64x2 y) {
+    static constexpr double kPoints[] = {0, 0.5, 1, 1.5, 1};
+    const I64x2 high = std::bit_cast<I64x2>(y) >> 32;
+    const auto above = [&](double bound) { return high > static_cast<int64_t>(high_word(bound)); };
+    steep = above(39.0 / 16);
+    row = -(above(7.0 / 16) + above(11.0 / 16) + above(19.0 / 16) + steep);
+    c = gather(kPoints, row);
+  }
+
   F64x2 unless_steep(F64x2 term) const { return zero_unless(~steep, term); }
 
   // Given the numerator and the denominator as sums of two terms each.
@@ -119,10 +129,10 @@ inline AtanReduction reduce_for_atan(F64x2 y, F64x2 x) {
                          {y_hi * c + point.unless_steep(x_hi), c * y_lo + point.unless_steep(x_lo)});
 }
 
-// The same for x = 1.
-inline AtanReduction reduce_for_atan(F64x2 y) {
+// The same for x = 1, with the rows found by integer comparisons where `by_bits` says so.
+inline AtanReduction reduce_for_atan(F64x2 y, bool by_bits = false) {
   const F64x2 one = splat(1.0);
-  const detail::AtanPoint point(y, one);
+  const detail::AtanPoint point = by_bits ? detail::AtanPoint(y) : detail::AtanPoint(y, one);
   const auto [y_hi, y_lo] = truncating_split<26>(y);
   return point.reduction({point.unless_steep(y_hi) - point.c, point.unless_steep(y_lo)},
                          {y_hi * point.c + point.unless_steep(one), point.c * y_lo});

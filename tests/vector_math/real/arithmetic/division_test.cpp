@@ -1,3 +1,5 @@
+#include <xmmintrin.h>
+
 #include <cfenv>
 
 #include "vector_math/real/arithmetic/exact_rows.hpp"
@@ -43,7 +45,11 @@ SPECIAL_ROWS(Div,
     {FUNCTION(dDiv), wider_singularities<double>(0)},
     {FUNCTION(sDiv), {{{kInf, 0.0}, kInf, 0, kHA | kContiguous},
                       {{2 * kTiny<float>, kTiny<float>}, 2, 0, kHA | kContiguous},
-                      {{below(0x1p126f), below(0x1p126f)}, 1}}});
+                      {{below(0x1p126f), below(0x1p126f)}, 1, 0, kHA},
+                      // With denormals flushed, the step of the low-accuracy reciprocal could lose its
+                      // correction here, so the quotient is divided.
+                      {{below(0x1p126f), below(0x1p126f)}, 1, 0, kLA | kFlushing},
+                      {{below(0x1p126f), below(0x1p126f)}, 0x1.fffffep-1, 0, kLA | kEP | kNotFlushing}}});
 
 TEST(Div, InPlaceReportsGoByTheOperands) {
   for (const int overwritten : {0, 1}) {
@@ -63,6 +69,18 @@ TEST(Div, OnlyTheContiguousFloatKernelFollowsTheCallersRounding) {
   std::fesetround(FE_TONEAREST);
   EXPECT_EQ(contiguous[0][0], 0x1.555554p-2);
   EXPECT_EQ(strided[0][0], 0x1.555556p-2);
+}
+
+// The fast float quotients multiply by the processor's estimate of 1/b up to the last binade below 2^126,
+// where that estimate is still normal, and divide from 2^126 on.
+TEST(Div, FastFloatQuotientsTakeTheEstimateBelow2To126) {
+  const auto estimate = [](float b) { return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(b))); };
+  const std::vector<Values> ones_over = {{1, 0x1p125}, {1, 0x1.8p125}, {1, below(0x1p126f)}, {1, 0x1p126}};
+  for (const int stride : {1, 2}) {
+    const auto quotients = FUNCTION(sDiv)(VYX_SLOT_EP, stride, ones_over);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(quotients[i][0], estimate(ones_over[i][1])) << ones_over[i][1];
+    EXPECT_EQ(quotients[3][0], 0x1p-126);
+  }
 }
 
 // ---- LinearFrac ----
@@ -235,6 +253,21 @@ SPECIAL_ROWS(Remainders,
     {FUNCTION(dRemainder), flushed_dividends<double>()},
     {FUNCTION(sFmod), flushed_dividends<float>()},
     {FUNCTION(dFmod), flushed_dividends<double>()});
+
+// Fmod cuts its quotient as a shifter does. Where that quotient is too long for the shifter, as only on the
+// scalar path, the cut is inexact, and for the largest dividends its products overflow.
+TEST(Fmod, LongQuotientsRaiseTheFlagsOfTheirCut) {
+  const auto flags = [](auto kernel, auto a, auto b) {
+    decltype(a) result;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    kernel(1, &a, &b, &result);
+    return std::fetestexcept(FE_INEXACT | FE_OVERFLOW);
+  };
+  EXPECT_EQ(flags(_vyxsFmod, 1.0f, 0x1p-126f), FE_INEXACT);
+  EXPECT_EQ(flags(_vyxdFmod, 1.0, 0x1p-1022), FE_INEXACT);
+  EXPECT_EQ(flags(_vyxsFmod, 0x1.fffffep127f, 0x1p100f), FE_INEXACT | FE_OVERFLOW);
+  EXPECT_EQ(flags(_vyxsFmod, 4.0f, 2.0f), 0);
+}
 
 }  // namespace
 }  // namespace qox::test

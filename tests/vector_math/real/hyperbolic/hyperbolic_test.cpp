@@ -152,6 +152,19 @@ TEST(Hyperbolic, OnlyFloatAtanhGivesANegativeNanOutsideItsDomain) {
     EXPECT_FALSE(gives_negative_nan(function)) << function.name;
 }
 
+// A quiet NaN passes through the float functions of every slot without the invalid flag: the rows of the
+// table are found by integer operations.
+TEST(Hyperbolic, FloatCoshAndSinhRaiseNoFlagForAQuietNan) {
+  for (const auto kernel : {_vyxsCosh, _vyxsCosh_21, _vyxsCosh_11, _vyxsSinh, _vyxsSinh_21, _vyxsSinh_11}) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    float result;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    kernel(1, &nan, &result);
+    EXPECT_EQ(std::fetestexcept(FE_INVALID), 0);
+    EXPECT_TRUE(std::isnan(result));
+  }
+}
+
 // The float kernel's short cut must not show, whichever way the caller rounds.
 TEST(Acosh, FloatResultIsTheDoubleOneRounded) {
   Random random;

@@ -1,3 +1,5 @@
+#include <cfenv>
+
 #include "vector_math/support/edge_cases.hpp"
 
 namespace qox::test {
@@ -122,6 +124,33 @@ SPECIAL_ROWS(InverseTrig,
     {FUNCTION(sAtan2), atan2_cases<float>()},
     {FUNCTION(dAtan2), atan2_cases<double>()},
     {FUNCTION(dAtan2), kAtan2RangeEnds});
+
+// The high-accuracy arc tangents choose their reference point by the bits of the argument, so a quiet NaN
+// raises no invalid flag on the way.
+TEST(Atan, HighAccuracyRaisesNoFlagForAQuietNan) {
+  const auto invalid = [](auto kernel, auto nan) {
+    decltype(nan) result;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    kernel(1, &nan, &result);
+    return std::fetestexcept(FE_INVALID) != 0 || !std::isnan(result);
+  };
+  EXPECT_FALSE(invalid(_vyxsAtan, std::numeric_limits<float>::quiet_NaN()));
+  EXPECT_FALSE(invalid(_vyxdAtan, std::numeric_limits<double>::quiet_NaN()));
+}
+
+// Down to 2^-124 the float high-accuracy atan2 stays on its vector path when denormals are kept, and that
+// path is exact under scaling by a power of two; flushed, operands below 2^-103 take the scalar path.
+TEST(Atan2, FloatHighAccuracyScalesDownTo2ToMinus124) {
+  Random random;
+  const auto arguments = FUNCTION(sAtan2).draw(jointly({binades(-3, 3), binades(-3, 3)}), random, 2000);
+  std::vector<Values> scaled;
+  for (const Values& pair : arguments)
+    scaled.push_back({std::ldexp(pair[0], -118), std::ldexp(pair[1], -118)});
+  const auto results = FUNCTION(sAtan2)(VYX_SLOT_HA, 1, arguments);
+  const auto small = FUNCTION(sAtan2)(VYX_SLOT_HA, 1, scaled);
+  for (size_t i = 0; i < arguments.size(); ++i)
+    ASSERT_TRUE(identical(results[i][0], small[i][0])) << to_string(arguments[i]);
+}
 
 }  // namespace
 }  // namespace qox::test
