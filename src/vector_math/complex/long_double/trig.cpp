@@ -139,13 +139,14 @@ Extended tangent_in_quadrant(bool is_odd, Split r) {
   return sine_in_quadrant(quadrant + 1, r);
 }
 
+// The pair sums each series by Horner's rule, where the sine and the cosine alone use two chains.
 [[gnu::flatten]] SineAndCosine sincos(Extended x) {
-  if (exponent_of(x) < kShortExponent) return {kShortSine.odd(x), kShortCosine.even(x)};
+  if (exponent_of(x) < kShortExponent) return {kShortSine.odd<true>(x), kShortCosine.even<true>(x)};
   if (exponent_of(x) == kNonFiniteExponent) return {not_a_number(x), not_a_number(x)};
   const auto [quadrant, r] = reduce_by_quadrants<12>(x);
 
   static constexpr float kSigns[] = {1, 1, -1, -1};
-  const Extended sine = sum_of(kSine.odd(r)), cosine = sum_of(kCosine.even(r));
+  const Extended sine = sum_of(kSine.odd<true>(r)), cosine = sum_of(kCosine.even<true>(r));
   const bool odd = (quadrant & 1) != 0;
   return {chosen(odd, cosine, sine) * kSigns[(quadrant + 2 * is_negative(x)) & 3],
           chosen(odd, sine, cosine) * kSigns[(quadrant + 1) & 3]};
