@@ -78,26 +78,22 @@ struct HeadedSeries {
   float heads[2];
   Extended tails[N];
 
-  // The head of z may have 24 bits; that of the result has 11. The small terms run in two chains in z^2, or
-  // by Horner's rule in z where `by_horner`.
-  template <bool by_horner = false>
+  // The head of z may have 24 bits; that of the result has 11. The small terms run in two chains in z^2.
   Split operator()(Split z) const {
-    const Extended rounded = sum_of(z);
-    const Split z_squared = {z.hi * z.hi, rounded * z.lo + z.hi * z.lo};
-    const Extended small_terms =
-        by_horner ? rounded * horner(rounded, tails) : power_series(rounded, sum_of(z_squared), tails);
+    const Split z_squared = squared(z);
+    return with_small_terms(z, z_squared, power_series(sum_of(z), sum_of(z_squared), tails));
+  }
+
+  static Split squared(Split z) { return {z.hi * z.hi, sum_of(z) * z.lo + z.hi * z.lo}; }
+  Split with_small_terms(Split z, Split z_squared, Extended small_terms) const {
     return split<11>(Split{heads[1] * z_squared.hi + heads[0] * z.hi,
                            (small_terms + heads[1] * z_squared.lo) + heads[0] * z.lo});
   }
 
   // x (1 + series(x^2)) and 1 + series(x^2), for a head of 12 bits.
-  template <bool by_horner = false>
-  Split odd(Split x) const {
-    return times_one_plus(x, operator()<by_horner>(square(x)));
-  }
-  template <bool by_horner = false>
-  Split even(Split x) const {
-    const Split series = operator()<by_horner>(square(x));
+  Split odd(Split x) const { return times_one_plus(x, (*this)(square(x))); }
+  Split even(Split x) const { return one_plus((*this)(square(x))); }
+  static Split one_plus(Split series) {
     const auto [sum, error] = fast_two_sum(Extended{1}, series.hi);
     return {sum, series.lo + error};
   }
