@@ -40,17 +40,23 @@ struct ShortSeries {
   } exponents;
   Extended one_term, two_terms[2], four_terms[4];
 
+  // The longest series in two chains, or by Horner's rule where `by_horner`.
+  template <bool by_horner = false>
   Extended in_square(Extended x) const {
     const Extended z = x * x;
     if (exponent_of(x) < exponents.one_term_below) return one_term * z;
     if (exponent_of(x) < exponents.two_terms_below) return z * horner(z, two_terms);
-    return power_series(z, four_terms);
+    return by_horner ? z * horner(z, four_terms) : power_series(z, four_terms);
   }
 
+  template <bool by_horner = false>
   Extended odd(Extended x) const {
-    return exponent_of(x) < kNegligibleExponent ? barely_changed(x) : x + x * in_square(x);
+    return exponent_of(x) < kNegligibleExponent ? barely_changed(x) : x + x * in_square<by_horner>(x);
   }
-  Extended even(Extended x) const { return exponent_of(x) < kNegligibleExponent ? 1 : 1 + in_square(x); }
+  template <bool by_horner = false>
+  Extended even(Extended x) const {
+    return exponent_of(x) < kNegligibleExponent ? 1 : 1 + in_square<by_horner>(x);
+  }
 
   constexpr ShortSeries switching_at(Exponents others) const {
     ShortSeries copy = *this;
@@ -72,19 +78,22 @@ struct HeadedSeries {
   float heads[2];
   Extended tails[N];
 
-  // The head of z may have 24 bits; that of the result has 11.
+  // The head of z may have 24 bits; that of the result has 11. The small terms run in two chains in z^2.
   Split operator()(Split z) const {
-    const Extended rounded = sum_of(z);
-    const Split z_squared = {z.hi * z.hi, rounded * z.lo + z.hi * z.lo};
-    const Extended small_terms = power_series(rounded, sum_of(z_squared), tails);
+    const Split z_squared = squared(z);
+    return with_small_terms(z, z_squared, power_series(sum_of(z), sum_of(z_squared), tails));
+  }
+
+  static Split squared(Split z) { return {z.hi * z.hi, sum_of(z) * z.lo + z.hi * z.lo}; }
+  Split with_small_terms(Split z, Split z_squared, Extended small_terms) const {
     return split<11>(Split{heads[1] * z_squared.hi + heads[0] * z.hi,
                            (small_terms + heads[1] * z_squared.lo) + heads[0] * z.lo});
   }
 
   // x (1 + series(x^2)) and 1 + series(x^2), for a head of 12 bits.
   Split odd(Split x) const { return times_one_plus(x, (*this)(square(x))); }
-  Split even(Split x) const {
-    const Split series = (*this)(square(x));
+  Split even(Split x) const { return one_plus((*this)(square(x))); }
+  static Split one_plus(Split series) {
     const auto [sum, error] = fast_two_sum(Extended{1}, series.hi);
     return {sum, series.lo + error};
   }

@@ -139,13 +139,26 @@ Extended tangent_in_quadrant(bool is_odd, Split r) {
   return sine_in_quadrant(quadrant + 1, r);
 }
 
+// The pair sums each series by Horner's rule, where the sine and the cosine alone use two chains. The two
+// rules run side by side, so that each hides the other's latency.
 [[gnu::flatten]] SineAndCosine sincos(Extended x) {
-  if (exponent_of(x) < kShortExponent) return {kShortSine.odd(x), kShortCosine.even(x)};
+  if (exponent_of(x) < kShortExponent) return {kShortSine.odd<true>(x), kShortCosine.even<true>(x)};
   if (exponent_of(x) == kNonFiniteExponent) return {not_a_number(x), not_a_number(x)};
   const auto [quadrant, r] = reduce_by_quadrants<12>(x);
 
+  const Split z = square(r), z_squared = kSine.squared(z);
+  const Extended w = sum_of(z);
+  constexpr int kLast = std::size(kSine.tails) - 1;
+  Extended sine_terms = kSine.tails[kLast] * w + kSine.tails[kLast - 1];
+  Extended cosine_terms = kCosine.tails[kLast] * w + kCosine.tails[kLast - 1];
+#pragma GCC unroll 16
+  for (int i = kLast - 2; i >= 0; --i) {
+    sine_terms = sine_terms * w + kSine.tails[i];
+    cosine_terms = cosine_terms * w + kCosine.tails[i];
+  }
   static constexpr float kSigns[] = {1, 1, -1, -1};
-  const Extended sine = sum_of(kSine.odd(r)), cosine = sum_of(kCosine.even(r));
+  const Extended sine = sum_of(times_one_plus(r, kSine.with_small_terms(z, z_squared, w * sine_terms)));
+  const Extended cosine = sum_of(kCosine.one_plus(kCosine.with_small_terms(z, z_squared, w * cosine_terms)));
   const bool odd = (quadrant & 1) != 0;
   return {chosen(odd, cosine, sine) * kSigns[(quadrant + 2 * is_negative(x)) & 3],
           chosen(odd, sine, cosine) * kSigns[(quadrant + 1) & 3]};

@@ -27,6 +27,14 @@ struct FloatExp {
 struct FloatExpHigh : FloatExp {
   static constexpr int kGroupsPerBlock = 1;
 
+  // The double modulus stays normal below this bound, so only larger real parts need the scalar routine. A
+  // modulus beyond the float range overflows in the final rounding, with the flag and without a report.
+  static constexpr float kModulusBound = 0x1.6232bp+9f;
+
+  static Mask<float> special(Complex<F32x4> z) {
+    return magnitude_reaches(z.re, kModulusBound) | magnitude_exceeds(z.im, kModerateCisBound<float>);
+  }
+
   // e^x = 2^(k/1024) e^r. The cubic for e^r is monic, and the table makes up for that.
   static F64x2 exponential(F64x2 x) {
     constexpr double kCubic[] = {kCubicScale, 5.999999973728265, 3.0000000172366073, 1};

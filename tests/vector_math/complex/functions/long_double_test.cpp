@@ -193,6 +193,28 @@ TEST(LongDoubleTan, TakesTheTabledQuotientInItsOwnOrder) {
 // From 1/2 on the hyperbolic sine sums the low parts of e^|x| and e^-|x| each as (table tail + rounding
 // error)
 // + (series times the table value + head times table tail); these results are that order's.
+// The pair sums its series by Horner's rule, where sine and cosine alone use two chains: these results,
+// within a unit of the exact ones, are the pair's own. The last two lie below 2^-5, in the short series.
+TEST(LongDoubleSinCos, SumsItsSeriesByHornersRule) {
+  const struct {
+    long double x, sine, cosine;
+  } cases[] = {{0xa.c1f15f50645999ap-2L, 0xd.fb6c3db577804a7p-5L, -0xe.644fab4e60989a4p-4L},
+               {0xf.db2499838bbb333p-2L, -0xb.b982b8ef7dd2032p-4L, -0xa.e323dd4b8671dbp-4L},
+               {0xc.44859e166e8b8d3p+16L, 0xb.4a04a1864d0cdf6p-4L, -0xb.5696474fdcecca2p-4L},
+               {0xa.07ee9956f8aad46p+8546L, -0xb.f89da68b8b719cap-5L, -0xe.d695c68d819d6fep-4L},
+               {0xf.3cbf90f65b37edp-9L, 0xf.3c2c2aea6ff230bp-9L, 0xf.fe2faf0b4d0f56ap-4L},
+               {0xf.425a431f2e9d16ep-9L, 0xf.41c63a34e2229e3p-9L, 0xf.fe2e5945dc9ac81p-4L}};
+  for (const auto& [x, sine, cosine] : cases) {
+    long double s, c;
+    qox_vyx_kernel_sincosl_scalar(&s, &c, x);
+    EXPECT_EQ(s, sine) << static_cast<double>(x);
+    EXPECT_EQ(c, cosine) << static_cast<double>(x);
+    qox_vyx_kernel_sincosl_scalar(&s, &c, -x);
+    EXPECT_EQ(s, -sine) << static_cast<double>(x);
+    EXPECT_EQ(c, cosine) << static_cast<double>(x);
+  }
+}
+
 TEST(LongDoubleSinh, SumsEachExponentialsLowPartsInItsOwnOrder) {
   EXPECT_EQ(qox_vyx_kernel_sinhl_scalar(-0x9.a71128f52535a9ap-1L), -0xf.97b53253c58afebp+2L);
   EXPECT_EQ(qox_vyx_kernel_sinhl_scalar(0x8.b9e6d364e9448c2p-4L), 0x9.2a4dfa5e92b76fdp-4L);
