@@ -27,13 +27,9 @@ struct FloatExp {
 struct FloatExpHigh : FloatExp {
   static constexpr int kGroupsPerBlock = 1;
 
-  // The double modulus stays normal below this bound, so only larger real parts need the scalar routine. A
-  // modulus beyond the float range overflows in the final rounding, with the flag and without a report.
-  static constexpr float kModulusBound = 0x1.6232bp+9f;
-
-  static Mask<float> special(Complex<F32x4> z) {
-    return magnitude_reaches(z.re, kModulusBound) | magnitude_exceeds(z.im, kModerateCisBound<float>);
-  }
+  // Its double modulus would let real parts up to 708.396 finish in the lanes, but a result beyond the float
+  // range would then overflow in the final rounding without a report. Those parts go to the scalar routine,
+  // as in the low-accuracy kernel, so that every overflow is reported.
 
   // e^x = 2^(k/1024) e^r. The cubic for e^r is monic, and the table makes up for that.
   static F64x2 exponential(F64x2 x) {

@@ -127,10 +127,7 @@ std::vector<SpecialCase> with(std::vector<SpecialCase> cases, const std::vector<
 }
 
 SPECIAL_ROWS(Complex,
-    // The high-accuracy lanes take real parts up to the double modulus's bound, and overflow there unreported.
-    {FUNCTION(cExp), with(kExp, {{{100, 1}, {kInf, kInf}, kOverflow, kLA | kEP}, {{100, 1}, {kInf, kInf}, 0, kHA},
-                                 {{0x1.6232aep+9, -1}, {kInf, -kInf}, 0, kHA}, {{0x1.6232bp+9, -1}, {kInf, -kInf}, kOverflow},
-                                 {{-0x1.6232aep+9, 1}, {0, 0}}, {{88, 1}, {8.9238e37, 1.3898e38}, 0, kRoughly}})},
+    {FUNCTION(cExp), with(kExp, {{{100, 1}, {kInf, kInf}, kOverflow}, {{88, 1}, {8.9238e37, 1.3898e38}, 0, kRoughly}})},
     {FUNCTION(zExp), with(kExp, {{{710, 1}, {1.207e308, kInf}, kOverflow, kRoughly}, {{0, DBL_TRUE_MIN}, {1, DBL_TRUE_MIN}, 0, kNotFlushing}}), true},
     {FUNCTION(cCosh), with(kCosh, {{{100, 1}, {kInf, kInf}, kOverflow}})}, {FUNCTION(zCosh), kCosh},
     {FUNCTION(cSinh), kSinh}, {FUNCTION(zSinh), kSinh}, {FUNCTION(cTanh), kTanh}, {FUNCTION(zTanh), kTanh},
