@@ -1,5 +1,6 @@
 // Every result is exact, so it is compared bit for bit with the C library's.
 #include <cfenv>
+#include <functional>
 
 #include "vector_math/support/harness.hpp"
 
@@ -73,6 +74,57 @@ TEST(Elementary, NearbyIntAndContiguousFloatRoundAreNeverInexact) {
   EXPECT_TRUE(raises_inexact(_vyxsRint));
   EXPECT_FALSE(raises_inexact(_vyxsNearbyInt));
   EXPECT_FALSE(raises_inexact(_vyxsRound));
+}
+
+// The flags a call leaves follow its groups and its method, not only its elements: a contiguous tail group
+// fills its spare lanes with 0.75, which is inexact to round, strided calls have no spare lanes, and the
+// kernels of one function that compute differently raise differently.
+TEST(Elementary, FlagsFollowTheTailGroupsAndTheMethod) {
+  constexpr float kQuietF = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInfF = std::numeric_limits<float>::infinity();
+  constexpr double kSignalling = std::numeric_limits<double>::signaling_NaN();
+  const auto contiguous = [](auto kernel, int n, auto x) {
+    std::vector<decltype(x)> a(n, x);
+    kernel(n, a.data(), a.data());
+  };
+  const auto strided = [](auto kernel, int n, auto x) {
+    std::vector<decltype(x)> a(2 * n, x);
+    kernel(n, a.data(), 2, a.data(), 2);
+  };
+  const struct {
+    const char* call;
+    std::function<void()> run;
+    int flags;
+  } cases[] = {
+      {"sCeil, 36 integers", [&] { contiguous(_vyxsCeil, 36, 3.0f); }, 0},
+      {"sCeil, 35 integers", [&] { contiguous(_vyxsCeil, 35, 3.0f); }, FE_INEXACT},
+      {"sCeilI, 35 integers", [&] { strided(_vyxsCeilI, 35, 3.0f); }, 0},
+      {"sNearbyInt, 35 halves", [&] { contiguous(_vyxsNearbyInt, 35, 0.5f); }, 0},
+      {"dTrunc, 1 integer", [&] { contiguous(_vyxdTrunc, 1, 3.0); }, FE_INEXACT},
+      {"dTrunc, 2 integers", [&] { contiguous(_vyxdTrunc, 2, 3.0); }, 0},
+      {"sFrac, 13 integers", [&] { contiguous(_vyxsFrac, 13, 3.0f); }, FE_INEXACT},
+      {"sFrac, 12 integers", [&] { contiguous(_vyxsFrac, 12, 3.0f); }, 0},
+      {"sFracI, an infinity", [&] { strided(_vyxsFracI, 1, kInfF); }, FE_INVALID},
+      {"dRound, 1 integer", [&] { contiguous(_vyxdRound, 1, 3.0); }, FE_INEXACT},
+      {"dRoundI, 1 integer", [&] { strided(_vyxdRoundI, 1, 3.0); }, 0},
+      {"sRound, a quiet NaN and an infinity",
+       [&] {
+         contiguous(_vyxsRound, 1, kQuietF);
+         contiguous(_vyxsRound, 1, kInfF);
+       },
+       0},
+      {"sRoundI, a quiet NaN", [&] { strided(_vyxsRoundI, 1, kQuietF); }, FE_INVALID},
+      {"sRoundI, 2^23 + 2^24", [&] { strided(_vyxsRoundI, 1, 0x1.8p24f); }, 0},
+      {"sRoundI, 2^24 + 2^23 + 2", [&] { strided(_vyxsRoundI, 1, 0x1.800002p24f); }, FE_INEXACT},
+      {"dAbs, a signalling NaN", [&] { contiguous(_vyxdAbs, 1, kSignalling); }, FE_INVALID},
+      {"dAbsI, a signalling NaN", [&] { strided(_vyxdAbsI, 1, kSignalling); }, 0},
+      {"sSqr, 2^64", [&] { contiguous(_vyxsSqr, 1, 0x1p64f); }, FE_OVERFLOW | FE_INEXACT},
+  };
+  for (const auto& c : cases) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    c.run();
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), c.flags) << c.call;
+  }
 }
 
 SPECIAL_ROWS(Elementary,
