@@ -137,7 +137,7 @@ double forward_j(int64_t m, double a) {
 float hankel_j(int64_t m, float a) {
   const auto [p, q] = hankel_sums(m, a, [](float sum) { return leading_bits<21>(sum); });
   const auto [sin, cos] = bessel_phase_in_parts(m, a);
-  return (((cos.hi * p - sin.hi * q) + cos.lo * p) - sin.lo * q) * hankel_amplitude(a);
+  return (((cos.hi * p - sin.hi * q) + cos.lo * p) - sin.lo * q) * hankel_amplitude_of_quotient(a);
 }
 double hankel_j(int64_t m, double a) { return hankel_expansion<BesselKind::kJ>(m, a); }
 

@@ -74,7 +74,7 @@ float hankel_y(int64_t m, float x) {
   const auto [sin, cos] = bessel_phase_in_parts(m, x);
   const Pair<float> first = times(sin, p), second = times(cos, q);
   const auto [sum, error] = two_sum(first.hi, second.hi);
-  return (((first.lo + second.lo) + error) + sum) * hankel_amplitude(x);
+  return (((first.lo + second.lo) + error) + sum) * hankel_amplitude_of_quotient(x);
 }
 
 // Halving changes no bit, and keeps a product from overflowing while the result is still finite.
