@@ -108,6 +108,11 @@ struct Yn {
     if (x == kInfinity<T>) return sign;
     if (const auto settled = settle_y(x)) return *settled;
     if (m == 0) return bessel_y0(x);
+    // The least subnormal double at order 1 is answered by its infinity alone, without the overflow that
+    // computing Y1 there would raise.
+    if constexpr (std::is_same_v<T, double>) {
+      if (m == 1 && to_bits(x) == 1) return bit_xor(-kInfinity<T>, sign);
+    }
     return bit_xor(m == 1 ? bessel_y1(x) : bessel_y(m, x), sign);
   }
 };

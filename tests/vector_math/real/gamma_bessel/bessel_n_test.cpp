@@ -1,5 +1,7 @@
 #include <boost/math/special_functions/bessel.hpp>
 
+#include <cfenv>
+
 #include "common/floating_point.hpp"
 #include "vector_math/support/harness.hpp"
 
@@ -143,6 +145,18 @@ SPECIAL_ROWS(BesselN,
       {{5e-324, -1}, kInf, 0, kNotFlushing},
       {{5e-324, -1}, -kInf, 0, kFlushing},
       {{5e-324, 4}, -kInf}}});
+
+// Y1 of the least subnormal double overflows; at order 1 its infinity is given without a flag.
+TEST(BesselN, LeastSubnormalAtOrderOneRaisesNoFlag) {
+  const double x = 0x1p-1074;
+  for (const double order : {1.0, -1.0}) {
+    double result = 0;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    _vyxdYn(1, &x, order, &result);
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0) << "order " << order;
+    EXPECT_EQ(result, order > 0 ? -kInf : kInf) << "order " << order;
+  }
+}
 
 }  // namespace
 }  // namespace qox::test
