@@ -52,7 +52,9 @@ int64_t integer_cube_root(int64_t n) {
 }
 
 // J(m)/J(m - 1) for a < m, by its continued fraction. That converges slowest for a next to m, where J falls
-// off over a stretch of orders that is proportional to the cube root of m.
+// off over a stretch of orders that is proportional to the cube root of m. Taken from its tail up, it needs
+// no numerators and denominators, which leave the double range at high orders before the fraction has
+// settled, and its length follows that stretch, where a fixed number of steps would stop short of it.
 template <class V>
 V ratio_to_lower_order(int64_t m, V a) {
   V ratio = {};
@@ -65,7 +67,8 @@ V ratio_to_lower_order(int64_t m, V a) {
 constexpr double kLarge = 0x1p500;
 
 // Miller's method: the recurrence is stable downwards. It starts from 1 in place of J(m), and ends with
-// terms proportional to J1 and J0, scaled down by kLarge as often as `scalings` says.
+// terms proportional to J1 and J0, scaled down by kLarge as often as `scalings` says: at high orders they
+// would otherwise grow past the largest double.
 template <class V, class Count>
 struct Recurred {
   V upper, lower;
@@ -137,7 +140,7 @@ double forward_j(int64_t m, double a) {
 float hankel_j(int64_t m, float a) {
   const auto [p, q] = hankel_sums(m, a, [](float sum) { return leading_bits<21>(sum); });
   const auto [sin, cos] = bessel_phase_in_parts(m, a);
-  return (((cos.hi * p - sin.hi * q) + cos.lo * p) - sin.lo * q) * hankel_amplitude(a);
+  return (((cos.hi * p - sin.hi * q) + cos.lo * p) - sin.lo * q) * hankel_amplitude_of_quotient(a);
 }
 double hankel_j(int64_t m, double a) { return hankel_expansion<BesselKind::kJ>(m, a); }
 

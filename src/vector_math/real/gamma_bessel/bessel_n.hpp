@@ -66,7 +66,7 @@ inline HankelSums<T> hankel_sums(int64_t m, T a, auto coarsened) {
 template <BesselKind kind>
 inline double hankel_expansion(int64_t m, double a) {
   const auto [p, q] = hankel_sums(m, a, [](double sum) { return sum; });
-  return hankel_form<kind>(m, a, p, q);
+  return hankel_form<kind>(m, a, p, q, hankel_amplitude_of_quotient(a));
 }
 
 }  // namespace qox::vm

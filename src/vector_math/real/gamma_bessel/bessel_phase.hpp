@@ -37,15 +37,18 @@ inline T hankel_amplitude(T a) {
   return square_root(kTwoOverPi<T>) / square_root(a);
 }
 
+// The root of the one quotient 2/(pi a), where that quotient is normal. Where it is subnormal it has lost
+// bits, and the quotient of two roots takes its place.
+template <class T>
+inline T hankel_amplitude_of_quotient(T a) {
+  const T quotient = kTwoOverPi<T> / a;
+  return quotient >= kSmallestNormal<T> ? square_root(quotient) : hankel_amplitude(a);
+}
+
 template <BesselKind kind>
 inline double hankel_form(int64_t order, double a, double p, double q, double amplitude) {
   const auto [sin, cos] = bessel_phase(order, a);
   return amplitude * (kind == BesselKind::kJ ? p * cos - q * sin : p * sin + q * cos);
-}
-
-template <BesselKind kind>
-inline double hankel_form(int64_t order, double a, double p, double q) {
-  return hankel_form<kind>(order, a, p, q, hankel_amplitude(a));
 }
 
 }  // namespace qox::vm

@@ -74,7 +74,7 @@ float hankel_y(int64_t m, float x) {
   const auto [sin, cos] = bessel_phase_in_parts(m, x);
   const Pair<float> first = times(sin, p), second = times(cos, q);
   const auto [sum, error] = two_sum(first.hi, second.hi);
-  return (((first.lo + second.lo) + error) + sum) * hankel_amplitude(x);
+  return (((first.lo + second.lo) + error) + sum) * hankel_amplitude_of_quotient(x);
 }
 
 // Halving changes no bit, and keeps a product from overflowing while the result is still finite.
@@ -108,6 +108,11 @@ struct Yn {
     if (x == kInfinity<T>) return sign;
     if (const auto settled = settle_y(x)) return *settled;
     if (m == 0) return bessel_y0(x);
+    // The least subnormal double at order 1 is answered by its infinity alone, without the overflow that
+    // computing Y1 there would raise.
+    if constexpr (std::is_same_v<T, double>) {
+      if (m == 1 && to_bits(x) == 1) return bit_xor(-kInfinity<T>, sign);
+    }
     return bit_xor(m == 1 ? bessel_y1(x) : bessel_y(m, x), sign);
   }
 };

@@ -1,5 +1,7 @@
 #include <boost/math/special_functions/bessel.hpp>
 
+#include <cfenv>
+
 #include "common/floating_point.hpp"
 #include "vector_math/support/harness.hpp"
 
@@ -117,6 +119,11 @@ SPECIAL_ROWS(BesselN,
     // the bits that follow from it, each within an ulp.
     {FUNCTION(sJn),
      {{{12820.501953125, 100}, -0.0052366615273058414}, {{6435.705078125, 100}, -0.0014277478912845254}}},
+    // Hankel's amplitude is the root of one quotient, 2/pi over a: the bits that follow from it.
+    {FUNCTION(sJn), {{{7000.25, 100}, 0x1.d9cf28p-8}, {{33333.5, 100}, 0x1.e350ap-9}}},
+    {FUNCTION(sYn), {{{7000.25, 100}, 0x1.979a22p-8}, {{33333.5, 100}, 0x1.337p-9}}},
+    {FUNCTION(dJn), {{{1040.5, 2}, 0x1.90ab09761140ap-6}}},
+    {FUNCTION(dYn), {{{1100.5, 3}, 0x1.84f51cefa05ffp-6}}},
     {FUNCTION(dJn),
      {{{20, 200}, 7.7050861859222218e-176, 0, kRoughly},
       {{200, 300}, 1.3941183954632936e-30, 0, kRoughly},
@@ -138,6 +145,18 @@ SPECIAL_ROWS(BesselN,
       {{5e-324, -1}, kInf, 0, kNotFlushing},
       {{5e-324, -1}, -kInf, 0, kFlushing},
       {{5e-324, 4}, -kInf}}});
+
+// Y1 of the least subnormal double overflows; at order 1 its infinity is given without a flag.
+TEST(BesselN, LeastSubnormalAtOrderOneRaisesNoFlag) {
+  const double x = 0x1p-1074;
+  for (const double order : {1.0, -1.0}) {
+    double result = 0;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    _vyxdYn(1, &x, order, &result);
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0) << "order " << order;
+    EXPECT_EQ(result, order > 0 ? -kInf : kInf) << "order " << order;
+  }
+}
 
 }  // namespace
 }  // namespace qox::test
