@@ -151,11 +151,13 @@ class Btpe {
     return setup_.ratios.covers(setup_.mode, k, height, step_down, step_up);
   }
 
-  // ln f(k) / f(M) lies within `margin` of the normal approximation.
+  // ln f(k) / f(M) lies within `margin` of the normal approximation. The thirds and sixths are constants
+  // rounded to nearest: a quotient here would be rounded the caller's way.
   bool passes_squeeze(T k, T distance, T ln_height) const {
+    static constexpr T kThird = T(1.0 / 3), kSixth = T(1.0 / 6);
     const T scale = setup_.inverse_npq;
     const T margin =
-        (((distance * T(1.0 / 3) + T{0.625}) * distance + T(1.0 / 6)) * scale + T{0.5}) * (distance * scale);
+        (((distance * kThird + T{0.625}) * distance + kSixth) * scale + T{0.5}) * (distance * scale);
     const T normal = distance * distance * T{-0.5} * scale;
     if (ln_height < normal - margin) return true;
     return !(ln_height > normal + margin || ln_height > ln_mass_ratio(k));
