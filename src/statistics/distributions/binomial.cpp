@@ -125,6 +125,8 @@ class Btpe {
              [=](auto u, auto v) { return accept_if(u <= p1_share, variate(u * p4, v)); });
 
     Pairs<T> sides = batch.between(p1_share, setup_.p2_share);
+    // A zero v has no candidate in a tail, and skips the logarithm: its error would go to the caller's
+    // vector-math error mode, which may trap, for a pair that is rejected in any case.
     Pairs<T> left = batch.in_tail(setup_.p2_share, setup_.p3_share);
     Pairs<T> right = batch.in_tail(setup_.p3_share);
     for (Pairs<T>* region : {&sides, &left, &right}) scale(region->count, region->u, p4);
