@@ -292,10 +292,10 @@ TEST(Rejection, RightTailsSubtractTheirLogarithmsUnderAnyRounding) {
 // are negated before they become floats, and the subtracted log-factorials of the first mass are negated part
 // by part.
 TEST(SetUps, HypergeometricRoundsAsWrittenUnderDirectedRoundings) {
-  // The arguments are volatile so that the compiler, which assumes rounding to nearest here, can neither fold
+  // The operands are volatile so that the compiler, which assumes rounding to nearest here, can neither fold
   // nor reorder the arithmetic, nor move it past the restored rounding.
-  const auto ln_factorial = [](volatile double k,
-                               volatile double sign) {  // Stirling's form, each part signed
+  const auto ln_factorial = [](double count, double signed_by) {  // Stirling's form, each part signed
+    const volatile double k = count, sign = signed_by;
     const double r = 1 / k;
     return (sign * 0.9189385332 - sign * k) + __ruddLn(k) * (sign * (k + 0.5)) +
            (r * r * (sign * -0.002777777777777778) + sign * 0.08333333333333333) * r;
