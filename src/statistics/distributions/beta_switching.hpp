@@ -28,8 +28,9 @@ class SwitchingMethod {
   // A tiny p makes w^(-1/p) overflow.
   bool is_sound() const { return is_finite(left_scale_); }
 
+  // Each piece takes the logarithms of its own v first, so that the kernels meet the elements, and leave the
+  // thread's error status, in the order of the pieces.
   void judge(Pairs<T>& batch, T* candidates) const {
-    math_.ln(batch.count, batch.v, batch.v);
     judge_left(batch.where([w = w_](auto u, auto) { return u <= w; }), candidates);
     judge_right(batch.where([w = w_](auto u, auto) { return ~(u <= w); }), candidates);
   }
@@ -53,6 +54,7 @@ class SwitchingMethod {
   void judge_left(Pairs<T> left, T* candidates) const {
     const int n = left.count;
     T complements[kBatch], exponents[kBatch];
+    math_.ln(n, left.v, left.v);
     math_.ln(n, left.u, exponents);
     scale(n, exponents, 1 / p_);
     math_.exp(n, exponents, left.u);
@@ -70,6 +72,7 @@ class SwitchingMethod {
   // x = 1 - (1 - t) ((1 - u) / (1 - w))^(1/q)
   void judge_right(Pairs<T> right, T* candidates) const {
     T logarithms[kBatch];
+    math_.ln(right.count, right.v, right.v);
     update(right.count, right.u, [](auto u) { return 1 - u; });
     math_.exp_of_scaled_ln(right.count, right.u, 1 / q_, right.u);
     update(right.count, right.u, [factor = right_scale_](auto power) { return 1 - factor * power; });

@@ -125,6 +125,8 @@ class Btpe {
              [=](auto u, auto v) { return accept_if(u <= p1_share, variate(u * p4, v)); });
 
     Pairs<T> sides = batch.between(p1_share, setup_.p2_share);
+    // A zero v has no candidate in a tail, and skips the logarithm: its error would go to the caller's
+    // vector-math error mode, which may trap, for a pair that is rejected in any case.
     Pairs<T> left = batch.in_tail(setup_.p2_share, setup_.p3_share);
     Pairs<T> right = batch.in_tail(setup_.p3_share);
     for (Pairs<T>* region : {&sides, &left, &right}) scale(region->count, region->u, p4);
@@ -151,11 +153,13 @@ class Btpe {
     return setup_.ratios.covers(setup_.mode, k, height, step_down, step_up);
   }
 
-  // ln f(k) / f(M) lies within `margin` of the normal approximation.
+  // ln f(k) / f(M) lies within `margin` of the normal approximation. The thirds and sixths are constants
+  // rounded to nearest: a quotient here would be rounded the caller's way.
   bool passes_squeeze(T k, T distance, T ln_height) const {
+    static constexpr T kThird = T(1.0 / 3), kSixth = T(1.0 / 6);
     const T scale = setup_.inverse_npq;
     const T margin =
-        (((distance * T(1.0 / 3) + T{0.625}) * distance + T(1.0 / 6)) * scale + T{0.5}) * (distance * scale);
+        (((distance * kThird + T{0.625}) * distance + kSixth) * scale + T{0.5}) * (distance * scale);
     const T normal = distance * distance * T{-0.5} * scale;
     if (ln_height < normal - margin) return true;
     return !(ln_height > normal + margin || ln_height > ln_mass_ratio(k));

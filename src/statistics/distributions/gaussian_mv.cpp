@@ -22,6 +22,8 @@ struct NormalVectors {
       for (int j = 0; j < n; ++j)
         update(d, r + j * d, {factor, mean}, [](auto z, auto sigma, auto a) { return z * sigma + a; });
     } else if (storage == QOX_RNG_FACTOR_FULL || storage == QOX_RNG_FACTOR_PACKED) {
+      // Without the core library's multiply the vectors would lack their covariance, so that is reported
+      // rather than passed off as a success.
       if (!multiply_by_factor(n, r)) return QOX_RNG_ERROR_BAD_METHOD;
       for (int j = 0; j < n; ++j) update(d, r + j * d, {mean}, [](auto x, auto a) { return x + a; });
     }

@@ -44,8 +44,8 @@ struct Urn {
 double ln_first_mass(const Urn& urn) {
   if (urn.population >= kLeastCancellingPopulation)
     return ln_none_marked(urn.population, urn.sample, urn.marked);
-  return ln_factorial(urn.population - urn.marked) + ln_factorial(urn.population - urn.sample) -
-         ln_factorial(urn.rest) - ln_factorial(urn.population);
+  return ln_factorial(urn.population - urn.marked) + ln_factorial(urn.population - urn.sample) +
+         negated_ln_factorial(urn.rest) + negated_ln_factorial(urn.population);
 }
 
 // The parameters that a set-up was built for, before folding.
@@ -127,8 +127,10 @@ struct H2peSetup {
     xl = f.mode - half_width;
     xr = centers[0] + (half_width + T{0.5});
 
-    left_rate = -scalar::ln((xl * (xl + f.rest)) / f.below_denominator(xl));
-    right_rate = -scalar::ln(f.below_denominator(xr) / ((xr + f.rest) * xr));
+    // The rates are negated before they are rounded to T, which a directed rounding rounds the other way.
+    const auto rate = [](T ratio) { return static_cast<T>(-scalar::ln(double{ratio})); };
+    left_rate = rate((xl * (xl + f.rest)) / f.below_denominator(xl));
+    right_rate = rate(f.below_denominator(xr) / ((xr + f.rest) * xr));
     inverse_left_rate = 1 / left_rate;
     inverse_right_rate = 1 / right_rate;
 
@@ -165,6 +167,8 @@ class H2pe {
     std::fill_n(candidates, batch.count, kRejected<T>);
     scale(batch.count, batch.u, setup_.p3);
     Pairs<T> middle = batch.between(-kInfinity<T>, setup_.p1);
+    // A zero v in a tail has no candidate. Its logarithm's floor would put one at a fixed point far out in
+    // the tail, which passes every test, since v becomes 0.
     Pairs<T> left = batch.in_tail(setup_.p1, setup_.p2), right = batch.in_tail(setup_.p2);
     update(middle.count, middle.u, [xl = setup_.xl](auto u) { return u + xl; });
     shape_exponential_tail(left, Side::kLeft, setup_.p1, setup_.left_rate, setup_.xl,

@@ -22,6 +22,15 @@ inline double ln_factorial(int count) {
   return (kLnRootTwoPi - k) + scalar::ln(k) * (k + 0.5) + (inverse * inverse * kThird + kFirst) * inverse;
 }
 
+// -ln k!, with each part of Stirling's form negated rather than the sum, as a directed rounding would round
+// the parts of a subtracted ln k!.
+inline double negated_ln_factorial(int count) {
+  using namespace stirling;
+  if (count < std::ssize(dbLogFact)) return -dbLogFact[count];
+  const double k = count, inverse = 1 / k;
+  return (k - kLnRootTwoPi) + scalar::ln(k) * -(k + 0.5) + (inverse * inverse * -kThird - kFirst) * inverse;
+}
+
 // The sum of four of them, given the sum of the counts.
 inline double sum_lfact(std::array<int, 4> counts, double total) {
   using namespace stirling;

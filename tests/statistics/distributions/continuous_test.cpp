@@ -175,6 +175,17 @@ TYPED_TEST(Continuous, RejectionMethodsTakeTheirPairsInOrder) {
 }
 
 // Nearly all of the mass lies at 0 or 1 to working precision, so the law is checked at points in between.
+// Each piece of the switching method takes the logarithms of its own v, so the thread's error status is that
+// of the last element the kernels meet: here the zero v of a right pair, after the power of a left pair has
+// fallen below the normal range.
+TYPED_TEST(Continuous, BetaSwitchingLeavesTheErrorStatusOfItsLastPiece) {
+  using T = TypeParam;
+  ScriptedStream stream(script_of({1e-30, 0.5, 0.99, 0}));
+  qox_vyx_kernel_ClearErrStatus();
+  sample(RNG(Beta), 0, stream, 2, T(0.05), T(3), T(0), T(1));
+  EXPECT_EQ(qox_vyx_kernel_GetErrStatus(), 2);
+}
+
 TYPED_TEST(Continuous, BetaFollowsItsLawForTinyShapes) {
   using T = TypeParam;
   constexpr int kDraws = 50'000;

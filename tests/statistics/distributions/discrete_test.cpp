@@ -7,6 +7,9 @@
 #include <cmath>
 #include <utility>
 
+#include <qox/scalar_math.h>
+#include <qox/vector_math.h>
+
 #include "catalogue.hpp"
 #include "scripted_stream.hpp"
 
@@ -283,6 +286,45 @@ TEST(Rejection, RightTailsSubtractTheirLogarithmsUnderAnyRounding) {
   const Counts r = sample(_rudiRngBinomial, 0, stream, 3683, 109396, 0x1.ac304ee4p-2);
   std::fesetround(FE_TONEAREST);
   EXPECT_EQ(r[2605], 46146);
+}
+
+// Under a directed rounding the hypergeometric set-ups round as their formulas are written: the tails' rates
+// are negated before they become floats, and the subtracted log-factorials of the first mass are negated part
+// by part.
+TEST(SetUps, HypergeometricRoundsAsWrittenUnderDirectedRoundings) {
+  // The operands are volatile so that the compiler, which assumes rounding to nearest here, can neither fold
+  // nor reorder the arithmetic, nor move it past the restored rounding.
+  const auto ln_factorial = [](double count, double signed_by) {  // Stirling's form, each part signed
+    const volatile double k = count, sign = signed_by;
+    const double r = 1 / k;
+    return (sign * 0.9189385332 - sign * k) + __ruddLn(k) * (sign * (k + 0.5)) +
+           (r * r * (sign * -0.002777777777777778) + sign * 0.08333333333333333) * r;
+  };
+  const auto rate = [](float ratio) {
+    const volatile double negated = -__ruddLn(ratio);
+    return static_cast<float>(negated);
+  };
+  for (const int rounding : {FE_DOWNWARD, FE_UPWARD}) {
+    SCOPED_TRACE(rounding);
+    Stream stream = twister();
+    std::fesetround(rounding);
+    sample(_rudiRngHypergeometric, 0, stream, 0, 1000, 300, 400);  // 300 marked of a sample of 400
+    const volatile float xl = stored<float>(stream, 36), xr = stored<float>(stream, 40);
+    const volatile float left = rate((xl * (xl + 300)) / ((401 - xl) * (301 - xl)));
+    const volatile float right = rate(((401 - xr) * (301 - xr)) / ((xr + 300) * xr));
+    const float rates[] = {stored<float>(stream, 60), stored<float>(stream, 64)};
+
+    sample(_rudiRngHypergeometric, 0, stream, 0, 50, 10, 20);
+    double first =
+        ((ln_factorial(30, 1) + ln_factorial(40, 1)) + ln_factorial(20, -1)) + ln_factorial(50, -1);
+    qox_vyx_kernel_dExp_ttab[VYX_SLOT_HA](1, &first, &first);
+    const volatile double expected_first = first;
+    const double stored_first = stored<double>(stream, 40);
+    std::fesetround(FE_TONEAREST);
+    EXPECT_EQ(rates[0], left);
+    EXPECT_EQ(rates[1], right);
+    EXPECT_EQ(stored_first, expected_first);
+  }
 }
 
 TEST(SetUps, KeepTheirStoredLayouts) {
