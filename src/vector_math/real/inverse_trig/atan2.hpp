@@ -76,7 +76,11 @@ namespace atan2_stages {
 
 template <Simd V>
 inline auto reduce(V y, V x) {
-  return reduce_for_atan(magnitude(y), magnitude(x));
+  if constexpr (std::is_same_v<V, F64x2>) {
+    return reduce_for_atan</*by_bits=*/true>(magnitude(y), magnitude(x));  // a quiet NaN raises no invalid
+  } else {
+    return reduce_for_atan(magnitude(y), magnitude(x));
+  }
 }
 
 inline ReducedAngle<F32x4> divide_float(const FloatAtanReduction& reduction) {

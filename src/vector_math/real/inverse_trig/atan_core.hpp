@@ -95,6 +95,19 @@ struct AtanPoint {
     c = gather(kPoints, row);
   }
 
+  // The same rows by integer comparisons, which raise no flag for a NaN: for y, x >= 0 the encoding of a
+  // product with x lies below that of y with its low word cleared exactly where its high word lies below y's.
+  // For operands that are not NaN the rows do not change.
+  struct ByBits {};
+  AtanPoint(F64x2 y, F64x2 x, ByBits) {
+    static constexpr double kPoints[] = {0, 0.5, 1, 1.5, 1};
+    const I64x2 coarse = std::bit_cast<I64x2>(y) & static_cast<int64_t>(0xFFFFFFFF00000000);
+    const auto below = [&](double factor) { return std::bit_cast<I64x2>(factor * x) < coarse; };
+    steep = below(39.0 / 16);
+    row = -(below(7.0 / 16) + below(11.0 / 16) + below(19.0 / 16) + steep);
+    c = gather(kPoints, row);
+  }
+
   // For x = 1 the same rows by integer comparisons of the high word of y, which raise no flag for a NaN.
   explicit AtanPoint(F64x2 y) {
     static constexpr double kPoints[] = {0, 0.5, 1, 1.5, 1};
@@ -120,8 +133,10 @@ struct AtanPoint {
 
 }  // namespace detail
 
+template <bool by_bits = false>
 inline AtanReduction reduce_for_atan(F64x2 y, F64x2 x) {
-  const detail::AtanPoint point(y, x);
+  const detail::AtanPoint point =
+      by_bits ? detail::AtanPoint(y, x, detail::AtanPoint::ByBits{}) : detail::AtanPoint(y, x);
   const auto [y_hi, y_lo] = truncating_split<26>(y);
   const auto [x_hi, x_lo] = truncating_split<26>(x);
   const F64x2 c = point.c;

@@ -138,6 +138,19 @@ TEST(Atan, HighAccuracyRaisesNoFlagForAQuietNan) {
   EXPECT_FALSE(invalid(_vyxdAtan, std::numeric_limits<double>::quiet_NaN()));
 }
 
+// So does the double high-accuracy atan2, whose abscissa may lie on either side of each reference point.
+TEST(Atan2, DoubleHighAccuracyRaisesNoFlagForAQuietNanOrdinate) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const double x : {1.0, -1.0, 0.3, 3.0, 0x1p-900, 0x1p900}) {
+    const double y[2] = {nan, 1.0}, xs[2] = {x, 1.0};
+    double result[2];
+    std::feclearexcept(FE_ALL_EXCEPT);
+    _vyxdAtan2_HA(2, y, xs, result);
+    EXPECT_EQ(std::fetestexcept(FE_INVALID), 0) << x;
+    EXPECT_TRUE(std::isnan(result[0])) << x;
+  }
+}
+
 // Down to 2^-124 the float high-accuracy atan2 stays on its vector path when denormals are kept, and that
 // path is exact under scaling by a power of two; flushed, operands below 2^-103 take the scalar path.
 TEST(Atan2, FloatHighAccuracyScalesDownTo2ToMinus124) {
