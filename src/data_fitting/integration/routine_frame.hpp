@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
+#include "common/floating_point.hpp"
 #include "data_fitting/integration/pieces.hpp"
 
 namespace qox::fitting::integration {
@@ -26,6 +28,8 @@ class RoutineFrame {
  private:
   // False if a routine fails.
   bool integrate_pair(const OrderedPair<T>& pair, T* row) {
+    // A NaN limit gives the parts no ends: comparisons with it would pass finite ones to the routines or to
+    // the spline, and the row would look like an integral. The pair gets NaN, and no routine sees it.
     std::fill_n(row, spline_.functions, pair.has_nan() ? kQuietNan<T> : T(0));
     if (pair.has_nan()) return true;
 
@@ -58,8 +62,19 @@ class RoutineFrame {
         !add_part(row, routines_.interior, {left_cut, lower.cell}, {right_cut, upper.cell}, add_interior)) {
       return false;
     }
-    for (int64_t j = 0; j < spline_.functions; ++j) row[j] = pair.with_sign(row[j]);
+    apply_sign(pair, row);
     return true;
+  }
+
+  // A float row is multiplied by -1 or 1, so that a NaN keeps the sign that it came with; a double row is
+  // negated. The factor is hidden, or the multiplication would be folded into a negation.
+  void apply_sign(const OrderedPair<T>& pair, T* row) const {
+    if constexpr (std::is_same_v<T, float>) {
+      const T sign = opaque(pair.reversed ? T(-1) : T(1));
+      for (int64_t j = 0; j < spline_.functions; ++j) row[j] *= sign;
+    } else {
+      for (int64_t j = 0; j < spline_.functions; ++j) row[j] = pair.with_sign(row[j]);
+    }
   }
 
   // The piece that the spline carries on right of x[nx-1]: its last, unless the model says otherwise.

@@ -1,4 +1,7 @@
 // What the caller's integration and search routines are given, and what becomes of their answers.
+#include <bit>
+#include <cstdint>
+
 #include "fixture.hpp"
 
 namespace qox::test::integration {
@@ -217,6 +220,34 @@ TYPED_TEST(Routines, StepFunctionsCarryTheirOwnEndValuesOn) {
         }
       }
       qox_df_kernel_DeleteTask(&task);
+    }
+  }
+}
+
+// A float row takes the sign of a reversed pair by a multiplication with -1, which leaves the NaN that a
+// routine answers as it is, whichever its sign; negating the row would turn it.
+TEST(FloatRoutines, ReversedPairKeepsTheSignOfANanAnswer) {
+  const uint32_t answers[] = {0x7fc002a5, 0xffc002a5};
+  constexpr Kind kRoutinesAlone{"order 0", 0, QOX_DF_TYPE_DEFAULT};
+  for (const Kind& kind :
+       {kLinear, kQuadratic, kCubic, kSextic, kSubbotin, kStepLeft, kStepRight, kRoutinesAlone}) {
+    for (const int64_t xhint : {QOX_DF_X_UNIFORM, QOX_DF_X_IRREGULAR}) {
+      const TestSpline<float> spline(kind, xhint, 9, 2);
+      SCOPED_TRACE(spline.name());
+      Call<float> call;
+      call.left_routine = call.right_routine =
+          call.interior_routine = [](const int64_t*, const int64_t*, const float*, const int64_t*,
+                                     const float*, float* integrals, void* params, const void*) {
+            const auto* bits = static_cast<const uint32_t*>(params);
+            integrals[0] = std::bit_cast<float>(bits[0]);
+            integrals[1] = std::bit_cast<float>(bits[1]);
+            return 0;
+          };
+      call.left_params = call.right_params = call.interior_params = const_cast<uint32_t*>(answers);
+      call.add(0.25f, -1.75f);
+      ASSERT_EQ(call.run(spline), 0);
+      EXPECT_EQ(std::bit_cast<uint32_t>(call.result[0]), answers[0]);
+      EXPECT_EQ(std::bit_cast<uint32_t>(call.result[1]), answers[1]);
     }
   }
 }
