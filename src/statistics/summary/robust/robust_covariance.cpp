@@ -109,6 +109,11 @@ class SEstimator {
   }
 
   int iterate() {
+    // Weights are refined only while the square of the accuracy is a positive finite number. One that
+    // underflows to zero or overflows stops before the first step, as a limit of no steps does, and the start
+    // estimate stands.
+    const T squared_accuracy = parameters_.accuracy * parameters_.accuracy;
+    if (!(2 * squared_accuracy > squared_accuracy)) return SS_OK;
     const Biweight shape = choose_biweight(x_.p, parameters_.breakdown, parameters_.rejection);
     // Distances are scaled so that the one of this rank is where normal data would have it.
     const int64_t rank = (x_.n + x_.p + 1) / 2;
@@ -126,7 +131,7 @@ class SEstimator {
         return static_cast<T>(x_.p) * divisor / sums.weighted_squares;
       };
       if (const int status = estimate(factor); status != SS_OK) return status;
-      if (sums.squared_change <= parameters_.accuracy * parameters_.accuracy) break;
+      if (sums.squared_change <= squared_accuracy) break;
     }
     return SS_OK;
   }

@@ -148,8 +148,12 @@ TYPED_TEST(Robust, OddParametersAreSettled) {
   const Sample sample = contaminated(3, 200);
   const Estimate start = robust_estimate<T>(sample, {1, 0, 0, 0});
   const double reach = std::sqrt(gsl_cdf_chisq_Qinv(0.001, 3));
-  expect_same(robust_estimate<T>(sample, {1, 0, std::numeric_limits<T>::min(), 1}),
-              biweight_step(sample, start, reach, 0), kTolerance<T>);
+  expect_same(robust_estimate<T>(sample, {1, 0, T(1e-15), 1}), biweight_step(sample, start, reach, 0),
+              kTolerance<T>);
+  // An accuracy whose square underflows or overflows takes no step at all.
+  for (const T accuracy : {std::numeric_limits<T>::min(), std::numeric_limits<T>::max()}) {
+    expect_same(robust_estimate<T>(sample, {1, 0, accuracy, 5}), start, 0);
+  }
   expect_same(robust_estimate<T>(sample, {kNan, kNan, kNan, kNan}),
               robust_estimate<T>(sample, {1, 0.001, 0.001, 1e30}), 0);
   expect_near(robust_estimate<T>(sample, {T(-kInf), 1e-30, 0, 5}).mean, start.mean, 0.2);
