@@ -140,7 +140,7 @@ class SEstimator {
   const Parameters<T> parameters_;
   const Threading threading_;
   T* const mean_;
-  const DistancePass<T> pass_{x_, threading_};
+  const DistancePass<T> pass_{x_, threading_, DistancePass<T>::kBudgetBlocks};
   const Scratch<T> cov_{x_.p, x_.p}, distances_{x_.n}, weights_{x_.n}, work_{x_.n};
 };
 

@@ -159,6 +159,31 @@ TYPED_TEST(Robust, OddParametersAreSettled) {
   expect_near(robust_estimate<T>(sample, {T(-kInf), 1e-30, 0, 5}).mean, start.mean, 0.2);
 }
 
+// The distances of each range of ceil(n / limit) observations come from one matrix product, which rounds a
+// distance by where the observation stands in it; ranges measured in shorter blocks moved these elements in
+// their last bits. Their values come from a plain restatement of the method.
+TYPED_TEST(Robust, DistancesOfARangeComeFromOneProduct) {
+  using T = TypeParam;
+  constexpr int p = 8, n = 3688;
+  Sample sample{p, {}};
+  uint64_t state = 88172645463325252u;
+  for (int e = 0; e < p * n; ++e) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    sample.values.push_back(static_cast<double>(state % 2001) / 64 - 15.625 + (e / p % 17 == 0 ? 40 : 0));
+  }
+  Job<T> job(p);
+  job.observe(sample);
+  job.add_vector(SS_PARAM_ROBUST_MEAN);
+  job.set_reals(SS_PARAM_ROBUST_COV, std::vector<T>(p * p));
+  job.set_integers(SS_PARAM_ROBUST_COV_STORAGE, {SS_MATRIX_FULL});
+  ASSERT_EQ(COMPUTE(job, RobustCovariance, 0, SS_METHOD_TBS, threads(3)), SS_OK);
+  const std::vector<T>& cov = job[SS_PARAM_ROBUST_COV];
+  EXPECT_EQ(cov[29], Job<T>::kDouble ? 0x1.4ea466472c544p-1 : 0x1.4ea46ep-1f);
+  EXPECT_EQ(cov[55], Job<T>::kDouble ? 0x1.e8b1553dfcb3fp-3 : 0x1.e8b158p-3f);
+}
+
 // A power of two scales every sum, product and distance exactly, so data far from unit scale give the same
 // subset and exactly scaled estimates, though the determinant of three variables leaves the range of doubles.
 TEST(RobustAtAnyScale, PowersOfTwoScaleTheResultsExactly) {
