@@ -86,6 +86,7 @@ class SEstimator {
       weights_[i] = distances_[i] < cut;
       kept += distances_[i] < cut;
     }
+    // With none kept the start covariance would be 0 / 0, and no step could begin from it.
     if (kept == 0) return SS_ERROR_TOO_FEW_KEPT;
     return estimate([](T total, T divisor) { return 1 / total * divisor; });
   }
@@ -103,6 +104,8 @@ class SEstimator {
       const T weight = biweight(distance, translation, width);
       const T change = weight - std::exchange(weights_[i], weight);
       sums.squared_change += change * change;
+      // A rejected observation adds nothing, though its square may overflow: 0 times infinity would make the
+      // sum, and so the whole covariance, NaN because of a single far outlier.
       if (weight > 0) sums.weighted_squares += weight * (distance * distance);
     }
     return sums;
@@ -126,6 +129,8 @@ class SEstimator {
       }
       std::ranges::copy(distances_, work_.data());
       const Reweighting sums = reweight(expected / quick_select(work_.data(), x_.n, rank - 1), shape);
+      // Weights only at distance 0 leave nothing to scale the covariance by, as no weights at all do:
+      // dividing by the zero sum would report an infinite covariance as a success.
       if (!(sums.weighted_squares > 0)) return SS_ERROR_TOO_FEW_KEPT;
       const auto factor = [&](T, T divisor) {
         return static_cast<T>(x_.p) * divisor / sums.weighted_squares;

@@ -159,6 +159,15 @@ TYPED_TEST(Robust, OddParametersAreSettled) {
   expect_near(robust_estimate<T>(sample, {T(-kInf), 1e-30, 0, 5}).mean, start.mean, 0.2);
 }
 
+// The square of the outlier's distance overflows; its weight of 0 must not turn the sum of squares to NaN.
+TYPED_TEST(Robust, AFarOutlierIsRejectedThoughItsSquareOverflows) {
+  using T = TypeParam;
+  Sample sample = contaminated(3, 200);
+  for (int j = 0; j < 3; ++j) sample.values[7 * 3 + j] = Job<T>::kDouble ? 1e200 : 1e30;
+  const Scatter clean(sample, [](int i) { return is_planted(i) || i == 7 ? 0.0 : 1.0; });
+  expect_near(robust_estimate<T>(sample, {kNan, kNan, kNan, kNan}).mean, clean.mean, 0.2);
+}
+
 // The distances of each range of ceil(n / limit) observations come from one matrix product, which rounds a
 // distance by where the observation stands in it; ranges measured in shorter blocks moved these elements in
 // their last bits. Their values come from a plain restatement of the method.
