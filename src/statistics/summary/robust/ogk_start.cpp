@@ -110,6 +110,8 @@ class Ogk {
   // The eigenvectors, scaled so that they apply to the observations as they are.
   int find_axes() const {
     const int64_t p = x_.p;
+    // The eigen-solver promises nothing for values that are not finite, which data that are not, or a scale
+    // whose inverse overflows, would give it; such a matrix fails as one that the solver refuses.
     if (!std::all_of(packed_cor_.begin(), &packed_cor_[p * (p + 1) / 2], is_finite<T>)) {
       return SS_ERROR_ROBUST_EIGENVALUES;
     }

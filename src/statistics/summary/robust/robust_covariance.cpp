@@ -86,6 +86,7 @@ class SEstimator {
       weights_[i] = distances_[i] < cut;
       kept += distances_[i] < cut;
     }
+    // With none kept the start covariance would be 0 / 0, and no step could begin from it.
     if (kept == 0) return SS_ERROR_TOO_FEW_KEPT;
     return estimate([](T total, T divisor) { return 1 / total * divisor; });
   }
@@ -103,12 +104,19 @@ class SEstimator {
       const T weight = biweight(distance, translation, width);
       const T change = weight - std::exchange(weights_[i], weight);
       sums.squared_change += change * change;
+      // A rejected observation adds nothing, though its square may overflow: 0 times infinity would make the
+      // sum, and so the whole covariance, NaN because of a single far outlier.
       if (weight > 0) sums.weighted_squares += weight * (distance * distance);
     }
     return sums;
   }
 
   int iterate() {
+    // Weights are refined only while the square of the accuracy is a positive finite number. One that
+    // underflows to zero or overflows stops before the first step, as a limit of no steps does, and the start
+    // estimate stands.
+    const T squared_accuracy = parameters_.accuracy * parameters_.accuracy;
+    if (!(2 * squared_accuracy > squared_accuracy)) return SS_OK;
     const Biweight shape = choose_biweight(x_.p, parameters_.breakdown, parameters_.rejection);
     // Distances are scaled so that the one of this rank is where normal data would have it.
     const int64_t rank = (x_.n + x_.p + 1) / 2;
@@ -121,12 +129,14 @@ class SEstimator {
       }
       std::ranges::copy(distances_, work_.data());
       const Reweighting sums = reweight(expected / quick_select(work_.data(), x_.n, rank - 1), shape);
+      // Weights only at distance 0 leave nothing to scale the covariance by, as no weights at all do:
+      // dividing by the zero sum would report an infinite covariance as a success.
       if (!(sums.weighted_squares > 0)) return SS_ERROR_TOO_FEW_KEPT;
       const auto factor = [&](T, T divisor) {
         return static_cast<T>(x_.p) * divisor / sums.weighted_squares;
       };
       if (const int status = estimate(factor); status != SS_OK) return status;
-      if (sums.squared_change <= parameters_.accuracy * parameters_.accuracy) break;
+      if (sums.squared_change <= squared_accuracy) break;
     }
     return SS_OK;
   }
@@ -135,7 +145,7 @@ class SEstimator {
   const Parameters<T> parameters_;
   const Threading threading_;
   T* const mean_;
-  const DistancePass<T> pass_{x_, threading_};
+  const DistancePass<T> pass_{x_, threading_, DistancePass<T>::kBudgetBlocks};
   const Scratch<T> cov_{x_.p, x_.p}, distances_{x_.n}, weights_{x_.n}, work_{x_.n};
 };
 

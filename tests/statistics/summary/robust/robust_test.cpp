@@ -148,11 +148,49 @@ TYPED_TEST(Robust, OddParametersAreSettled) {
   const Sample sample = contaminated(3, 200);
   const Estimate start = robust_estimate<T>(sample, {1, 0, 0, 0});
   const double reach = std::sqrt(gsl_cdf_chisq_Qinv(0.001, 3));
-  expect_same(robust_estimate<T>(sample, {1, 0, std::numeric_limits<T>::min(), 1}),
-              biweight_step(sample, start, reach, 0), kTolerance<T>);
+  expect_same(robust_estimate<T>(sample, {1, 0, T(1e-15), 1}), biweight_step(sample, start, reach, 0),
+              kTolerance<T>);
+  // An accuracy whose square underflows or overflows takes no step at all.
+  for (const T accuracy : {std::numeric_limits<T>::min(), std::numeric_limits<T>::max()}) {
+    expect_same(robust_estimate<T>(sample, {1, 0, accuracy, 5}), start, 0);
+  }
   expect_same(robust_estimate<T>(sample, {kNan, kNan, kNan, kNan}),
               robust_estimate<T>(sample, {1, 0.001, 0.001, 1e30}), 0);
   expect_near(robust_estimate<T>(sample, {T(-kInf), 1e-30, 0, 5}).mean, start.mean, 0.2);
+}
+
+// The square of the outlier's distance overflows; its weight of 0 must not turn the sum of squares to NaN.
+TYPED_TEST(Robust, AFarOutlierIsRejectedThoughItsSquareOverflows) {
+  using T = TypeParam;
+  Sample sample = contaminated(3, 200);
+  for (int j = 0; j < 3; ++j) sample.values[7 * 3 + j] = Job<T>::kDouble ? 1e200 : 1e30;
+  const Scatter clean(sample, [](int i) { return is_planted(i) || i == 7 ? 0.0 : 1.0; });
+  expect_near(robust_estimate<T>(sample, {kNan, kNan, kNan, kNan}).mean, clean.mean, 0.2);
+}
+
+// The distances of each range of ceil(n / limit) observations come from one matrix product, which rounds a
+// distance by where the observation stands in it; ranges measured in shorter blocks moved these elements in
+// their last bits. Their values come from a plain restatement of the method.
+TYPED_TEST(Robust, DistancesOfARangeComeFromOneProduct) {
+  using T = TypeParam;
+  constexpr int p = 8, n = 3688;
+  Sample sample{p, {}};
+  uint64_t state = 88172645463325252u;
+  for (int e = 0; e < p * n; ++e) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    sample.values.push_back(static_cast<double>(state % 2001) / 64 - 15.625 + (e / p % 17 == 0 ? 40 : 0));
+  }
+  Job<T> job(p);
+  job.observe(sample);
+  job.add_vector(SS_PARAM_ROBUST_MEAN);
+  job.set_reals(SS_PARAM_ROBUST_COV, std::vector<T>(p * p));
+  job.set_integers(SS_PARAM_ROBUST_COV_STORAGE, {SS_MATRIX_FULL});
+  ASSERT_EQ(COMPUTE(job, RobustCovariance, 0, SS_METHOD_TBS, threads(3)), SS_OK);
+  const std::vector<T>& cov = job[SS_PARAM_ROBUST_COV];
+  EXPECT_EQ(cov[29], Job<T>::kDouble ? 0x1.4ea466472c544p-1 : 0x1.4ea46ep-1f);
+  EXPECT_EQ(cov[55], Job<T>::kDouble ? 0x1.e8b1553dfcb3fp-3 : 0x1.e8b158p-3f);
 }
 
 // A power of two scales every sum, product and distance exactly, so data far from unit scale give the same
