@@ -143,15 +143,16 @@ inline GridAngle<V> reduce_large(V x) {
   return detail::turns_to_radians(node, turns, error + bottom);
 }
 
-// reduce_large as the float sine and cosine take it: a magnitude up to 2^-20 is handed on as the remainder
+// reduce_large as the sine and cosine take it: a magnitude up to 2^-20 is handed on as the remainder
 // itself, and a NaN as zero. No such lane keeps what the table makes of it, but the flags raised on the way,
 // underflow for the tiniest, stay raised.
-inline GridAngle<F32x4> reduce_large_keeping_tiny(F32x4 x) {
-  constexpr float kTiny = 0x1p-20f;
+template <Simd V>
+inline GridAngle<V> reduce_large_keeping_tiny(V x) {
+  constexpr Lane<V> kTiny = power_of_two<Lane<V>>(-20);
   const auto [node, hi, lo] = reduce_large(x);
-  const F32x4 a = magnitude(x);
+  const V a = magnitude(x);
   const auto tiny = a <= kTiny, reduced = a > kTiny;
-  return {node, select(tiny, a, select(reduced, hi, F32x4{})), select(reduced, lo, F32x4{})};
+  return {node, select(tiny, a, select(reduced, hi, V{})), select(reduced, lo, V{})};
 }
 
 // The same for x itself, with its sign.
