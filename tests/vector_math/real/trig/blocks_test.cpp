@@ -211,13 +211,14 @@ TEST(FloatSineAndCosineBlocks, EveryLaneTakesTheFirstPass) {
 
 // A block with one large lane runs the reduction and the table in all its lanes, and a tiny argument goes
 // through them as its own remainder, whose powers underflow. Where the first pass raises nothing for it,
-// underflow shows exactly where the tiny and the large argument share a block of 16.
+// underflow shows exactly where the tiny and the large argument share a block.
 template <class T>
 void expect_tiny_lane_in_second_pass(const Kernel<T>& kernel, T tiny) {
+  const int block = kernel.block;
   const struct {
     int n, large;
     bool underflow;
-  } cases[] = {{16, 15, true}, {32, 16, false}, {17, 16, false}};
+  } cases[] = {{block, block - 1, true}, {2 * block, block, false}, {block + 1, block, false}};
   for (const auto& c : cases) {
     std::vector<T> a(c.n, T{0.5});
     a[0] = tiny;
@@ -227,7 +228,8 @@ void expect_tiny_lane_in_second_pass(const Kernel<T>& kernel, T tiny) {
   }
 }
 
-// The float HA first pass works in double; the double LA cosine's works near pi/2.
+// The float HA first pass works in double, the double LA cosine's near pi/2, and the double LA and EP
+// tangents' rational functions underflow later than the table's polynomial.
 TEST(FloatSineAndCosineBlocks, EveryLaneOfABlockWithALargeOneTakesTheSecondPass) {
   const Reports quiet(VYX_ERRMODE_IGNORE);
   for (const auto& kernel : kernels()) {
@@ -236,11 +238,16 @@ TEST(FloatSineAndCosineBlocks, EveryLaneOfABlockWithALargeOneTakesTheSecondPass)
     }
   }
 }
-TEST(DoubleCosineBlocks, EveryLaneOfABlockWithALargeOneTakesTheSecondPass) {
+TEST(DoubleCosineAndTangentBlocks, EveryLaneOfABlockWithALargeOneTakesTheSecondPass) {
   const Reports quiet(VYX_ERRMODE_IGNORE);
   for (const auto& kernel : double_kernels()) {
     if (kernel.slot == VYX_SLOT_LA && kernel.name.starts_with("dCos")) {
       expect_tiny_lane_in_second_pass(kernel, 1e-110);
+    }
+  }
+  for (const auto& kernel : double_tangent_and_pair_kernels()) {
+    if (kernel.slot != VYX_SLOT_HA && kernel.name.starts_with("dTan")) {
+      expect_tiny_lane_in_second_pass(kernel, 1e-85);
     }
   }
 }
