@@ -228,11 +228,16 @@ void expect_tiny_lane_in_second_pass(const Kernel<T>& kernel, T tiny) {
   }
 }
 
-// The float HA first pass works in double, the double LA cosine's near pi/2, and the double LA and EP
+// The float HA first passes work in double, the double LA cosine's near pi/2, and the double LA and EP
 // tangents' rational functions underflow later than the table's polynomial.
 TEST(FloatSineAndCosineBlocks, EveryLaneOfABlockWithALargeOneTakesTheSecondPass) {
   const Reports quiet(VYX_ERRMODE_IGNORE);
   for (const auto& kernel : kernels()) {
+    if (kernel.slot == VYX_SLOT_HA) {
+      expect_tiny_lane_in_second_pass(kernel, 1e-25f);
+    }
+  }
+  for (const auto& kernel : float_tangent_and_pair_kernels()) {
     if (kernel.slot == VYX_SLOT_HA) {
       expect_tiny_lane_in_second_pass(kernel, 1e-25f);
     }
