@@ -65,8 +65,11 @@ struct DoubleCosHigh : CosineWithTable<double, kModerateAngleBound> {
   static F64x2 lanes(F64x2 x) { return table_sine(plus_quarter_turn(reduce_moderate(magnitude(x)))); }
 };
 
+// Its first pass raises nothing for a tiny argument, so that the underflow of such a lane in the table shows
+// where a large argument shares its block. The other double kernels' first passes raise it themselves.
 struct DoubleCosLow : CosineWithTable<double, kDoublePolynomialBound> {
   static F64x2 lanes(F64x2 x) { return polynomial_cosine<DoubleLowScheme>(x); }
+  static F64x2 large_lanes(F64x2 x) { return table_sine(plus_quarter_turn(reduce_large_keeping_tiny(x))); }
 };
 
 struct DoubleCosEnhanced : ScalarBeyond<kDoublePolynomialBound, scalar_cos> {

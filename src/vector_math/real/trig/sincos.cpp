@@ -50,6 +50,8 @@ struct PairWithTable : VectorPassBeyond<T, bound> {
 
 struct FloatSinCosHigh : PairWithTable<float, kFloatPolynomialBound> {
   static Both<F32x4> lanes(F32x4 x) { return wide_pair(x); }
+  // The first pass, in double, raises nothing for a tiny argument; the table's square of it underflows.
+  static Both<F32x4> large_lanes(F32x4 x) { return table_pair(x, reduce_large_keeping_tiny(x)); }
 };
 
 struct FloatSinCosLow : PairWithTable<float, kFloatPolynomialBound> {

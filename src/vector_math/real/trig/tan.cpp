@@ -85,8 +85,9 @@ struct FloatTanHigh : VectorPassBeyond<float, 10000.0f> {
         tangent_or_cotangent<FloatHighScheme>(widen_high(a), widen_high(n), widen_high(parity));
     return bit_xor(narrow(low, high), bit_xor(parity, sign_of(x)));
   }
+  // The first pass, in double, raises nothing for a tiny argument; the table's square of it underflows.
   static F32x4 large_lanes(F32x4 x) {
-    return bit_xor(compensated_tangent<Remainder::kTwoWords>(reduce_large(x)), sign_of(x));
+    return bit_xor(compensated_tangent<Remainder::kTwoWords>(reduce_large_keeping_tiny(x)), sign_of(x));
   }
 };
 

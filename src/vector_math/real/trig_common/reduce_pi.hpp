@@ -143,21 +143,22 @@ inline GridAngle<V> reduce_large(V x) {
   return detail::turns_to_radians(node, turns, error + bottom);
 }
 
-// reduce_large as the float sine and cosine take it: a magnitude up to 2^-20 is handed on as the remainder
-// itself, and a NaN as zero. No such lane keeps what the table makes of it, but the flags raised on the way,
-// underflow for the tiniest, stay raised.
-inline GridAngle<F32x4> reduce_large_keeping_tiny(F32x4 x) {
-  constexpr float kTiny = 0x1p-20f;
+// reduce_large, but a magnitude up to 2^-20 is handed on as the remainder itself, and a NaN as zero. No such
+// lane keeps what the large-argument path makes of it, but the flags raised on the way, underflow for the
+// tiniest, stay raised; a kernel whose first pass raises them itself needs no more than reduce_large.
+template <Simd V>
+inline GridAngle<V> reduce_large_keeping_tiny(V x) {
+  constexpr Lane<V> kTiny = power_of_two<Lane<V>>(-20);
   const auto [node, hi, lo] = reduce_large(x);
-  const F32x4 a = magnitude(x);
+  const V a = magnitude(x);
   const auto tiny = a <= kTiny, reduced = a > kTiny;
-  return {node, select(tiny, a, select(reduced, hi, F32x4{})), select(reduced, lo, F32x4{})};
+  return {node, select(tiny, a, select(reduced, hi, V{})), select(reduced, lo, V{})};
 }
 
 // The same for x itself, with its sign.
 template <Simd V>
 inline GridAngle<V> reduce_large_signed(V x) {
-  const auto [node, hi, lo] = reduce_large(x);
+  const auto [node, hi, lo] = reduce_large_keeping_tiny(x);
   return {select(x, -node, node), bit_xor(hi, sign_of(x)), bit_xor(lo, sign_of(x))};
 }
 

@@ -115,8 +115,9 @@ void run(const Kernel<T>& kernel, const std::vector<T>& a, std::vector<T>& r, st
   }
 }
 
-uint32_t flags_of(const Kernel<float>& kernel, const std::vector<float>& a) {
-  std::vector<float> r(a.size());
+template <class T>
+uint32_t flags_of(const Kernel<T>& kernel, const std::vector<T>& a) {
+  std::vector<T> r(a.size());
   std::feclearexcept(FE_ALL_EXCEPT);
   run(kernel, a, r);
   return static_cast<uint32_t>(std::fetestexcept(FE_ALL_EXCEPT));
@@ -209,22 +210,49 @@ TEST(FloatSineAndCosineBlocks, EveryLaneTakesTheFirstPass) {
 }
 
 // A block with one large lane runs the reduction and the table in all its lanes, and a tiny argument goes
-// through them as its own remainder, whose square underflows. The HA first pass, in double, raises nothing
-// for it, so underflow shows exactly where the tiny and the large argument share a block.
-TEST(FloatSineAndCosineBlocks, EveryLaneOfABlockWithALargeOneTakesTheSecondPass) {
-  const Reports quiet(VYX_ERRMODE_IGNORE);
+// through them as its own remainder, whose powers underflow. Where the first pass raises nothing for it,
+// underflow shows exactly where the tiny and the large argument share a block.
+template <class T>
+void expect_tiny_lane_in_second_pass(const Kernel<T>& kernel, T tiny) {
+  const int block = kernel.block;
   const struct {
     int n, large;
     bool underflow;
-  } cases[] = {{16, 15, true}, {32, 16, false}, {17, 16, false}};
+  } cases[] = {{block, block - 1, true}, {2 * block, block, false}, {block + 1, block, false}};
+  for (const auto& c : cases) {
+    std::vector<T> a(c.n, T{0.5});
+    a[0] = tiny;
+    a[c.large] = kLarge;
+    EXPECT_EQ((flags_of(kernel, a) & FE_UNDERFLOW) != 0, c.underflow)
+        << kernel.name << ", n " << c.n << ", large at " << c.large;
+  }
+}
+
+// The float HA first passes work in double, the double LA cosine's near pi/2, and the double LA and EP
+// tangents' rational functions underflow later than the table's polynomial.
+TEST(FloatSineAndCosineBlocks, EveryLaneOfABlockWithALargeOneTakesTheSecondPass) {
+  const Reports quiet(VYX_ERRMODE_IGNORE);
   for (const auto& kernel : kernels()) {
-    if (kernel.slot != VYX_SLOT_HA) continue;
-    for (const auto& c : cases) {
-      std::vector<float> a(c.n, 0.5f);
-      a[0] = 1e-25f;
-      a[c.large] = kLarge;
-      EXPECT_EQ((flags_of(kernel, a) & FE_UNDERFLOW) != 0, c.underflow)
-          << kernel.name << ", n " << c.n << ", large at " << c.large;
+    if (kernel.slot == VYX_SLOT_HA) {
+      expect_tiny_lane_in_second_pass(kernel, 1e-25f);
+    }
+  }
+  for (const auto& kernel : float_tangent_and_pair_kernels()) {
+    if (kernel.slot == VYX_SLOT_HA) {
+      expect_tiny_lane_in_second_pass(kernel, 1e-25f);
+    }
+  }
+}
+TEST(DoubleCosineAndTangentBlocks, EveryLaneOfABlockWithALargeOneTakesTheSecondPass) {
+  const Reports quiet(VYX_ERRMODE_IGNORE);
+  for (const auto& kernel : double_kernels()) {
+    if (kernel.slot == VYX_SLOT_LA && kernel.name.starts_with("dCos")) {
+      expect_tiny_lane_in_second_pass(kernel, 1e-110);
+    }
+  }
+  for (const auto& kernel : double_tangent_and_pair_kernels()) {
+    if (kernel.slot != VYX_SLOT_HA && kernel.name.starts_with("dTan")) {
+      expect_tiny_lane_in_second_pass(kernel, 1e-85);
     }
   }
 }
