@@ -1,6 +1,8 @@
 // What the caller's integration and search routines are given, and what becomes of their answers.
 #include <bit>
 #include <cstdint>
+#include <initializer_list>
+#include <limits>
 
 #include "fixture.hpp"
 
@@ -224,32 +226,42 @@ TYPED_TEST(Routines, StepFunctionsCarryTheirOwnEndValuesOn) {
   }
 }
 
-// A float row takes the sign of a reversed pair by a multiplication with -1, which leaves the NaN that a
-// routine answers as it is, whichever its sign; negating the row would turn it.
-TEST(FloatRoutines, ReversedPairKeepsTheSignOfANanAnswer) {
-  const uint32_t answers[] = {0x7fc002a5, 0xffc002a5};
-  constexpr Kind kRoutinesAlone{"order 0", 0, QOX_DF_TYPE_DEFAULT};
-  for (const Kind& kind :
-       {kLinear, kQuadratic, kCubic, kSextic, kSubbotin, kStepLeft, kStepRight, kRoutinesAlone}) {
+// A row takes the sign of a reversed pair by a multiplication with -1, which leaves the NaN that a routine
+// answers as it is, whichever its sign; negating the row would turn it.
+template <class T, class Bits>
+void expect_reversed_pair_keeps_nan_answers(std::initializer_list<Kind> kinds) {
+  static const Bits answers[] = {std::bit_cast<Bits>(std::numeric_limits<T>::quiet_NaN()) | 0x2a5,
+                                 std::bit_cast<Bits>(-std::numeric_limits<T>::quiet_NaN()) | 0x2a5};
+  for (const Kind& kind : kinds) {
     for (const int64_t xhint : {QOX_DF_X_UNIFORM, QOX_DF_X_IRREGULAR}) {
-      const TestSpline<float> spline(kind, xhint, 9, 2);
+      const TestSpline<T> spline(kind, xhint, 9, 2);
       SCOPED_TRACE(spline.name());
-      Call<float> call;
+      Call<T> call;
       call.left_routine = call.right_routine =
-          call.interior_routine = [](const int64_t*, const int64_t*, const float*, const int64_t*,
-                                     const float*, float* integrals, void* params, const void*) {
-            const auto* bits = static_cast<const uint32_t*>(params);
-            integrals[0] = std::bit_cast<float>(bits[0]);
-            integrals[1] = std::bit_cast<float>(bits[1]);
+          call.interior_routine = [](const int64_t*, const int64_t*, const T*, const int64_t*, const T*,
+                                     T* integrals, void* params, const void*) {
+            const auto* bits = static_cast<const Bits*>(params);
+            integrals[0] = std::bit_cast<T>(bits[0]);
+            integrals[1] = std::bit_cast<T>(bits[1]);
             return 0;
           };
-      call.left_params = call.right_params = call.interior_params = const_cast<uint32_t*>(answers);
-      call.add(0.25f, -1.75f);
+      call.left_params = call.right_params = call.interior_params = const_cast<Bits*>(answers);
+      call.add(T(0.25), T(-1.75));
       ASSERT_EQ(call.run(spline), 0);
-      EXPECT_EQ(std::bit_cast<uint32_t>(call.result[0]), answers[0]);
-      EXPECT_EQ(std::bit_cast<uint32_t>(call.result[1]), answers[1]);
+      EXPECT_EQ(std::bit_cast<Bits>(call.result[0]), answers[0]);
+      EXPECT_EQ(std::bit_cast<Bits>(call.result[1]), answers[1]);
     }
   }
+}
+
+TEST(FloatRoutines, ReversedPairKeepsTheSignOfANanAnswer) {
+  constexpr Kind kRoutinesAlone{"order 0", 0, QOX_DF_TYPE_DEFAULT};
+  expect_reversed_pair_keeps_nan_answers<float, uint32_t>(
+      {kLinear, kQuadratic, kCubic, kSextic, kSubbotin, kStepLeft, kStepRight, kRoutinesAlone});
+}
+
+TEST(DoubleStepRoutines, ReversedPairKeepsTheSignOfANanAnswer) {
+  expect_reversed_pair_keeps_nan_answers<double, uint64_t>({kStepLeft, kStepRight});
 }
 
 }  // namespace
