@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <type_traits>
 
 #include "common/floating_point.hpp"
 #include "data_fitting/integration/pieces.hpp"
@@ -66,16 +65,11 @@ class RoutineFrame {
     return true;
   }
 
-  // A float row, and a double row of a model that asks for it, is multiplied by -1 or 1, so that a NaN keeps
-  // the sign that it came with; other double rows are negated. The factor is hidden, or the multiplication
-  // would be folded into a negation.
+  // The row is multiplied by -1 or 1, so that a NaN keeps the sign that it came with. The factor is hidden,
+  // or the multiplication would be folded into a negation.
   void apply_sign(const OrderedPair<T>& pair, T* row) const {
-    if constexpr (std::is_same_v<T, float> || requires { requires Pieces::kSignedByProduct; }) {
-      const T sign = opaque(pair.reversed ? T(-1) : T(1));
-      for (int64_t j = 0; j < spline_.functions; ++j) row[j] *= sign;
-    } else {
-      for (int64_t j = 0; j < spline_.functions; ++j) row[j] = pair.with_sign(row[j]);
-    }
+    const T sign = opaque(pair.reversed ? T(-1) : T(1));
+    for (int64_t j = 0; j < spline_.functions; ++j) row[j] *= sign;
   }
 
   // The piece that the spline carries on right of x[nx-1]: its last, unless the model says otherwise.

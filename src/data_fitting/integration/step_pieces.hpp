@@ -22,9 +22,6 @@ class StepPieces {
         y_(function_values(spline.y, spline.yhint, spline.functions, function)),
         columns_(spline.yhint == QOX_DF_STORAGE_COLUMNS) {}
 
-  // Where routines frame a pair, a reversed one has its row multiplied by -1 in both precisions.
-  static constexpr bool kSignedByProduct = true;
-
   int64_t piece_of_cell(int64_t cell) const { return std::clamp<int64_t>(cell - !kLeft, 0, last_piece()); }
 
   int64_t piece_of(T limit, int64_t cell) const {

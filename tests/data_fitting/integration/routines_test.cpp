@@ -260,8 +260,10 @@ TEST(FloatRoutines, ReversedPairKeepsTheSignOfANanAnswer) {
       {kLinear, kQuadratic, kCubic, kSextic, kSubbotin, kStepLeft, kStepRight, kRoutinesAlone});
 }
 
-TEST(DoubleStepRoutines, ReversedPairKeepsTheSignOfANanAnswer) {
-  expect_reversed_pair_keeps_nan_answers<double, uint64_t>({kStepLeft, kStepRight});
+TEST(DoubleRoutines, ReversedPairKeepsTheSignOfANanAnswer) {
+  constexpr Kind kRoutinesAlone{"order 0", 0, QOX_DF_TYPE_DEFAULT};
+  expect_reversed_pair_keeps_nan_answers<double, uint64_t>(
+      {kLinear, kQuadratic, kCubic, kSextic, kSubbotin, kStepLeft, kStepRight, kRoutinesAlone});
 }
 
 }  // namespace
