@@ -102,6 +102,18 @@ struct AsinHigh : Asin<T> {
   }
 };
 
+// In the double kernel's written order of operations the NaN of a NaN argument meets the square root's
+// estimate first, so that its result carries the estimate's NaN: the argument's, quieted and cut to the
+// estimate's 12 fraction bits. The compiler may swap the operands of the lanes' sums and products, and with
+// them which NaN comes out, so a NaN lane is finished here instead.
+struct DoubleAsinHigh : AsinHigh<double> {
+  static Mask<double> special(F64x2 x) { return ~(magnitude(x) <= 1); }
+  static Outcome<double> rare(double x) {
+    if (is_nan(x)) return {leading_bits<13>(x + x)};
+    return outside_unit_interval(x);
+  }
+};
+
 template <class T, Vec<T> polynomial(Vec<T>)>
 struct AsinPlain : Asin<T> {
   static Vec<T> lanes(Vec<T> x) {
@@ -127,4 +139,4 @@ QOX_VYX_FUNCTION(s, Acos, UNARY, (H8, LA, 5.449, FloatAcosLow), (H8, HA, 10.686,
                  (H8, EP, 4.459, FloatAcosFast))
 QOX_VYX_FUNCTION(d, Acos, UNARY, (H8, HA, 29.011, AcosHigh<double>), (H8, EP, 16.255, DoubleAcosFast))
 QOX_VYX_FUNCTION(s, Asin, UNARY, (H8, LA, 5.106, FloatAsinLow), (EX, HA, 10.36, AsinHigh<float>))
-QOX_VYX_FUNCTION(d, Asin, UNARY, (H8, HA, 28.559, AsinHigh<double>), (H8, EP, 15.749, DoubleAsinFast))
+QOX_VYX_FUNCTION(d, Asin, UNARY, (H8, HA, 28.559, DoubleAsinHigh), (H8, EP, 15.749, DoubleAsinFast))

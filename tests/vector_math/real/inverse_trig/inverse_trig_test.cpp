@@ -1,3 +1,4 @@
+#include <bit>
 #include <cfenv>
 
 #include "vector_math/support/edge_cases.hpp"
@@ -73,6 +74,14 @@ const std::vector<SpecialCase> kAcosCases = {{1, 0.0}, {-1, M_PI}, {0.0, M_PI_2}
 const std::vector<SpecialCase> kAsinCases = {
     {1, M_PI_2}, {-1, -M_PI_2}, {0.0, 0.0}, {-0.0, -0.0}, {1e-30, 1e-30, 0, kHA}};
 
+// A NaN's result in double: the fast kernel's carries the argument's NaN, quieted; the accurate kernel's that
+// of the square root's estimate, which keeps only 12 of the fraction bits.
+constexpr double kLongPayloadNan = std::bit_cast<double>(0x7FF5BD5FBB686F68ULL);
+const std::vector<SpecialCase> kDoubleAsinNans = {
+    {kLongPayloadNan, std::bit_cast<double>(0x7FFDBD0000000000ULL), 0, kLA | kHA | kNanBits},
+    {-kLongPayloadNan, std::bit_cast<double>(0xFFFDBD0000000000ULL), 0, kLA | kHA | kNanBits},
+    {kLongPayloadNan, std::bit_cast<double>(0x7FFDBD5FBB686F68ULL), 0, kEP | kNanBits}};
+
 template <class T>
 std::vector<SpecialCase> atan_cases() {
   // The fast float kernel takes 1 into its inner polynomial, whose value there falls short of pi/4.
@@ -119,6 +128,7 @@ SPECIAL_ROWS(InverseTrig,
     {FUNCTION(dAcos), with_domain_errors<double>(kAcosCases)},
     {FUNCTION(sAsin), with_domain_errors<float>(kAsinCases)},
     {FUNCTION(dAsin), with_domain_errors<double>(kAsinCases)},
+    {FUNCTION(dAsin), kDoubleAsinNans},
     {FUNCTION(sAtan), atan_cases<float>()},
     {FUNCTION(dAtan), atan_cases<double>()},
     {FUNCTION(sAtan2), atan2_cases<float>()},
