@@ -88,11 +88,8 @@ struct AtanPoint {
 
   // Only the high word of y counts.
   AtanPoint(F64x2 y, F64x2 x) {
-    static constexpr double kPoints[] = {0, 0.5, 1, 1.5, 1};
     const F64x2 coarse = leading_bits<21>(y);
-    steep = 39.0 / 16 * x < coarse;
-    row = -((7.0 / 16 * x < coarse) + (11.0 / 16 * x < coarse) + (19.0 / 16 * x < coarse) + steep);
-    c = gather(kPoints, row);
+    take_rows([&](double factor) { return factor * x < coarse; });
   }
 
   // The same rows by integer comparisons, which raise no flag for a NaN: for y, x >= 0 the encoding of a
@@ -100,21 +97,22 @@ struct AtanPoint {
   // For operands that are not NaN the rows do not change.
   struct ByBits {};
   AtanPoint(F64x2 y, F64x2 x, ByBits) {
-    static constexpr double kPoints[] = {0, 0.5, 1, 1.5, 1};
     const I64x2 coarse = std::bit_cast<I64x2>(y) & static_cast<int64_t>(0xFFFFFFFF00000000);
-    const auto below = [&](double factor) { return std::bit_cast<I64x2>(factor * x) < coarse; };
-    steep = below(39.0 / 16);
-    row = -(below(7.0 / 16) + below(11.0 / 16) + below(19.0 / 16) + steep);
-    c = gather(kPoints, row);
+    take_rows([&](double factor) { return std::bit_cast<I64x2>(factor * x) < coarse; });
   }
 
   // For x = 1 the same rows by integer comparisons of the high word of y, which raise no flag for a NaN.
   explicit AtanPoint(F64x2 y) {
-    static constexpr double kPoints[] = {0, 0.5, 1, 1.5, 1};
     const I64x2 high = std::bit_cast<I64x2>(y) >> 32;
-    const auto above = [&](double bound) { return high > static_cast<int64_t>(high_word(bound)); };
-    steep = above(39.0 / 16);
-    row = -(above(7.0 / 16) + above(11.0 / 16) + above(19.0 / 16) + steep);
+    take_rows([&](double bound) { return high > static_cast<int64_t>(high_word(bound)); });
+  }
+
+  // The row is the number of the points 7/16, 11/16, 19/16 and 39/16 that `beyond` says y passes, taken
+  // times x; past the last the quotient counts as infinite.
+  void take_rows(const auto& beyond) {
+    static constexpr double kPoints[] = {0, 0.5, 1, 1.5, 1};
+    steep = beyond(39.0 / 16);
+    row = -(beyond(7.0 / 16) + beyond(11.0 / 16) + beyond(19.0 / 16) + steep);
     c = gather(kPoints, row);
   }
 
