@@ -220,6 +220,22 @@ TEST(LongDoubleSinh, SumsEachExponentialsLowPartsInItsOwnOrder) {
   EXPECT_EQ(qox_vyx_kernel_sinhl_scalar(0x8.b9e6d364e9448c2p-4L), 0x9.2a4dfa5e92b76fdp-4L);
 }
 
+// From 2048 on the arc tangent adds -1/x and its series to pi/2 as the table's row, whose tail is a double.
+// These results lie each a hair from a tie, on the side that tail gives them.
+TEST(LongDoubleAtan, TakesHalfPiFromItsTableBeyond2048) {
+  const struct {
+    Extended x, angle;
+  } cases[] = {{0xb.7a995b20f653c5ap+18L, 0xc.90fd7d87932b2c8p-3L},
+               {0x9.b232da016de480fp+20L, 0xc.90fd9cee94b8d42p-3L},
+               {0xf.ac64b8cc221d3b9p+32L, 0xc.90fdaa2193e1593p-3L},
+               {0x9.c9c6d925d821a51p+37L, 0xc.90fdaa22100248bp-3L},
+               {0xc.9c9f9cff3457c72p+59L, 0xc.90fdaa22168c233p-3L}};
+  for (const auto& [x, angle] : cases) {
+    EXPECT_EQ(qox_vyx_kernel_atanl_scalar(x), angle) << std::hexfloat << x;
+    EXPECT_EQ(qox_vyx_kernel_atanl_scalar(-x), -angle) << std::hexfloat << x;
+  }
+}
+
 void expect_split(double head, double tail, int head_bits, BigReal& exact) {
   EXPECT_LE(mpfr_min_prec(BigReal(head)), head_bits);
   mpfr_sub_d(exact, exact, head, MPFR_RNDN);
