@@ -253,6 +253,21 @@ TEST(LongDoubleAsinh, AddsTheShortHeadedTableTailFirst) {
   }
 }
 
+// From 1/2 (asinh) and 5/4 (acosh) to 32 the refined root of x^2 + 1 or x^2 - 1 has its head on the grid of
+// 2^-11, like that of x, also where it passes 2: these results are that head's.
+TEST(LongDoubleAsinhAcosh, CutTheRootOnTheGridOfTheArgument) {
+  const struct {
+    Extended (*function)(Extended);
+    Extended x, result;
+  } cases[] = {{qox_vyx_kernel_asinhl_scalar, 0x8.4cc9122d8e4112ap-2L, 0xb.d03b700c2e1217dp-3L},
+               {qox_vyx_kernel_asinhl_scalar, 0x8.80aaa045e4cb59ap+1L, 0xe.1c30df262858aafp-2L},
+               {qox_vyx_kernel_asinhl_scalar, 0xf.ff91fd11fc78cd7p+0L, 0xd.ddce0c2e2a3a8dbp-2L},
+               {qox_vyx_kernel_acoshl_scalar, 0xf.ae6ab24dc5fa2fdp-2L, 0x8.2baaf312a041e25p-2L},
+               {qox_vyx_kernel_acoshl_scalar, 0xf.ddefca132640d86p-1L, 0xb.0a7cd2febba0eebp-2L},
+               {qox_vyx_kernel_acoshl_scalar, 0xc.0bb7a44c70730b8p+1L, 0xf.7f911bca04fb92bp-2L}};
+  for (const auto& [function, x, result] : cases) EXPECT_EQ(function(x), result) << std::hexfloat << x;
+}
+
 void expect_split(double head, double tail, int head_bits, BigReal& exact) {
   EXPECT_LE(mpfr_min_prec(BigReal(head)), head_bits);
   mpfr_sub_d(exact, exact, head, MPFR_RNDN);
