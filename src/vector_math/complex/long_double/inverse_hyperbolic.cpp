@@ -57,7 +57,10 @@ Extended log_of_sum_with_root(Extended a, float unit, int plain_exponent, const 
     const Split root = refined_root<true>({a_squared.hi + unit, a_squared.lo});
     return table_log(Split{parts.hi + root.hi, parts.lo + root.lo}, table);
   }
-  // The sum is 2a + unit/(a + root).
+  // The sum is 2a + unit/(a + root). Taking a for the root leaves out unit/(8a^3), 1/(16a^4) of the sum,
+  // which falls below 2^-76 only from 2^18 on; dropping unit/(2a) as well costs 1/(4a^2) in the logarithm,
+  // out of sight only from 2^34. Either shortcut one range earlier, from 2^11 or from 2^18, would miss by
+  // thousands or millions of units.
   const Extended root = exponent < 18 ? sqrt(a * a + unit) : a;
   const auto [head, tail] = split<32>(2 * a);
   return table_log(Split{head, tail + unit / (a + root)}, table);
