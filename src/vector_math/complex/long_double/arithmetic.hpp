@@ -126,10 +126,12 @@ inline Split reciprocal(Split x) {
 
 inline Split quotient(Split a, Split b) { return product(a, reciprocal(b)); }
 
-// The square root after one step of Heron's rule, with a head of 12 bits.
+// The square root after one step of Heron's rule, with a head of 12 bits, or on the grid of 2^-11 where
+// `on_grid`.
+template <bool on_grid = false>
 inline Split refined_root(Split v) {
   const Extended root = sqrt(sum_of(v));
-  const auto [head, rest] = split<12>(root);
+  const auto [head, rest] = on_grid ? split_on_grid<11>(root) : split<12>(root);
   return {head, (rest + (((v.hi - head * head) - head * rest) + v.lo) / root) * 0.5f};
 }
 

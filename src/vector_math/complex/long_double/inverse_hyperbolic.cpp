@@ -46,19 +46,24 @@ Extended acosh_near_one(Extended t) {
   return root.hi + (root.lo + sum_of(root) * power_series(t, kShortAcosh));
 }
 
-// ln(a + sqrt(a^2 + unit)) for a unit of 1 or -1. From 2^plain_exponent on the unit no longer shows.
-Extended log_of_sum_with_root(Extended a, float unit, int plain_exponent) {
+// ln(a + sqrt(a^2 + unit)) for a unit of 1 or -1, with the logarithms of `table`. From 2^plain_exponent on
+// the unit no longer shows.
+Extended log_of_sum_with_root(Extended a, float unit, int plain_exponent, const LogTable& table) {
   const int exponent = exponent_of(a);
-  if (exponent >= plain_exponent) return table_log(a, 1);
+  if (exponent >= plain_exponent) return table_log(a, 1, table);
   if (exponent < 5) {
+    // Both heads lie on the grid of 2^-11, the root's too when it passes 2.
     const Split parts = split_on_grid<11>(a), a_squared = square(parts);
-    const Split root = refined_root({a_squared.hi + unit, a_squared.lo});
-    return table_log(Split{parts.hi + root.hi, parts.lo + root.lo});
+    const Split root = refined_root<true>({a_squared.hi + unit, a_squared.lo});
+    return table_log(Split{parts.hi + root.hi, parts.lo + root.lo}, table);
   }
-  // The sum is 2a + unit/(a + root).
+  // The sum is 2a + unit/(a + root). Taking a for the root leaves out unit/(8a^3), 1/(16a^4) of the sum,
+  // which falls below 2^-76 only from 2^18 on; dropping unit/(2a) as well costs 1/(4a^2) in the logarithm,
+  // out of sight only from 2^34. Either shortcut one range earlier, from 2^11 or from 2^18, would miss by
+  // thousands or millions of units.
   const Extended root = exponent < 18 ? sqrt(a * a + unit) : a;
   const auto [head, tail] = split<32>(2 * a);
-  return table_log(Split{head, tail + unit / (a + root)});
+  return table_log(Split{head, tail + unit / (a + root)}, table);
 }
 
 }  // namespace
@@ -67,13 +72,17 @@ Extended asinh(Extended x) {
   if (exponent_of(x) < kShortExponent) return kShortAsinh.odd(x);
   if (exponent_of(x) < -1) return kAsinhSeries.odd(x);
   if (exponent_of(x) == kNonFiniteExponent) return x;
-  return negated_if(is_negative(x), log_of_sum_with_root(magnitude(x), 1, 38));
+  // The logarithms come from the table of 21-bit heads, which holds each tail before its head: taken in that
+  // order, the tail joins the multiple of ln 2's head and the head that of its tail. The sum is the same, but
+  // its first part is rounded, which costs up to 1.45 units of the 64th bit (at 0x9.63f405d4ed6e3cp-3) where
+  // the other table keeps within half a unit.
+  return negated_if(is_negative(x), log_of_sum_with_root(magnitude(x), 1, 38, qox_vyx_core_log_table_256));
 }
 
 Extended acosh(Extended x) {
   if (is_unordered(x) || x == kInf) return x;
   if (x <= 1) return x == 1 ? 0 : kNan;
-  return x < 1.25f ? acosh_near_one(x - 1) : log_of_sum_with_root(x, -1, 34);
+  return x < 1.25f ? acosh_near_one(x - 1) : log_of_sum_with_root(x, -1, 34, qox_vyx_core_logl_table_256);
 }
 
 Extended atanh(Extended x) {

@@ -116,9 +116,11 @@ Extended atan(Extended x) {
   if (exponent < 0) return negated_if(is_negative(x), angle_in(kOctants[0][0], a, 1));
   if (exponent < 11) return negated_if(is_negative(x), angle_in(kOctants[0][1], 1, a));
   if (exponent >= 65) return negated_if(is_negative(x), inexact(kPi / 2));
+  // Here pi/2 is the table's row, whose tail is a double: a few results lie a unit from those with kHalfPi.
   const Extended slope = -1 / a;
+  const Split half_pi = widened(qox_vyx_core_atanl_table_128[256]);
   return negated_if(is_negative(x),
-                    (kHalfPi.lo + (slope + odd_correction(slope, kShortAtan.two_terms))) + kHalfPi.hi);
+                    (half_pi.lo + (slope + odd_correction(slope, kShortAtan.two_terms))) + half_pi.hi);
 }
 
 [[gnu::flatten]] Extended atan2(Extended y, Extended x) {

@@ -5,8 +5,8 @@ namespace qox::vm::extended {
 namespace {
 
 // ln(2^exponent m) = exponent ln 2 - ln c + ln(1 + r), where c is a short reciprocal of m and r = m c - 1.
-// The heads add up exactly. `significand` is that of m, which lies in [1, 2).
-inline Extended log_of_scaled(int exponent, uint64_t significand, Split m) {
+// The heads add up exactly, with the table of 40-bit heads. `significand` is that of m, which lies in [1, 2).
+inline Extended log_of_scaled(int exponent, uint64_t significand, Split m, const LogTable& table) {
   constexpr Extended kEven[] = {-0.500000000000000003524L, -0.249999999996339723681L,
                                 -0.166667876673219579828L};
   constexpr Extended kOdd[] = {0.333333333333333341989L, 0.199999999994468939963L, 0.142858487306301136998L};
@@ -16,9 +16,9 @@ inline Extended log_of_scaled(int exponent, uint64_t significand, Split m) {
   const Extended rounded = sum_of(r), z = rounded * rounded;
   const Extended series = z * horner(z, kEven) + rounded * (horner(z, kOdd) * z);
 
-  const auto [log_hi, log_lo] = widened(qox_vyx_core_logl_table_256[j]);
+  const auto [first, second] = widened(table[j]);
   const Extended doublings = exponent;
-  return ((doublings * kLn2.hi + log_hi) + r.hi) + ((doublings * kLn2.lo + log_lo) + (series + r.lo));
+  return ((doublings * kLn2.hi + first) + r.hi) + ((doublings * kLn2.lo + second) + (series + r.lo));
 }
 
 // ln(1 + f) = f + f g(f) for |f| up to 1/16. These are the coefficients of g, less -f/2 + kThirdHead f^2.
@@ -78,15 +78,15 @@ Extended log1p_near_zero(Extended x) {
 
 }  // namespace
 
-Extended table_log(Extended x, int doublings) {
+Extended table_log(Extended x, int doublings, const LogTable& table) {
   const auto [mantissa, exponent, significand] = normalise(x);
-  return log_of_scaled(exponent + doublings, significand, split_on_grid<31>(mantissa));
+  return log_of_scaled(exponent + doublings, significand, split_on_grid<31>(mantissa), table);
 }
 
-Extended table_log(Split y) {
+Extended table_log(Split y, const LogTable& table) {
   const Extended rounded = sum_of(y);
   const double scale = power_of_two<double>(-exponent_of(rounded));
-  return log_of_scaled(exponent_of(rounded), significand_of(rounded), {y.hi * scale, y.lo * scale});
+  return log_of_scaled(exponent_of(rounded), significand_of(rounded), {y.hi * scale, y.lo * scale}, table);
 }
 
 [[gnu::flatten]] Extended log(Extended x) {
