@@ -159,14 +159,17 @@ struct Fmod {
 
   // The rounded quotient may make n one too large, but never too small.
   static V lanes(V a, V b) {
-    return lanes_cut_by(a, b, [](V q) { return round_to_integral<Rounding::kDown>(q); });
+    // The shifter's sum, for its flags: it raises the denormal flag for a subnormal quotient, which the
+    // rounding instruction does not. Apart from the cut's latency, that is all that sets the two apart here.
+    const auto sum = round_with_shifter(magnitude(a) / magnitude(b)).bits;
+    return after_flags_of(sum, lanes_cut_by(a, b, [](V q) { return round_to_integral<Rounding::kDown>(q); }));
   }
 
   // The cut by the shifter 1.5 * 2^(digits - 1), which rounds to the nearest integer, and a step down where
   // that went up. On every lane that stays on the vector path it gives what the rounding instruction gives,
-  // and the same flags. Beyond 2^(digits - 1) it rounds, raising inexact, and its products may overflow: such
-  // quotients reach only the lanes that the scalar path finishes, which evaluates this form for its flags
-  // alone.
+  // and with the sum above the same flags. Beyond 2^(digits - 1) it rounds, raising inexact, and its products
+  // may overflow: such quotients reach only the lanes that the scalar path finishes, which evaluates this
+  // form for its flags alone.
   static V lanes_cut_by_shifter(V a, V b) {
     return lanes_cut_by(a, b, [](V q) {
       const V nearest = round_with_shifter(q).value;
