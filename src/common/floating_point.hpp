@@ -204,4 +204,12 @@ inline void raise_flags_of(V x) {
   opaque(x);
 }
 
+// x, once `flags_of` has been evaluated for the exception flags that it raises. Unlike raise_flags_of, it
+// leaves the compiler free to schedule both, so that an evaluation beside a longer chain costs no latency.
+template <class V>
+inline V after_flags_of(auto flags_of, V x) {
+  asm("" : "+x"(x) : "x"(flags_of));
+  return x;
+}
+
 }  // namespace qox

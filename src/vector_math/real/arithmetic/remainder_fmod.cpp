@@ -12,17 +12,67 @@ namespace {
 template <class V>
 constexpr int kHalfDigits = by_precision<V>(12, 26);
 
-// From here on the lower half of a divisor is never subnormal, so flushing denormals cannot lose it.
-template <class T>
-constexpr T kLeastDivisor = by_precision<T>(0x1p-103f, 0x1p-970);
-
-// With nothing flushed the double vector path would be exact from 2^-972 on, and there it would flush a
-// subnormal remainder. With denormals flushed it could also lose the subnormal lower half of such a divisor,
-// or a subnormal partial remainder, and return a normal result wrong from its 24th bit on, or an Fmod off by
-// the whole divisor. So these divisors take the scalar path, which flushes a subnormal remainder over them as
+// With nothing flushed the double vector path is exact from 2^-972 on, and there it would flush a subnormal
+// remainder. With denormals flushed it could also lose the subnormal lower half of such a divisor, or a
+// subnormal partial remainder, and return a normal result wrong from its 24th bit on, or an Fmod off by the
+// whole divisor. So with flushing it starts at 2^-970, from where the lower half of a divisor is never
+// subnormal, and the divisors below take the scalar path, which flushes a subnormal remainder over them as
 // the vector path would.
 template <class T>
-constexpr T kLeastFlushingDivisor = by_precision<T>(kLeastDivisor<float>, 0x1p-972);
+constexpr T kLeastFlushingDivisor = by_precision<T>(0x1p-103f, 0x1p-972);
+
+// The divisors of the vector path, low <= |b| < limit, tested on the upper 32 bits of |b| (all the bits of a
+// float): adding `offset` takes those of low to the least signed integer, so that one signed comparison with
+// `threshold`, those of the limit moved alike less one, finds the divisors beyond either end.
+struct DivisorWords {
+  uint32_t offset, threshold;
+  constexpr bool operator==(const DivisorWords&) const = default;
+};
+
+template <std::floating_point T>
+constexpr DivisorWords words_of_range(T low, T limit) {
+  const auto upper = [](T x) { return static_cast<uint32_t>(to_bits(x) >> (8 * sizeof x - 32)); };
+  const uint32_t offset = 0x80000000u - upper(low);
+  return {offset, upper(limit) + offset - 1};
+}
+
+// For floats, for doubles, and for doubles with denormals flushed.
+struct DivisorRanges {
+  DivisorWords single, unflushed, flushed;
+};
+
+template <DivisorRanges kRanges, bool kDenormalsFlushed, Simd V>
+Mask<V> outside_divisors(V b) {
+  constexpr DivisorWords kWords = std::is_same_v<V, F32x4> ? kRanges.single
+                                  : kDenormalsFlushed      ? kRanges.flushed
+                                                           : kRanges.unflushed;
+  const U32x4 upper = std::bit_cast<U32x4>(magnitude(b));
+  return std::bit_cast<Mask<V>>(to_signed_bits(upper + kWords.offset) >
+                                static_cast<int32_t>(kWords.threshold));
+}
+
+// The double range depends on flushing, so that each setting runs its own loop, with its own constants.
+template <template <class, bool> class Algorithm, class T, bool kDenormalsFlushed>
+void choose_divisor_range(const Algorithm<T, kDenormalsFlushed>& algorithm, auto loop, auto a, auto b) {
+  if constexpr (std::is_same_v<T, double> && !kDenormalsFlushed) {
+    if (algorithm.flush_denormals) return loop(Algorithm<T, true>{true}, a, b);
+  }
+  loop(algorithm, a, b);
+}
+
+// 2^-103 <= |b| < 2^116; double 2^-972 <= |b| < 2^998, from 2^-970 with flushing.
+constexpr DivisorRanges kRemainderDivisors = {
+    {0x74000000, 0xED7FFFFF}, {0x7CD00000, 0xFB1FFFFF}, {0x7CB00000, 0xFAFFFFFF}};
+static_assert(kRemainderDivisors.single == words_of_range(0x1p-103f, 0x1p116f) &&
+              kRemainderDivisors.unflushed == words_of_range(0x1p-972, 0x1p998) &&
+              kRemainderDivisors.flushed == words_of_range(0x1p-970, 0x1p998));
+
+// 2^-103 <= |b| < 1.125 2^126; double every finite divisor from 2^-972 on, from 2^-970 with flushing.
+constexpr DivisorRanges kFmodDivisors = {
+    {0x74000000, 0xF28FFFFF}, {0x7CD00000, 0xFCBFFFFF}, {0x7CB00000, 0xFC9FFFFF}};
+static_assert(kFmodDivisors.single == words_of_range(0x1p-103f, 0x1.2p126f) &&
+              kFmodDivisors.unflushed == words_of_range(0x1p-972, kInfinity<double>) &&
+              kFmodDivisors.flushed == words_of_range(0x1p-970, kInfinity<double>));
 
 template <class T>
 bool flushes_remainder(bool flush_denormals, T remainder, T b) {
@@ -55,14 +105,13 @@ T remainder_of_magnitudes(T a, T b) {
   return rest + rest == b && quotient_is_odd ? -rest : rest;
 }
 
-template <class T>
+template <class T, bool kDenormalsFlushed = false>
 struct Remainder {
   using V = Vec<T>;
 
   // A dividend that is not finite is far above every divisor in this range.
   static Mask<T> special(V a, V b) {
-    return quotient_may_be_long(a, b) |
-           any_magnitude_outside(kLeastDivisor<T>, by_precision<T>(0x1p116f, 0x1p998), b);
+    return quotient_may_be_long(a, b) | outside_divisors<kRemainderDivisors, kDenormalsFlushed>(b);
   }
 
   // Rounding the quotient twice may leave n off by one.
@@ -73,6 +122,8 @@ struct Remainder {
   }
 
   bool flush_denormals = false;
+
+  void choose(auto loop, auto a, auto b) const { choose_divisor_range(*this, loop, a, b); }
 
   Outcome<T> rare(T a, T b) const {
     if (is_nan(a)) return {a + a};
@@ -95,7 +146,7 @@ struct Remainder {
 
 // ---- n is a/b cut toward zero ----
 
-template <class T>
+template <class T, bool kDenormalsFlushed = false>
 struct Fmod {
   using V = Vec<T>;
 
@@ -103,20 +154,22 @@ struct Fmod {
   // the divisors in it from 2^117 (double 2^999) on: a NaN gives itself quieted, and an infinity the default
   // NaN of inf - inf, which is not reported.
   static Mask<T> special(V a, V b) {
-    return quotient_may_be_long(a, b) |
-           any_magnitude_outside(kLeastDivisor<T>, by_precision<T>(0x1.2p126f, kInfinity<T>), b);
+    return quotient_may_be_long(a, b) | outside_divisors<kFmodDivisors, kDenormalsFlushed>(b);
   }
 
   // The rounded quotient may make n one too large, but never too small.
   static V lanes(V a, V b) {
-    return lanes_cut_by(a, b, [](V q) { return round_to_integral<Rounding::kDown>(q); });
+    // The shifter's sum, for its flags: it raises the denormal flag for a subnormal quotient, which the
+    // rounding instruction does not. Apart from the cut's latency, that is all that sets the two apart here.
+    const auto sum = round_with_shifter(magnitude(a) / magnitude(b)).bits;
+    return after_flags_of(sum, lanes_cut_by(a, b, [](V q) { return round_to_integral<Rounding::kDown>(q); }));
   }
 
   // The cut by the shifter 1.5 * 2^(digits - 1), which rounds to the nearest integer, and a step down where
   // that went up. On every lane that stays on the vector path it gives what the rounding instruction gives,
-  // and the same flags. Beyond 2^(digits - 1) it rounds, raising inexact, and its products may overflow: such
-  // quotients reach only the lanes that the scalar path finishes, which evaluates this form for its flags
-  // alone.
+  // and with the sum above the same flags. Beyond 2^(digits - 1) it rounds, raising inexact, and its products
+  // may overflow: such quotients reach only the lanes that the scalar path finishes, which evaluates this
+  // form for its flags alone.
   static V lanes_cut_by_shifter(V a, V b) {
     return lanes_cut_by(a, b, [](V q) {
       const V nearest = round_with_shifter(q).value;
@@ -131,6 +184,8 @@ struct Fmod {
   }
 
   bool flush_denormals = false;
+
+  void choose(auto loop, auto a, auto b) const { choose_divisor_range(*this, loop, a, b); }
 
   Outcome<T> rare(T a, T b) const {
     raise_flags_of(lanes_cut_by_shifter(splat(a), splat(b)));

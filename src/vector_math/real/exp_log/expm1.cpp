@@ -16,6 +16,11 @@ constexpr double kTiny = 0x1p-57;                  // below it the result is x
 constexpr double kSmall = 0x1p-8;                  // below it the series needs no reduction
 constexpr double kFarFromOne = 36.44183349609375;  // e^|x| is 2^52.6 here ...
 constexpr double kBeyondOne = 43.05426025390625;   // ... and 2^62.1 here
+// The same window on the upper word of |x|, whose other bits are zero at both ends: 0x34E64 words from
+// 0x4042388E on.
+constexpr uint32_t kFarFromOneWord = 0x4042388E, kWindowWords = 0x34E64;
+static_assert(to_bits(kFarFromOne) == uint64_t{kFarFromOneWord} << 32 &&
+              to_bits(kBeyondOne) == uint64_t{kFarFromOneWord + kWindowWords} << 32);
 constexpr double kOneIsLost = 40.202545166015625;  // from here on e^x - 1 rounds to e^x
 constexpr double kLarge = 86.64337158203125;       // from here on the scale would not fit a float
 
@@ -63,7 +68,9 @@ F64x2 expm1_of_moderate(F64x2 x) {
     // The head and 1 are now too far apart for `difference` to keep both, so 1 joins the tail. This goes on
     // past 37.05426025390625, where the head reaches 2^53.5: from there `difference + 1` rounds as well, the
     // compensation above loses the 1, and its results would be up to an ulp off.
-    result = select((size >= kFarFromOne) & (size < kBeyondOne), (tail - 1) + head, result);
+    const U32x4 words = std::bit_cast<U32x4>(size);  // of which the upper ones decide
+    result =
+        select(std::bit_cast<Mask<F64x2>>(words - kFarFromOneWord < kWindowWords), (tail - 1) + head, result);
     result = select(x >= kOneIsLost, scale * (unscaled_head + unscaled_tail), result);
   }
   return any(size < kSmall) ? select(size < kSmall, x + series_tail(x), result) : result;

@@ -269,5 +269,19 @@ TEST(Fmod, LongQuotientsRaiseTheFlagsOfTheirCut) {
   EXPECT_EQ(flags(_vyxsFmod, 4.0f, 2.0f), 0);
 }
 
+// The cut adds the shifter to the quotient, so that a subnormal quotient raises the denormal flag, MXCSR's
+// bit 1, which <cfenv> does not name.
+TEST(Fmod, SubnormalQuotientsRaiseTheDenormalFlag) {
+  const auto denormal = [](auto kernel, auto a, auto b) {
+    decltype(a) result;
+    _mm_setcsr(_mm_getcsr() & ~0x3Fu);
+    kernel(1, &a, &b, &result);
+    return (_mm_getcsr() & 0x2) != 0;
+  };
+  EXPECT_TRUE(denormal(_vyxsFmod, 0x1p-30f, 0x1p100f));
+  EXPECT_TRUE(denormal(_vyxdFmod, -0x1p-553, 0x1.8p478));
+  EXPECT_FALSE(denormal(_vyxdFmod, 0x1p-500, 0x1p478));
+}
+
 }  // namespace
 }  // namespace qox::test
