@@ -97,14 +97,18 @@ inline F64x2 exact_fma(F64x2 a, F64x2 b, F64x2 c, Rounding rounding = x87_roundi
   return sum + errors;
 }
 
-// The product is exact in double, and the sum rounds twice only if it lands on a tie between two floats.
+// The product is exact in double, and the sum rounds twice only if it lands on a tie between two floats. A
+// NaN sum, whose low bits are zeros as those of every NaN widened from a float, goes the careful way, which
+// picks the NaN of the first operand that has one.
 inline float exact_fma(float a, float b, float c, Rounding rounding = x87_rounding()) {
   using namespace detail;
   if (rounding != Rounding::kNearest || is_nan(c) || is_zero(c)) [[unlikely]]
     return general_fma(a, b, c, rounding);
   const double product = double{a} * b, sum = product + c;
-  if (ends_in_zeros(sum, 28) && is_finite(sum)) [[unlikely]]
-    return static_cast<float>(rounded_to_odd(two_sum(product, double{c})));
+  if (ends_in_zeros(sum, 28)) [[unlikely]] {
+    if (is_nan(sum)) return general_fma(a, b, c, rounding);
+    if (is_finite(sum)) return static_cast<float>(rounded_to_odd(two_sum(product, double{c})));
+  }
   return static_cast<float>(sum);
 }
 

@@ -83,6 +83,27 @@ TYPED_TEST(ExactFma, SpecialOperands) {
   }
 }
 
+// The NaN of the first operand that has one, quieted. A NaN addend raises no invalid, even beside 0 times
+// infinity; a signalling operand does.
+TYPED_TEST(ExactFma, TakesTheFirstNan) {
+  using T = TypeParam;
+  const auto nan = [](Bits<T> payload, bool quiet = true) {
+    return from_bits(to_bits(kInfinity<T>) | (quiet ? to_bits(kQuietNan<T>) : 0) | payload);
+  };
+  const T first = nan(1), second = -nan(2), third = nan(3), signalling = nan(4, false);
+  for (const auto& [a, b, c, expected, invalid] : {std::tuple{first, second, T{1}, first, false},
+                                                   {first, second, third, first, false},
+                                                   {T{2}, second, third, second, false},
+                                                   {kInfinity<T>, T{0}, third, third, false},
+                                                   {signalling, second, T{3}, nan(4), true},
+                                                   {T{1.5}, T{2}, signalling, nan(4), true}}) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const T result = opaque(vm::exact_fma(opaque(a), opaque(b), opaque(c)));
+    EXPECT_EQ(to_bits(result), to_bits(expected)) << to_string({a, b, c});
+    EXPECT_EQ(std::fetestexcept(FE_INVALID) != 0, invalid) << to_string({a, b, c});
+  }
+}
+
 // Sets the rounding field of the x87 control word for a scope, leaving MXCSR to nearest.
 class X87Rounding {
  public:
