@@ -6,7 +6,8 @@
 // its sign if c is zero too, and a result that overflows is an infinity, whatever the direction.
 //
 // Nothing but an overflow raises a flag in the whole-number arithmetic. To nearest a quicker road in
-// floating-point arithmetic gives the same results, with flags of its own.
+// floating-point arithmetic gives the same results and raises no flag but inexact, where the whole-number
+// road raises none; it runs inside kernels whose other operations raise inexact anyway.
 #pragma once
 
 #include "common/approximation.hpp"
@@ -97,17 +98,23 @@ inline F64x2 exact_fma(F64x2 a, F64x2 b, F64x2 c, Rounding rounding = x87_roundi
   return sum + errors;
 }
 
-// The product is exact in double, and the sum rounds twice only if it lands on a tie between two floats. A
-// NaN sum, whose low bits are zeros as those of every NaN widened from a float, goes the careful way, which
-// picks the NaN of the first operand that has one.
+// The product is exact in double, and the sum rounds twice only if it lands on a tie between two floats. The
+// quick way takes normal operands only, of which c must not be a zero, and a result in the normal range: a
+// subnormal operand would raise the denormal flag in the widening, and a subnormal result the underflow flag
+// in the narrowing. The rest, and a NaN sum, go the careful way, which also picks the first NaN of the
+// operands.
 inline float exact_fma(float a, float b, float c, Rounding rounding = x87_rounding()) {
   using namespace detail;
-  if (rounding != Rounding::kNearest || is_nan(c) || is_zero(c)) [[unlikely]]
+  const auto zero_exponent = [](float x) { return (to_bits(x) & kExponentMask<float>) == 0; };
+  if (rounding != Rounding::kNearest || static_cast<unsigned>(biased_exponent(c) - 1) >= 254 ||
+      zero_exponent(a) || zero_exponent(b)) [[unlikely]]
     return general_fma(a, b, c, rounding);
   const double product = double{a} * b, sum = product + c;
-  if (ends_in_zeros(sum, 28)) [[unlikely]] {
-    if (is_nan(sum)) return general_fma(a, b, c, rounding);
-    if (is_finite(sum)) return static_cast<float>(rounded_to_odd(two_sum(product, double{c})));
+  // By the bits, where a NaN raises no flag.
+  const bool tiny = to_bits(magnitude(sum)) < to_bits(double{kSmallestNormal<float>});
+  if (ends_in_zeros(sum, 28) || tiny) [[unlikely]] {
+    if (tiny || !is_finite(sum)) return general_fma(a, b, c, rounding);
+    return static_cast<float>(rounded_to_odd(two_sum(product, double{c})));
   }
   return static_cast<float>(sum);
 }

@@ -159,10 +159,10 @@ TYPED_TEST(ExactFma, RoundsAsTheX87FieldSays) {
       const T result = opaque(vm::exact_fma(opaque(a), opaque(b), opaque(c)));
       const int raised = std::fetestexcept(FE_ALL_EXCEPT);
       EXPECT_TRUE(identical(result, results[field])) << "field " << field << " at " << to_string({a, b, c});
-      // To nearest the quick road raises flags of its own.
-      if (field != 0) {
-        EXPECT_EQ(raised, flags[field]) << "field " << field << " at " << to_string({a, b, c});
-      }
+      // To nearest the quick road raises inexact of its own.
+      const int ignored = field == 0 ? FE_INEXACT : 0;
+      EXPECT_EQ(raised & ~ignored, flags[field] & ~ignored)
+          << "field " << field << " at " << to_string({a, b, c});
       if constexpr (std::is_same_v<T, double>) {
         const F64x2 pair = vm::exact_fma(F64x2{a, 3}, F64x2{b, 5}, F64x2{c, -15});
         EXPECT_TRUE(identical(pair[0], result) && identical(pair[1], field == 1 ? -0.0 : 0.0))
