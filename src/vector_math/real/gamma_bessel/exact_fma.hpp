@@ -17,7 +17,8 @@
 
 namespace qox::vm {
 
-// The x87 rounding field and the vector unit's rounding immediates number the four directions alike.
+// The x87 rounding field and the vector unit's rounding immediates number the four directions alike. Reading
+// the field costs about as much as a quick fused step, so a chain of steps reads it once and hands it on.
 static_assert(static_cast<int>(Rounding::kNearest) == 0 && static_cast<int>(Rounding::kDown) == 1 &&
               static_cast<int>(Rounding::kUp) == 2 && static_cast<int>(Rounding::kTowardZero) == 3);
 inline Rounding x87_rounding() { return static_cast<Rounding>(x87::rounding_field()); }
@@ -119,11 +120,11 @@ inline float exact_fma(float a, float b, float c, Rounding rounding = x87_roundi
   return static_cast<float>(sum);
 }
 
-// Horner's rule with one rounding in each step, all in the direction read once.
+// Horner's rule with one rounding in each step.
 template <class V, class T, int terms>
-inline V fused_horner(V x, const T (&c)[terms]) {
-  const Rounding rounding = x87_rounding();
+inline V fused_horner(V x, const T (&c)[terms], Rounding rounding = x87_rounding()) {
   V sum = broadcast<V>(c[terms - 1]);
+#pragma GCC unroll 32
   for (int i = terms - 2; i >= 0; --i) sum = exact_fma(sum, x, broadcast<V>(c[i]), rounding);
   return sum;
 }
