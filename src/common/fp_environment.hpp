@@ -19,6 +19,14 @@ inline uint16_t control_word() {
   return word;
 }
 inline void load_control_word(uint16_t word) { asm volatile("fldcw %0" : : "m"(word) : "memory"); }
+
+// The rounding-control field of the control word: 0 to nearest, 1 down, 2 up, 3 toward zero. Unlike
+// `control_word` it does not stand as a barrier to memory, so that it can be read often inside a loop.
+inline int rounding_field() {
+  uint16_t word;
+  asm volatile("fnstcw %0" : "=m"(word));
+  return (word >> 10) & 3;
+}
 inline void clear_flags() { asm volatile("fnclex" : : : "memory"); }
 
 // Looking at the flags is much cheaper than clearing them.

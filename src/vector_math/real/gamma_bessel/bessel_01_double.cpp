@@ -107,10 +107,12 @@ double logarithmic_y1(double x) { return logarithmic_y1(x, early_j1(x)); }
 // Horner's rule with the rounding errors carried alongside. No product outweighs its coefficient by much.
 template <class V, size_t terms>
 V compensated_horner(Pair<V> t, const double (&c)[terms]) {
+  const Rounding rounding = x87_rounding();
   Pair<V> sum = {broadcast<V>(c[terms - 1]), V{}};
+#pragma GCC unroll 32
   for (int i = terms - 2; i >= 0; --i) {
     const auto [product, product_error] = two_product(sum.hi, t.hi);
-    const V low = exact_fma(sum.hi, t.lo, exact_fma(sum.lo, t.hi, product_error));
+    const V low = exact_fma(sum.hi, t.lo, exact_fma(sum.lo, t.hi, product_error, rounding), rounding);
     const auto [next, sum_error] = fast_two_sum(broadcast<V>(c[i]), product);
     sum = {next, low + sum_error};
   }

@@ -16,8 +16,10 @@ V log_of_parts(V exponent, V significand) {
   constexpr double kFourThirds = 0x1.5555555555556p0;  // rounded up
   const auto halved = significand >= kFourThirds;
   const V f = select(halved, significand / 2, significand) - 1;
+  const Rounding rounding = x87_rounding();
   return exact_fma(exponent + select(halved, broadcast<V>(1.0), broadcast<V>(0.0)),
-                   broadcast<V>(std::numbers::ln2), exact_fma(fused_horner(f, kBesselLnTail), f, f));
+                   broadcast<V>(std::numbers::ln2),
+                   exact_fma(fused_horner(f, kBesselLnTail, rounding), f, f, rounding), rounding);
 }
 
 // For a positive finite x, within about an ulp.
@@ -39,8 +41,10 @@ inline F64x2 bessel_log(F64x2 x) {
 inline float bessel_log(float x) {
   const auto [exponents, fractions] = split_at_two_thirds(splat(x));
   const float exponent = static_cast<float>(exponents[0]), f = fractions[0];
-  const float log_of_fraction = exact_fma(fused_horner(f, kFloatLnTail) * f, f, f);
-  return exact_fma(exponent, kFloatLn2Parts.hi, exact_fma(exponent, kFloatLn2Parts.lo, log_of_fraction));
+  const Rounding rounding = x87_rounding();
+  const float log_of_fraction = exact_fma(fused_horner(f, kFloatLnTail, rounding) * f, f, f, rounding);
+  return exact_fma(exponent, kFloatLn2Parts.hi,
+                   exact_fma(exponent, kFloatLn2Parts.lo, log_of_fraction, rounding), rounding);
 }
 
 }  // namespace qox::vm

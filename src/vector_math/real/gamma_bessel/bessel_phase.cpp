@@ -41,14 +41,15 @@ OddOctants reduce_exactly(double a) {
 }
 
 // x y as a head and a tail, the error of each product found by fused steps.
-Pair<float> times(Pair<float> x, Pair<float> y) {
+Pair<float> times(Pair<float> x, Pair<float> y, Rounding rounding) {
   const float head = x.hi * y.hi;
-  return {head, exact_fma(x.hi, y.lo, exact_fma(x.lo, y.hi, exact_fma(x.hi, y.hi, -head)))};
+  return {head, exact_fma(x.hi, y.lo, exact_fma(x.lo, y.hi, exact_fma(x.hi, y.hi, -head, rounding), rounding),
+                          rounding)};
 }
 
 // One step of Horner's rule in heads and tails: coefficient + sum z.
-Pair<float> times_plus(Pair<float> sum, Pair<float> z, Pair<float> coefficient) {
-  const Pair<float> product = times(sum, z);
+Pair<float> times_plus(Pair<float> sum, Pair<float> z, Pair<float> coefficient, Rounding rounding) {
+  const Pair<float> product = times(sum, z, rounding);
   const float head = coefficient.hi + product.hi;
   return {head, (product.lo + coefficient.lo) + (product.hi - (head + -coefficient.hi))};
 }
@@ -92,15 +93,17 @@ HalfTurns reduce_to_half_turns(int64_t order, float a) {
 
 SplitPhase bessel_phase_in_parts(int64_t order, float a) {
   const auto [quadrant, t] = reduce_to_half_turns(order, a);
+  const Rounding rounding = x87_rounding();
   const float square = t.hi * t.hi;
-  const Pair<float> z = {square,
-                         exact_fma(t.hi, t.lo, exact_fma(t.lo, t.hi, exact_fma(t.hi, t.hi, -square)))};
+  const Pair<float> z = {
+      square, exact_fma(t.hi, t.lo, exact_fma(t.lo, t.hi, exact_fma(t.hi, t.hi, -square, rounding), rounding),
+                        rounding)};
   Pair<float> sine = kHalfTurnSine[0], cosine = kHalfTurnCosine[0];
   for (int i = 1; i < 6; ++i) {
-    sine = times_plus(sine, z, kHalfTurnSine[i]);
-    cosine = times_plus(cosine, z, kHalfTurnCosine[i]);
+    sine = times_plus(sine, z, kHalfTurnSine[i], rounding);
+    cosine = times_plus(cosine, z, kHalfTurnCosine[i], rounding);
   }
-  const Pair<float> sin = times(sine, t);
+  const Pair<float> sin = times(sine, t, rounding);
   const auto negated = [](Pair<float> x) { return Pair{-x.hi, -x.lo}; };
   const SplitPhase by_quadrant[] = {
       {sin, cosine}, {cosine, negated(sin)}, {negated(sin), negated(cosine)}, {negated(cosine), sin}};

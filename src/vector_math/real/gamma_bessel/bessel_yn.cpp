@@ -66,9 +66,11 @@ float power_series(int m, float x) {
 
 // P sin + Q cos is formed to twice the precision of a float.
 float hankel_y(int64_t m, float x) {
-  const auto times = [](Pair<float> phase, float factor) {
+  const Rounding rounding = x87_rounding();
+  const auto times = [rounding](Pair<float> phase, float factor) {
     const float product = phase.hi * factor;
-    return Pair{product, exact_fma(phase.lo, factor, exact_fma(phase.hi, factor, -product))};
+    return Pair{product,
+                exact_fma(phase.lo, factor, exact_fma(phase.hi, factor, -product, rounding), rounding)};
   };
   const auto [p, q] = hankel_sums(m, x, coarsened);
   const auto [sin, cos] = bessel_phase_in_parts(m, x);
