@@ -3,7 +3,7 @@
 from mpmath import asinh, atan2, cot, floor, ldexp, log, mpf, pi, sqrt, tan, workprec
 
 from exp_log import logs_256, reciprocals_256
-from toolkit import (Output, double_from_bits, f32, f64, f80, fit_around, hex64, largest_error, split, to_bits, to_double,
+from toolkit import (Output, double_from_bits, f32, f64, f80, fit_around, largest_error, split, to_bits, to_double,
                      to_long_double)
 
 FOLDER = "src/vector_math/complex/long_double/generated"
@@ -40,10 +40,12 @@ def exported_tables():
     return out
 
 
-def four_over_pi_words(count):
-    with workprec(64 * count + 64):
-        bits = int(floor(ldexp(4 / pi, 64 * (count - 1))))
-    return [bits >> (64 * i) & (2**64 - 1) for i in reversed(range(count))]
+def four_over_pi_pieces(count):
+    """4/pi 2^217 in pieces of 31 bits: piece k, for k >= 1, is the k-th group of 31 bits of the fraction of 2/pi,
+    in its place, c_k 2^(218 - 31 k). Piece 0 is zero, so that the reduction may start a piece early."""
+    with workprec(31 * count + 64):
+        bits = int(floor(ldexp(2 / pi, 31 * (count - 1))))
+    return [mpf(0)] + [ldexp(bits >> (31 * (count - 1 - k)) & (2**31 - 1), 218 - 31 * k) for k in range(1, count)]
 
 
 # Heads of the tangent rows other than the nearest 24-bit values, by row and column, each within a unit of its
@@ -92,8 +94,8 @@ def asinh_series(out):
 
 def private_tables():
     out = Output(f"{FOLDER}/tables.hpp", "qox::vm::extended", ["vector_math/complex/long_double/series.hpp"])
-    out.table("uint64_t", "kFourOverPiWords", four_over_pi_words(260), hex64,
-              "4/pi in base 2^64, from its integer part down.")
+    out.table("Extended", "kFourOverPiPieces", four_over_pi_pieces(537), f80,
+              "4/pi 2^217 in 536 pieces of 31 bits each, from its leading bits down, after a zero.")
     out.code("struct TangentRow {\n  Pair<double> tangent, minus_cotangent, their_difference;\n};")
     out.table("TangentRow", "kTangents", [tangent_row(i) for i in range(1, 17)], f64,
               "At the angles (i + 1) pi/64, with heads of 24 bits.")

@@ -42,10 +42,8 @@ float qox_vyx_kernel__sabs_scalar(float x) { return magnitude(x); }
 
 int qox_vyx_kernel_reduce_pi04l(int offset, double* r, long double x) {
   const auto [octant, remainder] = extended::reduce_by_octants(x, offset);
-  // Callers are promised a head of at most 51 bits. A shifter of 1.5 2^12 would leave 52 bits in the head of
-  // about a fifth of the remainders, so the head is cut at 1.5 2^13; the sum of the two parts is the same.
-  const auto [head, tail] = extended::split<51>(remainder);
-  r[0] = static_cast<double>(head);
-  r[1] = static_cast<double>(tail);
+  const auto [head, tail] = extended::in_doubles(remainder);
+  r[0] = head;
+  r[1] = tail;
   return octant;
 }

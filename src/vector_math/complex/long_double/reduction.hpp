@@ -14,7 +14,11 @@ struct OctantReduction {
   Split remainder;
 };
 
-// Payne and Hanek's reduction, for a finite x >= 2^30. The octant is right modulo 8.
+inline constexpr float kLargeArgument = 0x1p30f;
+
+// Payne and Hanek's reduction, for a finite x >= 2^30. The octant is right modulo 8, except that where x 4/pi
+// lies within about 2^-10 of an integer it may be the one on the other side, with a remainder a little beyond
+// pi/4.
 [[gnu::cold]] OctantReduction reduce_large(Extended x, int offset);
 
 // pi/4 in pieces so short that their products with an octant below 2^18, or below 2^31, are exact.
@@ -37,7 +41,7 @@ inline Split subtract_multiple(Extended x, Extended n, const double (&pieces)[N]
 // For a finite x >= 0.
 inline OctantReduction reduce_by_octants(Extended x, int offset = 0) {
   constexpr double kFourOverPi = 1.2732395447351628;
-  if (x >= 0x1p30f) {
+  if (x >= kLargeArgument) {
     const auto [octant, remainder] = reduce_large(x, offset);
     return {octant, {remainder.hi, remainder.lo}};
   }
@@ -45,6 +49,14 @@ inline OctantReduction reduce_by_octants(Extended x, int offset = 0) {
   const int octant = static_cast<int>(whole + static_cast<unsigned>(offset));
   const int n = whole + (octant & 1);
   return {octant, x < 0x1p17f ? subtract_multiple(x, n, kThreePieces) : subtract_multiple(x, n, kFivePieces)};
+}
+
+// The remainder as two doubles, as the exported reduction gives it. Callers are promised a head of at most 51
+// bits. A shifter of 1.5 2^12 would leave 52 bits in the head of about a fifth of the remainders, so the head
+// is cut at 1.5 2^13; the sum of the two parts is the same.
+inline Pair<double> in_doubles(Split remainder) {
+  const auto [head, tail] = split<51>(remainder);
+  return {static_cast<double>(head), static_cast<double>(tail)};
 }
 
 }  // namespace qox::vm::extended

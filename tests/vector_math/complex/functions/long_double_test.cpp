@@ -67,18 +67,21 @@ struct RealFunction {
   Extended (*ours)(Extended);
   int (*exact)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
   double bound = 1;  // in units of the 64th bit
+  // From 2^30 on the circular functions take the remainder of a reduction that rounds its fraction of an
+  // octant to 64 bits, and may lose a unit more; the tangent, whose slope is 2 at pi/4, two.
+  double bound_from_2_to_30 = bound;
 };
 
-#define ROW(name) \
-  RealFunction { #name, qox_vyx_kernel_##name##l_scalar, mpfr_##name }
+#define ROW(name, ...) \
+  RealFunction { #name, qox_vyx_kernel_##name##l_scalar, mpfr_##name __VA_OPT__(, ) __VA_ARGS__ }
 const RealFunction kFunctions[] = {
     ROW(exp),
     ROW(log),
     ROW(log1p),
     ROW(sqrt),
-    ROW(sin),
-    ROW(cos),
-    ROW(tan),
+    ROW(sin, 1, 1.5),
+    ROW(cos, 1, 1.5),
+    ROW(tan, 1, 2.5),
     ROW(sinh),
     ROW(cosh),
     ROW(tanh),
@@ -90,22 +93,27 @@ const RealFunction kFunctions[] = {
     ROW(acosh),
     ROW(atanh),
     {"fabs", qox_vyx_kernel_fabsl_scalar, mpfr_abs},
-    {"sincos_sine", one_of<qox_vyx_kernel_sincosl_scalar, 0>, mpfr_sin},
-    {"sincos_cosine", one_of<qox_vyx_kernel_sincosl_scalar, 1>, mpfr_cos},
+    {"sincos_sine", one_of<qox_vyx_kernel_sincosl_scalar, 0>, mpfr_sin, 1, 1.5},
+    {"sincos_cosine", one_of<qox_vyx_kernel_sincosl_scalar, 1>, mpfr_cos, 1, 1.5},
     {"sinhcosh_sine", one_of<qox_vyx_kernel_sinhcoshl_scalar, 0>, mpfr_sinh},
     {"sinhcosh_cosine", one_of<qox_vyx_kernel_sinhcoshl_scalar, 1>, mpfr_cosh}};
 
 using LongDouble = testing::TestWithParam<RealFunction>;
 
 TEST_P(LongDouble, IsWithinOneUnit) {
-  std::pair<double, Extended> worst = {0, 0};
+  std::pair<double, Extended> worst = {0, 0}, worst_large = {0, 0};
   for (const Extended x : arguments()) {
     BigReal exact(x);
     GetParam().exact(exact, exact, MPFR_RNDN);
-    worst = std::max(worst, {error_of(GetParam().ours(x), exact), x});
+    auto& kept = std::abs(x) < 0x1p30L ? worst : worst_large;
+    kept = std::max(kept, {error_of(GetParam().ours(x), exact), x});
   }
-  if (std::getenv("QOX_SAMPLES") != nullptr) std::printf("%.3f at %La\n", worst.first, worst.second);
+  if (std::getenv("QOX_SAMPLES") != nullptr) {
+    std::printf("%.3f at %La, from 2^30 on %.3f at %La\n", worst.first, worst.second, worst_large.first,
+                worst_large.second);
+  }
   EXPECT_LE(worst.first, GetParam().bound) << "at " << std::hexfloat << worst.second;
+  EXPECT_LE(worst_large.first, GetParam().bound_from_2_to_30) << "at " << std::hexfloat << worst_large.second;
 }
 INSTANTIATE_TEST_SUITE_P(, LongDouble, testing::ValuesIn(kFunctions),
                          [](const auto& row) { return row.param.name; });
@@ -163,14 +171,43 @@ TEST(LongDoubleReduction, KeepsItsContractAtEveryExponent) {
     mpfr_floor(count, octants);
     mpfr_sub(octants, octants, count, MPFR_RNDN);
     if (exponent >= 30) mpfr_fmod(count, count, eight, MPFR_RNDN);
-    ASSERT_EQ(exponent < 30 ? octant - offset : (octant - offset) & 7, count.rounded()) << exponent;
+    // From 2^30 on an octant may be the neighbour of the one counted, where the fraction lies near an end.
+    const int counted = static_cast<int>(count.rounded());
+    const int difference =
+        exponent < 30 ? octant - offset - counted : ((octant - offset - counted + 4) & 7) - 4;
+    ASSERT_LE(std::abs(difference), exponent < 30 ? 0 : 1) << exponent;
 
     BigReal error;
-    mpfr_sub_ui(error, octants, octant & 1, MPFR_RNDN);
+    mpfr_sub_si(error, octants, difference + (octant & 1), MPFR_RNDN);
+    ASSERT_LE(std::abs(error.rounded()), 1 + 0x1p-9) << exponent;
     mpfr_mul(error, error, quarter_pi, MPFR_RNDN);
     for (const double part : r) mpfr_sub_d(error, error, part, MPFR_RNDN);
-    ASSERT_LE(std::abs(error.rounded()), 0x1p-80 * std::abs(r[0])) << exponent;
+    ASSERT_LE(std::abs(error.rounded()), (exponent < 30 ? 0x1p-80 : 0x1p-63) * std::abs(r[0])) << exponent;
     ASSERT_LE(mpfr_min_prec(BigReal(r[0])), 51);
+  }
+}
+
+// From 2^30 on the fraction of x 4/pi is summed from pieces of 31 bits into one long double, and the octant
+// is taken from an estimate of its integer part: these are that method's remainders. The second lies beyond
+// the end of the octant that holds x, the sixth within 2^-75 of a multiple of pi/4.
+TEST(LongDoubleReduction, SumsTheFractionFromPiecesOfFourOverPi) {
+  const struct {
+    long double x;
+    int octant;
+    double head, tail;
+  } cases[] = {
+      {0x8p+27L, 7, -0x1.54a767d1830fp-1, 0x1.8e64c0609a2p-53},
+      {0xa.ea59b4301f7777fp+9223L, 4, 0x1.923d423eb57ap-1, -0x1.4f46f19692c8p-53},
+      {0xc.90fdaa22168c234p+3151L, 6, 0x1.8b29c57df40dp-1, -0x1.5f8b2b2302fp-52},
+      {LDBL_MAX, 2, 0x1.00c38a490feccp-3, -0x1.aa8ee4f5ebcp-55},
+      {DBL_MAX, 3, -0x1.453020ff06b38p-8, -0x1.6bef8cc8f56p-60},
+      {0xf.28ab66522546ee1p+10591L, 5, -0x1.60b2884b148c8p-76, 0x1.461408b55ap-133},
+  };
+  for (const auto& [x, octant, head, tail] : cases) {
+    double r[2];
+    EXPECT_EQ(qox_vyx_kernel_reduce_pi04l(0, r, x) & 7, octant) << std::hexfloat << x;
+    EXPECT_EQ(r[0], head) << std::hexfloat << x;
+    EXPECT_EQ(r[1], tail) << std::hexfloat << x;
   }
 }
 
@@ -203,7 +240,7 @@ TEST(LongDoubleSinCos, SumsItsSeriesByHornersRule) {
   } cases[] = {{0xa.c1f15f50645999ap-2L, 0xd.fb6c3db577804a7p-5L, -0xe.644fab4e60989a4p-4L},
                {0xf.db2499838bbb333p-2L, -0xb.b982b8ef7dd2032p-4L, -0xa.e323dd4b8671dbp-4L},
                {0xc.44859e166e8b8d3p+16L, 0xb.4a04a1864d0cdf6p-4L, -0xb.5696474fdcecca2p-4L},
-               {0xa.07ee9956f8aad46p+8546L, -0xb.f89da68b8b719cap-5L, -0xe.d695c68d819d6fep-4L},
+               {0xa.07ee9956f8aad46p+8546L, -0xb.f89da68b8b719cbp-5L, -0xe.d695c68d819d6fep-4L},
                {0xf.3cbf90f65b37edp-9L, 0xf.3c2c2aea6ff230bp-9L, 0xf.fe2faf0b4d0f56ap-4L},
                {0xf.425a431f2e9d16ep-9L, 0xf.41c63a34e2229e3p-9L, 0xf.fe2e5945dc9ac81p-4L}};
   for (const auto& [x, sine, cosine] : cases) {
