@@ -51,7 +51,8 @@ OctantReduction reduce_large(Extended x, int offset) {
   const auto whole = static_cast<int64_t>(((leading + error) + piece[1] * low) + piece[2] * high);
   const int octant = static_cast<int>(static_cast<uint32_t>(whole) + static_cast<unsigned>(offset));
 
-  // An odd octant is measured back from its end: n = f + 1, and the fraction is less by 1.
+  // An odd octant is measured back from its end, so there the fraction is taken less 1: minus the distance
+  // to that end.
   auto [fraction, fraction_error] = two_sum(leading - static_cast<Extended>(whole), error);
   error = fraction_error;
   fraction -= octant & 1;
