@@ -13,8 +13,11 @@ namespace qox::rng {
 namespace {
 
 constexpr double kSmallestRejectionMean = 30;
-// Float candidates stop being whole counts beyond 2^24 trials, and their tests lose accuracy well before;
-// beyond 2^17 trials the rejection runs in double precision.
+// In float the last test of the squeeze weighs logarithms of ratios near 1 by the mode and by the trials, so
+// its error grows as trials * 2^-24. From about 2^15 trials on, samples of 10^8 variates fail a chi-square
+// test against the binomial masses, by far where p or 1 - p is small; at 2^24 - 1 trials and p = 1e-4 the
+// mean is 1.2 low, and beyond 2^24 candidates stop being whole counts. The rejection keeps to float, on which
+// seeded sequences depend, up to 2^17 trials, and beyond runs in double precision.
 constexpr int kMostFloatTrials = 1 << 17;
 
 struct Trials {

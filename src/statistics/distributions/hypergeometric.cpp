@@ -18,8 +18,11 @@ constexpr int kSmallestRejectionMode = 40;
 // on the rounding of terms near l ln l prevails and grows in proportion to l: 1e-10 at 3e4, 1e-8 at 3e6, 1e-5
 // at 2e9.
 constexpr int kLeastCancellingPopulation = 1 << 12;
-// Float candidates stop being whole counts beyond 2^24, and lose accuracy well before; beyond a mode of 2^21
-// the rejection runs in double precision.
+// In float a candidate of the rectangle is u + xl rounded to its binade's grid, then truncated. Where the
+// rectangle spans a power of two 2^k the grid's step doubles there, and 2^k loses 2^(k - 25) of its mass: a
+// sixteenth at 2^21, an eighth at 2^22, a quarter at 2^23; beyond 2^24 candidates stop being whole counts.
+// The rejection keeps to float, on which seeded sequences depend, up to a mode of 2^21, and beyond runs in
+// double precision, also for the modes just above whose rectangle still spans 2^21.
 constexpr int kLargestFloatMode = 1 << 21;
 // Each draw of uniforms serves up to 2048 variates of the table or 1024 candidate pairs.
 constexpr int kUniformsPerDraw = 2048, kPairsPerDraw = 1024;

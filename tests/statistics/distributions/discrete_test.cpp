@@ -1,3 +1,4 @@
+#include <gsl/gsl_randist.h>
 #include <mpfr.h>
 
 #include <algorithm>
@@ -5,6 +6,7 @@
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
+#include <numeric>
 #include <utility>
 
 #include <qox/scalar_math.h>
@@ -245,6 +247,43 @@ TEST(Rejection, KeepsTheNegativeBinomialHatInFloatWhileItsVariatesStayBelow2To23
     EXPECT_NEAR(in_float ? stored<float>(stream, 16) : stored<double>(stream, 16), mode, 1);
     const double odd = std::ranges::count(variates, 1, [](int32_t k) { return k % 2; }) / double{kDraws};
     EXPECT_NEAR(odd, 0.5, 2 / std::sqrt(kDraws));
+  }
+}
+
+// Binomial and hypergeometric rejection keep to float up to 2^17 trials and up to a mode of 2^21. Beyond,
+// float would be plainly wrong: at 2^24 - 1 trials and p = 1e-4 its mean is 1.2 low, and a hypergeometric
+// rectangle that spans 2^23 would draw 2^23 a quarter too rarely.
+TEST(Rejection, TurnsToDoubleWhereFloatWouldMissBinomialAndHypergeometricMasses) {
+  const struct {
+    int ntrial;
+    double p;
+    bool in_float;
+  } trials[] = {{1 << 17, 0.4, true}, {(1 << 17) + 1, 0.4, false}, {(1 << 24) - 1, 1e-4, false}};
+  for (const auto [ntrial, p, in_float] : trials) {
+    SCOPED_TRACE(ntrial);
+    Stream stream = twister();
+    constexpr int kDraws = 1'000'000;
+    const Counts r = sample(_rudiRngBinomial, 0, stream, kDraws, ntrial, p);
+    EXPECT_EQ(stored<double>(stream, 0) == ntrial, in_float);  // the float set-up's stamp
+    const double mean = std::accumulate(r.begin(), r.end(), 0.0) / kDraws;
+    EXPECT_NEAR(mean, ntrial * p, 5 * std::sqrt(ntrial * p * (1 - p) / kDraws));
+  }
+
+  // A sample and a marked class just under half the population stay as they are; the mode is near l / 4.
+  const struct {
+    int l, power;  // a power of two in the rectangle, or 0
+    bool in_float;
+  } urns[] = {{1 << 23, 0, true}, {(1 << 23) + 2000, 0, false}, {(1 << 25) - 2000, 1 << 23, false}};
+  for (const auto [l, power, in_float] : urns) {
+    SCOPED_TRACE(l);
+    Stream stream = twister();
+    const int draws = power ? 4'000'000 : 0, half = l / 2 - 1;
+    const Counts r = sample(_rudiRngHypergeometric, 0, stream, draws, l, half, half);
+    EXPECT_EQ(__rudGetNumChunks(stream), in_float ? 1 : 0);
+    if (power) {
+      const double expected = draws * gsl_ran_hypergeometric_pdf(power, half, l - half, half);
+      EXPECT_NEAR(std::ranges::count(r, power) / expected, 1, 0.12);
+    }
   }
 }
 
