@@ -252,21 +252,43 @@ TEST(Rejection, KeepsTheNegativeBinomialHatInFloatWhileItsVariatesStayBelow2To23
 
 // Binomial and hypergeometric rejection keep to float up to 2^17 trials and up to a mode of 2^21. Beyond,
 // float would be plainly wrong: at 2^24 - 1 trials and p = 1e-4 its mean is 1.2 low, and a hypergeometric
-// rectangle that spans 2^23 would draw 2^23 a quarter too rarely.
+// rectangle that spans 2^23 would draw 2^23 a quarter too rarely. Within, the last test of the binomial
+// squeeze is made in double: in float it would lift the chi-square of the row at 2^17 trials and p = 0.01
+// to 1.75 per cell.
 TEST(Rejection, TurnsToDoubleWhereFloatWouldMissBinomialAndHypergeometricMasses) {
   const struct {
     int ntrial;
     double p;
     bool in_float;
-  } trials[] = {{1 << 17, 0.4, true}, {(1 << 17) + 1, 0.4, false}, {(1 << 24) - 1, 1e-4, false}};
-  for (const auto [ntrial, p, in_float] : trials) {
-    SCOPED_TRACE(ntrial);
+    int draws;
+  } trials[] = {{1 << 17, 0.4, true, 1'000'000},
+                {1 << 17, 0.01, true, 10'000'000},
+                {(1 << 17) + 1, 0.4, false, 1'000'000},
+                {(1 << 24) - 1, 1e-4, false, 1'000'000}};
+  for (const auto [ntrial, p, in_float, draws] : trials) {
+    SCOPED_TRACE(testing::Message() << ntrial << ' ' << p);
     Stream stream = twister();
-    constexpr int kDraws = 1'000'000;
-    const Counts r = sample(_rudiRngBinomial, 0, stream, kDraws, ntrial, p);
+    const Counts r = sample(_rudiRngBinomial, 0, stream, draws, ntrial, p);
     EXPECT_EQ(stored<double>(stream, 0) == ntrial, in_float);  // the float set-up's stamp
-    const double mean = std::accumulate(r.begin(), r.end(), 0.0) / kDraws;
-    EXPECT_NEAR(mean, ntrial * p, 5 * std::sqrt(ntrial * p * (1 - p) / kDraws));
+    const double mean = std::accumulate(r.begin(), r.end(), 0.0) / draws;
+    EXPECT_NEAR(mean, ntrial * p, 5 * std::sqrt(ntrial * p * (1 - p) / draws));
+
+    // Over the counts within 10 standard deviations of the mean, where the rest is negligible.
+    const int spread = static_cast<int>(10 * std::sqrt(ntrial * p * (1 - p))) + 1;
+    const int low = std::max(static_cast<int>(ntrial * p) - spread, 0);
+    Counts seen(2 * spread + 1);
+    for (const int32_t k : r) {
+      if (k >= low && k - low < std::ssize(seen)) ++seen[k - low];
+    }
+    double chi_square = 0;
+    int cells = 0;
+    for (int k = low; k - low < std::ssize(seen) && k <= ntrial; ++k) {
+      const double expected = draws * gsl_ran_binomial_pdf(k, p, ntrial);
+      if (expected < 5) continue;
+      chi_square += std::pow(seen[k - low] - expected, 2) / expected;
+      ++cells;
+    }
+    EXPECT_LT(chi_square, cells + 4 * std::sqrt(2 * cells));
   }
 
   // A sample and a marked class just under half the population stay as they are; the mode is near l / 4.
@@ -324,7 +346,7 @@ TEST(Rejection, RightTailsSubtractTheirLogarithmsUnderAnyRounding) {
   std::fesetround(FE_DOWNWARD);
   const Counts r = sample(_rudiRngBinomial, 0, stream, 3683, 109396, 0x1.ac304ee4p-2);
   std::fesetround(FE_TONEAREST);
-  EXPECT_EQ(r[2605], 46146);
+  EXPECT_EQ(r[2613], 46146);
 }
 
 // Under a directed rounding the hypergeometric set-ups round as their formulas are written: the tails' rates
