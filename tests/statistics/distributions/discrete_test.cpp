@@ -250,11 +250,12 @@ TEST(Rejection, KeepsTheNegativeBinomialHatInFloatWhileItsVariatesStayBelow2To23
   }
 }
 
-// Binomial and hypergeometric rejection keep to float up to 2^17 trials and up to a mode of 2^21. Beyond,
-// float would be plainly wrong: at 2^24 - 1 trials and p = 1e-4 its mean is 1.2 low, and a hypergeometric
-// rectangle that spans 2^23 would draw 2^23 a quarter too rarely. Within, the last test of the binomial
-// squeeze is made in double: in float it would lift the chi-square of the row at 2^17 trials and p = 0.01
-// to 1.75 per cell.
+// Binomial and hypergeometric rejection keep to float up to 2^17 trials and below a mode of 2^23. Beyond,
+// float would be plainly wrong: at 2^24 - 1 trials and p = 1e-4 its mean is 1.2 low, and from a mode of 2^23
+// on the hypergeometric squeeze would miss. Within, the last test of the binomial squeeze is made in double:
+// in float it would lift the chi-square of the row at 2^17 trials and p = 0.01 to 1.75 per cell. And
+// candidates are made whole in double: in float a rectangle that spans 2^21 would draw 2^21 a sixteenth too
+// rarely.
 TEST(Rejection, TurnsToDoubleWhereFloatWouldMissBinomialAndHypergeometricMasses) {
   const struct {
     int ntrial;
@@ -295,16 +296,20 @@ TEST(Rejection, TurnsToDoubleWhereFloatWouldMissBinomialAndHypergeometricMasses)
   const struct {
     int l, power;  // a power of two in the rectangle, or 0
     bool in_float;
-  } urns[] = {{1 << 23, 0, true}, {(1 << 23) + 2000, 0, false}, {(1 << 25) - 2000, 1 << 23, false}};
-  for (const auto [l, power, in_float] : urns) {
+    int draws;
+  } urns[] = {{(1 << 23) - 2000, 1 << 21, true, 20'000'000},
+              {(1 << 25) - 2000, 1 << 23, true, 4'000'000},
+              {(1 << 25) - 8, 0, true, 0},
+              {(1 << 25) + 4, 0, false, 0}};
+  for (const auto [l, power, in_float, draws] : urns) {
     SCOPED_TRACE(l);
     Stream stream = twister();
-    const int draws = power ? 4'000'000 : 0, half = l / 2 - 1;
+    const int half = l / 2 - 1;
     const Counts r = sample(_rudiRngHypergeometric, 0, stream, draws, l, half, half);
     EXPECT_EQ(__rudGetNumChunks(stream), in_float ? 1 : 0);
     if (power) {
       const double expected = draws * gsl_ran_hypergeometric_pdf(power, half, l - half, half);
-      EXPECT_NEAR(std::ranges::count(r, power) / expected, 1, 0.12);
+      EXPECT_NEAR(std::ranges::count(r, power) / expected, 1, 4 / std::sqrt(expected));
     }
   }
 }
