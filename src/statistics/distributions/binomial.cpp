@@ -13,8 +13,11 @@ namespace qox::rng {
 namespace {
 
 constexpr double kSmallestRejectionMean = 30;
-// Float candidates stop being whole counts beyond 2^24 trials, and their tests lose accuracy well before;
-// beyond 2^17 trials the rejection runs in double precision.
+// In float a candidate is rounded to its binade's grid before it is truncated. Where the variates spread
+// across a power of two 2^k the grid's step doubles there, and the count next to 2^k loses about 2^(k - 25)
+// of its mass: 1.4% at 2^19, with 2^20 trials and p = 1/2, and 13% at 2^22, with 2^24 - 1 trials and p = 1/4.
+// The rejection keeps to float, on which seeded sequences depend, up to 2^17 trials, where the loss is at
+// most 2^-9 and 10^8 variates do not show it, and beyond runs in double precision.
 constexpr int kMostFloatTrials = 1 << 17;
 
 struct Trials {
@@ -167,12 +170,17 @@ class Btpe {
 
   // Stirling's formula would subtract the last two corrections. Adding them, as the paper does, raises the
   // result by less than 0.01 in a test that few candidates reach, and seeded sequences depend on it.
-  T ln_mass_ratio(T k) const {
-    const T mode = setup_.mode;
-    const T f1 = mode + 1, z = trials_ + 1 - mode, x1 = k + 1, w = trials_ - k + 1;
+  //
+  // The logarithms here are of ratios near 1, weighed by the mode and by the trials. In float their error
+  // would grow as trials * 2^-24 and decide the test wrongly often enough that, from about 2^15 trials on,
+  // samples of 10^8 variates fail a chi-square test against the binomial masses; at 2^24 - 1 trials and
+  // p = 1e-4 the mean would be 1.2 low. So the test is made in double whatever the rest runs in.
+  double ln_mass_ratio(T k) const {
+    const double mode = setup_.mode, trials = trials_, x = k;
+    const double f1 = mode + 1, z = trials + 1 - mode, x1 = x + 1, w = trials - x + 1;
     return setup_.xm * scalar::ln(f1 * (1 / x1)) + (stirling_correction(f1) + stirling_correction(z)) +
-           (trials_ + T{0.5} - mode) * scalar::ln(z * (1 / w)) +
-           (k - mode) * scalar::ln(w * (1 / x1) * setup_.s) + stirling_correction(x1) +
+           (trials + 0.5 - mode) * scalar::ln(z * (1 / w)) +
+           (x - mode) * scalar::ln(w * (1 / x1) * setup_.s) + stirling_correction(x1) +
            stirling_correction(w);
   }
 

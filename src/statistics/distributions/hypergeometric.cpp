@@ -18,9 +18,11 @@ constexpr int kSmallestRejectionMode = 40;
 // on the rounding of terms near l ln l prevails and grows in proportion to l: 1e-10 at 3e4, 1e-8 at 3e6, 1e-5
 // at 2e9.
 constexpr int kLeastCancellingPopulation = 1 << 12;
-// Float candidates stop being whole counts beyond 2^24, and lose accuracy well before; beyond a mode of 2^21
-// the rejection runs in double precision.
-constexpr int kLargestFloatMode = 1 << 21;
+// The rejection keeps to float, on which seeded sequences depend, while the mode plus 1/2 is a float, and
+// beyond runs in double precision. From a mode of 2^23 on, the half-integers about which the squeeze expands
+// ln f would be rounded, and samples of 10^8 variates fail a chi-square test; below, they pass wherever those
+// of the double form do, once candidates are made whole in double (see `whole_sum`).
+constexpr int kLargestFloatMode = (1 << 23) - 1;
 // Each draw of uniforms serves up to 2048 variates of the table or 1024 candidate pairs.
 constexpr int kUniformsPerDraw = 2048, kPairsPerDraw = 1024;
 
@@ -170,11 +172,10 @@ class H2pe {
     // A zero v in a tail has no candidate. Its logarithm's floor would put one at a fixed point far out in
     // the tail, which passes every test, since v becomes 0.
     Pairs<T> left = batch.in_tail(setup_.p1, setup_.p2), right = batch.in_tail(setup_.p2);
-    update(middle.count, middle.u, [xl = setup_.xl](auto u) { return u + xl; });
-    shape_exponential_tail(left, Side::kLeft, setup_.p1, setup_.left_rate, setup_.xl,
-                           setup_.inverse_left_rate);
-    shape_exponential_tail(right, Side::kRight, setup_.p2, setup_.right_rate, setup_.xr,
-                           setup_.inverse_right_rate);
+    update(middle.count, middle.u,
+           [xl = setup_.xl](auto u) { return whole_sum<Rounding::kTowardZero>(u, xl); });
+    shape_tail(left, Side::kLeft, setup_.p1, setup_.left_rate, setup_.xl, setup_.inverse_left_rate);
+    shape_tail(right, Side::kRight, setup_.p2, setup_.right_rate, setup_.xr, setup_.inverse_right_rate);
 
     const auto in_support = [largest = f_.largest](auto x, auto) { return (x >= 0) & (x <= largest); };
     test(middle, candidates);
@@ -184,6 +185,38 @@ class H2pe {
 
  private:
   static constexpr int kWidestExplicitSupport = 16000;
+
+  // The point offset + start made whole by `rounding`, or infinity where it lies beyond `last`, as from the
+  // exact sum. A float sum is rounded to its binade's grid, whose step doubles at each power of two 2^k, and
+  // 2^k would lose the share 2^(k - 25) of its mass, a sixteenth at 2^21. Rounding can carry the sum across a
+  // whole number only onto it, so a float sum that is not whole gives the same; the others are taken in
+  // double.
+  template <Rounding rounding, Simd V>
+  static V whole_sum(V offset, Lane<V> start, Lane<V> last = kInfinity<Lane<V>>) {
+    const auto point = [=]<Simd W>(W sum) {
+      const W whole = round_to_integral<rounding>(sum);
+      if (last == kInfinity<Lane<V>>) return whole;
+      return select(sum > Lane<W>{last}, broadcast<W>(kInfinity<Lane<W>>), whole);
+    };
+    if constexpr (kLanes<V> == 4) {
+      const V sum = offset + start;
+      if (!any(sum == round_to_integral<rounding>(sum))) return point(sum);
+      return narrow(point(widen_low(offset) + double{start}), point(widen_high(offset) + double{start}));
+    }
+    return point(offset + start);
+  }
+
+  // Points in a tail, as a candidate's v and its whole x, which in the left tail is negative where it lies
+  // below 0 and in the right one infinite beyond the support.
+  void shape_tail(Pairs<T>& tail, Side side, T area_before, T rate, T start, T inverse_rate) const {
+    T ln_vs[kBatch];
+    kHatMath<T>.ln(tail.count, tail.v, ln_vs);
+    update(tail.count, tail.v, {tail.u}, [=](auto v, auto u) { return (u - area_before) * v * rate; });
+    const T sign = side == Side::kLeft ? 1 : -1, last = f_.largest;
+    tabulate(tail.count, tail.u, {ln_vs}, [=](auto ln_v) {
+      return whole_sum<Rounding::kDown>(sign * (ln_v * inverse_rate), start, last);
+    });
+  }
 
   void test(const Pairs<T>& points, T* candidates) const {
     if (urn_.largest > kWidestExplicitSupport)

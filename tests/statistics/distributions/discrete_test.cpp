@@ -1,3 +1,4 @@
+#include <gsl/gsl_randist.h>
 #include <mpfr.h>
 
 #include <algorithm>
@@ -5,6 +6,7 @@
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
+#include <numeric>
 #include <utility>
 
 #include <qox/scalar_math.h>
@@ -248,6 +250,70 @@ TEST(Rejection, KeepsTheNegativeBinomialHatInFloatWhileItsVariatesStayBelow2To23
   }
 }
 
+// Binomial and hypergeometric rejection keep to float up to 2^17 trials and below a mode of 2^23. Beyond,
+// float would be plainly wrong: at 2^24 - 1 trials and p = 1e-4 its mean is 1.2 low, and from a mode of 2^23
+// on the hypergeometric squeeze would miss. Within, the last test of the binomial squeeze is made in double:
+// in float it would lift the chi-square of the row at 2^17 trials and p = 0.01 to 1.75 per cell. And
+// candidates are made whole in double: in float a rectangle that spans 2^21 would draw 2^21 a sixteenth too
+// rarely.
+TEST(Rejection, TurnsToDoubleWhereFloatWouldMissBinomialAndHypergeometricMasses) {
+  const struct {
+    int ntrial;
+    double p;
+    bool in_float;
+    int draws;
+  } trials[] = {{1 << 17, 0.4, true, 1'000'000},
+                {1 << 17, 0.01, true, 10'000'000},
+                {(1 << 17) + 1, 0.4, false, 1'000'000},
+                {(1 << 24) - 1, 1e-4, false, 1'000'000}};
+  for (const auto [ntrial, p, in_float, draws] : trials) {
+    SCOPED_TRACE(testing::Message() << ntrial << ' ' << p);
+    Stream stream = twister();
+    const Counts r = sample(_rudiRngBinomial, 0, stream, draws, ntrial, p);
+    EXPECT_EQ(stored<double>(stream, 0) == ntrial, in_float);  // the float set-up's stamp
+    const double mean = std::accumulate(r.begin(), r.end(), 0.0) / draws;
+    EXPECT_NEAR(mean, ntrial * p, 5 * std::sqrt(ntrial * p * (1 - p) / draws));
+
+    // Over the counts within 10 standard deviations of the mean, where the rest is negligible.
+    const int spread = static_cast<int>(10 * std::sqrt(ntrial * p * (1 - p))) + 1;
+    const int low = std::max(static_cast<int>(ntrial * p) - spread, 0);
+    Counts seen(2 * spread + 1);
+    for (const int32_t k : r) {
+      if (k >= low && k - low < std::ssize(seen)) ++seen[k - low];
+    }
+    double chi_square = 0;
+    int cells = 0;
+    for (int k = low; k - low < std::ssize(seen) && k <= ntrial; ++k) {
+      const double expected = draws * gsl_ran_binomial_pdf(k, p, ntrial);
+      if (expected < 5) continue;
+      chi_square += std::pow(seen[k - low] - expected, 2) / expected;
+      ++cells;
+    }
+    EXPECT_LT(chi_square, cells + 4 * std::sqrt(2 * cells));
+  }
+
+  // A sample and a marked class just under half the population stay as they are; the mode is near l / 4.
+  const struct {
+    int l, power;  // a power of two in the rectangle, or 0
+    bool in_float;
+    int draws;
+  } urns[] = {{(1 << 23) - 2000, 1 << 21, true, 20'000'000},
+              {(1 << 25) - 2000, 1 << 23, true, 4'000'000},
+              {(1 << 25) - 8, 0, true, 0},
+              {(1 << 25) + 4, 0, false, 0}};
+  for (const auto [l, power, in_float, draws] : urns) {
+    SCOPED_TRACE(l);
+    Stream stream = twister();
+    const int half = l / 2 - 1;
+    const Counts r = sample(_rudiRngHypergeometric, 0, stream, draws, l, half, half);
+    EXPECT_EQ(__rudGetNumChunks(stream), in_float ? 1 : 0);
+    if (power) {
+      const double expected = draws * gsl_ran_hypergeometric_pdf(power, half, l - half, half);
+      EXPECT_NEAR(std::ranges::count(r, power) / expected, 1, 4 / std::sqrt(expected));
+    }
+  }
+}
+
 // Records how many numbers each request still needs, and serves numbers of a fixed sequence in [0, 1).
 std::vector<int> requests;
 template <class T>
@@ -285,7 +351,7 @@ TEST(Rejection, RightTailsSubtractTheirLogarithmsUnderAnyRounding) {
   std::fesetround(FE_DOWNWARD);
   const Counts r = sample(_rudiRngBinomial, 0, stream, 3683, 109396, 0x1.ac304ee4p-2);
   std::fesetround(FE_TONEAREST);
-  EXPECT_EQ(r[2605], 46146);
+  EXPECT_EQ(r[2613], 46146);
 }
 
 // Under a directed rounding the hypergeometric set-ups round as their formulas are written: the tails' rates
