@@ -174,8 +174,14 @@ class H2pe {
     Pairs<T> left = batch.in_tail(setup_.p1, setup_.p2), right = batch.in_tail(setup_.p2);
     update(middle.count, middle.u,
            [xl = setup_.xl](auto u) { return whole_sum<Rounding::kTowardZero>(u, xl); });
-    shape_tail(left, Side::kLeft, setup_.p1, setup_.left_rate, setup_.xl, setup_.inverse_left_rate);
-    shape_tail(right, Side::kRight, setup_.p2, setup_.right_rate, setup_.xr, setup_.inverse_right_rate);
+    // A candidate in a tail is negative where it lies below 0, and infinite beyond the support.
+    const auto whole_point = [last = f_.largest](auto offset, T start) {
+      return whole_sum<Rounding::kDown>(offset, start, last);
+    };
+    shape_exponential_tail(left, Side::kLeft, setup_.p1, setup_.left_rate, setup_.xl,
+                           setup_.inverse_left_rate, whole_point);
+    shape_exponential_tail(right, Side::kRight, setup_.p2, setup_.right_rate, setup_.xr,
+                           setup_.inverse_right_rate, whole_point);
 
     const auto in_support = [largest = f_.largest](auto x, auto) { return (x >= 0) & (x <= largest); };
     test(middle, candidates);
@@ -204,18 +210,6 @@ class H2pe {
       return narrow(point(widen_low(offset) + double{start}), point(widen_high(offset) + double{start}));
     }
     return point(offset + start);
-  }
-
-  // Points in a tail, as a candidate's v and its whole x, which in the left tail is negative where it lies
-  // below 0 and in the right one infinite beyond the support.
-  void shape_tail(Pairs<T>& tail, Side side, T area_before, T rate, T start, T inverse_rate) const {
-    T ln_vs[kBatch];
-    kHatMath<T>.ln(tail.count, tail.v, ln_vs);
-    update(tail.count, tail.v, {tail.u}, [=](auto v, auto u) { return (u - area_before) * v * rate; });
-    const T sign = side == Side::kLeft ? 1 : -1, last = f_.largest;
-    tabulate(tail.count, tail.u, {ln_vs}, [=](auto ln_v) {
-      return whole_sum<Rounding::kDown>(sign * (ln_v * inverse_rate), start, last);
-    });
   }
 
   void test(const Pairs<T>& points, T* candidates) const {

@@ -148,18 +148,26 @@ template <class T>
 inline constexpr VectorMath<T> kHatMath{by_precision<T>(VYX_SLOT_LA, VYX_SLOT_HA)};
 
 // Turns the pairs of a tail, whose u is scaled to the hat's area, into points (x, height): x is
-// start + ln v / rate on the left and start - ln v / rate on the right. The right tail subtracts rather than
-// adds a negated product, which a directed rounding would round the other way.
+// start + ln v / rate on the left and start - ln v / rate on the right, as `place` (by default a sum) makes
+// it of the offset ln v / rate and the start. The right tail negates the rounded product rather than a
+// factor, which a directed rounding would round the other way.
 enum class Side { kLeft, kRight };
 template <class T>
-void shape_exponential_tail(Pairs<T>& tail, Side side, T area_before, T rate, T start, T inverse_rate) {
+void shape_exponential_tail(Pairs<T>& tail, Side side, T area_before, T rate, T start, T inverse_rate,
+                            auto place) {
   T ln_vs[kBatch];
   kHatMath<T>.ln(tail.count, tail.v, ln_vs);
   update(tail.count, tail.v, {tail.u}, [=](auto v, auto u) { return (u - area_before) * v * rate; });
   if (side == Side::kLeft)
-    tabulate(tail.count, tail.u, {ln_vs}, [=](auto ln_v) { return ln_v * inverse_rate + start; });
+    tabulate(tail.count, tail.u, {ln_vs}, [=](auto ln_v) { return place(ln_v * inverse_rate, start); });
   else
-    tabulate(tail.count, tail.u, {ln_vs}, [=](auto ln_v) { return start - ln_v * inverse_rate; });
+    tabulate(tail.count, tail.u, {ln_vs}, [=](auto ln_v) { return place(-(ln_v * inverse_rate), start); });
+}
+
+template <class T>
+void shape_exponential_tail(Pairs<T>& tail, Side side, T area_before, T rate, T start, T inverse_rate) {
+  shape_exponential_tail(tail, side, area_before, rate, start, inverse_rate,
+                         [](auto offset, T from) { return offset + from; });
 }
 
 }  // namespace qox::rng
