@@ -58,7 +58,11 @@ struct DoubleAcosh : InStages<start_acosh, refine_root, add_root, reduce_log, su
   static F64x2 lanes(F64x2 x) { return InStages::lanes(harmless_where(large(x), x)); }
 
   static F64x2 large_lanes(F64x2 x) {
-    x = harmless_where(special(x), x);
+    // Special elements are finished one by one, each with the flags of its own formula, which for most of
+    // them are none. A group of them alone skips the formulas here, whose stand-ins would raise inexact.
+    const Mask<double> special_lanes = special(x);
+    if (all(special_lanes)) return x;
+    x = harmless_where(special_lanes, x);
     return select(x >= kNearOne, ln_of_twice(x), acosh_near_one(harmless_where(x >= kNearOne, x)));
   }
 };
@@ -85,12 +89,17 @@ Mask<float> rounding_in_doubt(F64x2 low, F64x2 high) {
   return to_signed_bits((last_bits + kMargin) % kHalfFloatUlp) < int32_t{2 * kMargin};
 }
 
+// Special lanes of the float formulas are given an argument that they take through every step exactly: 1 to
+// acosh and 0 to asinh. So a group of special elements alone raises no flag, and each of them is finished one
+// by one with the flags of its own formula, which for most of them are none.
+F32x4 exact_where(Mask<float> mask, F32x4 x, float exact) { return select(mask, broadcast<F32x4>(exact), x); }
+
 struct FloatAcosh {
   static constexpr int kGroupsPerBlock = 4;
 
   static Marked<F32x4, Mask<float>> lanes(F32x4 x) {
     const Mask<float> special = outside_acosh_range(x);
-    x = harmless_where(special, x);
+    x = exact_where(special, x, 1);
     const F64x2 low = plain_logarithm(widen_low(x), -1), high = plain_logarithm(widen_high(x), -1);
     return {narrow(low, high), special | rounding_in_doubt(low, high)};
   }
@@ -130,7 +139,7 @@ struct FloatAsinh {
 
   static Marked<F32x4, Mask<float>> lanes(F32x4 x) {
     const Mask<float> special = any_magnitude_outside(kAsinhTiny, kInfinity<float>, x);
-    x = harmless_where(special, x);
+    x = exact_where(special, x, 0);
     const Mask<float> small = magnitude(x) < kAsinhSeriesEnd;
     const auto half = [&](F64x2 wide) {
       const F64x2 a = magnitude(wide), end = splat(double{kAsinhSeriesEnd});

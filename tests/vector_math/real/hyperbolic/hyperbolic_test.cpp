@@ -165,6 +165,53 @@ TEST(Hyperbolic, FloatCoshAndSinhRaiseNoFlagForAQuietNan) {
   }
 }
 
+// acosh(1), NaNs, infinities and arguments outside the domain raise nothing of their own, nor does asinh of a
+// zero; a signalling NaN raises invalid, and asinh of a subnormal underflow and inexact. Calls of such
+// elements alone, in a tail as in whole blocks, leave those flags and no others.
+TEST(Hyperbolic, SpecialAcoshAndAsinhElementsRaiseOnlyTheirOwnFlags) {
+  constexpr float kInfF = std::numeric_limits<float>::infinity(),
+                  kNanF = std::numeric_limits<float>::quiet_NaN();
+  constexpr double kSignalling = std::numeric_limits<double>::signaling_NaN();
+  const auto repeated = [](auto pattern, int n) {
+    std::vector<typename decltype(pattern)::value_type> a;
+    for (int i = 0; i < n; ++i) a.push_back(pattern.begin()[i % pattern.size()]);
+    return a;
+  };
+  const auto contiguous = [](auto kernel, auto a) { kernel(static_cast<int>(a.size()), a.data(), a.data()); };
+  const auto strided = [](auto kernel, auto a) {
+    kernel(static_cast<int>(a.size() / 2), a.data(), 2, a.data(), 2);
+  };
+  const std::vector<float> acosh_f = {1, kNanF, kInfF, -kInfF, -1, 0, -0.0f, 0.5f, 0x1p-149f};
+  const std::vector<float> asinh_f = {0, -0.0f, kInfF, -kInfF, kNanF, -kNanF};
+  const std::vector<double> acosh_d = {1, kNan, kInf, -kInf, -1, 0, 0.5, -0x1p1023, 0x1p-1074};
+  auto acosh_f_then_two = repeated(acosh_f, 16);
+  acosh_f_then_two.push_back(2);
+  const struct {
+    const char* call;
+    std::function<void()> run;
+    int flags;
+  } cases[] = {
+      {"sAcosh, 1", [&] { contiguous(_vyxsAcosh, repeated(acosh_f, 1)); }, 0},
+      {"sAcosh, 37 special", [&] { contiguous(_vyxsAcosh, repeated(acosh_f, 37)); }, 0},
+      {"sAcosh, 16 special and 2", [&] { contiguous(_vyxsAcosh, acosh_f_then_two); }, FE_INEXACT},
+      {"sAsinh, two zeros", [&] { contiguous(_vyxsAsinh, repeated(asinh_f, 2)); }, 0},
+      {"sAsinh, 37 special", [&] { contiguous(_vyxsAsinh, repeated(asinh_f, 37)); }, 0},
+      {"sAsinh, 5 subnormal", [&] { contiguous(_vyxsAsinh, repeated(std::vector{-0x1p-140f}, 5)); },
+       FE_UNDERFLOW | FE_INEXACT},
+      {"dAcosh, 1", [&] { contiguous(_vyxdAcosh, repeated(acosh_d, 1)); }, 0},
+      {"dAcosh, 37 special", [&] { contiguous(_vyxdAcosh, repeated(acosh_d, 37)); }, 0},
+      {"dAcosh, a signalling NaN", [&] { contiguous(_vyxdAcosh, repeated(std::vector{kSignalling}, 1)); },
+       FE_INVALID},
+      {"dAcoshI, 3 special", [&] { strided(_vyxdAcoshI, repeated(acosh_d, 6)); }, 0},
+  };
+  const Reports reports;
+  for (const auto& c : cases) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    c.run();
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), c.flags) << c.call;
+  }
+}
+
 // The float kernel's short cut must not show, whichever way the caller rounds.
 TEST(Acosh, FloatResultIsTheDoubleOneRounded) {
   Random random;
