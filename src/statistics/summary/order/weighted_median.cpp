@@ -138,6 +138,9 @@ T quantile_of_sorted(const Scratch<Weighted<T>>& sorted, const Target<T>& target
 
 template <class T>
 int weighted_median(const Task<T>& task) {
+  // No variables ask for nothing, and nothing is written. A negative count is still refused: success would
+  // vouch for a dimension that means nothing.
+  if (task.dim && task.integer(task.dim) == 0) return SS_OK;
   if (const int status = check_has_observations(task); status != SS_OK) return status;
   if (!task.weights) return SS_ERROR_WEIGHTS;
   if (!task.quant_orders) return SS_ERROR_QUANT_ORDERS;
