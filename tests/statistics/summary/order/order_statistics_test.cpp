@@ -165,6 +165,8 @@ TYPED_TEST(OrderStatistics, WeightedMedian) {
       {{7}, {0.25}, 1, 7},
       // The first sum falls short of the target by a small share of a weight.
       {{0, 1 + kStep}, {1, 1 + kStep}, 0.5, kStep / 2},
+      // Ten times the order rounds to 1, which the first sum meets, though the exact product lies beyond it.
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, std::vector<double>(10, 1), 0.1, 1.5},
   };
   for (const auto& [values, weights, order, expected] : cases) {
     EXPECT_EQ(one_quantile<TypeParam>({1, values, weights}, order), expected)
@@ -172,8 +174,8 @@ TYPED_TEST(OrderStatistics, WeightedMedian) {
   }
 }
 
-// Equal weights give the ordinary median however their sums round in the working precision, for any count and
-// any size of weight, down to the least subnormal and up to weights whose sum overflows.
+// Equal weights give the ordinary median however their sums would round step by step in the working
+// precision, for any size of weight, down to the least subnormal and up to weights whose sum overflows.
 TYPED_TEST(OrderStatistics, EqualWeightsGiveTheMedian) {
   using T = TypeParam;
   using Limits = std::numeric_limits<T>;
@@ -187,6 +189,14 @@ TYPED_TEST(OrderStatistics, EqualWeightsGiveTheMedian) {
       EXPECT_EQ(one_quantile<T>(sample, 0.5), median) << weight << ' ' << n;
     }
   }
+}
+
+// The sum of the first three weights, 1 + 2^-24 + 2^-60, lies just past a midpoint of floats and rounds up to
+// the target 1 + 2^-23, half the whole: the sum meets it there, and the even count takes the mean with the
+// next value. Its nearest double is the midpoint itself, which would round down to 1.
+TEST(FloatWeightedMedian, RoundsASumJustPastAMidpointUp) {
+  const Sample sample{1, {1, 2, 3, 4}, {1, 0x1p-24, 0x1p-60, 1 + 0x1p-22}};
+  EXPECT_EQ(one_quantile<float>(sample, 0.5), 3.5f);
 }
 
 TYPED_TEST(OrderStatistics, AbsoluteDeviationsOnThreads) {
