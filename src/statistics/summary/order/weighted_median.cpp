@@ -35,7 +35,7 @@ struct Weighted {
 // scan then meets the target exactly at the lower middle value, and the mean with the next one is taken; an
 // odd count's scan passes the target at the middle value, where the sum before it and the share of the
 // others are the same multiple of w rounded once, and so equal. Weights scaled as below keep this true at
-// either end of the range.
+// either end of the range, and more float observations than that are tested in double.
 //
 // Only the tests read the exact sums: the share of a weight that the target takes, which places the result
 // between two sorted values, is measured on the sums as the working precision forms them.
@@ -314,6 +314,15 @@ template <class T>
 int weighted_quantiles(const Observations<const T>& x, const T* weights, T order, T* quantiles) {
   const Scratch<Weighted<T>> entries(x.n);
   if (!entries) return SS_ERROR_MEMORY;
+  // From 2^23 float observations on, rounding to float can merge the sums of distinct counts of one weight
+  // (2^24 + 1 weights of 1 would stop the scan one value short of the middle), so the tests compare in
+  // double there, where the reasoning above holds for any count the exact sums can carry.
+  if constexpr (std::is_same_v<T, float>) {
+    if (x.n >= int64_t{1} << 23) {
+      quantiles_of(x, weights, Target<T, double>(weights, x.n, order), entries, quantiles);
+      return SS_OK;
+    }
+  }
   quantiles_of(x, weights, Target<T, T>(weights, x.n, order), entries, quantiles);
   return SS_OK;
 }

@@ -1,5 +1,7 @@
 #include <gsl/gsl_statistics_double.h>
 
+#include <numeric>
+
 #include "statistics/summary/samples.hpp"
 
 namespace qox::test {
@@ -197,6 +199,15 @@ TYPED_TEST(OrderStatistics, EqualWeightsGiveTheMedian) {
 TEST(FloatWeightedMedian, RoundsASumJustPastAMidpointUp) {
   const Sample sample{1, {1, 2, 3, 4}, {1, 0x1p-24, 0x1p-60, 1 + 0x1p-22}};
   EXPECT_EQ(one_quantile<float>(sample, 0.5), 3.5f);
+}
+
+// Rounded to float, the sum of 2^23 weights of 1 and the target, half of 2^24 + 1, meet, and the scan would
+// stop one value short of the middle.
+TEST(FloatWeightedMedian, EqualWeightsGiveTheMedianOfMoreObservationsThanFloatSumsCount) {
+  const int n = (1 << 24) + 1;
+  Sample sample{1, std::vector<double>(n), std::vector<double>(n, 1)};
+  std::iota(sample.values.begin(), sample.values.end(), 0.0);
+  EXPECT_EQ(one_quantile<float>(sample, 0.5), 0x1p23f);
 }
 
 TYPED_TEST(OrderStatistics, AbsoluteDeviationsOnThreads) {
