@@ -72,7 +72,7 @@ std::vector<Routine> routines() {
        0,
        with_data({reals(SS_PARAM_WEIGHTS, std::vector<double>(12, 1), -4005),
                   reals(SS_PARAM_QUANT_ORDERS, {0.5}, -4021), result(SS_PARAM_QUANTILES, -4023)}),
-       {no_variables, no_observations}},
+       {integers(SS_PARAM_DIM, {0}, SS_OK), integers(SS_PARAM_DIM, {-1}, -4001), no_observations}},
       {WITH(StreamQuantiles, 0, method, threads(1)),
        SS_METHOD_STREAM,
        with_data({result(SS_PARAM_STREAM_QUANTILES, -4070), reals(SS_PARAM_STREAM_QUANT_ORDERS, {0.5}, -4068),

@@ -1,8 +1,11 @@
 #include "statistics/summary/order/weighted_median.hpp"
 
 #include <algorithm>
-#include <numeric>
+#include <array>
+#include <limits>
+#include <type_traits>
 
+#include "common/double_double.hpp"
 #include "common/floating_point.hpp"
 #include "statistics/summary/request.hpp"
 #include "statistics/summary/sorting/quick_sort.hpp"
@@ -16,55 +19,272 @@ struct Weighted {
   T weight;
 };
 
-// Weights such as 0.1 do not sum exactly, so sums count as equal within this share of the weight at hand.
-constexpr long double kSlack = 1e-6L;
+// The rule's tests ask whether a running sum of the sorted weights reaches, passes or equals a share of the
+// whole. Summed in the working precision, in the order of the values, those sums carry rounding errors that
+// the share of the whole, summed in the order of the observations, does not share: in double, 0.1 + 0.1 +
+// 0.1 less 0.1 is not 0.1 + 0.1, and the weighted median of 1, 2 and 3 with weights of 0.1 would be 1.5. So
+// each sum and product in a test is formed exactly, as a double-double, and rounded once to the working
+// precision before it is compared. A test then differs from one on working-precision sums only where those
+// sums have gone astray: 10 times 0.1 still rounds to 1, and an integer weight summed to 1 meets it.
+//
+// For n equal weights w, each test compares multiples of w rounded once: k w for the running sums and the
+// share of the others, (k + 1/2) w for an odd count's target. Rounding keeps the order of two values and
+// merges them only when they lie within a unit in the last place of each other. Below 2^(p - 1) observations
+// with p bits of precision (2^52 in double, 2^23 in float), two such values that differ lie at least w / 2
+// apart, more than a unit there, so every test decides as it would on the exact values. An even count's
+// scan then meets the target exactly at the lower middle value, and the mean with the next one is taken; an
+// odd count's scan passes the target at the middle value, where the sum before it and the share of the
+// others are the same multiple of w rounded once, and so equal. Weights scaled as below keep this true at
+// either end of the range, and more float observations than that are tested in double.
+//
+// Only the tests read the exact sums: the share of a weight that the target takes, which places the result
+// between two sorted values, is measured on the sums as the working precision forms them.
+using Exact = Pair<double>;
 
-// The first value whose weight takes the running sum up to the target, or else the last that has any weight.
+// The neighbour of x away from zero when `away` is set, else toward zero; x is finite and not 0.
 template <class T>
-struct Crossing {
-  const Weighted<T>* at = nullptr;
-  const Weighted<T>* previous = nullptr;  // the nearest before it that has weight, if any
-  long double sum_before = 0;
-};
-
-template <class T>
-Crossing<T> find_crossing(const Scratch<Weighted<T>>& sorted, long double target) {
-  Crossing<T> crossing;
-  long double sum = 0;
-  for (const Weighted<T>& entry : sorted) {
-    if (entry.weight > 0) {
-      crossing = {&entry, crossing.at, sum};
-      if (sum + entry.weight >= target - kSlack * entry.weight) break;
-    }
-    sum += entry.weight;
-  }
-  return crossing;
+T neighbour(T x, bool away) {
+  const auto bits = to_bits(x);
+  return from_bits(away ? bits + 1 : bits - 1);
 }
 
+// The nearest value of type T to a double-double whose high part is the nearest double to it. For float
+// that high part may lie on a midpoint of floats while the low part does not, so it is first moved to the
+// odd one of the two doubles that enclose the value: 29 bits beyond a float's, it then rounds as the value.
 template <class T>
-T quantile_of_sorted(const Scratch<Weighted<T>>& sorted, long double total, T order) {
-  const long double target = total * order;
-  const auto [at, previous, sum_before] = find_crossing(sorted, target);
-  if (!at) return sorted.end()[-1].value;
-  const auto [value, weight] = *at;
-  const long double slack = kSlack * weight;
-  const bool odd = sorted.size() % 2 == 1;
+T nearest(Exact x) {
+  if constexpr (std::is_same_v<T, double>) {
+    return x.hi;
+  } else {
+    double hi = x.hi;
+    if (x.lo != 0 && (to_bits(hi) & 1) == 0) hi = neighbour(hi, (x.lo > 0) == (hi > 0));
+    return static_cast<float>(hi);
+  }
+}
 
-  if (sum_before + weight > target + slack) {
-    const bool central = odd && magnitude(sum_before - (total - weight) * order) <= slack;
-    if (!previous || sum_before <= 0 || central) return value;
-    return (value - previous->value) * static_cast<T>(target - sum_before) / weight + previous->value;
+// The exact sum of the terms, barring overflow, as doubles that do not overlap, smallest first: each term is
+// carried up through the parts already there, each of which keeps the rounding error of its step. The
+// largest part that is not 0 has the sign of the whole.
+template <size_t k>
+std::array<double, k> expansion(const std::array<double, k>& terms) {
+  std::array<double, k> parts{};
+  for (size_t m = 0; m < k; ++m) {
+    double carry = terms[m];
+    for (size_t j = 0; j < m; ++j) {
+      const auto [sum, error] = two_sum(carry, parts[j]);
+      parts[j] = error;
+      carry = sum;
+    }
+    parts[m] = carry;
+  }
+  return parts;
+}
+
+template <size_t k>
+int sign_of_sum(const std::array<double, k>& terms) {
+  const std::array<double, k> parts = expansion(terms);
+  for (size_t j = k; j-- > 0;) {
+    if (parts[j] != 0) return parts[j] > 0 ? 1 : -1;
+  }
+  return 0;
+}
+
+// The nearest value of type T to the exact sum of the terms, ties to even, when the sum lies well inside the
+// range of doubles; a sum beyond it is returned as summed. A first guess, the parts of the sum added from the
+// smallest, lies within a unit of it; unless it is plainly the nearest, it is moved a unit at a time while
+// the sum lies beyond the midpoint with a neighbour, or on it at an odd guess. The midpoints are tested on
+// twice the sum, so that halving the spacing of subnormals loses nothing.
+template <class T, size_t k>
+T nearest_to_sum(const std::array<double, k>& terms) {
+  const std::array<double, k> parts = expansion(terms);
+  double guess = 0;
+  for (const double part : parts) guess += part;
+  T rounded = static_cast<T>(guess);
+  if (!(magnitude(guess) < 0x1p1000)) return rounded;
+  constexpr T kLeast = std::numeric_limits<T>::denorm_min();
+  {
+    // Most sums lie inside the interval that rounds to the guess, off its ends, and the distance to it,
+    // summed from the largest part down, is then plain: its rounding errors are some 2^-50 of the spacing.
+    const T up = rounded == 0 ? kLeast : neighbour(rounded, rounded > 0);
+    const T down = rounded == 0 ? -kLeast : neighbour(rounded, rounded < 0);
+    double distance = parts[k - 1] - static_cast<double>(rounded);
+    for (size_t j = k - 1; j-- > 0;) distance += parts[j];
+    const double gap = std::min(static_cast<double>(up) - rounded, rounded - static_cast<double>(down));
+    if (magnitude(distance) < (0.5 - 0x1p-40) * gap) return rounded;
+  }
+  std::array<double, k + 2> twice;
+  for (size_t j = 0; j < k; ++j) twice[j] = 2 * terms[j];
+  for (int step = 0; step < 4; ++step) {
+    const T up = rounded == 0 ? kLeast : neighbour(rounded, rounded > 0);
+    const T down = rounded == 0 ? -kLeast : neighbour(rounded, rounded < 0);
+    const bool odd = (to_bits(rounded) & 1) != 0;
+    twice[k] = -2 * static_cast<double>(rounded);
+    twice[k + 1] = static_cast<double>(rounded) - static_cast<double>(up);
+    const int above = sign_of_sum(twice);
+    if (above > 0 || (above == 0 && odd)) {
+      rounded = up;
+      continue;
+    }
+    twice[k + 1] = static_cast<double>(rounded) - static_cast<double>(down);
+    const int below = sign_of_sum(twice);
+    if (below < 0 || (below == 0 && odd)) {
+      rounded = down;
+      continue;
+    }
+    break;
+  }
+  return rounded;
+}
+
+// The exact product of a double-double and a double, as four doubles.
+std::array<double, 4> product_terms(Exact a, double b) {
+  const auto [hi, hi_error] = two_product(a.hi, b);
+  const auto [lo, lo_error] = two_product(a.lo, b);
+  return {hi, hi_error, lo, lo_error};
+}
+
+// A running sum of weights in both forms. The double-double is kept as the sum rounded at each step and the
+// sum of the rounding errors, which is quick, since neither waits on the other; it is exact while the errors
+// sum exactly, as they do for equal weights: every one is a multiple of the weight's last bit, and folding
+// them into the head every 4096 terms keeps their sum below 2^53 such bits for any count up to 2^41.
+template <class T>
+struct WeightSum {
+  T rounded = 0;
+  Exact exact{0, 0};
+
+  void add(T weight) {
+    const auto [sum, error] = two_sum(head_, static_cast<double>(weight));
+    head_ = sum;
+    errors_ += error;
+    exact = fast_two_sum(head_, errors_);
+    if (++terms_ % kFoldEvery == 0) {
+      head_ = exact.hi;
+      errors_ = exact.lo;
+    }
+    rounded += weight;
   }
 
-  // The target falls between this value's weight and the next.
-  const Weighted<T>* const end = sorted.end();
-  const Weighted<T>* const next =
-      std::find_if(at + 1, end, [](Weighted<T> entry) { return entry.weight > 0; });
-  return odd || next == end ? value : (value + next->value) * T{0.5};
+ private:
+  static constexpr int64_t kFoldEvery = 4096;
+  double head_ = 0, errors_ = 0;
+  int64_t terms_ = 0;
+};
+
+// Weights whose largest magnitude lies far out in the range of the working precision are multiplied by a
+// power of two: double ones beyond 2^900 either way by 2^-1000 or 2^1000, float ones beyond 2^100 either way
+// by 2^-100 or 2^100. Then a sum of up to 2^63 of them cannot overflow, and their sums, products and the
+// halves into which a product splits its factors keep every bit clear of the subnormal range, so that equal
+// weights of any size keep to the reasoning above. Scaling up is exact; scaling down rounds only weights
+// below 2^-22 (float: 2^-26) beside a largest one beyond the bound. Elsewhere the scale is 1; where it is
+// not, sums in the working precision would overflow or lose bits as subnormals. The result is measured on the
+// scaled sums and scaled back.
+template <class T>
+T weight_scale(const T* weights, int64_t n) {
+  constexpr int kBound = by_precision<T>(100, 900), kScale = by_precision<T>(100, 1000);
+  T largest = 0;
+  for (int64_t i = 0; i < n; ++i) largest = std::max(largest, magnitude(weights[i]));
+  if (largest > power_of_two<T>(kBound) && largest <= std::numeric_limits<T>::max()) {
+    return power_of_two<T>(-kScale);
+  }
+  if (largest > 0 && largest < power_of_two<T>(-kBound)) return power_of_two<T>(kScale);
+  return 1;
+}
+
+// The whole weight W, the target T = W q rounded once from the exact product to the precision U in which
+// the tests compare, and what the sums are measured in.
+template <class T, class U>
+struct Target {
+  WeightSum<T> total;
+  U tested;
+  T rounded;
+  T order;
+  T scale;
+
+  Target(const T* weights, int64_t n, T q) : order(q), scale(weight_scale(weights, n)) {
+    for (int64_t i = 0; i < n; ++i) total.add(weights[i] * scale);
+    tested = nearest_to_sum<U>(product_terms(total.exact, q));
+    rounded = total.rounded * q;
+    if constexpr (std::is_same_v<U, float>) {
+      if (is_finite(tested)) {
+        constexpr float kLeast = std::numeric_limits<float>::denorm_min();
+        const float below = tested == 0 ? -kLeast : neighbour(tested, tested < 0);
+        edge_ = (static_cast<double>(tested) + below) * 0.5;
+        edge_reaches_ = (to_bits(tested) & 1) == 0;
+      } else {
+        edge_ = tested;
+      }
+    }
+  }
+
+  // Whether a sum, rounded once to U, reaches the target. A float sum does when it lies past the midpoint
+  // below the target, or on it at an even target; this spares the scan rounding every sum to float.
+  bool reached_by(Exact sum) const {
+    if constexpr (std::is_same_v<U, float>) {
+      return sum.hi > edge_ || (sum.hi == edge_ && (sum.lo > 0 || (sum.lo == 0 && edge_reaches_)));
+    } else {
+      return sum.hi >= tested;
+    }
+  }
+
+ private:
+  double edge_ = 0;
+  bool edge_reaches_ = true;
+};
+
+template <class T, class U>
+T quantile_of_sorted(const Scratch<Weighted<T>>& sorted, const Target<T, U>& target) {
+  const int64_t n = sorted.size();
+  const bool odd = n % 2 == 1;
+  // The first value whose weight takes the running sum to the target, or else the last.
+  WeightSum<T> sum;
+  int64_t i = 0;
+  for (;; ++i) {
+    sum.add(sorted[i].weight * target.scale);
+    if (target.reached_by(sum.exact) || i == n - 1) break;
+  }
+  const auto [value, weight] = sorted[i];
+
+  if (nearest<U>(sum.exact) > target.tested) {
+    // The target lies inside this value's weight. It stands alone when nothing before it has weight, and
+    // for an odd count when the weights before it are the target's share of all the others, which makes it
+    // the middle value for equal weights. Otherwise the result lies between it and the last value before it
+    // that has weight, as far as the target lies into its weight.
+    const T scaled = weight * target.scale;
+    const U before = nearest_to_sum<U>(std::array{sum.exact.hi, sum.exact.lo, -static_cast<double>(scaled)});
+    if (before <= 0) return value;
+    if (odd) {
+      const Exact total = target.total.exact;
+      const double others[] = {total.hi, total.lo, -static_cast<double>(scaled)};
+      std::array<double, 6> share{};
+      for (int j = 0; j < 3; ++j) {
+        const auto [product, error] = two_product(others[j], static_cast<double>(target.order));
+        share[2 * j] = product;
+        share[2 * j + 1] = error;
+      }
+      if (before == nearest_to_sum<U>(share)) return value;
+    }
+    int64_t previous = i - 1;
+    while (previous >= 0 && !(sorted[previous].weight > 0)) --previous;
+    // Weights that are all non-negative leave a positive weight before a positive sum; negative or NaN ones
+    // may not, and then this value stands.
+    if (previous < 0) return value;
+    const T into = (target.rounded - (sum.rounded - scaled)) / target.scale;
+    return (value - sorted[previous].value) * into / weight + sorted[previous].value;
+  }
+
+  // The sum meets the target exactly at this value, or never reaches it. An even count then takes the mean
+  // with the next value that has weight, or with the last value when none has.
+  if (odd || i == n - 1) return value;
+  int64_t next = i + 1;
+  while (next < n - 1 && !(sorted[next].weight > 0)) ++next;
+  return (value + sorted[next].value) * T{0.5};
 }
 
 template <class T>
 int weighted_median(const Task<T>& task) {
+  // No variables ask for nothing, and nothing is written. A negative count is still refused: success would
+  // vouch for a dimension that means nothing.
+  if (task.dim && task.integer(task.dim) == 0) return SS_OK;
   if (const int status = check_has_observations(task); status != SS_OK) return status;
   if (!task.weights) return SS_ERROR_WEIGHTS;
   if (!task.quant_orders) return SS_ERROR_QUANT_ORDERS;
@@ -73,18 +293,37 @@ int weighted_median(const Task<T>& task) {
                             task.quantiles);
 }
 
+template <class T>
+void sort_by_value(const Scratch<Weighted<T>>& entries) {
+  quick_sort(entries.data(), entries.size(), [](const Weighted<T>& entry) { return entry.value; });
+}
+
+template <class T, class U>
+void quantiles_of(const Observations<const T>& x, const T* weights, const Target<T, U>& target,
+                  const Scratch<Weighted<T>>& entries, T* quantiles) {
+  for (int64_t j = 0; j < x.p; ++j) {
+    for (int64_t i = 0; i < x.n; ++i) entries[i] = {x(j, i), weights[i]};
+    sort_by_value(entries);
+    quantiles[j] = quantile_of_sorted(entries, target);
+  }
+}
+
 }  // namespace
 
 template <class T>
 int weighted_quantiles(const Observations<const T>& x, const T* weights, T order, T* quantiles) {
   const Scratch<Weighted<T>> entries(x.n);
   if (!entries) return SS_ERROR_MEMORY;
-  const long double total = std::accumulate(weights, weights + x.n, 0.0L);
-  for (int64_t j = 0; j < x.p; ++j) {
-    for (int64_t i = 0; i < x.n; ++i) entries[i] = {x(j, i), weights[i]};
-    quick_sort(entries.data(), x.n, [](const Weighted<T>& entry) { return entry.value; });
-    quantiles[j] = quantile_of_sorted(entries, total, order);
+  // From 2^23 float observations on, rounding to float can merge the sums of distinct counts of one weight
+  // (2^24 + 1 weights of 1 would stop the scan one value short of the middle), so the tests compare in
+  // double there, where the reasoning above holds for any count the exact sums can carry.
+  if constexpr (std::is_same_v<T, float>) {
+    if (x.n >= int64_t{1} << 23) {
+      quantiles_of(x, weights, Target<T, double>(weights, x.n, order), entries, quantiles);
+      return SS_OK;
+    }
   }
+  quantiles_of(x, weights, Target<T, T>(weights, x.n, order), entries, quantiles);
   return SS_OK;
 }
 

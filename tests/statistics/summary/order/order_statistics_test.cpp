@@ -1,5 +1,7 @@
 #include <gsl/gsl_statistics_double.h>
 
+#include <numeric>
+
 #include "statistics/summary/samples.hpp"
 
 namespace qox::test {
@@ -143,28 +145,69 @@ TEST(FloatQuantile, StaysInsideACountThatRoundsUp) {
   EXPECT_EQ(one_quantile<float>(sample, 1), 2);
 }
 
+// The running sum of the sorted weights finds the quantile. Where it meets the target exactly, an even count
+// takes the mean with the next value that has weight, or with the last value; where the target lies inside a
+// weight, the value is interpolated from the last one before that has weight. Values of weight 0 take part.
 TYPED_TEST(OrderStatistics, WeightedMedian) {
+  const double kStep = 0x1p-20;
   const struct {
     std::vector<double> values, weights;
     double order, expected;
   } cases[] = {
       {{4, 2, 3, 1}, {1, 1, 1, 1}, 0.5, 2.5},
-      {{3, 1, 2}, {0.1, 0.1, 0.1}, 0.5, 2},
-      {{1, 2, 3, 4, 5, 6}, std::vector(6, 0.1), 0.5, 3.5},
       {{3, 2, 1}, {1, 1, 2}, 0.5, 1},
-      {{1, 3}, {1, 3}, 0.5, 5.0 / 3},
+      {{1, 2, 3}, {1, 2, 1}, 0.5, 2},
+      {{1, 5}, {1, 2}, 0.5, 2},
       {{1, 2, 3, 4}, {1, 1, 0, 1}, 0.5, 1.5},
+      {{1, 2, 3, 4}, {1, 0, 1, 1}, 0.5, 2},
       {{1, 2, 3, 4}, {1, 0, 0, 1}, 0.5, 2.5},
-      {{1, 2, 3, 4}, {1, 0, 0, 0}, 1, 1},
-      {{1, 2, 3}, {0, 1, 1}, 0, 2},
-      {{1, 2, 3}, {0, 0, 0}, 0.5, 3},
+      {{1, 2, 3, 4}, {1, 0, 0, 0}, 1, 2.5},
+      {{1, 2, 3}, {0, 1, 1}, 0, 1},
+      {{1, 2, 3}, {0, 0, 0}, 0.5, 1},
+      {{7}, {0.25}, 1, 7},
+      // The first sum falls short of the target by a small share of a weight.
+      {{0, 1 + kStep}, {1, 1 + kStep}, 0.5, kStep / 2},
+      // Ten times the order rounds to 1, which the first sum meets, though the exact product lies beyond it.
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, std::vector<double>(10, 1), 0.1, 1.5},
   };
   for (const auto& [values, weights, order, expected] : cases) {
-    EXPECT_NEAR(one_quantile<TypeParam>({1, values, weights}, order), expected, 1e-6);
+    EXPECT_EQ(one_quantile<TypeParam>({1, values, weights}, order), expected)
+        << values[0] << ' ' << weights[0];
   }
-  Sample sample = normal_sample(1, 1001);
-  sample.weights.assign(1001, 0.1);
-  EXPECT_EQ(one_quantile<TypeParam>(sample, 0.5), sorted_variable(sample, 0)[500]);
+}
+
+// Equal weights give the ordinary median however their sums would round step by step in the working
+// precision, for any size of weight, down to the least subnormal and up to weights whose sum overflows.
+TYPED_TEST(OrderStatistics, EqualWeightsGiveTheMedian) {
+  using T = TypeParam;
+  using Limits = std::numeric_limits<T>;
+  for (const T weight : {T(0.1), T(1) / 3, T(0.7), T(3), Limits::denorm_min(), Limits::min() / 3,
+                         Limits::max() / 3, Limits::max()}) {
+    for (const int n : {1, 2, 3, 6, 7, 100, 1001, 10000}) {
+      Sample sample = normal_sample(1, n);
+      sample.weights.assign(n, weight);
+      const std::vector<double> sorted = sorted_variable(sample, 0);
+      const T median = n % 2 == 1 ? T(sorted[n / 2]) : (T(sorted[n / 2 - 1]) + T(sorted[n / 2])) * T(0.5);
+      EXPECT_EQ(one_quantile<T>(sample, 0.5), median) << weight << ' ' << n;
+    }
+  }
+}
+
+// The sum of the first three weights, 1 + 2^-24 + 2^-60, lies just past a midpoint of floats and rounds up to
+// the target 1 + 2^-23, half the whole: the sum meets it there, and the even count takes the mean with the
+// next value. Its nearest double is the midpoint itself, which would round down to 1.
+TEST(FloatWeightedMedian, RoundsASumJustPastAMidpointUp) {
+  const Sample sample{1, {1, 2, 3, 4}, {1, 0x1p-24, 0x1p-60, 1 + 0x1p-22}};
+  EXPECT_EQ(one_quantile<float>(sample, 0.5), 3.5f);
+}
+
+// Rounded to float, the sum of 2^23 weights of 1 and the target, half of 2^24 + 1, meet, and the scan would
+// stop one value short of the middle.
+TEST(FloatWeightedMedian, EqualWeightsGiveTheMedianOfMoreObservationsThanFloatSumsCount) {
+  const int n = (1 << 24) + 1;
+  Sample sample{1, std::vector<double>(n), std::vector<double>(n, 1)};
+  std::iota(sample.values.begin(), sample.values.end(), 0.0);
+  EXPECT_EQ(one_quantile<float>(sample, 0.5), 0x1p23f);
 }
 
 TYPED_TEST(OrderStatistics, AbsoluteDeviationsOnThreads) {
