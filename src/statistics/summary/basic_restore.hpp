@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
 
@@ -82,10 +83,15 @@ void restore_from_correlation(const SymmetricMatrix<T>& cor, T factor, const Sym
     const double variance_i = cor(i, i);
     const double variance_j = cor(j, j);
     if (!(variance_i > 0 && variance_j > 0)) return 0;
-    const double root = scalar::sqrt(variance_i * variance_j);
-    // A product of two floats is exact in double, so the single routine rounds once before it narrows.
-    if constexpr (std::is_same_v<T, float>) return static_cast<T>(double{cor(i, j)} * factor * root);
-    return root * factor * cor(i, j);
+    if constexpr (std::is_same_v<T, float>) {
+      // The single routine takes the root of the product of the variances rounded to float. Where that
+      // rounding overflows or falls below the normal range, the cross-product would become infinite,
+      // vanish or keep only a few bits, so the product is then taken exactly, as double holds it.
+      const float rounded = cor(i, i) * cor(j, j);
+      const double product = std::isnormal(rounded) ? double{rounded} : variance_i * variance_j;
+      return static_cast<T>(double{cor(i, j)} * factor * scalar::sqrt(product));
+    }
+    return scalar::sqrt(variance_i * variance_j) * factor * cor(i, j);
   });
   for (int64_t i = 0; i < cor.p; ++i) working.set(i, i, working(i, i) * factor);
 }

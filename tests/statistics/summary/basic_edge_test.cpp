@@ -53,30 +53,46 @@ TEST(BasicRounding, FollowsTheRecurrences) {
                                                     0.06333333333333332, 0.6066666666666666}));
 }
 
-// A float correlation goes back to a cross-product as r f sqrt(d_i d_j) in double, rounded once to float.
-// Scaling the root first rounds twice, which for these values changes the last bit.
+// A float correlation goes back to a cross-product as r f sqrt(d_i d_j), the product of the variances
+// rounded to float, the rest in double and rounded once to float. Scaling the root first rounds twice,
+// which for the first variances changes the last bit; an exact product changes it for the second. Where
+// the rounded product would overflow or leave the normal range, the exact one is taken.
 TEST(BasicRounding, FloatCorrelationTurnsBackIntoOneCrossProduct) {
-  const float variances[] = {0x1.36eb3cp+2f, 0x1.1877bep+1f}, correlation = 0x1.8944p-4f;
+  struct Case {
+    float variances[2], correlation;
+    bool exact_product;
+  };
+  const Case cases[] = {
+      {{0x1.36eb3cp+2f, 0x1.1877bep+1f}, 0x1.8944p-4f, false},
+      {{0x1.0f0f32p-2f, 0x1.0a28bp+0f}, 0x1.d27dp-1f, false},
+      {{0x1p+70f, 0x1p+69f}, 0x1.8944p-4f, true},
+      {{0x1p-75f, 0x1p-76f}, 0x1.8944p-4f, true},
+  };
   const float n = 190, f = n - 1;
-  const float product =
-      static_cast<float>(double{correlation} * f * std::sqrt(double{variances[0]} * variances[1]));
+  for (const auto& [variances, correlation, exact_product] : cases) {
+    const double product =
+        exact_product ? double{variances[0]} * variances[1] : double{variances[0] * variances[1]};
+    const float cross_product = static_cast<float>(double{correlation} * f * std::sqrt(product));
 
-  // Zero weights add nothing, so the correlation comes from the restored matrix alone.
-  Job<float> continued(2);
-  continued.observe({2, {1, 2}, {0}});
-  continued.add_vector(SS_PARAM_MEAN);
-  continued.add_matrix(SS_PARAM_COR, SS_MATRIX_FULL);
-  continued.set_reals(SS_PARAM_COR, {variances[0], correlation, correlation, variances[1]});
-  continued.set_reals(SS_PARAM_ACCUM_WEIGHTS, {n, n});
-  ASSERT_EQ(continued.basic(SS_EST_COR, SS_METHOD_1PASS), SS_OK);
+    // Zero weights add nothing, so the correlation comes from the restored matrix alone.
+    Job<float> continued(2);
+    continued.observe({2, {1, 2}, {0}});
+    continued.add_vector(SS_PARAM_MEAN);
+    continued.add_matrix(SS_PARAM_COR, SS_MATRIX_FULL);
+    continued.set_reals(SS_PARAM_COR, {variances[0], correlation, correlation, variances[1]});
+    continued.set_reals(SS_PARAM_ACCUM_WEIGHTS, {n, n});
+    ASSERT_EQ(continued.basic(SS_EST_COR, SS_METHOD_1PASS), SS_OK);
 
-  Job<float> converted(2);
-  converted.add_matrix(SS_PARAM_COR, SS_MATRIX_FULL);
-  converted.add_matrix(SS_PARAM_CROSS_PROD, SS_MATRIX_FULL);
-  converted.set_reals(SS_PARAM_CROSS_PROD, {variances[0] * f, product, product, variances[1] * f});
-  converted.set_reals(SS_PARAM_ACCUM_WEIGHTS, {n, n});
-  ASSERT_EQ(converted.basic(SS_EST_COR, SS_METHOD_CP_TO_COVCOR), SS_OK);
-  EXPECT_EQ(continued[SS_PARAM_COR], converted[SS_PARAM_COR]);
+    Job<float> converted(2);
+    converted.add_matrix(SS_PARAM_COR, SS_MATRIX_FULL);
+    converted.add_matrix(SS_PARAM_CROSS_PROD, SS_MATRIX_FULL);
+    converted.set_reals(SS_PARAM_CROSS_PROD,
+                        {variances[0] * f, cross_product, cross_product, variances[1] * f});
+    converted.set_reals(SS_PARAM_ACCUM_WEIGHTS, {n, n});
+    ASSERT_EQ(converted.basic(SS_EST_COR, SS_METHOD_CP_TO_COVCOR), SS_OK);
+    EXPECT_EQ(continued[SS_PARAM_COR], converted[SS_PARAM_COR])
+        << "variances " << variances[0] << ", " << variances[1];
+  }
 }
 
 TEST(BasicRounding, OnePassBitsDependOnNeitherLayoutNorBlocks) {
