@@ -11,6 +11,7 @@
 #include "statistics/summary/robust/biweight_constants.hpp"
 #include "statistics/summary/robust/mahalanobis.hpp"
 #include "statistics/summary/robust/ogk_start.hpp"
+#include "statistics/summary/sorting/radix_sort.hpp"
 
 namespace qox::summary {
 namespace {
@@ -111,6 +112,28 @@ class SEstimator {
     return sums;
   }
 
+  // The distance at `rank` among the distances sorted upwards as the order statistics sort them, in IEEE
+  // 754's total order, which puts NaNs with the sign bit set first and other NaNs last. A distance is NaN
+  // where terms of a far point's form overflow with opposite signs. While none is, selection finds the same
+  // value without sorting; beside a NaN its comparisons all fail, and what it returned would depend on where
+  // it met the NaN.
+  int distance_of_rank(int64_t rank, T& ranked) {
+    bool any_nan = false;
+    for (int64_t i = 0; i < x_.n; ++i) {
+      work_[i] = distances_[i];
+      any_nan |= is_nan(distances_[i]);
+    }
+    if (!any_nan) {
+      ranked = quick_select(work_.data(), x_.n, rank);
+      return SS_OK;
+    }
+    const Scratch<T> sort_work(x_.n);
+    if (!sort_work) return SS_ERROR_MEMORY;
+    sort_ascending(work_.data(), x_.n, sort_work.data());
+    ranked = work_[rank];
+    return SS_OK;
+  }
+
   int iterate() {
     // Weights are refined only while the square of the accuracy is a positive finite number. One that
     // underflows to zero or overflows stops before the first step, as a limit of no steps does, and the start
@@ -127,8 +150,9 @@ class SEstimator {
       if (const int status = pass_.measure(mean_, cov_.data(), distances_.data()); status != SS_OK) {
         return status;
       }
-      std::ranges::copy(distances_, work_.data());
-      const Reweighting sums = reweight(expected / quick_select(work_.data(), x_.n, rank - 1), shape);
+      T ranked = 0;
+      if (const int status = distance_of_rank(rank - 1, ranked); status != SS_OK) return status;
+      const Reweighting sums = reweight(expected / ranked, shape);
       // Weights only at distance 0 leave nothing to scale the covariance by, as no weights at all do:
       // dividing by the zero sum would report an infinite covariance as a success.
       if (!(sums.weighted_squares > 0)) return SS_ERROR_TOO_FEW_KEPT;

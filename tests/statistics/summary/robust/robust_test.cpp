@@ -4,6 +4,7 @@
 #include <gsl/gsl_statistics_double.h>
 
 #include "statistics/summary/samples.hpp"
+#include "support/core_faults.hpp"
 
 namespace qox::test {
 namespace {
@@ -108,17 +109,21 @@ void expect_same(const Estimate& actual, const Estimate& expected, double tolera
   expect_near(stored_as(actual.cov, SS_MATRIX_FULL), stored_as(expected.cov, SS_MATRIX_FULL), tolerance);
 }
 
-Estimate biweight_step(const Sample& sample, const Estimate& from, double translation, double width) {
+// One step from `from`. The distance of observation `ranks_first`, if any, is taken below all the others
+// when they are ranked, and its weight is 0.
+Estimate biweight_step(const Sample& sample, const Estimate& from, double translation, double width,
+                       int ranks_first = -1) {
   const int p = sample.p, n = sample.n(), h = (n + p + 1) / 2;
-  const Vector distances = distances_of(sample, from.mean, from.cov);
-  Vector sorted = distances, weights;
+  Vector distances = distances_of(sample, from.mean, from.cov), weights;
+  if (ranks_first >= 0) distances[ranks_first] = -kInf;
+  Vector sorted = distances;
   std::ranges::sort(sorted);
   long double squares = 0;
   const long double scale = std::sqrt(gsl_cdf_chisq_Pinv(h / (n + 1.0), p)) / sorted[h - 1];
-  for (const long double distance : distances) {
-    const long double d = distance * scale, u = std::clamp((d - translation) / width, 0.0L, 1.0L);
-    weights.push_back((1 - u * u) * (1 - u * u));
-    squares += weights.back() * d * d;
+  for (int i = 0; i < n; ++i) {
+    const long double d = distances[i] * scale, u = std::clamp((d - translation) / width, 0.0L, 1.0L);
+    weights.push_back(i == ranks_first ? 0 : (1 - u * u) * (1 - u * u));
+    if (weights.back() > 0) squares += weights.back() * d * d;
   }
   const Scatter scatter(sample, [&](int i) { return weights[i]; });
   return {scatter.mean, scatter.over(squares / p)};
@@ -191,6 +196,33 @@ TYPED_TEST(Robust, DistancesOfARangeComeFromOneProduct) {
   const std::vector<T>& cov = job[SS_PARAM_ROBUST_COV];
   EXPECT_EQ(cov[29], Job<T>::kDouble ? 0x1.4ea466472c544p-1 : 0x1.4ea46ep-1f);
   EXPECT_EQ(cov[55], Job<T>::kDouble ? 0x1.e8b1553dfcb3fp-3 : 0x1.e8b158p-3f);
+}
+
+// Two terms of the far point's form overflow with opposite signs, so its distance is the processor's default
+// NaN, whose sign bit is set. The order statistics rank that below every other distance, and the distance of
+// rank h that sets the scale of the others is counted with it.
+TYPED_TEST(Robust, ANanDistanceRanksFirstWhereTheScaleIsSet) {
+  using T = TypeParam;
+  constexpr int n = 200, far = 7;
+  Sample sample = contaminated(2, n);
+  for (int i = 0; i < n; ++i)
+    sample.values[2 * i + 1] = 0.9 * sample.values[2 * i] + 0.44 * sample.values[2 * i + 1];
+  const double reach = Job<T>::kDouble ? 1e200 : 1e30;
+  sample.values[2 * far] = reach;
+  sample.values[2 * far + 1] = 0.3 * reach;
+  for (const int layout : kLayouts) {
+    const Estimate estimate = robust_estimate<T>(sample, {0.45, 0.001, 1e-4, 100}, layout);
+    expect_same(estimate, biweight_step(sample, estimate, std::sqrt(gsl_cdf_chisq_Qinv(0.001, 2)), 0, far),
+                kTolerance<T>);
+  }
+  // Sorting the distances takes memory, whose lack is reported.
+  Job<T> job(2);
+  job.observe(sample);
+  job.add_vector(SS_PARAM_ROBUST_MEAN);
+  job.set_reals(SS_PARAM_ROBUST_COV, std::vector<T>(4));
+  job.set_integers(SS_PARAM_ROBUST_COV_STORAGE, {SS_MATRIX_FULL});
+  fail_each_allocation(SS_ERROR_MEMORY,
+                       [&] { return COMPUTE(job, RobustCovariance, 0, SS_METHOD_TBS, threads(1)); });
 }
 
 // A power of two scales every sum, product and distance exactly, so data far from unit scale give the same
