@@ -100,10 +100,10 @@ inline F64x2 exact_fma(F64x2 a, F64x2 b, F64x2 c, Rounding rounding = x87_roundi
 }
 
 // The product is exact in double, and the sum rounds twice only if it lands on a tie between two floats. The
-// quick way takes normal operands only, of which c must not be a zero, and a result in the normal range: a
-// subnormal operand would raise the denormal flag in the widening, and a subnormal result the underflow flag
-// in the narrowing. The rest, and a NaN sum, go the careful way, which also picks the first NaN of the
-// operands.
+// quick way rounds to nearest, and takes no operand that is a zero or subnormal, nor an infinite or NaN c,
+// and a sum no smaller than the least normal float: a subnormal operand would raise the denormal flag in the
+// widening, and a subnormal result the underflow flag in the narrowing. The rest, and a sum that an infinite
+// or NaN factor makes infinite or a NaN, go the careful way, which also picks the first NaN of the operands.
 inline float exact_fma(float a, float b, float c, Rounding rounding = x87_rounding()) {
   using namespace detail;
   const auto zero_exponent = [](float x) { return (to_bits(x) & kExponentMask<float>) == 0; };
