@@ -5,8 +5,9 @@
 // these set it to nearest, while leaving the x87 word alone. So a product that underflows to zero may lose
 // its sign if c is zero too, and a result that overflows is an infinity, whatever the direction.
 //
-// Nothing but an overflow raises a flag in the whole-number arithmetic. To nearest a quicker road in
-// floating-point arithmetic gives the same results and raises no flag but inexact, where the whole-number
+// Nothing but an overflow raises a flag in the whole-number arithmetic, and not even one that upward
+// rounding carries past the largest finite number, which gives +infinity quietly. To nearest a quicker road
+// in floating-point arithmetic gives the same results and raises no flag but inexact, where the whole-number
 // road raises none; it runs inside kernels whose other operations raise inexact anyway.
 #pragma once
 
