@@ -168,10 +168,11 @@ class Btpe {
     return !(ln_height > normal + margin || ln_height > ln_mass_ratio(k));
   }
 
-  // Stirling's formula would subtract the last two corrections. Adding them, as the paper does, raises the
-  // result by less than 0.01 in a test that few candidates reach, and seeded sequences depend on it.
+  // f1 and x1 are the mode and k plus one, z and w the trials less each plus one. Stirling's formula would
+  // subtract the last two corrections. Adding them raises the result by less than 0.01 in a test that few
+  // candidates reach, and seeded sequences depend on it.
   //
-  // The logarithms here are of ratios near 1, weighed by the mode and by the trials. In float their error
+  // The logarithms here are of ratios near 1, multiplied by the mode and by the trials. In float their error
   // would grow as trials * 2^-24 and decide the test wrongly often enough that, from about 2^15 trials on,
   // samples of 10^8 variates fail a chi-square test against the binomial masses; at 2^24 - 1 trials and
   // p = 1e-4 the mean would be 1.2 low. So the test is made in double whatever the rest runs in.

@@ -190,8 +190,9 @@ T weight_scale(const T* weights, int64_t n) {
   return 1;
 }
 
-// The whole weight W, the target T = W q rounded once from the exact product to the precision U in which
-// the tests compare, and what the sums are measured in.
+// The whole weight; the target, the whole times the order, rounded once from the exact product to the
+// precision U in which the tests compare, and as the working precision forms it from its own sum; the order;
+// and the scale of the weights, in which the sums are measured.
 template <class T, class U>
 struct Target {
   WeightSum<T> total;
@@ -282,8 +283,8 @@ T quantile_of_sorted(const Scratch<Weighted<T>>& sorted, const Target<T, U>& tar
 
 template <class T>
 int weighted_median(const Task<T>& task) {
-  // No variables ask for nothing, and nothing is written. A negative count is still refused: success would
-  // vouch for a dimension that means nothing.
+  // With no variables nothing is asked, and nothing is written. A negative count is still refused: success
+  // would vouch for a dimension that means nothing.
   if (task.dim && task.integer(task.dim) == 0) return SS_OK;
   if (const int status = check_has_observations(task); status != SS_OK) return status;
   if (!task.weights) return SS_ERROR_WEIGHTS;

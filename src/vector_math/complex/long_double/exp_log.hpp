@@ -54,8 +54,8 @@ struct Exponential {
   }
 };
 
-// Rows j of -ln(rcp[j]) in two doubles: the first is added to the multiple of ln 2's head, the second to that
-// of its tail.
+// -ln c for each of the 256 short reciprocals c of the logarithm below, one row each, in two doubles: the
+// first is added to the multiple of ln 2's head, the second to that of its tail.
 using LogTable = double[256][2];
 
 // ln(2^doublings x) for a positive finite x. Near 1 only the absolute error is small.

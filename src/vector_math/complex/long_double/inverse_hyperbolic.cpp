@@ -52,7 +52,7 @@ Extended log_of_sum_with_root(Extended a, float unit, int plain_exponent, const 
   const int exponent = exponent_of(a);
   if (exponent >= plain_exponent) return table_log(a, 1, table);
   if (exponent < 5) {
-    // Both heads lie on the grid of 2^-11, the root's too when it passes 2.
+    // Both heads lie on the grid of 2^-11, so that their sum is exact and short.
     const Split parts = split_on_grid<11>(a), a_squared = square(parts);
     const Split root = refined_root<true>({a_squared.hi + unit, a_squared.lo});
     return table_log(Split{parts.hi + root.hi, parts.lo + root.lo}, table);

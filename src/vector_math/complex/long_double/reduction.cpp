@@ -32,9 +32,10 @@ OctantReduction reduce_large(Extended x, int offset) {
   const int first = excess / 31, shift = excess - 31 * first;
   const Extended* piece = kFourOverPiPieces + first;
 
-  // From a shift of 17 on the leading pair of products reaches 2^53, where its sum keeps no fraction. Its
-  // leading 40 bits are a multiple of 8 (every piece has at least 22 bits, so the high product alone passes
-  // 2^42), and only the rest goes on, with the sum's rounding error.
+  // From a shift of 17 on the leading pair of products spans more than 64 bits, from 2^(shift - 28) to
+  // beyond 2^53, so that its sum is rounded. The sum's leading 40 bits are a multiple of 8 (every piece has
+  // at least 22 bits, so the high product alone passes 2^42), and only the rest goes on, with the sum's
+  // rounding error.
   Extended carried = 0, error = 0;
   if (shift >= 17) {
     const auto [sum, sum_error] = two_sum(piece[0] * low, piece[1] * high);

@@ -12,18 +12,20 @@ namespace {
 template <class V>
 constexpr int kHalfDigits = by_precision<V>(12, 26);
 
-// With nothing flushed the double vector path is exact from 2^-972 on, and there it would flush a subnormal
-// remainder. With denormals flushed it could also lose the subnormal lower half of such a divisor, or a
-// subnormal partial remainder, and return a normal result wrong from its 24th bit on, or an Fmod off by the
-// whole divisor. So with flushing it starts at 2^-970, from where the lower half of a divisor is never
-// subnormal, and the divisors below take the scalar path, which flushes a subnormal remainder over them as
-// the vector path would.
+// The least divisor over which a subnormal remainder is flushed, where denormals are. With nothing flushed
+// the double vector path is exact from 2^-972 on, and there it would flush a subnormal remainder. With
+// denormals flushed it could also lose the subnormal lower half of such a divisor, or a subnormal partial
+// remainder, and return a normal result wrong from its 24th bit on, or an Fmod off by the whole divisor. So
+// with flushing it starts at 2^-970, from where the lower half of a divisor is never subnormal, and the
+// divisors below take the scalar path, which flushes a subnormal remainder over them as the vector path
+// would.
 template <class T>
 constexpr T kLeastFlushingDivisor = by_precision<T>(0x1p-103f, 0x1p-972);
 
 // The divisors of the vector path, low <= |b| < limit, tested on the upper 32 bits of |b| (all the bits of a
-// float): adding `offset` takes those of low to the least signed integer, so that one signed comparison with
-// `threshold`, those of the limit moved alike less one, finds the divisors beyond either end.
+// float). Adding `offset`, modulo 2^32, takes the bits of low to the least signed integer, and `threshold` is
+// the bits of limit moved alike, less one, so that one signed comparison finds the divisors below low or
+// from limit on.
 struct DivisorWords {
   uint32_t offset, threshold;
   constexpr bool operator==(const DivisorWords&) const = default;
@@ -46,6 +48,7 @@ Mask<V> outside_divisors(V b) {
   constexpr DivisorWords kWords = std::is_same_v<V, F32x4> ? kRanges.single
                                   : kDenormalsFlushed      ? kRanges.flushed
                                                            : kRanges.unflushed;
+  // For doubles the lower words are compared too, but only the sign bits of the mask count.
   const U32x4 upper = std::bit_cast<U32x4>(magnitude(b));
   return std::bit_cast<Mask<V>>(to_signed_bits(upper + kWords.offset) >
                                 static_cast<int32_t>(kWords.threshold));

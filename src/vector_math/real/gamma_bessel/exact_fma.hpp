@@ -5,8 +5,9 @@
 // these set it to nearest, while leaving the x87 word alone. So a product that underflows to zero may lose
 // its sign if c is zero too, and a result that overflows is an infinity, whatever the direction.
 //
-// Nothing but an overflow raises a flag in the whole-number arithmetic. To nearest a quicker road in
-// floating-point arithmetic gives the same results and raises no flag but inexact, where the whole-number
+// Nothing but an overflow raises a flag in the whole-number arithmetic, and not even one that upward
+// rounding carries past the largest finite number, which gives +infinity quietly. To nearest a quicker road
+// in floating-point arithmetic gives the same results and raises no flag but inexact, where the whole-number
 // road raises none; it runs inside kernels whose other operations raise inexact anyway.
 #pragma once
 
@@ -100,10 +101,10 @@ inline F64x2 exact_fma(F64x2 a, F64x2 b, F64x2 c, Rounding rounding = x87_roundi
 }
 
 // The product is exact in double, and the sum rounds twice only if it lands on a tie between two floats. The
-// quick way takes normal operands only, of which c must not be a zero, and a result in the normal range: a
-// subnormal operand would raise the denormal flag in the widening, and a subnormal result the underflow flag
-// in the narrowing. The rest, and a NaN sum, go the careful way, which also picks the first NaN of the
-// operands.
+// quick way rounds to nearest, and takes no operand that is a zero or subnormal, nor an infinite or NaN c,
+// and a sum no smaller than the least normal float: a subnormal operand would raise the denormal flag in the
+// widening, and a subnormal result the underflow flag in the narrowing. The rest, and a sum that an infinite
+// or NaN factor makes infinite or a NaN, go the careful way, which also picks the first NaN of the operands.
 inline float exact_fma(float a, float b, float c, Rounding rounding = x87_rounding()) {
   using namespace detail;
   const auto zero_exponent = [](float x) { return (to_bits(x) & kExponentMask<float>) == 0; };
