@@ -13,6 +13,15 @@ struct Pair {
 template <class V>
 Pair(V, V) -> Pair<V>;
 
+// For a pair whose high part is the nearest double to its value: whichever neighbour of hi + lo has an odd
+// last bit, unless the sum is hi itself. Such a number is never a tie in a later, coarser rounding, so that
+// rounding comes out as it would for the exact sum.
+inline double rounded_to_odd(Pair<double> x) {
+  if (x.lo == 0) return x.hi;
+  const uint64_t toward_zero = to_bits(x.hi) - (sign_bit(x.hi) != sign_bit(x.lo));
+  return from_bits(toward_zero | 1);
+}
+
 // a + b and its rounding error, given that |a| >= |b| or a = 0.
 template <Real V>
 constexpr Pair<V> fast_two_sum(V a, V b) {

@@ -49,16 +49,14 @@ T neighbour(T x, bool away) {
 }
 
 // The nearest value of type T to a double-double whose high part is the nearest double to it. For float
-// that high part may lie on a midpoint of floats while the low part does not, so it is first moved to the
-// odd one of the two doubles that enclose the value: 29 bits beyond a float's, it then rounds as the value.
+// that high part may lie on a midpoint of floats while the low part does not, so it is first rounded to odd:
+// 29 bits beyond a float's, it then rounds as the value.
 template <class T>
 T nearest(Exact x) {
   if constexpr (std::is_same_v<T, double>) {
     return x.hi;
   } else {
-    double hi = x.hi;
-    if (x.lo != 0 && (to_bits(hi) & 1) == 0) hi = neighbour(hi, (x.lo > 0) == (hi > 0));
-    return static_cast<float>(hi);
+    return static_cast<float>(rounded_to_odd(x));
   }
 }
 

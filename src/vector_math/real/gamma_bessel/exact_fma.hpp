@@ -30,14 +30,6 @@ namespace detail {
 double general_fma(double a, double b, double c, Rounding rounding);
 float general_fma(float a, float b, float c, Rounding rounding);
 
-// Whichever neighbour of hi + lo has an odd last bit, unless the sum is hi itself. Such a number is never a
-// tie in a later, coarser rounding, so that rounding comes out as it would for the exact sum.
-inline double rounded_to_odd(Pair<double> x) {
-  if (x.lo == 0) return x.hi;
-  const uint64_t toward_zero = to_bits(x.hi) - (sign_bit(x.hi) != sign_bit(x.lo));
-  return from_bits(toward_zero | 1);
-}
-
 inline bool ends_in_zeros(double x, int count) { return (to_bits(x) & ((uint64_t{1} << count) - 1)) == 0; }
 
 // Between 2^-256 and 2^256 nothing below can overflow or underflow.
