@@ -21,8 +21,13 @@ ACCURACY_ROWS(Exp,
     {FUNCTION(sExpm1), mpfr_expm1, {uniform(-100, 89), around(0, -149, 0), around(0, -11, -5)},
      in_every_slot(ulps(0.51)), {.in_double = expm1, .strided = in_every_slot(ulps(0.6))}},
     {FUNCTION(dExpm1), mpfr_expm1,
-     {uniform(-750, 710), uniform(-45, 45), either_sign(uniform(36, 44)), around(0, -70, 0), around(0, -11, -5)},
-     in_every_slot(ulps(0.55)), {.strided = in_every_slot(ulps(0.65))}});
+     {uniform(-750, 37), uniform(40.21, 710), uniform(-45, 37), uniform(-44, -36), uniform(36, 37.05426025390625),
+      around(0, -70, 0), around(0, -11, -5)},
+     in_every_slot(ulps(0.55)), {.strided = in_every_slot(ulps(0.65))}},
+    // Between the end of the window that adds 1 to the tail and the point where the 1 no longer counts, the
+    // contiguous kernel loses the 1 and comes within an ulp.
+    {FUNCTION(dExpm1), mpfr_expm1, {uniform(37.05426025390625, 40.21)}, in_every_slot(ulps(1)),
+     {.strided = in_every_slot(ulps(0.65))}});
 
 // Both sides of the three arguments at which an exponential leaves the range of T.
 template <class T>
@@ -73,7 +78,11 @@ SPECIAL_ROWS(Exp,
     {FUNCTION(sExp10), exponential_cases(10, -45.1544991f, -37.9297791f, below(38.5318413f))},
     {FUNCTION(dExp10), exponential_cases(10, -323.60724533877976, -307.6526555685887, 308.2547155599167)},
     {FUNCTION(sExpm1), expm1_cases(88.7228317f), /*strided_name_ends_in_i=*/true},
-    {FUNCTION(dExpm1), expm1_cases(709.782712893384), /*strided_name_ends_in_i=*/true});
+    {FUNCTION(dExpm1), expm1_cases(709.782712893384), /*strided_name_ends_in_i=*/true},
+    // Just past the window's end at 37.05426025390625, where keeping 1 in the tail would round the other way.
+    {FUNCTION(dExpm1),
+     {{0x1.286f200000009p+5, 0x1.5fa6780d4fa38p+53, 0, kContiguous},
+      {0x1.3000000000180p+5, 0x1.c4b3346182149p+54, 0, kContiguous}}});
 
 // An overflow or an underflow that is reported raises its flag too, in every slot and layout.
 TEST(Exp, ResultsOutOfRangeRaiseTheirFlags) {
@@ -112,6 +121,16 @@ TEST(Expm1, OnlyTheContiguousKernelFollowsTheCallersRounding) {
   EXPECT_EQ(strided[2][0], kInf);
   ASSERT_EQ(reports.seen.size(), 2u);
   for (const VyxErrorContext& report : reports.seen) EXPECT_EQ(report.code, VYX_ERR_OVERFLOW);
+}
+
+// Past the window, rounding upward, the compensated form keeps e^x - 1 for a negative x next to -1; with 1 in
+// the tail it would be rounded up twice.
+TEST(Expm1, RoundsUpOnceNextToMinusOnePastTheWindow) {
+  const std::vector<Values> arguments = {-38, -43};
+  std::fesetround(FE_UPWARD);
+  const auto results = FUNCTION(dExpm1)(VYX_SLOT_HA, 1, arguments);
+  std::fesetround(FE_TONEAREST);
+  for (const auto& result : results) EXPECT_EQ(result[0], above(-1.0));
 }
 
 }  // namespace
