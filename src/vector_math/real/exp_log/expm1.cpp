@@ -14,12 +14,12 @@ constexpr double k128OverLn2 = 2 * k64OverLn2;
 
 constexpr double kTiny = 0x1p-57;                  // below it the result is x
 constexpr double kSmall = 0x1p-8;                  // below it the series needs no reduction
-constexpr double kFarFromOne = 36.44183349609375;  // e^|x| is 2^52.6 here ...
-constexpr double kNearAgain = 37.05426025390625;   // ... and 2^53.5 here
+constexpr double kFarFromOne = 36.44183349609375;  // e^|x| is 2^52.6 where 1 starts to join the tail ...
+constexpr double kWindowEnd = 37.05426025390625;   // ... and 2^53.5 where it stops
 // The same window on the upper word of |x|, whose other bits are zero at both ends.
-constexpr uint32_t kFarFromOneWord = 0x4042388E, kNearAgainWord = 0x404286F2;
+constexpr uint32_t kFarFromOneWord = 0x4042388E, kWindowEndWord = 0x404286F2;
 static_assert(to_bits(kFarFromOne) == uint64_t{kFarFromOneWord} << 32 &&
-              to_bits(kNearAgain) == uint64_t{kNearAgainWord} << 32);
+              to_bits(kWindowEnd) == uint64_t{kWindowEndWord} << 32);
 constexpr double kOneIsLost = 40.202545166015625;  // from here on e^x - 1 rounds to e^x
 constexpr double kLarge = 86.64337158203125;       // from here on the scale would not fit a float
 
@@ -68,7 +68,7 @@ F64x2 expm1_of_moderate(F64x2 x) {
     // its end the compensated form takes over again, although `difference + 1` rounds there as well and the 1
     // is lost: its results come within an ulp, and within half an ulp again towards kOneIsLost.
     const U32x4 words = std::bit_cast<U32x4>(size);  // of which the upper ones decide
-    result = select(std::bit_cast<Mask<F64x2>>(words - kFarFromOneWord < kNearAgainWord - kFarFromOneWord),
+    result = select(std::bit_cast<Mask<F64x2>>(words - kFarFromOneWord < kWindowEndWord - kFarFromOneWord),
                     (tail - 1) + head, result);
     result = select(x >= kOneIsLost, scale * (unscaled_head + unscaled_tail), result);
   }
@@ -79,7 +79,7 @@ F32x4 expm1_of_moderate(F32x4 x) {
   return narrow(expm1_of_moderate(widen_low(x)), expm1_of_moderate(widen_high(x)));
 }
 
-// Worst errors found: 0.50 ulp in float; in double 0.52, but 0.9998 between kNearAgain and kOneIsLost.
+// Worst errors found: 0.50 ulp in float; in double 0.52, but 0.9998 between kWindowEnd and kOneIsLost.
 template <class T>
 struct Expm1 {
   static constexpr Environment kEnvironment = {Style::kCaller, X87::k53Bit};
