@@ -33,6 +33,9 @@ The worst error that `scripts/accuracy` found in each vector kernel, against MPF
   results near the bottom of the range. Its figure is the error beyond what is forgiven.
 - The rounding functions, `Abs` and `Sqr`, the functions that pack and unpack elements, and those arithmetic functions
   that are not listed, are exact or correctly rounded.
+- A kernel that takes the processor's reciprocal or reciprocal square root estimate as it stands, as float EP `Hypot`
+  does, has a figure of the processor it was measured on: the estimates differ between processors. [The
+  guide](vector_math.md#reciprocals-roots-and-the-hypotenuse) gives the bound that holds on every one.
 
 | Function | Class | Worst error | At | Arguments tried |
 |---|---|--:|---|--:|
