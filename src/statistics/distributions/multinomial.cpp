@@ -44,9 +44,11 @@ class Multinomial {
       return add_trials(stream, ntrial_, row);
     }
     for (;;) {
-      if (const int status = poisson_with_means(stream, k_, row, means_); status < 0) return status;
+      const int status = poisson_with_means(stream, k_, row, means_);
+      if (status < 0) return status;
       const int64_t missing = ntrial_ - std::accumulate(row, row + k_, int64_t{0});
-      if (missing >= 0) return add_trials(stream, static_cast<int>(missing), row);
+      if (missing > 0) return add_trials(stream, static_cast<int>(missing), row);
+      if (missing == 0) return status;
     }
   }
 
@@ -94,9 +96,9 @@ int multinomial(RudStreamState* stream, int n, int32_t* r, int ntrial, int k, co
   const Scratch<double> room(2, k);
   if (!room) return QOX_RNG_ERROR_NO_MEMORY;
   const Multinomial rows(ntrial, k, p, sum, room.data());
-  for (int64_t i = 0; i < n; ++i)
-    if (const int status = rows.draw_row(stream, r + i * k); status < 0) return status;
-  return QOX_RNG_OK;
+  int status = QOX_RNG_OK;
+  for (int64_t i = 0; i < n && status >= 0; ++i) status = rows.draw_row(stream, r + i * k);
+  return status;
 }
 
 }  // namespace

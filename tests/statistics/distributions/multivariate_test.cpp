@@ -1,5 +1,6 @@
 #include <cmath>
 #include <numeric>
+#include <random>
 
 #include <qox/core.h>
 
@@ -134,6 +135,18 @@ TEST(Multinomial, TakesTheProbabilitiesAsGiven) {
   const auto row = multinomial_rows(ScriptedStream(script_of({0.5002})), 1, 1, p);
   EXPECT_EQ(row[0], 0);
   EXPECT_EQ(row[1], 1);
+}
+
+// Rows drawn naively, rows completed by single trials and rows whose Poisson counts come out whole.
+TEST(Multinomial, ReturnsTheStatusOfItsLastDraw) {
+  const std::pair<int, Probabilities> cases[] = {
+      {1, Probabilities(16, 1.0 / 16)}, {100, {0.1, 0, 0.0004, 0.5, 0.4}}, {2, {0.2, 0.3, 0.5}}};
+  for (const auto& [ntrial, p] : cases) {
+    CountingStream stream([engine = std::mt19937()]() mutable { return engine() * 0x1p-32; });
+    std::vector<int32_t> r(200 * p.size());
+    const int status = _rudiRngMultinomial(0, stream, 200, r.data(), ntrial, p.size(), p.data());
+    EXPECT_EQ(status, stream.draws()) << ntrial;
+  }
 }
 
 TEST(Multinomial, ReportsBadProbabilitiesAndFailures) {
