@@ -56,10 +56,11 @@ class Multinomial {
   // With so few trials a Poisson count for each category would be wasted.
   bool is_sparse() const { return ntrial_ <= 16 && k_ >= 16 * ntrial_; }
 
-  // The first category whose sum reaches u above the sum before it. The first and the last category that can
-  // occur also take a uniform of 0 and one above the whole sum of p, which may fall short of 1: otherwise
-  // such a trial would be lost, and the row would count fewer than ntrial.
+  // The first category whose sum reaches u above the sum before it, or none. A uniform of 0 lies above no
+  // sum, and one above the whole sum of p, which may fall short of 1, reaches none: such a trial is not
+  // counted, and the row then holds fewer than ntrial.
   int category_of(double u) const {
+    if (!(u > 0 && u <= sums_[last_possible_])) return kNoCategory;
     int first = first_possible_;
     for (int choices = last_possible_ - first + 1; choices > 1; choices -= choices / 2)
       first += (sums_[first + choices / 2 - 1] < u) * (choices / 2);
@@ -72,9 +73,12 @@ class Multinomial {
     if (!uniforms) return QOX_RNG_ERROR_NO_MEMORY;
     const int status = draw_uniform(stream, trials, uniforms.data());
     if (status < 0) return status;
-    for (int i = 0; i < trials; ++i) ++row[category_of(uniforms.data()[i])];
+    for (int i = 0; i < trials; ++i)
+      if (const int j = category_of(uniforms.data()[i]); j != kNoCategory) ++row[j];
     return status;
   }
+
+  static constexpr int kNoCategory = -1;
 
   int ntrial_, k_;
   const double *means_, *sums_;
