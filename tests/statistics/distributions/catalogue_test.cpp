@@ -89,7 +89,7 @@ TEST(EveryDistribution, ReturnsTheStatusOfItsLastDraw) {
     if (entry.name.starts_with("Beta") && entry.name.find("e+1") != std::string::npos) return;
     CountingStream stream([engine = std::mt19937()]() mutable { return engine() * 0x1p-32; });
     Sample sample;
-    for (const int n : {1, 2, 2049}) {
+    for (const int n : {1, 2, 1024, 2049}) {
       const int status = entry.draw(stream, n, sample);
       EXPECT_EQ(status, stream.draws()) << n;
     }
