@@ -56,11 +56,15 @@ class Multinomial {
   // With so few trials a Poisson count for each category would be wasted.
   bool is_sparse() const { return ntrial_ <= 16 && k_ >= 16 * ntrial_; }
 
-  // The first category whose sum reaches u above the sum before it, or none. A uniform of 0 lies above no
-  // sum, and one above the whole sum of p, which may fall short of 1, reaches none: such a trial is not
-  // counted, and the row then holds fewer than ntrial.
+  // The first category whose sum reaches u above the sum before it, or none. A uniform above the whole sum
+  // of p, which may fall short of 1, reaches none: such a trial is not counted, and the row then holds fewer
+  // than ntrial. A uniform of 0 lies above no sum either, and where p sums below 1 it counts nowhere too.
+  // Where p sums to 1 or more, though, every other uniform finds a category, and a row would fall short of
+  // ntrial for a generator's 0 alone; there 0 goes to the first category that can occur.
   int category_of(double u) const {
-    if (!(u > 0 && u <= sums_[last_possible_])) return kNoCategory;
+    const double whole = sums_[last_possible_];
+    if (u == 0) return whole >= 1 ? first_possible_ : kNoCategory;
+    if (!(u <= whole)) return kNoCategory;
     int first = first_possible_;
     for (int choices = last_possible_ - first + 1; choices > 1; choices -= choices / 2)
       first += (sums_[first + choices / 2 - 1] < u) * (choices / 2);

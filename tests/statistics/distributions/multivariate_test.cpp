@@ -122,8 +122,8 @@ TEST(Multinomial, RowsAreCompleteAndColumnsBinomial) {
   multinomial_rows(twister(), 20, INT32_MAX, {1, 0});
 }
 
-// A uniform of 0, or one above the sum of p where that falls short of 1, adds to no category. Each of these
-// rows is one trial, drawn from one uniform.
+// A uniform above the sum of p where that falls short of 1, or there a uniform of 0, adds to no category.
+// Each of these rows is one trial, drawn from one uniform.
 TEST(Multinomial, TrialsBeyondTheProbabilitiesAddToNoCategory) {
   Probabilities p(16);
   p[3] = 0.4995;
@@ -135,6 +135,10 @@ TEST(Multinomial, TrialsBeyondTheProbabilitiesAddToNoCategory) {
   EXPECT_EQ(count(2, 9), 1);
   EXPECT_EQ(count(3, 3), 1);
   EXPECT_EQ(count(4, 9), 1);
+
+  // Where p sums to 1, 0 counts in the first category that can occur, so that every row is whole.
+  p[3] = 0.5;
+  EXPECT_EQ(multinomial_rows(ScriptedStream(script_of({0})), 1, 1, p)[3], 1);
 
   p = Probabilities(16);
   p[0] = 0.9995;
