@@ -125,14 +125,15 @@ int complement_of_power(RudStreamState* stream, int n, T* r, T shape) {
 // X / (X + Y) for gamma variates of shapes p and q: slow, but sound for shapes of any size.
 template <class T>
 int share_of_gammas(RudStreamState* stream, int n, T* r, T p, T q) {
+  int status = QOX_RNG_OK;
   for (int i = 0; i < n; ++i) {
     T x, y;
-    int status = gamma(QOX_RNG_METHOD_DEFAULT, stream, 1, &x, p, 0, 1);
+    status = gamma(QOX_RNG_METHOD_DEFAULT, stream, 1, &x, p, 0, 1);
     if (status >= 0) status = gamma(QOX_RNG_METHOD_DEFAULT, stream, 1, &y, q, 0, 1);
     if (status < 0) return status;
     r[i] = 1 / (1 + y / x);  // x + y could overflow
   }
-  return QOX_RNG_OK;
+  return status;
 }
 
 // If one shape is above 1 and the other below, p must be the smaller.

@@ -29,12 +29,14 @@ inline float* as_floats(int32_t* r) { return reinterpret_cast<float*>(r); }
 // The elements of one scratch array on the stack.
 inline constexpr int kBlock = 1024;
 
-// Calls step(first, count) for the blocks that make up n elements, until one returns a failure.
+// Calls step(first, count) for the blocks that make up n elements, until one returns a failure, and returns
+// the last status. A caller's generator may report something with a positive status, which only the last
+// draw's passes on.
 int in_blocks(int64_t n, int block, auto step) {
-  for (int64_t first = 0; first < n; first += block)
-    if (const int status = step(first, static_cast<int>(std::min<int64_t>(n - first, block))); status < 0)
-      return status;
-  return QOX_RNG_OK;
+  int status = QOX_RNG_OK;
+  for (int64_t first = 0; first < n && status >= 0; first += block)
+    status = step(first, static_cast<int>(std::min<int64_t>(n - first, block)));
+  return status;
 }
 
 // ---- The last step of a continuous distribution ----

@@ -133,13 +133,14 @@ int gamma_above_one(RudStreamState* stream, int n, T* r, T alpha) {
   kept->u = -1;
 
   const CubedNormalMethod<T> method(alpha);
+  int status = QOX_RNG_OK;
   for (int done = 0; done < n;) {
     T normals[kBatch + 1], uniforms[kBatch + 1], candidates[kBatch];
     normals[0] = spare.z;
     uniforms[0] = spare.u;
     const int held = spare.is_held(), count = std::min(n - done, kBatch);
     const int fresh = (count - held + 1) / 2 * 2;
-    const int status = draw_normal_candidates(stream, fresh, normals + held, uniforms + held);
+    if (fresh > 0) status = draw_normal_candidates(stream, fresh, normals + held, uniforms + held);
     if (status < 0) return status;
     spare = held + fresh > count ? SpareCandidate<T>{uniforms[count], normals[count]} : SpareCandidate<T>{};
 
@@ -147,7 +148,7 @@ int gamma_above_one(RudStreamState* stream, int n, T* r, T alpha) {
     done += append_accepted(count, candidates, r + done);
   }
   if (n > 0 && spare.is_held()) *kept = spare;
-  return QOX_RNG_OK;
+  return status;
 }
 
 template <class T>

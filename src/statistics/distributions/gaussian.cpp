@@ -77,6 +77,8 @@ struct PendingPair {
 
 template <class T>
 int standard_box_muller2(RudStreamState* stream, int n, T* r, PendingPair<T>& pending) {
+  // An empty request takes nothing from a pending pair: its cosine variate would land past the end of the
+  // caller's array, and the pair would be spent. It stays for the next call.
   if (n < 1) return QOX_RNG_OK;
   if (pending.is_held()) {
     *r++ = pending.cosine_variate();

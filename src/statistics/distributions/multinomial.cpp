@@ -44,9 +44,11 @@ class Multinomial {
       return add_trials(stream, ntrial_, row);
     }
     for (;;) {
-      if (const int status = poisson_with_means(stream, k_, row, means_); status < 0) return status;
+      const int status = poisson_with_means(stream, k_, row, means_);
+      if (status < 0) return status;
       const int64_t missing = ntrial_ - std::accumulate(row, row + k_, int64_t{0});
-      if (missing >= 0) return add_trials(stream, static_cast<int>(missing), row);
+      if (missing > 0) return add_trials(stream, static_cast<int>(missing), row);
+      if (missing == 0) return status;
     }
   }
 
@@ -54,10 +56,15 @@ class Multinomial {
   // With so few trials a Poisson count for each category would be wasted.
   bool is_sparse() const { return ntrial_ <= 16 && k_ >= 16 * ntrial_; }
 
-  // The first category whose sum reaches u above the sum before it. The first and the last category that can
-  // occur also take a uniform of 0 and one above the whole sum of p, which may fall short of 1: otherwise
-  // such a trial would be lost, and the row would count fewer than ntrial.
+  // The first category whose sum reaches u above the sum before it, or none. A uniform above the whole sum
+  // of p, which may fall short of 1, reaches none: such a trial is not counted, and the row then holds fewer
+  // than ntrial. A uniform of 0 lies above no sum either, and where p sums below 1 it counts nowhere too.
+  // Where p sums to 1 or more, though, every other uniform finds a category, and a row would fall short of
+  // ntrial for a generator's 0 alone; there 0 goes to the first category that can occur.
   int category_of(double u) const {
+    const double whole = sums_[last_possible_];
+    if (u == 0) return whole >= 1 ? first_possible_ : kNoCategory;
+    if (!(u <= whole)) return kNoCategory;
     int first = first_possible_;
     for (int choices = last_possible_ - first + 1; choices > 1; choices -= choices / 2)
       first += (sums_[first + choices / 2 - 1] < u) * (choices / 2);
@@ -70,9 +77,12 @@ class Multinomial {
     if (!uniforms) return QOX_RNG_ERROR_NO_MEMORY;
     const int status = draw_uniform(stream, trials, uniforms.data());
     if (status < 0) return status;
-    for (int i = 0; i < trials; ++i) ++row[category_of(uniforms.data()[i])];
+    for (int i = 0; i < trials; ++i)
+      if (const int j = category_of(uniforms.data()[i]); j != kNoCategory) ++row[j];
     return status;
   }
+
+  static constexpr int kNoCategory = -1;
 
   int ntrial_, k_;
   const double *means_, *sums_;
@@ -94,9 +104,9 @@ int multinomial(RudStreamState* stream, int n, int32_t* r, int ntrial, int k, co
   const Scratch<double> room(2, k);
   if (!room) return QOX_RNG_ERROR_NO_MEMORY;
   const Multinomial rows(ntrial, k, p, sum, room.data());
-  for (int64_t i = 0; i < n; ++i)
-    if (const int status = rows.draw_row(stream, r + i * k); status < 0) return status;
-  return QOX_RNG_OK;
+  int status = QOX_RNG_OK;
+  for (int64_t i = 0; i < n && status >= 0; ++i) status = rows.draw_row(stream, r + i * k);
+  return status;
 }
 
 }  // namespace

@@ -71,13 +71,14 @@ static_assert(offsetof(NegativeBinomialChunk, float_hat.left_tail) == 648 &&
 // Each variate is Poisson, with a mean that is a gamma variate.
 int draw_mixture(RudStreamState* stream, int n, int32_t* r, const NegativeBinomial& f) {
   constexpr double kLargestPoissonMean = 2e9;
+  int status = QOX_RNG_OK;
   for (int i = 0; i < n; ++i) {
     double mean;
-    int status = gamma(QOX_RNG_METHOD_DEFAULT, stream, 1, &mean, f.a, 0, f.q / f.p);
+    status = gamma(QOX_RNG_METHOD_DEFAULT, stream, 1, &mean, f.a, 0, f.q / f.p);
     if (status >= 0) status = exact_poisson(stream, 1, r + i, std::min(kLargestPoissonMean, mean));
     if (status < 0) return status;
   }
-  return QOX_RNG_OK;
+  return status;
 }
 
 // In double the method works in double throughout, from double uniform numbers: x, y, vv and the squeeze

@@ -127,10 +127,11 @@ int append_accepted(int count, const T* candidates, Result* r) {
 // kPairsPerDraw pairs come from one draw, and are judged kBatch pairs at a time.
 template <class T, int kPairsPerDraw = kBatch, class Result>
 int draw_by_rejection(RudStreamState* stream, int n, Result* r, const auto& method) {
+  int status = QOX_RNG_OK;
   for (int done = 0; done < n;) {
     const int count = std::min(n - done, kPairsPerDraw);
     T uniforms[2 * kPairsPerDraw];
-    if (const int status = draw_uniform(stream, 2 * count, uniforms); status < 0) return status;
+    if (status = draw_uniform(stream, 2 * count, uniforms); status < 0) return status;
     for (int first = 0; first < count; first += kBatch) {
       const int part = std::min(count - first, kBatch);
       Pairs<T> batch;
@@ -140,7 +141,7 @@ int draw_by_rejection(RudStreamState* stream, int n, Result* r, const auto& meth
       done += append_accepted(part, candidates, r + done);
     }
   }
-  return QOX_RNG_OK;
+  return status;
 }
 
 // The kernels of the discrete methods. These turn to double only where float has too few bits.

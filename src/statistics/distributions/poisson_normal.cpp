@@ -143,12 +143,15 @@ int approximate_poisson(RudStreamState* stream, int n, int32_t* r, double lambda
   return with_small_mean(stream, n, r, lambda);
 }
 
+// One draw gives the normal numbers of the whole call, and a stream sees one request.
 int poisson_with_means(RudStreamState* stream, int n, int32_t* r, const double* means) {
-  return in_blocks(n, kBlock, [=](int64_t first, int count) {
-    const int status = gaussian(QOX_RNG_GAUSSIAN_ICDF, stream, count, as_floats(r + first));
-    if (status >= 0) normals_to_variates(count, r + first, means + first);
+  const int status = gaussian(QOX_RNG_GAUSSIAN_ICDF, stream, n, as_floats(r));
+  if (status < 0) return status;
+  in_blocks(n, kBlock, [=](int64_t first, int count) {
+    normals_to_variates(count, r + first, means + first);
     return status;
   });
+  return status;
 }
 
 }  // namespace qox::rng

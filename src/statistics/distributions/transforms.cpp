@@ -133,11 +133,12 @@ int gumbel(RudStreamState* stream, int n, T* r, T a, T beta) {
   return status;
 }
 
-// One uniform number gives the distance from a, the next the side.
+// One uniform number gives the distance from a, the next the side. After whole blocks the rest of a call is a
+// draw of no numbers, whose status is the call's.
 template <class T>
 int laplace(RudStreamState* stream, int n, T* r, T a, T beta) {
   const Shelter shelter(replace_any_result<T>);
-  return in_blocks(n, kBlock, [=](int64_t first, int count) {
+  const int status = in_blocks(n, kBlock, [=](int64_t first, int count) {
     T pairs[2 * kBlock], sides[kBlock];
     const int status = draw_uniform(stream, 2 * count, pairs);
     if (status < 0) return status;
@@ -148,6 +149,7 @@ int laplace(RudStreamState* stream, int n, T* r, T a, T beta) {
            [=](auto ln_u, auto side) { return ln_u * select(side > T{0.5}, splat(beta), splat(-beta)) + a; });
     return status;
   });
+  return status < 0 || n % kBlock != 0 ? status : draw_uniform(stream, 0, r);
 }
 
 template <class T>

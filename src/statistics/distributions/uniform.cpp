@@ -22,6 +22,10 @@ int uniform(int method, RudStreamState* stream, int n, T* r, T a, T b) {
   return status;
 }
 
+// A generator's arithmetic can round a variate up to b: over a wide interval a uniform number within an ulp
+// of 1 does, and so may the caller's rounding mode or the caller's own numbers. Its floor would be b, outside
+// the integers [a, b) that were asked for, so a variate is taken no higher than b - 1. That changes only such
+// variates: every other one lies below b and keeps its floor.
 int uniform_integers(RudStreamState* stream, int n, int32_t* r, double a, double b) {
   const F64x2 highest = splat(b - 1);
   return in_blocks(n, kBlock, [=](int64_t first, int count) {

@@ -182,6 +182,15 @@ struct AbstractStream {
     return position;
   }
 
+  // How many of the `left` numbers that the last refill wrote beyond the request, from `position` on in a
+  // ring of `size`, the next request can serve. It counts only those numbers: a callback that lowered its
+  // maximum wrote fewer than the free entries, and those it did not write hold no unread number. The record
+  // keeps no size but the buffer's, by which the next request wraps; on a ring that the callback shrank, the
+  // numbers past its end would wrap to entries that it never wrote, so they are dropped.
+  int still_unread(int left, int position, int size) const {
+    return size == capacity ? left : std::min(left, size - position);
+  }
+
   // The record changes only once the whole request is served.
   int generate(int n, T* r, auto convert) {
     if (!buffer) return QOX_RNG_ERROR_NULL_POINTER;
@@ -207,7 +216,7 @@ struct AbstractStream {
       position = read_ring(position, taken, size, r, convert);
     }
     read_index = position;
-    free_count = maximum - (unread - taken);
+    free_count = capacity - still_unread(unread - taken, position, size);
     return QOX_RNG_OK;
   }
 };

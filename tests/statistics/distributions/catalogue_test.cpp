@@ -82,6 +82,20 @@ TEST(EveryDistribution, SurvivesUniformNumbersOfZeroAndOneWithoutAReport) {
   qox_vyx_kernel_ClearErrorCallBack();
 }
 
+// Beta variates of huge shapes come from pairs of gamma variates, of which one may be a spare candidate that
+// the other drew, and then the pair's status is that of a call that drew nothing.
+TEST(EveryDistribution, ReturnsTheStatusOfItsLastDraw) {
+  for_each_entry([](const Entry& entry) {
+    if (entry.name.starts_with("Beta") && entry.name.find("e+1") != std::string::npos) return;
+    CountingStream stream([engine = std::mt19937()]() mutable { return engine() * 0x1p-32; });
+    Sample sample;
+    for (const int n : {1, 2, 1024, 2049}) {
+      const int status = entry.draw(stream, n, sample);
+      EXPECT_EQ(status, stream.draws()) << n;
+    }
+  });
+}
+
 void reload(Stream& stream) {
   const Image image = stream.image();
   __rudDeleteStream(stream.handle());

@@ -471,6 +471,15 @@ TYPED_TEST(Continuous, BoxMullerDrawsInBlocksOf1024Variates) {
   }
 }
 
+// Whole blocks of 1024 variates are followed by a draw of no numbers, whose status the call returns.
+TYPED_TEST(Continuous, LaplaceEndsWholeBlocksWithAnEmptyDraw) {
+  for (const auto& [n, draws] : {std::pair{1024, 2}, {1025, 2}, {0, 1}}) {
+    CountingStream stream(regular_grid(4096));
+    std::vector<TypeParam> r(n);
+    EXPECT_EQ(RNG(Laplace)(0, stream, n, r.data(), 0, 1), draws) << n;
+  }
+}
+
 TYPED_TEST(Continuous, PendingGaussianVariateIsGivenExactlyOnce) {
   ScriptedStream stream(script_of({exp(-2), 0.125}));
   TypeParam r[3] = {9, 9, 9};

@@ -432,6 +432,14 @@ TEST(ApproximatePoisson, IsCloseInEveryOctave) {
   }
 }
 
+TEST(ApproximatePoisson, VaryingMeansTakeTheirNormalNumbersFromOneDraw) {
+  CountingStream stream(regular_grid(2049));
+  const std::vector<double> means(2049, 7);
+  Counts r(2049);
+  EXPECT_EQ(_rudiRngPoissonV(0, stream, r.size(), r.data(), means.data()), 1);
+  EXPECT_EQ(stream.draws(), 1);
+}
+
 TEST(ApproximatePoisson, EachVariateHasItsOwnMean) {
   const std::vector<double> means = {1000, 0.05, -3, 0.05, 0, 0, 7, NAN, 1e12};
   ScriptedStream stream(script_of({0.5, 0.99, 1, 0.5, 0, 1, 0.5, 1, 0.5}));

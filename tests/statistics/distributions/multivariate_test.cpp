@@ -1,5 +1,6 @@
 #include <cmath>
 #include <numeric>
+#include <random>
 
 #include <qox/core.h>
 
@@ -90,11 +91,15 @@ TEST(TriangularMultiply, PackedAgreesWithFull) {
 
 using Probabilities = std::vector<double>;
 
+// Rows may fall short of ntrial only where p sums below 1.
 std::vector<int32_t> multinomial_rows(RudStreamState* stream, int n, int ntrial, const Probabilities& p) {
   std::vector<int32_t> r(n * p.size(), -1);
   EXPECT_EQ(_rudiRngMultinomial(0, stream, n, r.data(), ntrial, p.size(), p.data()), 0);
-  for (auto row = r.begin(); row != r.end(); row += p.size())
-    EXPECT_EQ(std::accumulate(row, row + p.size(), int64_t{0}), ntrial);
+  const bool may_fall_short = std::reduce(p.begin(), p.end()) < 1;
+  for (auto row = r.begin(); row != r.end(); row += p.size()) {
+    const int64_t total = std::accumulate(row, row + p.size(), int64_t{0});
+    EXPECT_TRUE(total == ntrial || (may_fall_short && total < ntrial)) << total;
+  }
   return r;
 }
 
@@ -117,12 +122,30 @@ TEST(Multinomial, RowsAreCompleteAndColumnsBinomial) {
   multinomial_rows(twister(), 20, INT32_MAX, {1, 0});
 }
 
-TEST(Multinomial, EndsOfTheUnitIntervalGoToPossibleCategories) {
-  Probabilities p(32);
-  std::fill_n(p.begin() + 3, 10, 0.0999999);
-  const auto row = multinomial_rows(ScriptedStream(script_of({0, 1})), 1, 2, p);
-  EXPECT_EQ(row[3], 1);
-  EXPECT_EQ(row[12], 1);
+// A uniform above the sum of p where that falls short of 1, or there a uniform of 0, adds to no category.
+// Each of these rows is one trial, drawn from one uniform.
+TEST(Multinomial, TrialsBeyondTheProbabilitiesAddToNoCategory) {
+  Probabilities p(16);
+  p[3] = 0.4995;
+  p[9] = 0.5;
+  const auto rows =
+      multinomial_rows(ScriptedStream(script_of({0, 0.99951, 0.9995, 0x1p-60, 0.4996})), 5, 1, p);
+  const auto count = [&](int row, int j) { return rows[16 * row + j]; };
+  EXPECT_EQ(std::reduce(rows.begin(), rows.begin() + 32), 0);
+  EXPECT_EQ(count(2, 9), 1);
+  EXPECT_EQ(count(3, 3), 1);
+  EXPECT_EQ(count(4, 9), 1);
+
+  // Where p sums to 1, 0 counts in the first category that can occur, so that every row is whole.
+  p[3] = 0.5;
+  EXPECT_EQ(multinomial_rows(ScriptedStream(script_of({0})), 1, 1, p)[3], 1);
+
+  p = Probabilities(16);
+  p[0] = 0.9995;
+  const auto many = multinomial_rows(Stream(QOX_BRNG_MCG31, {7}), 200'000, 1, p);
+  int empty = 0;
+  for (size_t row = 0; row < many.size(); row += 16) empty += many[row] == 0;
+  EXPECT_NEAR(empty, 100, 40);
 }
 
 // The probabilities are taken as given, not scaled to a sum of 1: a uniform just above the first one goes to
@@ -134,6 +157,18 @@ TEST(Multinomial, TakesTheProbabilitiesAsGiven) {
   const auto row = multinomial_rows(ScriptedStream(script_of({0.5002})), 1, 1, p);
   EXPECT_EQ(row[0], 0);
   EXPECT_EQ(row[1], 1);
+}
+
+// Rows drawn naively, rows completed by single trials and rows whose Poisson counts come out whole.
+TEST(Multinomial, ReturnsTheStatusOfItsLastDraw) {
+  const std::pair<int, Probabilities> cases[] = {
+      {1, Probabilities(16, 1.0 / 16)}, {100, {0.1, 0, 0.0004, 0.5, 0.4}}, {2, {0.2, 0.3, 0.5}}};
+  for (const auto& [ntrial, p] : cases) {
+    CountingStream stream([engine = std::mt19937()]() mutable { return engine() * 0x1p-32; });
+    std::vector<int32_t> r(200 * p.size());
+    const int status = _rudiRngMultinomial(0, stream, 200, r.data(), ntrial, p.size(), p.data());
+    EXPECT_EQ(status, stream.draws()) << ntrial;
+  }
 }
 
 TEST(Multinomial, ReportsBadProbabilitiesAndFailures) {

@@ -6,16 +6,18 @@ namespace {
 struct State {
   RudStreamState header;
   Script* script;
+  int* draws;
 };
 
 template <class T>
 int generate(RudStreamState* stream, int n, T* r, T a, T b) {
+  const State& state = *reinterpret_cast<State*>(stream);
   for (int i = 0; i < n; ++i) {
-    const std::optional<double> u = (*reinterpret_cast<State*>(stream)->script)();
+    const std::optional<double> u = (*state.script)();
     if (!u) return kScriptEnded;
     r[i] = static_cast<T>(a + *u * (double{b} - a));
   }
-  return 0;
+  return state.draws ? ++*state.draws : 0;
 }
 
 int generator_id() {
@@ -45,7 +47,9 @@ Script regular_grid(int n) {
 }
 
 ScriptedStream::ScriptedStream(Script script) : Stream(generator_id()), script_(std::move(script)) {
-  reinterpret_cast<State*>(*handle())->script = &script_;
+  *reinterpret_cast<State*>(*handle()) = {**handle(), &script_, nullptr};
 }
+
+void ScriptedStream::count_draws_in(int* draws) { reinterpret_cast<State*>(*handle())->draws = draws; }
 
 }  // namespace qox::test

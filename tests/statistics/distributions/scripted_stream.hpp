@@ -24,8 +24,23 @@ class ScriptedStream : public Stream {
   explicit ScriptedStream(Script script);
   ScriptedStream(const ScriptedStream&) = delete;
 
+ protected:
+  // Each draw then returns the number of draws so far, counted in `draws`.
+  void count_draws_in(int* draws);
+
  private:
   Script script_;
+};
+
+// A caller's generator may report something with a positive status. This one reports the number of its
+// draws, so that a status shows which draw it came from.
+class CountingStream : public ScriptedStream {
+ public:
+  explicit CountingStream(Script script) : ScriptedStream(std::move(script)) { count_draws_in(&draws_); }
+  int draws() const { return draws_; }
+
+ private:
+  int draws_ = 0;
 };
 
 inline Stream twister(uint32_t seed = 2024) { return Stream(QOX_BRNG_MT19937, {seed}); }

@@ -13,6 +13,7 @@ namespace {
 // The source behind the callback: it counts upward, `batch` numbers a call.
 struct Source {
   int batch = 4;
+  int size = 0, maximum = 0;  // what the callback leaves in place of the ring's, where not 0
   uint32_t next = 0;
   std::vector<int> minimums;
   std::function<int(int& size, int& maximum)> misbehave;
@@ -22,6 +23,8 @@ template <class T>
 int refill(RudStreamState*, int* size, void* buffer, int* minimum, int* maximum, int* index) {
   if (source.misbehave) return source.misbehave(*size, *maximum);
   source.minimums.push_back(*minimum);
+  if (source.size) *size = source.size;
+  if (source.maximum) *maximum = source.maximum;
   for (int i = 0; i < source.batch; ++i) static_cast<T*>(buffer)[(*index + i) % *size] = source.next++;
   return source.batch;
 }
@@ -63,6 +66,35 @@ TEST_F(AbstractStream, ServesPartialRefillsAroundTheRing) {
   Words all;
   for (const int n : {1, 5, 3, 30, 2, 9, 11}) append(all, stream.words(n));
   EXPECT_EQ(all, take(all.size(), [k = 0]() mutable { return k++; }));
+}
+
+// A callback may shrink the ring, or lower its maximum, for the rest of a request. The numbers that it wrote
+// beyond the request are served next, and never an entry that it did not write. Where a shrunk ring's numbers
+// run past its end, those after the end are dropped, as the next request wraps at the buffer's own size.
+TEST_F(AbstractStream, ServesOnlyWhatACallbackThatNarrowsTheRingWrote) {
+  constexpr uint32_t kUnwritten = 99;
+  const struct {
+    int size, maximum;
+    std::vector<std::pair<int, int>> batches_and_requests;
+    Words expected;
+  } cases[] = {{3, 3, {{3, 2}, {3, 2}, {3, 2}}, {0, 1, 2, 3, 4, 5}},
+               {0, 3, {{3, 2}, {3, 2}, {3, 2}}, {0, 1, 2, 3, 4, 5}},
+               {3, 3, {{2, 1}, {2, 2}, {2, 2}, {2, 3}}, {0, 1, 2, 3, 4, 5, 6, 7}},
+               {3, 3, {{1, 1}, {3, 1}, {3, 3}}, {0, 1, 2, 4, 5}}};
+  for (const auto& [size, maximum, steps, expected] : cases) {
+    source = {};
+    source.size = size;
+    source.maximum = maximum;
+    open(4);
+    std::ranges::fill(buffer, kUnwritten);
+    Words all;
+    for (const auto& [batch, n] : steps) {
+      source.batch = batch;
+      append(all, stream.words(n));
+    }
+    EXPECT_EQ(all, expected) << size << " " << maximum;
+    __rudDeleteStream(stream.handle());
+  }
 }
 
 TEST_F(AbstractStream, MapsRealsAndRefusesOtherOutputs) {
