@@ -166,6 +166,25 @@ TEST(ComplexSpecialValues, Log10OfAnInfinitePartRaisesNoInexact) {
   }
 }
 
+// The real part beside an infinite part is that part's square plus the other part, which a subnormal other
+// part enters with the denormal flag: bit 1 of the x87 status word, which <cfenv> does not name.
+TEST(ComplexSpecialValues, Log10BesideAnInfinitePartTakesInTheOtherPart) {
+  const auto raises_denormal = [](double x, double y) {
+    asm volatile("fnclex");
+    const VyxComplexDouble result = qox_vyx_kernel_clog10_scalar(x, y);
+    uint16_t status;
+    asm volatile("fnstsw %0" : "=m"(status));
+    EXPECT_TRUE(identical(result.re, kInf)) << x << " " << y;
+    return (status & 0x2) != 0;
+  };
+  EXPECT_TRUE(raises_denormal(0x1p-1074, kInf));
+  EXPECT_TRUE(raises_denormal(-0x1p-1030, -kInf));
+  EXPECT_TRUE(raises_denormal(-kInf, -0x1p-1070));
+  EXPECT_TRUE(raises_denormal(kInf, 0x1p-1060));
+  EXPECT_FALSE(raises_denormal(2, kInf));
+  EXPECT_FALSE(raises_denormal(-kInf, 0x1p-1022));
+}
+
 // Beside a real part that is a NaN or infinite, a finite angle raises nothing: a NaN takes no sine, and a
 // subnormal angle has the cosine 1 and scales itself. A signalling NaN beside -Inf is quieted with its flag.
 TEST(ComplexSpecialValues, ExpOfANonFiniteRealPartRaisesOnlyWhatItCallsFor) {
