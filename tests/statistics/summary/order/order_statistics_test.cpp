@@ -176,6 +176,36 @@ TYPED_TEST(OrderStatistics, WeightedMedian) {
   }
 }
 
+// Finite values far out in the range, whose differences, sums or products with a weight overflow, still give
+// the finite quantile that lies between them.
+TYPED_TEST(OrderStatistics, QuantilesBetweenValuesFarOutInTheRangeAreFinite) {
+  using T = TypeParam;
+  const double kMax = std::numeric_limits<T>::max();
+  const struct {
+    std::vector<double> values, weights;
+    double order, expected;
+  } cases[] = {
+      {{-kMax, kMax}, {}, 0.5, 0},
+      {{kMax, -kMax}, {}, 0.25, -kMax / 2},
+      {{kMax, kMax}, {1, 1}, 0.5, kMax},
+      {{-kMax, kMax}, {1, 2}, 0.5, -kMax / 2},
+      {{0, kMax}, {1, 4}, 0.5, 0.375 * kMax},
+  };
+  for (const auto& [values, weights, order, expected] : cases) {
+    for (const bool sorted : {false, true}) {
+      if (sorted && !weights.empty()) continue;
+      EXPECT_EQ(one_quantile<T>({1, values, weights}, order, sorted), T(expected))
+          << values[0] << ' ' << order << ' ' << weights.size();
+    }
+  }
+
+  Job<T> job(1);
+  job.observe({1, {-kMax, -kMax, kMax, kMax}});
+  job.add_vector(SS_PARAM_MEDIAN_ABS_DEV);
+  ASSERT_EQ(COMPUTE(job, MAD, SS_EST_MEDIAN_ABS_DEV, SS_METHOD_FAST, threads(1)), SS_OK);
+  EXPECT_EQ(job[SS_PARAM_MEDIAN_ABS_DEV][0], T(kMax));
+}
+
 // Equal weights give the ordinary median however their sums would round step by step in the working
 // precision, for any size of weight, down to the least subnormal and up to weights whose sum overflows.
 TYPED_TEST(OrderStatistics, EqualWeightsGiveTheMedian) {
