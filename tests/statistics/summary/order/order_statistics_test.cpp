@@ -295,29 +295,6 @@ TYPED_TEST(OrderStatistics, MedianDeviationsStandWhenTheMeanOnesAreRefused) {
   }
 }
 
-// A threading table that runs every item on the calling thread and writes down each call.
-std::string calls;
-
-const ThreadingOps* recording_threads() {
-  static const ThreadingOps table{
-      [](int64_t items, int64_t threads, void* context, ThreadingWorker worker) {
-        calls += "for(" + std::to_string(items) + "," + std::to_string(threads) + ") ";
-        for (int64_t item = 0; item < items; ++item) worker(item, item % threads, threads, context);
-      },
-      nullptr,
-      [](int64_t threads, void* context, ThreadingWorker worker) {
-        calls += "region(" + std::to_string(threads) + ") ";
-        for (int64_t t = 0; t < threads; ++t) worker(t, t, threads, context);
-      },
-      nullptr,
-      []() -> int64_t {
-        calls += "limit ";
-        return 8;
-      },
-  };
-  return &table;
-}
-
 // Each routine asks the thread limit once, before it takes memory, and runs at most as many threads as there
 // are variables, selected or not. Quantiles with nothing to write still share the variables out. The
 // absolute deviations give every variable an item, and find each median by the quantile routine.
@@ -331,16 +308,19 @@ TYPED_TEST(OrderStatistics, RoutinesCallTheThreadingTableOnceForEachPass) {
   job.set_reals(SS_PARAM_SORTED_OBS, std::vector<TypeParam>(3 * 20));
   job.set_integers(SS_PARAM_SORTED_OBS_STORAGE, {SS_STORAGE_ROWS});
   job.add_vector(SS_PARAM_MEDIAN_ABS_DEV);
+  std::string calls;
   const std::string median = "limit for(1,1) ";
   const struct {
     std::function<int()> run;
     std::string expected;
   } cases[] = {
-      {[&] { return COMPUTE(job, Quantiles, SS_EST_QUANTILES, SS_METHOD_FAST, recording_threads()); },
+      {[&] { return COMPUTE(job, Quantiles, SS_EST_QUANTILES, SS_METHOD_FAST, recording_threads(calls, 8)); },
        "limit for(2,3) "},
-      {[&] { return COMPUTE(job, Quantiles, 0, SS_METHOD_FAST, recording_threads()); }, "limit for(2,3) "},
-      {[&] { return COMPUTE(job, Sort, 0, SS_METHOD_RADIX, recording_threads()); }, "limit for(2,3) "},
-      {[&] { return COMPUTE(job, MAD, SS_EST_MEDIAN_ABS_DEV, SS_METHOD_FAST, recording_threads()); },
+      {[&] { return COMPUTE(job, Quantiles, 0, SS_METHOD_FAST, recording_threads(calls, 8)); },
+       "limit for(2,3) "},
+      {[&] { return COMPUTE(job, Sort, 0, SS_METHOD_RADIX, recording_threads(calls, 8)); },
+       "limit for(2,3) "},
+      {[&] { return COMPUTE(job, MAD, SS_EST_MEDIAN_ABS_DEV, SS_METHOD_FAST, recording_threads(calls, 8)); },
        "limit for(3,3) " + median + median + median + median},
   };
   for (const auto& [run, expected] : cases) {
