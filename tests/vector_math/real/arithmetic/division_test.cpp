@@ -46,9 +46,14 @@ SPECIAL_ROWS(Div,
     {FUNCTION(sDiv), {{{kInf, 0.0}, kInf, 0, kHA | kContiguous},
                       {{2 * kTiny<float>, kTiny<float>}, 2, 0, kHA | kContiguous},
                       {{below(0x1p126f), below(0x1p126f)}, 1, 0, kHA},
-                      // With denormals flushed, the step of the low-accuracy reciprocal could lose its
-                      // correction here, so the quotient is divided.
+                      // With denormals flushed, the step of the low-accuracy reciprocal loses its correction
+                      // from 0x1.fffp125 up to 2^126, so those quotients are divided. Below, down to the
+                      // binade's start, they keep the product with the refined reciprocal.
                       {{below(0x1p126f), below(0x1p126f)}, 1, 0, kLA | kFlushing},
+                      {{0x1.fffp125, 0x1.fffp125}, 1, 0, kLA | kFlushing},
+                      {{0x1.001ffap0, below(0x1.fffp125f)}, 0x1.0027fep-126, 0, kLA | kFlushing},
+                      {{0x1.667408p0, -0x1.854b94p125}, -0x1.d76fcap-126, 0, kLA | kFlushing},
+                      {{1, 0x1p125}, 0x1.fffffep-126, 0, kLA | kFlushing},
                       {{below(0x1p126f), below(0x1p126f)}, 0x1.fffffep-1, 0, kLA | kEP | kNotFlushing}}});
 
 TEST(Div, InPlaceReportsGoByTheOperands) {
