@@ -40,7 +40,7 @@ int interpolate_few(const Request<T>& request) {
                                           request.derivatives.count);
   if (!rows) return QOX_DF_NO_MEMORY;
   BlockBuffers<T> buffers;
-  return BlockRunner<T>(request, buffers, rows.data()).run_block(0, n);
+  return BlockRunner<T>(request, buffers, rows.data(), /*few=*/true).run_block(0, n);
 }
 
 template <class T>
