@@ -73,7 +73,7 @@ Partition<T> partition_of(const DFTask1D& task) {
 // Whether the caller's integers can hold every cell, 0 to nx.
 inline bool cells_fit_caller(const DFTask1D& task) { return task.int64_flag != 0 || task.nx <= INT32_MAX; }
 
-// Evenly spaced sites between two finite ends lie between them, but their written form, a multiple of
+// Evenly spaced sites between two finite ends lie between them, but their plain form, a multiple of
 // the step added to the first end, passes the largest number wherever the distance between the ends
 // does: the step is then infinite and every site infinite or NaN. With a distance in range it may still
 // do so for the last sites, through the rounding of the step and of its multiples, once an end lies

@@ -189,7 +189,7 @@ TYPED_TEST(RoutinesTest, NoSitesMeansNoCalls) {
 }
 
 // Generated sites between finite ends whose step, or the last multiples of it, overflow: every site reaches
-// its routine finite and near its exact value, and one whose written form is finite keeps that form. From
+// its routine finite and near its exact value, and one whose plain form is finite keeps that form. From
 // 0 to the largest number with 32 sites only the last overflows.
 TYPED_TEST(RoutinesTest, GeneratedSitesBetweenEndsNearTheLargestNumberStayFinite) {
   using T = TypeParam;
@@ -210,10 +210,10 @@ TYPED_TEST(RoutinesTest, GeneratedSitesBetweenEndsNearTheLargestNumberStayFinite
     const std::vector<T> sites = column(call.result, 0), tags = column(call.result, 2);
     const T step = (end - start) / static_cast<T>(n - 1);
     for (int64_t i = 0; i < n; ++i) {
-      const T t = sites[i], written = static_cast<T>(i) * step + start;
+      const T t = sites[i], plain = static_cast<T>(i) * step + start;
       const long double exact = start + (static_cast<long double>(end) - start) * i / (n - 1);
-      if (std::isfinite(written)) {
-        ASSERT_EQ(t, written) << i;
+      if (std::isfinite(plain)) {
+        ASSERT_EQ(t, plain) << i;
       } else {
         ASSERT_TRUE(std::isfinite(t)) << i;
         ASSERT_LE(std::abs(t - exact), 4 * std::numeric_limits<T>::epsilon() * most) << i;
