@@ -13,6 +13,8 @@ namespace {
 
 constexpr double kSmallestRejectionMode = 100;
 constexpr double kSmallestDoubleMean = 0x1p30 / 100;  // whatever the mode
+// Each draw of uniforms serves up to 2048 variates of the table.
+constexpr int kUniformsPerDraw = 2048;
 
 // A float candidate from 2^23 on has no bit below the unit: it rounds to an even number as often as to the
 // odd one beside it when it lies halfway, and more variates are even than should be (at a = 50, p = 6e-6,
@@ -43,8 +45,9 @@ struct NegativeBinomialTable {
   }
 
   int draw(RudStreamState* stream, int n, int32_t* r, const NegativeBinomial& f) const {
-    return draw_by_inversion(stream, n, r, {sums, pivot(f) + kEntriesFromMode, pivot(f), INT32_MAX},
-                             [=](double mass, int k) { return next_mass(f, mass, k); });
+    return draw_by_inversion<kUniformsPerDraw>(stream, n, r,
+                                               {sums, pivot(f) + kEntriesFromMode, pivot(f), INT32_MAX},
+                                               [=](double mass, int k) { return next_mass(f, mass, k); });
   }
 };
 

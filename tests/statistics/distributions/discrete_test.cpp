@@ -6,6 +6,7 @@
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <utility>
 
@@ -324,23 +325,56 @@ int record_request(RudStreamState*, int* size, void* buffer, int* minimum, int* 
   return *maximum;
 }
 
-// The hypergeometric variates draw the uniforms of up to 2048 table variates, or of up to 1024 candidate
-// pairs, at once.
-TEST(Hypergeometric, DrawsUpTo2048UniformsAtOnce) {
-  const struct { int n, l, s, m; } cases[] = {{3000, 100, 30, 40}, {1500, 10000, 3000, 4000}};
-  for (const auto& [n, l, s, m] : cases) {
-    requests.clear();
-    std::vector<double> doubles(4096);
-    std::vector<float> floats(4096);
-    Stream stream;
-    ASSERT_EQ(
-        l == 100
-            ? __ruddNewAbstractStream(stream.handle(), 4096, doubles.data(), 0, 1, record_request<double>)
-            : __rudsNewAbstractStream(stream.handle(), 4096, floats.data(), 0, 1, record_request<float>),
-        0);
-    sample(_rudiRngHypergeometric, 0, stream, n, l, s, m);
-    ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests[0], 2048) << l;
+using Draw = std::function<int(RudStreamState*, int, int32_t*)>;
+
+// The first request that a call for n variates makes of an abstract stream with a ring of 4096 numbers.
+int first_request(bool of_doubles, int n, const Draw& draw) {
+  requests.clear();
+  std::vector<double> doubles(4096);
+  std::vector<float> floats(4096);
+  Stream stream;
+  EXPECT_EQ(of_doubles
+                ? __ruddNewAbstractStream(stream.handle(), 4096, doubles.data(), 0, 1, record_request<double>)
+                : __rudsNewAbstractStream(stream.handle(), 4096, floats.data(), 0, 1, record_request<float>),
+            0);
+  std::vector<int32_t> r(n);
+  draw(stream, n, r.data());
+  return requests.empty() ? 0 : requests[0];
+}
+
+// Each draw of uniform numbers serves a whole block: up to 2048 variates of the hypergeometric and negative
+// binomial tables, or 1024 hypergeometric candidate pairs.
+struct Blocked {
+  const char* name;
+  bool of_doubles;  // as the tables draw them; the pair methods draw floats
+  int n, block;     // of uniform numbers
+  Draw draw;
+};
+const Blocked kBlockedDraws[] = {
+    {"hypergeometric table", true, 3000, 2048,
+     [](RudStreamState* s, int n, int32_t* r) { return _rudiRngHypergeometric(0, s, n, r, 100, 30, 40); }},
+    {"hypergeometric pairs", false, 1500, 2048,
+     [](RudStreamState* s, int n, int32_t* r) {
+       return _rudiRngHypergeometric(0, s, n, r, 10000, 3000, 4000);
+     }},
+    {"negative binomial table", true, 3000, 2048,
+     [](RudStreamState* s, int n, int32_t* r) { return _rudiRngNegbinomial(0, s, n, r, 3, 0.3); }},
+};
+
+TEST(Discrete, DrawUniformNumbersInBlocksOfTheirOwnSize) {
+  for (const Blocked& draws : kBlockedDraws)
+    EXPECT_EQ(first_request(draws.of_doubles, draws.n, draws.draw), draws.block) << draws.name;
+}
+
+// A draw that fails halfway through the second block leaves the variates of the first, and writes no others.
+TEST(Discrete, KeepTheTableBlocksBeforeAFailedDraw) {
+  for (const Blocked& draws : kBlockedDraws) {
+    if (!draws.of_doubles) continue;
+    const int n = 2 * draws.block + 1;
+    std::vector<int32_t> r(n, -1);
+    const ScriptedStream stream(script_of(std::vector(draws.block * 3 / 2, 0.5)));
+    EXPECT_EQ(draws.draw(stream, n, r.data()), kScriptEnded);
+    EXPECT_EQ(std::ranges::count(r, -1), n - draws.block) << draws.name;
   }
 }
 
