@@ -36,8 +36,8 @@ struct NegativeBinomialTable {
     return (f.growth_from(k - 1) * mass) / k;
   }
 
-  void build(const NegativeBinomial& f) {
-    double mass = sums[0] = kAccurateMath<double>.powx(f.p, f.a);
+  void build(const NegativeBinomial& f, double first_mass) {
+    double mass = sums[0] = first_mass;
     for (int k = 1; k < pivot(f) + kEntriesFromMode; ++k) {
       mass = next_mass(f, mass, k);
       sums[k] = sums[k - 1] + mass;
@@ -106,7 +106,9 @@ int negative_binomial(RudStreamState* stream, int n, int32_t* r, double a, doubl
       return draw_with_hat(stream, n, r, f, *chunk, chunk->double_hat);
     return draw_with_hat(stream, n, r, f, *chunk, chunk->float_hat);
   }
-  chunk->refresh(chunk->table, f);
+  // The first mass goes through the power's dispatch record on every call, whether the table is built or
+  // kept, so a caller's kernel there sees the same calls whatever the stream holds.
+  chunk->refresh(chunk->table, f, kAccurateMath<double>.powx(p, a));
   return chunk->table.draw(stream, n, r, f);
 }
 

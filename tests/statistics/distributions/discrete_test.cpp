@@ -194,6 +194,23 @@ TEST(TableInversion, GivesEachVariateOfACallAsIfDrawnAlone) {
   EXPECT_LT(expected[6], expected[2]);
 }
 
+// The power's dispatch record is the caller's to fill: the table regime forms its first mass p^a with it on
+// every call, whether it builds its table or keeps the one it has.
+decltype(+qox_vyx_kernel_dPowx_ttab[0]) original_power;
+int powers;
+TEST(TableInversion, NegativeBinomialFormsItsFirstMassOnEveryCall) {
+  original_power =
+      std::exchange(qox_vyx_kernel_dPowx_ttab[VYX_SLOT_HA], [](int n, const double* a, double b, double* r) {
+        ++powers;
+        original_power(n, a, b, r);
+      });
+  powers = 0;
+  Stream stream = twister();
+  for (const int n : {0, 5, 5}) sample(_rudiRngNegbinomial, 0, stream, n, 3, 0.3);
+  qox_vyx_kernel_dPowx_ttab[VYX_SLOT_HA] = original_power;
+  EXPECT_EQ(powers, 3);
+}
+
 TEST(Rejection, TailsHaveNoCandidateForAZero) {
   const auto after_zeros = [](auto distribution, auto... parameters) {
     ScriptedStream stream(script_of({0.9999, 0, 0.97, 0, 0.01, 0.01}));
