@@ -51,9 +51,10 @@ struct NegativeBinomialTable {
   }
 };
 
-// The parameters also tell which form the set-up has.
+// The parameters also tell which form the set-up has. A new chunk's are zeros, which are no distribution's;
+// zeros passed all the same build a set-up rather than take the empty one as built.
 struct NegativeBinomialChunk {
-  double a = kQuietNan<double>, p = kQuietNan<double>;
+  double a = 0, p = 0;
   union {
     NegativeBinomialTable table = {};
     HatSetup<float> float_hat;
@@ -61,7 +62,7 @@ struct NegativeBinomialChunk {
   };
 
   void refresh(auto& setup, const NegativeBinomial& f, const auto&... more) {
-    if (a == f.a && p == f.p) return;
+    if (a == f.a && p == f.p && (a != 0 || p != 0)) return;
     setup.build(f, more...);
     a = f.a;
     p = f.p;

@@ -469,6 +469,20 @@ TEST(SetUps, KeepTheirStoredLayouts) {
   EXPECT_EQ(__rudGetNumChunks(stream), 4);
 }
 
+// A new chunk's stamp is 16 zero bytes, which stand for no set-up. The binomial from 2^17 trials and the
+// negative binomial's mixtures keep nothing there, and leave it so.
+TEST(SetUps, StartFromAZeroStamp) {
+  Stream binomial = twister(), mixture = twister();
+  sample(_rudiRngBinomial, 0, binomial, 1, 200000, 0.4);
+  sample(_rudiRngNegbinomial, 0, mixture, 1, 1.5, 0.001);
+  const std::byte zeros[16] = {};
+  for (const auto& [stream, id] : {std::pair{&binomial, 5}, {&mixture, 4}}) {
+    const void* stamp = __rudSearchChunk(*stream, id);
+    ASSERT_NE(stamp, nullptr);
+    EXPECT_EQ(std::memcmp(stamp, zeros, sizeof zeros), 0) << id;
+  }
+}
+
 TEST(ApproximatePoisson, IsCloseInEveryOctave) {
   constexpr int kGrid = 50'000;
   for (double lambda = 0.02; lambda < 40'000; lambda *= 1.37) {
