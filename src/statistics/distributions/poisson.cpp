@@ -14,6 +14,8 @@ namespace {
 
 constexpr double kSmallestRejectionMean = 27;
 constexpr double kLargestFloatMean = 0x1p17;
+// Each draw of uniforms serves up to 2024 variates of the table or 1012 candidate pairs.
+constexpr int kUniformsPerDraw = 2024, kPairsPerDraw = 1012;
 
 struct PoissonTable {
   static constexpr int kEntriesFromMean = 16;
@@ -33,8 +35,9 @@ struct PoissonTable {
   }
 
   int draw(RudStreamState* stream, int n, int32_t* r) const {
-    return draw_by_inversion(stream, n, r, {sums, pivot() + kEntriesFromMean, pivot(), INT32_MAX},
-                             [this](double mass, int k) { return next_mass(mass, k); });
+    return draw_by_inversion<kUniformsPerDraw>(stream, n, r,
+                                               {sums, pivot() + kEntriesFromMean, pivot(), INT32_MAX},
+                                               [this](double mass, int k) { return next_mass(mass, k); });
   }
 };
 
@@ -154,11 +157,11 @@ int exact_poisson(RudStreamState* stream, int n, int32_t* r, double lambda) {
     // alone, and leave the chunk's float set-up as it was.
     Ptpe<double> ptpe;
     ptpe.build(lambda);
-    return draw_by_rejection<double>(stream, n, r, ptpe);
+    return draw_by_rejection<double, kPairsPerDraw>(stream, n, r, ptpe);
   }
   if (lambda >= kSmallestRejectionMean) {
     if (chunk->ptpe.lambda != lambda) chunk->ptpe.build(lambda);
-    return draw_by_rejection<float>(stream, n, r, chunk->ptpe);
+    return draw_by_rejection<float, kPairsPerDraw>(stream, n, r, chunk->ptpe);
   }
   if (chunk->table.lambda != lambda) chunk->table.build(lambda);
   return chunk->table.draw(stream, n, r);

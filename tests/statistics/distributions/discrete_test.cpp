@@ -344,54 +344,61 @@ int record_request(RudStreamState*, int* size, void* buffer, int* minimum, int* 
 
 using Draw = std::function<int(RudStreamState*, int, int32_t*)>;
 
+// The tables take one double for each variate, the pair methods two floats for each candidate.
+struct Blocked {
+  const char* name;
+  int per_candidate;
+  int n, block;  // of uniform numbers
+  Draw draw;
+};
+
 // The first request that a call for n variates makes of an abstract stream with a ring of 4096 numbers.
-int first_request(bool of_doubles, int n, const Draw& draw) {
+int first_request(const Blocked& draws) {
   requests.clear();
   std::vector<double> doubles(4096);
   std::vector<float> floats(4096);
   Stream stream;
-  EXPECT_EQ(of_doubles
+  EXPECT_EQ(draws.per_candidate == 1
                 ? __ruddNewAbstractStream(stream.handle(), 4096, doubles.data(), 0, 1, record_request<double>)
                 : __rudsNewAbstractStream(stream.handle(), 4096, floats.data(), 0, 1, record_request<float>),
             0);
-  std::vector<int32_t> r(n);
-  draw(stream, n, r.data());
+  std::vector<int32_t> r(draws.n);
+  draws.draw(stream, draws.n, r.data());
   return requests.empty() ? 0 : requests[0];
 }
 
 // Each draw of uniform numbers serves a whole block: up to 2048 variates of the hypergeometric and negative
-// binomial tables, or 1024 hypergeometric candidate pairs.
-struct Blocked {
-  const char* name;
-  bool of_doubles;  // as the tables draw them; the pair methods draw floats
-  int n, block;     // of uniform numbers
-  Draw draw;
-};
+// binomial tables and 2024 of the Poisson table, or 1024 hypergeometric and 1012 Poisson candidate pairs.
 const Blocked kBlockedDraws[] = {
-    {"hypergeometric table", true, 3000, 2048,
+    {"hypergeometric table", 1, 3000, 2048,
      [](RudStreamState* s, int n, int32_t* r) { return _rudiRngHypergeometric(0, s, n, r, 100, 30, 40); }},
-    {"hypergeometric pairs", false, 1500, 2048,
+    {"hypergeometric pairs", 2, 1500, 2048,
      [](RudStreamState* s, int n, int32_t* r) {
        return _rudiRngHypergeometric(0, s, n, r, 10000, 3000, 4000);
      }},
-    {"negative binomial table", true, 3000, 2048,
+    {"negative binomial table", 1, 3000, 2048,
      [](RudStreamState* s, int n, int32_t* r) { return _rudiRngNegbinomial(0, s, n, r, 3, 0.3); }},
+    {"Poisson table", 1, 3000, 2024,
+     [](RudStreamState* s, int n, int32_t* r) { return _rudiRngPoisson(0, s, n, r, 4.5); }},
+    {"Poisson pairs", 2, 3000, 2024,
+     [](RudStreamState* s, int n, int32_t* r) { return _rudiRngPoisson(0, s, n, r, 30.5); }},
 };
 
 TEST(Discrete, DrawUniformNumbersInBlocksOfTheirOwnSize) {
-  for (const Blocked& draws : kBlockedDraws)
-    EXPECT_EQ(first_request(draws.of_doubles, draws.n, draws.draw), draws.block) << draws.name;
+  for (const Blocked& draws : kBlockedDraws) EXPECT_EQ(first_request(draws), draws.block) << draws.name;
 }
 
 // A draw that fails halfway through the second block leaves the variates of the first, and writes no others.
-TEST(Discrete, KeepTheTableBlocksBeforeAFailedDraw) {
+// Every hat here accepts the pair (0.05, 0.01): its candidate lies in the middle, where the mass is far above
+// the height.
+TEST(Discrete, KeepTheBlocksBeforeAFailedDraw) {
   for (const Blocked& draws : kBlockedDraws) {
-    if (!draws.of_doubles) continue;
     const int n = 2 * draws.block + 1;
     std::vector<int32_t> r(n, -1);
-    const ScriptedStream stream(script_of(std::vector(draws.block * 3 / 2, 0.5)));
-    EXPECT_EQ(draws.draw(stream, n, r.data()), kScriptEnded);
-    EXPECT_EQ(std::ranges::count(r, -1), n - draws.block) << draws.name;
+    std::vector<double> numbers(draws.block * 3 / 2, 0.01);
+    for (size_t i = 0; i < numbers.size(); i += 2) numbers[i] = 0.05;
+    EXPECT_EQ(draws.draw(ScriptedStream(script_of(numbers)), n, r.data()), kScriptEnded);
+    EXPECT_EQ(std::ranges::count(r, -1), n - draws.block / draws.per_candidate) << draws.name;
   }
 }
 
