@@ -268,6 +268,43 @@ TEST(Rejection, KeepsTheNegativeBinomialHatInFloatWhileItsVariatesStayBelow2To23
   }
 }
 
+// Poisson rejection keeps to float up to a mean of 2^17. Beyond, float's fit gives way fast: over 32 cells
+// 10^7 variates at 2^18 give a chi-square of 75 to 155 for 31 degrees of freedom.
+TEST(Rejection, TurnsPoissonToDoubleAbove2To17) {
+  constexpr int kDraws = 10'000'000, kCells = 32;
+  for (const auto [lambda, in_float] : {std::pair{0x1p17, true}, {0x1p18, false}}) {
+    SCOPED_TRACE(lambda);
+    Stream stream = twister();
+    const Counts r = sample(_rudiRngPoisson, 0, stream, in_float ? 0 : kDraws, lambda);
+    EXPECT_EQ(stored<float>(stream, 0) == static_cast<float>(lambda), in_float);  // the float set-up's stamp
+    if (in_float) continue;
+
+    // Cell j ends at the first count where the distribution function reaches (j + 1) / 32.
+    const Cdf cdf = poisson_law(lambda).cdf;
+    std::vector<int> ends;
+    for (int j = 1; j < kCells; ++j) {
+      int low = static_cast<int>(lambda - 10 * std::sqrt(lambda)), high = static_cast<int>(2 * lambda);
+      while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (cdf(middle) >= double{j} / kCells)
+          high = middle;
+        else
+          low = middle + 1;
+      }
+      ends.push_back(low);
+    }
+    Counts seen(kCells);
+    for (const int32_t k : r) ++seen[std::ranges::lower_bound(ends, k) - ends.begin()];
+    double chi_square = 0, below = 0;
+    for (int j = 0; j < kCells; ++j) {
+      const double sum = j + 1 < kCells ? cdf(ends[j]) : 1,
+                   expected = kDraws * (sum - std::exchange(below, sum));
+      chi_square += std::pow(seen[j] - expected, 2) / expected;
+    }
+    EXPECT_LT(chi_square, kCells - 1 + 4 * std::sqrt(2 * (kCells - 1)));
+  }
+}
+
 // Binomial and hypergeometric rejection keep to float up to 2^17 trials and below a mode of 2^23. Beyond,
 // float would be plainly wrong: at 2^24 - 1 trials and p = 1e-4 its mean is 1.2 low, and from a mode of 2^23
 // on the hypergeometric squeeze would miss. Within, the last test of the binomial squeeze is made in double:
