@@ -385,7 +385,8 @@ using Draw = std::function<int(RudStreamState*, int, int32_t*)>;
 struct Blocked {
   const char* name;
   int per_candidate;
-  int n, block;  // of uniform numbers
+  int n;      // variates
+  int block;  // uniform numbers in a full draw
   Draw draw;
 };
 
