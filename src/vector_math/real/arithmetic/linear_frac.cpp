@@ -20,8 +20,7 @@ template <bool flush_denormals, Simd V>
 Marked<V, Mask<V>> approximate_quotient(auto numerator, V denominator) {
   Mask<V> outside;
   if constexpr (std::is_same_v<V, F32x4>) {
-    // Where denormals are flushed, the whole last binade below 2^126 is divided.
-    outside = outside_refined_range<flush_denormals, 0x1p125f>(denominator);
+    outside = outside_refined_range<flush_denormals>(denominator);
   } else {
     outside = outside_reciprocal_range(denominator);
   }

@@ -137,6 +137,21 @@ std::vector<SpecialCase> linear_frac_cases() {
     }
   }
   cases.push_back({{3, kInf, 1, 0, 0, 2}, kNan, 0, kStrided});
+  // With denormals flushed, the step of the float reciprocal loses its correction from 0x1.fffp125 up to
+  // 2^126 only: those quotients are divided, and those below keep the product with the refined reciprocal.
+  if constexpr (sizeof(T) == 4) {
+    const SpecialCase last_binade[] = {{{0x1.fffp125, 0x1.fffp125}, 1},
+                                       {{0x1.667408p0, -0x1.854b94p125}, -0x1.d76fcap-126},
+                                       {{1, 0x1p125}, 0x1.fffffep-126}};
+    for (SpecialCase c : last_binade) {
+      const double n = c.arguments[0], d = c.arguments[1];
+      for (const Values& arguments : {Values{n, d, 1, 0, 1, 0}, Values{1, d, 0, n, 1, 0}}) {
+        c.arguments = arguments;
+        c.when = kFlushing;
+        cases.push_back(c);
+      }
+    }
+  }
   return cases;
 }
 
