@@ -129,6 +129,27 @@ TEST(ComplexEnvironment, CisDoesNotCancelUnderADirectedRounding) {
   }
 }
 
+// Under a directed rounding the exponential takes its multiple of ln2/64 as the shifter rounds it, and
+// negates the small terms of the sine one by one as it sums them. Its multiple of pi/32 is the nearest one
+// all the same, or the sine of a small angle would be lost in cancellation.
+TEST(ComplexEnvironment, ExpRoundsItsReductionAndSineTermsAsTheCallerDoes) {
+  const struct {
+    Values arguments;
+    int part;
+    double result;
+  } cases[] = {
+      {{from_bits(0xC05F128C4AC4EC90ull), 1}, 0, 0x1.bd949b160d4c6p-181},
+      {{from_bits(0x40618913B7532870ull), from_bits(0x40521A4EF9495178ull)}, 1, -0x1.9bd497a6f5614p+199}};
+  for (const auto& [arguments, part, result] : cases) {
+    const double got = result_under(kUpward, FUNCTION(zExp), arguments)[part];
+    EXPECT_TRUE(identical(got, result)) << to_string(arguments) << " gives " << to_string({got});
+  }
+  for (const uint32_t rounding : {kDownward, kUpward, kTowardZero}) {
+    const Values result = result_under(rounding, FUNCTION(zExp), {0.5, 1e-20});
+    EXPECT_NEAR(result[1] / (std::exp(0.5) * 1e-20), 1, 0x1p-50) << rounding;
+  }
+}
+
 TEST(ComplexEnvironment, SpecialElementsRaiseNoSpuriousFlag) {
   const std::pair<Function, Values> cases[] = {
       {FUNCTION(cMul), {1, 2, kInf, 0}}, {FUNCTION(cDiv), {1, 1, 0, 0}}, {FUNCTION(zDiv), {1, 1, 0, 0}},
