@@ -65,10 +65,11 @@ TEST(ComplexEnvironment, ContiguousKernelsKeepTheCallersRoundingAndFlushing) {
   }
 }
 
-// A subnormal part is a non-zero part, so that flush-to-zero alone only flushes the quotient or the product.
-// For floats, denormals-are-zero makes it a zero, which the rules for zero parts then take; the double
-// division still picks its rule by the bits of the parts, and only the arithmetic of that rule reads such a
-// part as zero.
+// A subnormal part is a non-zero part, so that flush-to-zero alone only flushes the quotient or the product;
+// where an infinite dividend meets such a product, or a sum of divisor parts below the normal range, the
+// quotient's part is still the infinity of its sign. For floats, denormals-are-zero makes it a zero, which
+// the rules for zero parts then take; the double division still picks its rule by the bits of the parts, and
+// only the arithmetic of that rule reads such a part as zero.
 TEST(ComplexEnvironment, QuotientsAndProductsCountSubnormalPartsAsTheCallerReadsThem) {
   constexpr uint32_t kFlushToZero = mxcsr::kFlushDenormals & ~mxcsr::kDenormalsAreZero;
   constexpr double s = 0x1p-149, t = 0x1p-1074;
@@ -91,6 +92,11 @@ TEST(ComplexEnvironment, QuotientsAndProductsCountSubnormalPartsAsTheCallerReads
       {mxcsr::kDenormalsAreZero, FUNCTION(zDiv), {0x1p80, 0, t, 0x1p-19}, {0x1p-956, -0x1p99}, 0},
       {mxcsr::kDenormalsAreZero, FUNCTION(zDiv), {1, 0, t, 0x1p-1060}, {kInf, -kInf}, 0},
       {mxcsr::kDenormalsAreZero, FUNCTION(zDiv), {0x1p80, 0, 0, t}, {0, -kInf}, 0},
+      {kFlushToZero, FUNCTION(zDiv), {-kInf, -0x1p413, -t, 0x1p-1030}, {kInf, kInf}, 0},
+      {kFlushToZero, FUNCTION(zDiv), {kInf, 5, 1, t}, {kInf, -kInf}, 0},
+      {mxcsr::kFlushDenormals, FUNCTION(zDiv), {kInf, 5, 1, t}, {kInf, kNan}, 0},
+      {kFlushToZero, FUNCTION(zDiv), {kInf, kInf, 0x1.8p-1021, -0x1.4p-1021}, {kInf, kInf}, 0},
+      {mxcsr::kFlushDenormals, FUNCTION(zDiv), {kInf, kInf, 0x1.8p-1021, -0x1.4p-1021}, {kInf, kInf}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.function.name << " with MXCSR bits " << std::hex << c.sse_bits
