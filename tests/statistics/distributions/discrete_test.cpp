@@ -535,6 +535,28 @@ TEST(SetUps, StartFromAZeroStamp) {
   }
 }
 
+// A Poisson chunk holds a float set-up and a double one, each with a mean as its stamp, and a saved stream
+// shows the stamp of the one not yet built as zero bytes. A mean of 0 equals that stamp, and still builds a
+// table of its own, whose first sum is 1.
+TEST(SetUps, PoissonStampsStartAtZero) {
+  const struct {
+    double lambda;
+    int other_stamp, stamp_bytes;
+  } builds[] = {{4.5, 0, 4}, {30.5, 336, 8}};
+  for (const auto [lambda, other_stamp, stamp_bytes] : builds) {
+    Stream stream = twister();
+    sample(_rudiRngPoisson, 0, stream, 0, lambda);
+    const Image image = stream.image();
+    const auto stamp = image.end() - 696 + other_stamp;
+    EXPECT_EQ(std::count(stamp, stamp + stamp_bytes, 0), stamp_bytes) << lambda;
+  }
+  for (const double zero : {0.0, -0.0}) {
+    Stream stream = twister();
+    EXPECT_EQ(sample(_rudiRngPoisson, 0, stream, 5, zero), Counts(5));
+    EXPECT_EQ(stored<double>(stream, 344), 1) << zero;
+  }
+}
+
 TEST(ApproximatePoisson, IsCloseInEveryOctave) {
   constexpr int kGrid = 50'000;
   for (double lambda = 0.02; lambda < 40'000; lambda *= 1.37) {
