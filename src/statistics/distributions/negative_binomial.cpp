@@ -13,8 +13,8 @@ namespace {
 
 constexpr double kSmallestRejectionMode = 100;
 constexpr double kSmallestDoubleMean = 0x1p30 / 100;  // whatever the mode
-// Each draw of uniforms serves up to 2048 variates of the table.
-constexpr int kUniformsPerDraw = 2048;
+// Each draw of uniforms serves up to 2048 variates of the table or 1024 candidate pairs of a hat.
+constexpr int kUniformsPerDraw = 2048, kPairsPerDraw = 1024;
 
 // A float candidate from 2^23 on has no bit below the unit: it rounds to an even number as often as to the
 // odd one beside it when it lies halfway, and more variates are even than should be (at a = 50, p = 6e-6,
@@ -95,7 +95,7 @@ int draw_with_hat(RudStreamState* stream, int n, int32_t* r, const NegativeBinom
   if (!outline.suits(f)) return draw_mixture(stream, n, r, f);
   const CallbackScope callback(replace_ln_of_zero<T>);
   chunk.refresh(setup, f, outline);
-  return draw_by_rejection<T>(stream, n, r, HatMethod<T>(setup, f));
+  return draw_by_rejection<T, kPairsPerDraw>(stream, n, r, HatMethod<T>(setup, f));
 }
 
 int negative_binomial(RudStreamState* stream, int n, int32_t* r, double a, double p) {

@@ -19,8 +19,12 @@ constexpr int kUniformsPerDraw = 2024, kPairsPerDraw = 1012;
 
 struct PoissonTable {
   static constexpr int kEntriesFromMean = 16;
-  double lambda = kQuietNan<double>;
+  double lambda = 0;
   double sums[44] = {};
+
+  // A new chunk's stamp is zero, which is no mean's; a mean of 0 passed all the same builds its table rather
+  // than take the empty one as built.
+  bool holds(double mean) const { return lambda == mean && mean != 0; }
 
   int pivot() const { return lambda > 0 ? static_cast<int>(lambda) : 0; }
   double next_mass(double mass, int k) const { return mass * lambda / k; }
@@ -44,7 +48,7 @@ struct PoissonTable {
 // The names are those of Schmeiser and Kachitvichyanukul, "Poisson random variate generation".
 template <class T>
 struct Ptpe {
-  T lambda = kQuietNan<T>;
+  T lambda = 0;  // below every mean that the method serves
   T mode, inverse_mode, inverse_mode_cubed, ln_mode_over_mean;
   T p1, p2, p3, p4;
   T c, inverse_c, inverse_p1;
@@ -166,7 +170,7 @@ int exact_poisson(RudStreamState* stream, int n, int32_t* r, double lambda) {
     if (chunk->ptpe.lambda != lambda) chunk->ptpe.build(lambda);
     return draw_by_rejection<float, kPairsPerDraw>(stream, n, r, chunk->ptpe);
   }
-  if (chunk->table.lambda != lambda) chunk->table.build(lambda);
+  if (!chunk->table.holds(lambda)) chunk->table.build(lambda);
   return chunk->table.draw(stream, n, r);
 }
 

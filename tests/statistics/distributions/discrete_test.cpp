@@ -381,10 +381,12 @@ int record_request(RudStreamState*, int* size, void* buffer, int* minimum, int* 
 
 using Draw = std::function<int(RudStreamState*, int, int32_t*)>;
 
-// The tables take one double for each variate, the pair methods two floats for each candidate.
+// The tables take one double for each variate, the pair methods two numbers for each candidate: floats,
+// but doubles in the negative binomial's double hat.
 struct Blocked {
   const char* name;
   int per_candidate;
+  bool of_doubles;
   int n;      // variates
   int block;  // uniform numbers in a full draw
   Draw draw;
@@ -396,7 +398,7 @@ int first_request(const Blocked& draws) {
   std::vector<double> doubles(4096);
   std::vector<float> floats(4096);
   Stream stream;
-  EXPECT_EQ(draws.per_candidate == 1
+  EXPECT_EQ(draws.of_doubles
                 ? __ruddNewAbstractStream(stream.handle(), 4096, doubles.data(), 0, 1, record_request<double>)
                 : __rudsNewAbstractStream(stream.handle(), 4096, floats.data(), 0, 1, record_request<float>),
             0);
@@ -406,19 +408,24 @@ int first_request(const Blocked& draws) {
 }
 
 // Each draw of uniform numbers serves a whole block: up to 2048 variates of the hypergeometric and negative
-// binomial tables and 2024 of the Poisson table, or 1024 hypergeometric and 1012 Poisson candidate pairs.
+// binomial tables and 2024 of the Poisson table, or 1024 hypergeometric and negative binomial and 1012
+// Poisson candidate pairs.
 const Blocked kBlockedDraws[] = {
-    {"hypergeometric table", 1, 3000, 2048,
+    {"hypergeometric table", 1, true, 3000, 2048,
      [](RudStreamState* s, int n, int32_t* r) { return _rudiRngHypergeometric(0, s, n, r, 100, 30, 40); }},
-    {"hypergeometric pairs", 2, 1500, 2048,
+    {"hypergeometric pairs", 2, false, 1500, 2048,
      [](RudStreamState* s, int n, int32_t* r) {
        return _rudiRngHypergeometric(0, s, n, r, 10000, 3000, 4000);
      }},
-    {"negative binomial table", 1, 3000, 2048,
+    {"negative binomial table", 1, true, 3000, 2048,
      [](RudStreamState* s, int n, int32_t* r) { return _rudiRngNegbinomial(0, s, n, r, 3, 0.3); }},
-    {"Poisson table", 1, 3000, 2024,
+    {"negative binomial float hat", 2, false, 3000, 2048,
+     [](RudStreamState* s, int n, int32_t* r) { return _rudiRngNegbinomial(0, s, n, r, 1000, 0.5); }},
+    {"negative binomial double hat", 2, true, 3000, 2048,
+     [](RudStreamState* s, int n, int32_t* r) { return _rudiRngNegbinomial(0, s, n, r, 2e7, 0.5); }},
+    {"Poisson table", 1, true, 3000, 2024,
      [](RudStreamState* s, int n, int32_t* r) { return _rudiRngPoisson(0, s, n, r, 4.5); }},
-    {"Poisson pairs", 2, 3000, 2024,
+    {"Poisson pairs", 2, false, 3000, 2024,
      [](RudStreamState* s, int n, int32_t* r) { return _rudiRngPoisson(0, s, n, r, 30.5); }},
 };
 
@@ -525,6 +532,28 @@ TEST(SetUps, StartFromAZeroStamp) {
     const void* stamp = __rudSearchChunk(*stream, id);
     ASSERT_NE(stamp, nullptr);
     EXPECT_EQ(std::memcmp(stamp, zeros, sizeof zeros), 0) << id;
+  }
+}
+
+// A Poisson chunk holds a float set-up and a double one, each with a mean as its stamp, and a saved stream
+// shows the stamp of the one not yet built as zero bytes. A mean of 0 equals that stamp, and still builds a
+// table of its own, whose first sum is 1.
+TEST(SetUps, PoissonStampsStartAtZero) {
+  const struct {
+    double lambda;
+    int other_stamp, stamp_bytes;
+  } builds[] = {{4.5, 0, 4}, {30.5, 336, 8}};
+  for (const auto [lambda, other_stamp, stamp_bytes] : builds) {
+    Stream stream = twister();
+    sample(_rudiRngPoisson, 0, stream, 0, lambda);
+    const Image image = stream.image();
+    const auto stamp = image.end() - 696 + other_stamp;
+    EXPECT_EQ(std::count(stamp, stamp + stamp_bytes, 0), stamp_bytes) << lambda;
+  }
+  for (const double zero : {0.0, -0.0}) {
+    Stream stream = twister();
+    EXPECT_EQ(sample(_rudiRngPoisson, 0, stream, 5, zero), Counts(5));
+    EXPECT_EQ(stored<double>(stream, 344), 1) << zero;
   }
 }
 
