@@ -96,19 +96,11 @@ int measure_without_work(const Request<T>& request) {
 
 template <class T>
 int distances_of_task(const Task<T>& task) {
-  const Request<T> request{observations_by_exact_code(task),
-                           task.integer(task.mah_first_obs),
-                           task.integer(task.mah_end_obs),
-                           task.mah_mean,
-                           task.mah_inv_cov,
-                           task.mah_distances};
-  const int64_t p = request.x.p;
-  if (p < 1) return SS_ERROR_DIM;
-  const int64_t block_length = task.mah_buffer ? task.count(task.mah_buffer_count) / 2 / p : 0;
-
-  if (block_length == 0) return measure_without_work(request);
-  measure_in_blocks(request, block_length, task.mah_buffer);
-  return SS_OK;
+  const Observations<const T> x = observations_by_exact_code(task);
+  if (x.p < 1) return SS_ERROR_DIM;
+  return mahalanobis_distances(x, task.integer(task.mah_first_obs), task.integer(task.mah_end_obs),
+                               task.mah_mean, task.mah_inv_cov, task.mah_distances, task.mah_buffer,
+                               task.mah_buffer ? task.count(task.mah_buffer_count) : 0);
 }
 
 constexpr int64_t kLeastThreadedValues = 10000;
@@ -158,6 +150,21 @@ int64_t first_of_run(int64_t items, int64_t threads, int64_t thread) {
 }
 
 }  // namespace
+
+template <class T>
+int mahalanobis_distances(const Observations<const T>& x, int64_t first, int64_t end, const T* mean,
+                          const T* inverse, T* distances, T* work, int64_t work_count) {
+  const Request<T> request{x, first, end, mean, inverse, distances};
+  const int64_t block_length = work ? work_count / 2 / x.p : 0;
+  if (block_length == 0) return measure_without_work(request);
+  measure_in_blocks(request, block_length, work);
+  return SS_OK;
+}
+
+template int mahalanobis_distances(const Observations<const float>&, int64_t, int64_t, const float*,
+                                   const float*, float*, float*, int64_t);
+template int mahalanobis_distances(const Observations<const double>&, int64_t, int64_t, const double*,
+                                   const double*, double*, double*, int64_t);
 
 template <class T>
 DistancePass<T>::DistancePass(const Observations<const T>& x, Threading threading, Cuts cuts)

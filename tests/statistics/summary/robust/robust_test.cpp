@@ -82,6 +82,47 @@ TYPED_TEST(Robust, BaconFindsTheSubsetOfItsDefinitionOnThreads) {
   }
 }
 
+// The limit, asked before any memory, sets the threads that measure the distances, and with them their
+// memory: 5p candidates, a count for each thread, the candidates' distances, the mean, the covariance, work
+// space that the threads share for their matrix products, and a block of distances for each thread, half
+// as long as its share holds. Beyond one thread per observation a limit is served as that one.
+TYPED_TEST(Robust, BaconTakesItsThreadsAndMemoryFromTheLimit) {
+  using T = TypeParam;
+  constexpr bool kDouble = Job<T>::kDouble;
+  constexpr size_t kShared = kDouble ? 5'000'000 : 10'000'000;
+  const struct {
+    int p, n, limit, threads;
+    size_t blocks;  // bytes of all the threads' distance blocks
+  } cases[] = {
+      {2, 40, 8, 1, kDouble ? 156'250 * 8 : 625'000 * 4},  // 80 values take one thread
+      {4, 3000, 8, 8, kDouble ? 8 * 9'765 * 8 : 8 * 39'062 * 4},
+      {4, 3000, std::numeric_limits<int>::max(), 3000, kDouble ? 3000 * 26 * 8 : 3000 * 104 * 4},
+  };
+  for (const auto& [p, n, limit, threads, blocks] : cases) {
+    SCOPED_TRACE(limit);
+    for (const T start : {T{SS_BACON_START_MAHALANOBIS}, T{SS_BACON_START_MEDIAN}}) {
+      Job<T> job(p);
+      job.observe(contaminated(p, n));
+      job.set_integers(SS_PARAM_OUTLIER_PARAM_COUNT, {3});
+      job.set_reals(SS_PARAM_OUTLIER_PARAMS, {start, 0.05, 0.005});
+      job.set_reals(SS_PARAM_OUTLIER_WEIGHTS, std::vector<T>(n));
+      std::string calls;
+      const AllocationWatch watch;
+      EXPECT_EQ(COMPUTE(job, OutliersDetection, 0, SS_METHOD_BACON, recording_threads(calls, limit)), SS_OK);
+      EXPECT_EQ(calls.substr(0, 6), "limit ");
+      EXPECT_NE(calls.find("region(" + std::to_string(threads) + ") "), std::string::npos);
+      const size_t value = sizeof(T), p_ = p;
+      EXPECT_EQ(watch.first_requests(7), (std::vector<size_t>{5 * p_ * 8, threads * size_t{8}, 5 * p_ * value,
+                                                              p_ * value, p_ * p_ * value, kShared, blocks}));
+    }
+  }
+  Job<T> job(2);
+  job.observe(contaminated(2, 40));
+  job.set_reals(SS_PARAM_OUTLIER_WEIGHTS, std::vector<T>(40));
+  fail_each_allocation(SS_ERROR_MEMORY,
+                       [&] { return COMPUTE(job, OutliersDetection, 0, SS_METHOD_BACON, threads(1)); });
+}
+
 struct Estimate {
   Vector mean;
   Matrix cov;
