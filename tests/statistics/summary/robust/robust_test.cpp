@@ -170,6 +170,43 @@ Estimate biweight_step(const Sample& sample, const Estimate& from, double transl
   return {scatter.mean, scatter.over(squares / p)};
 }
 
+// The limit is asked before each block of memory: the first holds the distance step's work space of
+// 10,000,000 bytes with four vectors of n values (and the full matrix of a packed result), the second, the
+// start's, three vectors of n values for each of its threads, as many as fit in 10,000,000 bytes. Every
+// median of the start is found by the quantile routine, which asks the limit itself. Beyond a thread per
+// observation the distance step asks only for the threads that have observations.
+TYPED_TEST(Robust, RobustCovarianceAsksTheLimitBeforeEachBlockOfMemory) {
+  using T = TypeParam;
+  constexpr size_t kValue = sizeof(T);
+  const struct {
+    int p, n, limit, start_threads, step_threads;
+  } cases[] = {{3, 40, 8, 8, 1},
+               {4, 3000, std::numeric_limits<int>::max(), 10'000'000 / (3 * 3000 * kValue), 3001}};
+  for (const auto& [p, n, limit, start_threads, step_threads] : cases) {
+    Job<T> job(p);
+    job.observe(contaminated(p, n));
+    job.add_vector(SS_PARAM_ROBUST_MEAN);
+    job.set_reals(SS_PARAM_ROBUST_COV, std::vector<T>(p * (p + 1) / 2));
+    job.set_integers(SS_PARAM_ROBUST_COV_STORAGE, {SS_MATRIX_L_PACKED});
+    std::string calls;
+    const AllocationWatch watch;
+    EXPECT_EQ(COMPUTE(job, RobustCovariance, 0, SS_METHOD_TBS, recording_threads(calls, limit)), SS_OK);
+    const std::string medians = "limit for(" + std::to_string(p) + "," + std::to_string(p) + ") ";
+    std::string deviations;
+    for (int j = 0; j < p; ++j) deviations += "limit for(1,1) ";
+    const std::string scales = "for(" + std::to_string(p) + "," + std::to_string(start_threads) + ") ";
+    EXPECT_EQ(calls.substr(0, 12 + medians.size() + deviations.size() + scales.size()),
+              "limit limit " + medians + deviations + scales);
+    EXPECT_NE(calls.find("region(" + std::to_string(start_threads) + ") "), std::string::npos);
+    EXPECT_NE(calls.find("region(" + std::to_string(step_threads) + ") "), std::string::npos);
+    const size_t p_ = p, n_ = n;
+    EXPECT_EQ(watch.first_requests(2),
+              (std::vector<size_t>{
+                  10'000'000 + (4 * n_ + p_ * p_) * kValue,
+                  (p_ * (p_ + 1) / 2 + 10 * p_ + 1 + 2 * p_ * p_ + start_threads * 3 * n_) * kValue}));
+  }
+}
+
 TYPED_TEST(Robust, SEstimateIsAFixedPointThatIgnoresOutliersOnThreads) {
   // The first pair of constants comes from quadrature. Two dimensions admit only the hard cut.
   const struct {
