@@ -14,6 +14,8 @@ std::atomic<int64_t> live, request_count, failing_request;
 std::atomic<size_t> largest;
 constexpr size_t kLargestGranted = size_t{1} << 36;  // the sanitisers abort on absurd requests
 std::atomic<size_t> most_granted = kLargestGranted;
+constexpr int64_t kRecordedRequests = 64;
+std::atomic<size_t> recorded[kRecordedRequests];
 std::atomic<const char*> hidden_name;
 
 template <class Function>
@@ -28,7 +30,9 @@ void* qox_serv_allocate(size_t bytes, int alignment) {
   constexpr size_t kSoiledBytes = 1 << 16;
 
   for (size_t seen = largest; bytes > seen && !largest.compare_exchange_weak(seen, bytes);) continue;
-  if (++request_count == failing_request || bytes > most_granted) return nullptr;
+  const int64_t number = ++request_count;
+  if (number <= kRecordedRequests) recorded[number - 1] = bytes;
+  if (number == failing_request || bytes > most_granted) return nullptr;
   void* block = real(bytes, alignment);
   if (block == nullptr) return nullptr;
   ++live;
@@ -63,6 +67,11 @@ AllocationWatch::~AllocationWatch() {
 
 int64_t AllocationWatch::requests() const { return request_count; }
 size_t AllocationWatch::largest_request() const { return largest; }
+std::vector<size_t> AllocationWatch::first_requests(int64_t count) const {
+  std::vector<size_t> sizes;
+  for (int64_t k = 0; k < std::min({count, requests(), kRecordedRequests}); ++k) sizes.push_back(recorded[k]);
+  return sizes;
+}
 int64_t AllocationWatch::live_blocks() const { return live - live_at_start_; }
 
 FailingAllocation::FailingAllocation(int64_t failing) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qox::test {
 
@@ -19,7 +20,8 @@ class AllocationWatch {
 
   int64_t requests() const;
   size_t largest_request() const;
-  int64_t live_blocks() const;  // allocated in this scope and not yet freed
+  std::vector<size_t> first_requests(int64_t count) const;  // in bytes, in order, up to 64 of them
+  int64_t live_blocks() const;                              // allocated in this scope and not yet freed
   bool failed() const { return failing_ != 0 && requests() >= failing_; }
 
  private:

@@ -55,24 +55,4 @@ T quantile_by_selection(T* values, int64_t n, T order) {
       [=](int64_t k) { return first_smallest(values + k + 1, n - k - 1); });
 }
 
-// Takes n values of `work`, as does `median_and_deviation`.
-template <class T>
-T median(Strided<const T> values, int64_t n, T* work) {
-  values.copy_to(work, n);
-  return quantile_by_selection(work, n, T{0.5});
-}
-
-template <class T>
-struct MedianAndDeviation {
-  T median;
-  T deviation;  // The median distance from the median, with no factor of consistency.
-};
-
-template <class T>
-MedianAndDeviation<T> median_and_deviation(Strided<const T> values, int64_t n, T* work) {
-  const T centre = median(values, n, work);
-  for (int64_t i = 0; i < n; ++i) work[i] = magnitude(work[i] - centre);
-  return {centre, quantile_by_selection(work, n, T{0.5})};
-}
-
 }  // namespace qox::summary

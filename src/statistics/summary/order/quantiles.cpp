@@ -84,6 +84,19 @@ int medians(const Observations<const T>& x, Threading threading, T* medians) {
 
 template int medians(const Observations<const float>&, Threading, float*);
 template int medians(const Observations<const double>&, Threading, double*);
+
+template <class T>
+int order_statistics(const Observations<const T>& x, Threading threading, T* sorted) {
+  const int64_t layout = storage_code(x.layout), count = 0, sorted_layout = SS_STORAGE_ROWS;
+  Task<T> task = working_task(x, layout);
+  task.quant_order_count = &count;
+  task.order_stats = sorted;
+  task.order_stats_storage = &sorted_layout;
+  return quantiles(task, SS_EST_ORDER_STATS, SS_METHOD_FAST, threading);
+}
+
+template int order_statistics(const Observations<const float>&, Threading, float*);
+template int order_statistics(const Observations<const double>&, Threading, double*);
 }  // namespace qox::summary
 
 using namespace qox::summary;

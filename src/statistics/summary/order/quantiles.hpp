@@ -10,4 +10,9 @@ namespace qox::summary {
 template <class T>
 int medians(const Observations<const T>& x, Threading threading, T* medians);
 
+// The values of the one variable of `x` sorted upwards into `sorted`, as the order statistics sort them on a
+// task of their own.
+template <class T>
+int order_statistics(const Observations<const T>& x, Threading threading, T* sorted);
+
 }  // namespace qox::summary
