@@ -63,6 +63,12 @@ bool worth_sharing(const CellSearch<T>& search, int64_t n, int64_t threads) {
   }
 }
 
+// The methods that hand every thread its share even when there are more threads than sites, so that each
+// share is empty and the calling thread takes all.
+constexpr bool launches_empty_shares(SearchMethod method) {
+  return method == SearchMethod::kUniform || method == SearchMethod::kQuasiUniform;
+}
+
 struct Shares {
   int64_t count = 0;
   int64_t sites_each = 0;
@@ -87,8 +93,7 @@ void search_in_shares(const CellSearch<T>& search, int64_t n, const T* sites, Ce
       worth_sharing(search, n, threads) ? share_out<T>(search.method, n, threads) : Shares{};
   int64_t done = 0;
   // With more threads than sites, or than blocks, every share is empty and the calling thread takes all.
-  // The uniform method hands its threads their empty shares all the same; the others launch none.
-  if (shares.sites_each > 0 || (shares.count > 0 && search.method == SearchMethod::kUniform)) {
+  if (shares.sites_each > 0 || (shares.count > 0 && launches_empty_shares(search.method))) {
     threading.parallel_for(shares.count, shares.count, [&](int64_t share, int64_t) {
       search_run(share * shares.sites_each, shares.sites_each);
     });
