@@ -66,7 +66,8 @@ bool worth_sharing(const CellSearch<T>& search, int64_t n, int64_t threads) {
 // The methods that hand every thread its share even when there are more threads than sites, so that each
 // share is empty and the calling thread takes all.
 constexpr bool launches_empty_shares(SearchMethod method) {
-  return method == SearchMethod::kUniform || method == SearchMethod::kQuasiUniform;
+  return method == SearchMethod::kUniform || method == SearchMethod::kQuasiUniform ||
+         method == SearchMethod::kSorted;
 }
 
 struct Shares {
