@@ -67,7 +67,7 @@ bool worth_sharing(const CellSearch<T>& search, int64_t n, int64_t threads) {
 // share is empty and the calling thread takes all.
 constexpr bool launches_empty_shares(SearchMethod method) {
   return method == SearchMethod::kUniform || method == SearchMethod::kQuasiUniform ||
-         method == SearchMethod::kSorted;
+         method == SearchMethod::kSorted || method == SearchMethod::kPeak;
 }
 
 struct Shares {
