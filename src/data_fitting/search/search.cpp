@@ -63,13 +63,6 @@ bool worth_sharing(const CellSearch<T>& search, int64_t n, int64_t threads) {
   }
 }
 
-// The methods that hand every thread its share even when there are more threads than sites, so that each
-// share is empty and the calling thread takes all.
-constexpr bool launches_empty_shares(SearchMethod method) {
-  return method == SearchMethod::kUniform || method == SearchMethod::kQuasiUniform ||
-         method == SearchMethod::kSorted || method == SearchMethod::kPeak;
-}
-
 struct Shares {
   int64_t count = 0;
   int64_t sites_each = 0;
@@ -90,11 +83,11 @@ void search_in_shares(const CellSearch<T>& search, int64_t n, const T* sites, Ce
     find_cells(search, count, sites + first, cells + first, running_cell, nullptr);
   };
   const int64_t threads = n < kSmallSearch ? 1 : threading.max_threads();
-  const Shares shares =
-      worth_sharing(search, n, threads) ? share_out<T>(search.method, n, threads) : Shares{};
   int64_t done = 0;
-  // With more threads than sites, or than blocks, every share is empty and the calling thread takes all.
-  if (shares.sites_each > 0 || (shares.count > 0 && launches_empty_shares(search.method))) {
+  // With more threads than sites, or than blocks, every share is empty: the threads are handed their
+  // shares all the same, search nothing, and leave all to the calling thread.
+  if (worth_sharing(search, n, threads)) {
+    const Shares shares = share_out<T>(search.method, n, threads);
     threading.parallel_for(shares.count, shares.count, [&](int64_t share, int64_t) {
       search_run(share * shares.sites_each, shares.sites_each);
     });

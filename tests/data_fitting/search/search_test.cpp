@@ -231,8 +231,8 @@ TYPED_TEST(SearchTest, UserRoutineIsCalledByBlocksAndItsLastStatusCounts) {
   run(-3, {{4}}, 4, {0});
 }
 
-// In the last rows every share would be empty, with more threads than sites or than blocks. Every method
-// but the hybrid one launches them all the same, with bodies that search nothing.
+// In the last rows every share is empty, with more threads than sites or than blocks. They are launched
+// all the same, with bodies that search nothing.
 TEST(SearchSharing, FollowsEachMethodsThresholds) {
   const struct {
     Method method;
@@ -245,8 +245,8 @@ TEST(SearchSharing, FollowsEachMethodsThresholds) {
       {kPeak, 1201, 40, 40, 40},         {kPeak, 50, 1201, 2, 2},           {kHybrid, 9, 300, 2, 0},
       {kHybrid, 9, 301, 2, 2},           {kHybrid, 9, 600, 3, 0},           {kHybrid, 9, 601, 4, 4},
       {kHybrid, 9, 1200, 5, 0},          {kHybrid, 9, 1500, 11, 11},        {kHybrid, 8, 5000, 4, 0},
-      {kQuasiUniform, 9, 301, 302, 302}, {kHybrid, 9, 1500, 12, 0},         {kUniform, 50, 1500, 2000, 2000},
-      {kSorted, 50, 3001, 3002, 3002},   {kPeak, 1201, 40, 64, 64},         {kHybrid, 9, 5000, INT32_MAX, 0},
+      {kQuasiUniform, 9, 301, 302, 302}, {kHybrid, 9, 1500, 12, 11},        {kUniform, 50, 1500, 2000, 2000},
+      {kSorted, 50, 3001, 3002, 3002},   {kPeak, 1201, 40, 64, 64},         {kHybrid, 9, 5000, INT32_MAX, 39},
       {kPeak, 2000, 40, 64, 64},
   };
   for (const auto& [method, nx, n, thread_count, shares] : cases) {
