@@ -83,12 +83,11 @@ void search_in_shares(const CellSearch<T>& search, int64_t n, const T* sites, Ce
     find_cells(search, count, sites + first, cells + first, running_cell, nullptr);
   };
   const int64_t threads = n < kSmallSearch ? 1 : threading.max_threads();
-  const Shares shares =
-      worth_sharing(search, n, threads) ? share_out<T>(search.method, n, threads) : Shares{};
   int64_t done = 0;
-  // With more threads than sites, or than blocks, every share is empty and the calling thread takes all.
-  // The uniform method hands its threads their empty shares all the same; the others launch none.
-  if (shares.sites_each > 0 || (shares.count > 0 && search.method == SearchMethod::kUniform)) {
+  // With more threads than sites, or than blocks, every share is empty: the threads are handed their
+  // shares all the same, search nothing, and leave all to the calling thread.
+  if (worth_sharing(search, n, threads)) {
+    const Shares shares = share_out<T>(search.method, n, threads);
     threading.parallel_for(shares.count, shares.count, [&](int64_t share, int64_t) {
       search_run(share * shares.sites_each, shares.sites_each);
     });

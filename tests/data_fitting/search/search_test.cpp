@@ -68,8 +68,9 @@ TYPED_TEST(SearchTest, EveryMethodAgreesWithUpperBoundOnAnyThreads) {
         std::vector<T> sites = partition.sites(n - 4);
         sites.insert(sites.end(), {-kInfinity<T>, kInfinity<T>, T(-1e30), T(1e30)});
         if (method == kSorted) std::ranges::sort(sites);
-        // The uniform method launches a share for every thread, empty or not: two billion of them here.
-        if (method == kUniform && thread_count == INT32_MAX) continue;
+        // These methods launch a share for every thread, empty or not: two billion of them here.
+        if ((method == kUniform || method == kQuasiUniform || method == kPeak) && thread_count == INT32_MAX)
+          continue;
         const auto search =
             search_by<T>(method, sites, n % (nx + 1), n < 32 ? nullptr : threads(thread_count));
         for (const bool wide : {false, true}) {
@@ -230,8 +231,8 @@ TYPED_TEST(SearchTest, UserRoutineIsCalledByBlocksAndItsLastStatusCounts) {
   run(-3, {{4}}, 4, {0});
 }
 
-// In the last rows every share would be empty, with more threads than sites or than blocks. The uniform
-// method launches them all the same, with bodies that search nothing.
+// In the last rows every share is empty, with more threads than sites or than blocks. They are launched
+// all the same, with bodies that search nothing.
 TEST(SearchSharing, FollowsEachMethodsThresholds) {
   const struct {
     Method method;
@@ -244,9 +245,9 @@ TEST(SearchSharing, FollowsEachMethodsThresholds) {
       {kPeak, 1201, 40, 40, 40},         {kPeak, 50, 1201, 2, 2},           {kHybrid, 9, 300, 2, 0},
       {kHybrid, 9, 301, 2, 2},           {kHybrid, 9, 600, 3, 0},           {kHybrid, 9, 601, 4, 4},
       {kHybrid, 9, 1200, 5, 0},          {kHybrid, 9, 1500, 11, 11},        {kHybrid, 8, 5000, 4, 0},
-      {kQuasiUniform, 9, 301, 302, 0},   {kHybrid, 9, 1500, 12, 0},         {kUniform, 50, 1500, 2000, 2000},
-      {kSorted, 50, 3001, INT32_MAX, 0}, {kPeak, 1201, 40, 64, 0},          {kHybrid, 9, 5000, INT32_MAX, 0},
-      {kPeak, 1201, 40, 64, 0},
+      {kQuasiUniform, 9, 301, 302, 302}, {kHybrid, 9, 1500, 12, 11},        {kUniform, 50, 1500, 2000, 2000},
+      {kSorted, 50, 3001, 3002, 3002},   {kPeak, 1201, 40, 64, 64},         {kHybrid, 9, 5000, INT32_MAX, 39},
+      {kPeak, 2000, 40, 64, 64},
   };
   for (const auto& [method, nx, n, thread_count, shares] : cases) {
     SCOPED_TRACE(testing::Message() << method << ", nx " << nx << ", n " << n);
