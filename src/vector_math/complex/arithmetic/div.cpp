@@ -166,35 +166,6 @@ Complex<double> special_quotient_in_order(Complex<double> a, Complex<double> b) 
   return is_undefined_quotient(a, b) ? undefined_quotient(a, b) : special_quotient(a, b);
 }
 
-// The sign of x + y, -1, 0 or 1, from the bits of two finite parts.
-int sign_of_sum(double x, double y) {
-  const auto sign = [](double v) { return is_zero(v) ? 0 : sign_bit(v) ? -1 : 1; };
-  if (sign(x) == 0) return sign(y);
-  if (sign(y) == 0 || sign(y) == sign(x)) return sign(x);
-  const auto x_size = to_bits(magnitude(x)), y_size = to_bits(magnitude(y));
-  return x_size == y_size ? 0 : x_size > y_size ? sign(x) : sign(y);
-}
-
-// An infinite dividend over a finite divisor that is not zero, in the caller's arithmetic: the direction of a
-// times conj(b), times infinity. A divisor part that compares non-zero under flush-to-zero alone is subnormal
-// at full value, but its products and their sum can still be flushed to a zero, and so can a subnormal sum
-// of normal parts under denormals-are-zero; zero times infinity would then be a NaN where the quotient is
-// infinite. A sum that is zero is therefore taken again, exactly, from the parts as the caller's comparisons
-// read them, and only a sum that is zero there too keeps its NaN.
-Complex<double> infinite_over_finite(Complex<double> a, Complex<double> b) {
-  const Complex<double> direction = detail::direction_of(a), divisor = conjugate(b);
-  const Complex<double> sums = plain_product(direction, divisor);
-  const auto term = [](double unit, double part) {
-    return is_zero(unit) || part == 0 ? 0.0 : bit_xor(part, sign_of(unit));
-  };
-  const auto part = [](double sum, int exact_sign) {
-    if (sum == 0 && exact_sign != 0) return exact_sign > 0 ? kInfinity<double> : -kInfinity<double>;
-    return sum * kInfinity<double>;
-  };
-  return {part(sums.re, sign_of_sum(term(direction.re, divisor.re), -term(direction.im, divisor.im))),
-          part(sums.im, sign_of_sum(term(direction.im, divisor.re), term(direction.re, divisor.im)))};
-}
-
 // ---- The kernels. The contiguous high-accuracy ones report overflow only if no part is zero. ----
 
 // A finite z as the caller reads it, given its widened parts: a part that widens to zero becomes that zero,
@@ -250,10 +221,6 @@ struct DoubleDivHigh : ExtendedWithShortcut<8> {
       return overflow_if_infinite(converted<double>(quotient));
     }
     if (!has_finite_parts(a) || !has_finite_parts(b) || (is_zero(b.re) && is_zero(b.im))) {
-      // The caller's flush-to-zero must not turn the direction of an infinite quotient into a NaN.
-      if (has_infinite_part(a) && has_finite_parts(b) && !equals_zero(b)) {
-        return {infinite_over_finite(a, b)};
-      }
       return {special_quotient_in_order(a, b)};
     }
     if ((is_zero(a.re) && is_zero(a.im)) || is_zero(b.re) || is_zero(b.im)) {

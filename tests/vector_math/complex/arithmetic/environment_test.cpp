@@ -94,11 +94,6 @@ TEST(ComplexEnvironment, QuotientsAndProductsCountSubnormalPartsAsTheCallerReads
       // A part quotient of two subnormals keeps their full values, where the flush would make it 0/0.
       {mxcsr::kDenormalsAreZero, FUNCTION(zDiv), {t, 1, 0, t}, {kInf, -1}, 0},
       {mxcsr::kFlushDenormals, FUNCTION(zDiv), {3 * t, 0x1p-1022, 2 * t, 0}, {1.5, kInf}, 0},
-      // Over an infinite dividend, a divisor part that compares non-zero points the quotient, although its
-      // product is flushed.
-      {kFlushToZero, FUNCTION(zDiv), {kInf, 0, 1, t}, {kInf, -kInf}, 0},
-      {kFlushToZero, FUNCTION(zDiv), {0x1p-1022, kInf, t, t}, {kInf, kInf}, 0},
-      {kFlushToZero, FUNCTION(zDiv), {kInf, kInf, t, t}, {kInf, kNan}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.function.name << " with MXCSR bits " << std::hex << c.sse_bits
