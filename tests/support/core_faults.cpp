@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -11,6 +12,8 @@ namespace {
 
 std::atomic<int64_t> live, request_count, failing_request;
 std::atomic<size_t> largest;
+constexpr size_t kLargestGranted = size_t{1} << 36;  // the sanitisers abort on absurd requests
+std::atomic<size_t> most_granted = kLargestGranted;
 std::atomic<const char*> hidden_name;
 
 template <class Function>
@@ -22,11 +25,10 @@ Function* in_core_library(Function*, const char* name) {
 
 void* qox_serv_allocate(size_t bytes, int alignment) {
   static const auto real = in_core_library(qox_serv_allocate, __func__);
-  constexpr size_t kLargestGranted = size_t{1} << 36;  // the sanitisers abort on absurd requests
   constexpr size_t kSoiledBytes = 1 << 16;
 
   for (size_t seen = largest; bytes > seen && !largest.compare_exchange_weak(seen, bytes);) continue;
-  if (++request_count == failing_request || bytes > kLargestGranted) return nullptr;
+  if (++request_count == failing_request || bytes > most_granted) return nullptr;
   void* block = real(bytes, alignment);
   if (block == nullptr) return nullptr;
   ++live;
@@ -67,6 +69,9 @@ FailingAllocation::FailingAllocation(int64_t failing) {
   failing_request = failing ? request_count + failing : 0;
 }
 FailingAllocation::~FailingAllocation() { failing_request = 0; }
+
+LargeRequestsRefused::LargeRequestsRefused(size_t most) { most_granted = std::min(most, kLargestGranted); }
+LargeRequestsRefused::~LargeRequestsRefused() { most_granted = kLargestGranted; }
 
 HiddenRoutine::HiddenRoutine(const char* name) { hidden_name = name; }
 HiddenRoutine::~HiddenRoutine() { hidden_name = nullptr; }

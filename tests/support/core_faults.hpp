@@ -35,6 +35,14 @@ class FailingAllocation {
   ~FailingAllocation();
 };
 
+// Refuses every request of more than `most` bytes for a scope.
+class LargeRequestsRefused {
+ public:
+  explicit LargeRequestsRefused(size_t most);
+  LargeRequestsRefused(const LargeRequestsRefused&) = delete;
+  ~LargeRequestsRefused();
+};
+
 // Runs `attempt`, which returns a status and frees what it made, with each of its allocations failing in
 // turn. It must then return `out_of_memory`, and 0 once none fails.
 void fail_each_allocation(int out_of_memory, auto attempt) {

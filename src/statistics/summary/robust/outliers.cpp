@@ -6,9 +6,9 @@
 
 #include "common/simd.hpp"
 #include "statistics/summary/basic.hpp"
-#include "statistics/summary/order/quantile_rule.hpp"
-#include "statistics/summary/order/variable_work.hpp"
+#include "statistics/summary/order/quantiles.hpp"
 #include "statistics/summary/order/weighted_median.hpp"
+#include "statistics/summary/request.hpp"
 #include "statistics/summary/robust/mahalanobis.hpp"
 
 namespace qox::summary {
@@ -95,11 +95,7 @@ class Bacon {
     return SS_OK;
   }
 
-  int find_medians() {
-    return for_each_with_work<T>(x_.p, 1, x_.n, kGibibyte, threading_, [&](int64_t j, T* work) {
-      centre_[j] = median(x_.variable(j), x_.n, work);
-    });
-  }
+  int find_medians() { return medians(x_, threading_, centre_.data()); }
 
   // The chi-square cut-off is widened for a small sample, and again while the subset holds less than half.
   T widening(int64_t subset_size) const {

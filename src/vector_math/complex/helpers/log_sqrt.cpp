@@ -64,7 +64,11 @@ ComplexDouble complex_log10(ComplexDouble z) {
   if (has_infinite_part(z) && !is_nan(z.re) && !is_nan(z.im)) [[unlikely]] {
     const int quarter_turns =
         is_infinite(z.im) ? (is_infinite(z.re) ? (sign_bit(z.re) ? 3 : 1) : 2) : (sign_bit(z.re) ? 4 : 0);
-    return {kInfinity<double>, std::copysign(kQuarterTurnsTimesLog10E[quarter_turns], z.im)};
+    // The real part is the square of an infinite part plus the other part, summed as such: it is +Inf, and a
+    // subnormal other part raises the denormal flag on its way into the sum.
+    const Extended x = z.re, y = z.im;
+    const Extended modulus = is_infinite(z.im) ? y * y + magnitude(x) : x * x + y;
+    return {static_cast<double>(modulus), std::copysign(kQuarterTurnsTimesLog10E[quarter_turns], z.im)};
   }
   return log_from_reals(
       z, [](ComplexDouble w) { return log_of_modulus(w, by_log1p) * kLog10E; },
