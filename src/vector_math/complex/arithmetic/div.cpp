@@ -83,10 +83,25 @@ Complex<double> scaled_quotient(Complex<double> a, Complex<double> b) {
 // which parts count as zeros there.
 bool is_simple_quotient(Complex<double> a, Complex<double> b) { return equals_zero(a) || lies_on_an_axis(b); }
 
+// u / v, where neither is zero by its bits. If both still compare equal to zero, the caller's
+// denormals-are-zero reads two subnormals as zeros, and 0/0 would make a NaN of a quotient that has a size.
+// Two subnormals are integer multiples of one unit, so their quotient is that of their fraction fields, which
+// no flush mode touches, and it rounds as u / v does without the flush.
+double part_quotient(double u, double v) {
+  if (u == 0 && v == 0) {
+    const auto units = [](double x) {
+      const auto count = static_cast<int64_t>(to_bits(x) & kFractionMask<double>);
+      return static_cast<double>(sign_bit(x) ? -count : count);
+    };
+    return units(u) / units(v);
+  }
+  return u / v;
+}
+
 Complex<double> simple_quotient(Complex<double> a, Complex<double> b, auto is_nought) {
   return product(a, conjugate(b), [=](double u, double v, double w, double x) {
-    if (!is_nought(u) && !is_nought(v)) return u / v;
-    if (!is_nought(w) && !is_nought(x)) return w / x;
+    if (!is_nought(u) && !is_nought(v)) return part_quotient(u, v);
+    if (!is_nought(w) && !is_nought(x)) return part_quotient(w, x);
     return u * v + w * x;  // for the sign of the zero
   });
 }

@@ -97,6 +97,9 @@ TEST(ComplexEnvironment, QuotientsAndProductsCountSubnormalPartsAsTheCallerReads
       {mxcsr::kFlushDenormals, FUNCTION(zDiv), {kInf, 5, 1, t}, {kInf, kNan}, 0},
       {kFlushToZero, FUNCTION(zDiv), {kInf, kInf, 0x1.8p-1021, -0x1.4p-1021}, {kInf, kInf}, 0},
       {mxcsr::kFlushDenormals, FUNCTION(zDiv), {kInf, kInf, 0x1.8p-1021, -0x1.4p-1021}, {kInf, kInf}, 0},
+      // A part quotient of two subnormals keeps their full values, where the flush would make it 0/0.
+      {mxcsr::kDenormalsAreZero, FUNCTION(zDiv), {t, 1, 0, t}, {kInf, -1}, 0},
+      {mxcsr::kFlushDenormals, FUNCTION(zDiv), {3 * t, 0x1p-1022, 2 * t, 0}, {1.5, kInf}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.function.name << " with MXCSR bits " << std::hex << c.sse_bits
