@@ -26,13 +26,14 @@ struct LinearGenerator {
 // Room for states, which only the generator's operations can read.
 class States {
  public:
+  States() = default;
   States(int count, int state_size) : bytes_(count, state_size), state_size_(state_size) {}
   explicit operator bool() const { return static_cast<bool>(bytes_); }
   State* operator[](int i) const { return reinterpret_cast<State*>(bytes_.data() + i * state_size_); }
 
  private:
   Scratch<std::byte> bytes_;
-  ptrdiff_t state_size_;
+  ptrdiff_t state_size_ = 0;
 };
 
 struct Remainder {
@@ -42,9 +43,6 @@ struct Remainder {
   bool operator[](int k) const { return words[k / 64] >> k % 64 & 1; }
 };
 
-// Each scheme sets sum = r(A) start, or returns false for want of memory.
-using Scheme = bool(const LinearGenerator&, Remainder r, const State* start, State* sum);
-
 // Takes in the coefficients from that of x^k down.
 void finish_by_horner(const LinearGenerator& g, Remainder r, int k, const State* start, State* sum) {
   for (; k >= 0; --k) {
@@ -53,15 +51,25 @@ void finish_by_horner(const LinearGenerator& g, Remainder r, int k, const State*
   }
 }
 
-bool by_horner(const LinearGenerator& g, Remainder r, const State* start, State* sum) {
+void by_horner(const LinearGenerator& g, Remainder r, const State* start, State* sum) {
   g.copy(sum, start);
   finish_by_horner(g, r, r.degree - 1, start, sum);
-  return true;
 }
 
 // An addition costs hundreds of steps. With (A^7 + any lower terms) S in a table, one addition serves a set
 // coefficient and the seven below it.
 constexpr int kTailBits = 7;
+
+// The sliding window's own states: one to raise the start to its powers in, and the table.
+struct Window {
+  States power, table;
+
+  Window() = default;
+  explicit Window(int state_size) : power(1, state_size) {
+    if (power) table = States(1 << kTailBits, state_size);
+  }
+  explicit operator bool() const { return static_cast<bool>(table); }
+};
 
 void fill_window_table(const LinearGenerator& g, const State* start, State* power, const States& table) {
   g.copy(table[0], start);
@@ -75,10 +83,9 @@ void fill_window_table(const LinearGenerator& g, const State* start, State* powe
   }
 }
 
-bool by_sliding_window(const LinearGenerator& g, Remainder r, const State* start, State* sum) {
-  const States table(1 << kTailBits, g.state_size);
-  if (!table) return false;
-  fill_window_table(g, start, sum, table);
+void by_sliding_window(const LinearGenerator& g, Remainder r, const State* start, const Window& window,
+                       State* sum) {
+  fill_window_table(g, start, window.power[0], window.table);
   g.zero(sum);
   int k = r.degree;
   while (k >= kTailBits) {
@@ -86,20 +93,30 @@ bool by_sliding_window(const LinearGenerator& g, Remainder r, const State* start
     if (!r[k--]) continue;
     int tail = 0;
     for (int j = 0; j < kTailBits; ++j, g.step(sum)) tail = tail << 1 | r[k--];
-    g.add(sum, table[tail]);
+    g.add(sum, window.table[tail]);
   }
   finish_by_horner(g, r, k, start, sum);
-  return true;
 }
 
+enum class Scheme { kHorner, kSlidingWindow };
+
+// False for want of memory. The remainder comes first, then the window's states, then the sum; each is
+// asked for only while the ones before it were granted.
 bool jump(const LinearGenerator& g, Scheme scheme, State* stream, uint64_t steps, uint32_t rest) {
   const Scratch<uint64_t> words(g.nwords);
+  if (!words) return false;
+  Window window;
+  if (scheme == Scheme::kSlidingWindow && !(window = Window(g.state_size))) return false;
   const States sum(1, g.state_size);
-  if (!words || !sum) return false;
-  __rudPolyRem(steps, g.degree, g.nterms, g.terms, g.nwords, words.data());
+  if (!sum || __rudPolyRem(steps, g.degree, g.nterms, g.terms, g.nwords, words.data()) != QOX_RNG_OK)
+    return false;
   Remainder r{words.data(), g.degree - 1};
   while (r.degree > 0 && !r[r.degree]) --r.degree;
-  if (!scheme(g, r, stream, sum[0])) return false;
+  if (scheme == Scheme::kSlidingWindow) {
+    by_sliding_window(g, r, stream, window, sum[0]);
+  } else {
+    by_horner(g, r, stream, sum[0]);
+  }
   g.store(stream, sum[0], rest);
   return true;
 }
@@ -135,5 +152,5 @@ using namespace qox::rng;
                       scheme, stream, n);                                                                 \
   }
 
-QOX_EXPORT_SCHEME(__rud_SkipAheadHorner, by_horner)
-QOX_EXPORT_SCHEME(__rud_SkipAheadSWin, by_sliding_window)
+QOX_EXPORT_SCHEME(__rud_SkipAheadHorner, Scheme::kHorner)
+QOX_EXPORT_SCHEME(__rud_SkipAheadSWin, Scheme::kSlidingWindow)

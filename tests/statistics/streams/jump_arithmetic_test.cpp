@@ -69,5 +69,33 @@ TEST(LinearSkips, EqualSteppingForAnyPolynomial) {
   }
 }
 
+// Below the degree the remainder is x^n itself; from there on it takes a block for the modulus. A skip takes
+// room for the register beside the stack, the remainder and the sum, and the window's two blocks between
+// those, in that order, and asks for nothing more once a request is refused.
+TEST(LinearSkips, TakeTheirMemoryInTurn) {
+  uint64_t remainder;
+  {
+    const AllocationWatch watch;
+    EXPECT_EQ(__rudPolyRem(30, 31, 3, kTerms, 1, &remainder), 0);
+    EXPECT_EQ(watch.requests(), 0);
+  }
+  {
+    const AllocationWatch watch(1);
+    EXPECT_EQ(__rudPolyRem(31, 31, 3, kTerms, 1, &remainder), -4);
+  }
+  const struct {
+    RudLinearSkip* scheme;
+    int64_t requests;
+  } cases[] = {{__rud_SkipAheadHorner, 4}, {__rud_SkipAheadSWin, 6}};
+  for (const auto& [scheme, requests] : cases) {
+    for (int64_t failing = 0; failing <= requests; ++failing) {
+      Register r{{}, 1, {}};
+      const AllocationWatch watch(failing);
+      EXPECT_EQ(skip_register(scheme, r, 100), failing ? -4 : 0);
+      EXPECT_EQ(watch.requests(), failing ? failing : requests);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qox::test
