@@ -31,6 +31,38 @@ TEST(MatrixPowers, AgreeHoweverTheCountIsGiven) {
   EXPECT_EQ(squared, looked_up);
 }
 
+// A count of more than ten words is copied to memory of its own, which each component of MRG32k3a asks for
+// in turn when a skip goes beyond the stored powers. Without it the skip fails, and the stream stays put.
+TEST(MatrixPowers, LongCountsTakeMemory) {
+  constexpr uint32_t kModulus = 4294967087, kWeights[] = {0, 1403580, 4294156359};
+  for (const int words : {10, 11}) {
+    const AllocationWatch watch;
+    std::vector<uint64_t> count(words, 0);
+    count[0] = 5;
+    Words s = {1, 2, 3};
+    EXPECT_EQ(__rudiVect3PowArrayMod(s.data(), kWeights, kModulus, words, count.data()), 0);
+    EXPECT_EQ(watch.requests(), words > 10 ? 1 : 0);
+  }
+  {
+    const AllocationWatch watch(1);
+    const uint64_t count[11] = {5};
+    Words s = {1, 2, 3};
+    EXPECT_EQ(__rudiVect3PowArrayMod(s.data(), kWeights, kModulus, 11, count), -4);
+    EXPECT_EQ(s, (Words{1, 2, 3}));
+  }
+
+  std::vector<uint64_t> beyond_stored_powers(11, 0);
+  beyond_stored_powers.back() = 1;
+  for (int64_t failing = 0; failing <= 2; ++failing) {
+    Stream stream(QOX_BRNG_MRG32K3A, {7});
+    const Words before = stream.state();
+    const AllocationWatch watch(failing);
+    EXPECT_EQ(__rudSkipAheadStreamEx(stream, 11, beyond_stored_powers.data()), failing ? -4 : 0);
+    EXPECT_EQ(watch.requests(), failing ? failing : 2);
+    EXPECT_EQ(stream.state() == before, failing > 0) << failing;
+  }
+}
+
 // A shift register with the primitive polynomial x^31 + x^3 + 1, in a record too large for the stack.
 struct Register {
   RudStreamState header;
