@@ -9,7 +9,7 @@
 
 namespace {
 
-std::atomic<int64_t> live, request_count, failing_request;
+std::atomic<int64_t> live, request_count, failing_request, copied_bytes;
 std::atomic<size_t> largest;
 std::atomic<const char*> hidden_name;
 
@@ -40,6 +40,12 @@ void qox_serv_deallocate(void* block) {
   real(block);
 }
 
+int qox_serv_memcpy_s(void* destination, size_t destination_size, const void* source, size_t count) {
+  static const auto real = in_core_library(qox_serv_memcpy_s, __func__);
+  copied_bytes += count;
+  return real(destination, destination_size, source, count);
+}
+
 void* qox_serv_load_thread_fun(const char* name) {
   static const auto real = in_core_library(qox_serv_load_thread_fun, __func__);
   const char* hidden = hidden_name;
@@ -51,6 +57,7 @@ namespace qox::test {
 AllocationWatch::AllocationWatch(int64_t failing) : failing_(failing), live_at_start_(live) {
   request_count = 0;
   largest = 0;
+  ::copied_bytes = 0;
   failing_request = failing;
 }
 
@@ -61,6 +68,7 @@ AllocationWatch::~AllocationWatch() {
 
 int64_t AllocationWatch::requests() const { return request_count; }
 size_t AllocationWatch::largest_request() const { return largest; }
+int64_t AllocationWatch::copied_bytes() const { return ::copied_bytes; }
 int64_t AllocationWatch::live_blocks() const { return live - live_at_start_; }
 
 FailingAllocation::FailingAllocation(int64_t failing) {
