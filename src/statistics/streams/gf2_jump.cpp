@@ -123,8 +123,10 @@ bool jump(const LinearGenerator& g, Scheme scheme, State* stream, uint64_t steps
 
 int skip_ahead(const LinearGenerator& g, Scheme scheme, State* stream, uint64_t n) {
   if (n == 0) return QOX_RNG_OK;
-  // Only `consume` can tell whether memory is needed, and it moves the stream. So the stream is set aside
-  // first: on the stack if it fits, since a skip within the buffered numbers must not fail.
+  // A skip that fails for want of memory gives the stream back as it was, its buffered numbers too: else it
+  // would have moved by part of the count under a status that says it failed. Only `consume` can tell whether
+  // memory is needed, and it moves the stream, so the stream is set aside first: on the stack if it fits,
+  // since a skip within the buffered numbers must not fail. A larger record takes memory for it even then.
   std::byte local[4096];
   const size_t size = g.state_size;
   const auto spill = size > sizeof local ? Scratch<std::byte>(size) : Scratch<std::byte>();
