@@ -1,5 +1,6 @@
 // Skipping ahead in a generator whose step is a linear map A over GF(2). The characteristic polynomial p has
 // p(A) = 0, so A^n S = r(A) S for the remainder r = x^n mod p, however large n is.
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -71,15 +72,27 @@ struct Window {
   explicit operator bool() const { return static_cast<bool>(table); }
 };
 
+// Bits 0 to 6 of g, read from the top: entry g of the table holds (A^7 + the sum of A^j over the bits j of g)
+// S.
+int reversed_tail(int g) {
+  int reversed = 0;
+  for (int j = 0; j < kTailBits; ++j) reversed |= (g >> j & 1) << (kTailBits - 1 - j);
+  return reversed;
+}
+
+int gray_code(int m) { return m ^ m >> 1; }
+
+// The entries in the order of a Gray code, from A^7 S on: each differs from the one before by one power of A,
+// which is raised afresh from S.
 void fill_window_table(const LinearGenerator& g, const State* start, State* power, const States& table) {
   g.copy(table[0], start);
   for (int j = 0; j < kTailBits; ++j) g.step(table[0]);
-  g.copy(power, start);
-  for (int bit = 1; bit < 1 << kTailBits; bit *= 2, g.step(power)) {
-    for (int lower = 0; lower < bit; ++lower) {
-      g.copy(table[bit + lower], table[lower]);
-      g.add(table[bit + lower], power);
-    }
+  for (int m = 1; m < 1 << kTailBits; ++m) {
+    const int previous = reversed_tail(gray_code(m - 1)), next = reversed_tail(gray_code(m));
+    g.copy(power, start);
+    for (int j = 0; j < kTailBits - 1 - std::countr_zero(static_cast<unsigned>(m)); ++j) g.step(power);
+    g.copy(table[next], table[previous]);
+    g.add(table[next], power);
   }
 }
 

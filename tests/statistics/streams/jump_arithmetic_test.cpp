@@ -101,6 +101,26 @@ TEST(LinearSkips, EqualSteppingForAnyPolynomial) {
   }
 }
 
+// The window's table is filled in a Gray code's order, each entry from the one before and a power of A raised
+// afresh from the start: 255 copies and 649 steps, whatever the count.
+TEST(LinearSkips, FillTheWindowInTheOrderOfAGrayCode) {
+  using State = RudStreamState;
+  static int copies, steps;
+  copies = steps = 0;
+  Register r{{}, 1, {}};
+  EXPECT_EQ(__rud_SkipAheadSWin(
+                &r.header, [](State* s) { bits_of(s) = 0; },
+                [](State* s, const State* t) { bits_of(s) ^= bits_of(t); },
+                [](State* s, const State* t) { ++copies, bits_of(s) = bits_of(t); },
+                [](State* s) { ++steps, bits_of(s) = times_x(bits_of(s)); },
+                [](State* s, const State* t, uint32_t) { bits_of(s) = bits_of(t); },
+                [](State*, uint64_t*, uint32_t*) { return 1; }, 100, 1, 31, sizeof r, 3, kTerms),
+            0);
+  EXPECT_EQ(copies, 255);
+  EXPECT_GE(steps, 649);
+  EXPECT_LE(steps, 649 + 31);  // and one for each coefficient of the remainder
+}
+
 // Below the degree the remainder is x^n itself; from there on it takes a block for the modulus. A skip takes
 // room for the register beside the stack, the remainder and the sum, and the window's two blocks between
 // those, in that order, and asks for nothing more once a request is refused.
