@@ -375,9 +375,10 @@ typedef int (*qox_df_sIntegrCallback)(const int64_t* n, const int64_t* lower_cel
                                       void* params, const void* reserved);
 
 /* Integrates every function from left_limits[i] to right_limits[i], for each of n_pairs pairs. A reversed
- * pair gives the negative, a NaN limit a NaN. The integral of function j is result[i * ny + j] if result_hint
- * is QOX_DF_STORAGE_DEFAULT or COLUMNS, and result[j * n_pairs + i] if it is ROWS or SEPARATE; result may
- * not be null.
+ * pair gives the negative, a NaN limit a NaN; but a zero integral may be +0 in both orders, where a linear,
+ * cubic or higher-order spline on given breakpoints is integrated without routines. The integral of
+ * function j is result[i * ny + j] if result_hint is QOX_DF_STORAGE_DEFAULT or COLUMNS, and
+ * result[j * n_pairs + i] if it is ROWS or SEPARATE; result may not be null.
  *
  * Each side has its own site hint and optional data hint. If both data hints name a likely cell, the stretch
  * between the two is integrated only once. `method` is not read; threading must not be null.

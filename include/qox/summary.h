@@ -513,10 +513,11 @@ int __ruddInvCov(int64_t p, double* a);
 double __ruddLGamma(double x);
 
 /* The chi-square distribution with `nu` degrees of freedom: distribution function, density, quantile.
- * At x = +infinity the distribution function is 1 and the density 0. The series of the distribution
- * function stops after 2^20 terms, so above about nu = 5e10 it and the quantile give NaN near the centre.
+ * At x = +infinity the distribution function is 1 and the density 0. Near the centre the distribution
+ * function sums about 3 sqrt(nu) terms, which takes 0.05 s at nu = 2e11 and about a second at 1e15; from
+ * about nu = 2^54, where adding 1 to nu / 2 no longer changes it, it and the quantile give NaN there.
  * Both lose accuracy as nu grows: at nu = x = 1e9 the density is 2% low and the distribution function
- * 2e-8 off, at 1e10 18% and 4e-6. */
+ * 2e-8 off, at 1e10 18% and 4e-6, at 2e11 2e-4. */
 double __ruddChi2CDF(double nu, double x);
 double __ruddChi2PDF(double nu, double x);
 double __ruddChi2ICDF(double nu, double probability);

@@ -40,12 +40,17 @@ inline Mask<V> outside_reciprocal_range(V d) {
   return any_magnitude_outside(kSmallestNormal<V>, by_precision<V>(0x1p126f, 0x1p1022), d);
 }
 
-// The float lanes that `refined_reciprocal` cannot take. In the last binade below 2^126 the step's
-// (d * estimate) * estimate can fall just below the normal range; flushed to zero, it would double the
-// result.
-template <bool flush_denormals>
+// Where denormals are flushed, the step's (d * estimate) * estimate falls just below the normal range and is
+// flushed to zero, which doubles the result, for each of the 2,048 magnitudes from here up to 2^126 and for
+// none below, as every float shows.
+inline constexpr float kLeastFlushingStepDivisor = 0x1.fffp125f;
+
+// The float lanes that `refined_reciprocal` cannot take: those whose estimate is not normal, and, where
+// denormals are flushed, those from `flushing_from` on, which takes in every divisor whose step flushes.
+template <bool flush_denormals, float flushing_from = kLeastFlushingStepDivisor>
 inline Mask<float> outside_refined_range(F32x4 d) {
-  if constexpr (flush_denormals) return any_magnitude_outside(kSmallestNormal<F32x4>, 0x1p125f, d);
+  static_assert(flushing_from <= kLeastFlushingStepDivisor);
+  if constexpr (flush_denormals) return any_magnitude_outside(kSmallestNormal<F32x4>, flushing_from, d);
   return outside_reciprocal_range(d);
 }
 

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -11,6 +12,10 @@ namespace {
 
 std::atomic<int64_t> live, request_count, failing_request, copied_bytes;
 std::atomic<size_t> largest;
+constexpr size_t kLargestGranted = size_t{1} << 36;  // the sanitisers abort on absurd requests
+std::atomic<size_t> most_granted = kLargestGranted;
+constexpr int64_t kRecordedRequests = 64;
+std::atomic<size_t> recorded[kRecordedRequests];
 std::atomic<const char*> hidden_name;
 
 template <class Function>
@@ -22,11 +27,12 @@ Function* in_core_library(Function*, const char* name) {
 
 void* qox_serv_allocate(size_t bytes, int alignment) {
   static const auto real = in_core_library(qox_serv_allocate, __func__);
-  constexpr size_t kLargestGranted = size_t{1} << 36;  // the sanitisers abort on absurd requests
   constexpr size_t kSoiledBytes = 1 << 16;
 
   for (size_t seen = largest; bytes > seen && !largest.compare_exchange_weak(seen, bytes);) continue;
-  if (++request_count == failing_request || bytes > kLargestGranted) return nullptr;
+  const int64_t number = ++request_count;
+  if (number <= kRecordedRequests) recorded[number - 1] = bytes;
+  if (number == failing_request || bytes > most_granted) return nullptr;
   void* block = real(bytes, alignment);
   if (block == nullptr) return nullptr;
   ++live;
@@ -68,6 +74,11 @@ AllocationWatch::~AllocationWatch() {
 
 int64_t AllocationWatch::requests() const { return request_count; }
 size_t AllocationWatch::largest_request() const { return largest; }
+std::vector<size_t> AllocationWatch::first_requests(int64_t count) const {
+  std::vector<size_t> sizes;
+  for (int64_t k = 0; k < std::min({count, requests(), kRecordedRequests}); ++k) sizes.push_back(recorded[k]);
+  return sizes;
+}
 int64_t AllocationWatch::copied_bytes() const { return ::copied_bytes; }
 int64_t AllocationWatch::live_blocks() const { return live - live_at_start_; }
 
@@ -75,6 +86,9 @@ FailingAllocation::FailingAllocation(int64_t failing) {
   failing_request = failing ? request_count + failing : 0;
 }
 FailingAllocation::~FailingAllocation() { failing_request = 0; }
+
+LargeRequestsRefused::LargeRequestsRefused(size_t most) { most_granted = std::min(most, kLargestGranted); }
+LargeRequestsRefused::~LargeRequestsRefused() { most_granted = kLargestGranted; }
 
 HiddenRoutine::HiddenRoutine(const char* name) { hidden_name = name; }
 HiddenRoutine::~HiddenRoutine() { hidden_name = nullptr; }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qox::test {
 
@@ -20,8 +21,9 @@ class AllocationWatch {
 
   int64_t requests() const;
   size_t largest_request() const;
-  int64_t live_blocks() const;   // allocated in this scope and not yet freed
-  int64_t copied_bytes() const;  // by the core's bounded copy
+  std::vector<size_t> first_requests(int64_t count) const;  // in bytes, in order, up to 64 of them
+  int64_t live_blocks() const;                              // allocated in this scope and not yet freed
+  int64_t copied_bytes() const;                             // by the core's bounded copy
   bool failed() const { return failing_ != 0 && requests() >= failing_; }
 
  private:
@@ -35,6 +37,14 @@ class FailingAllocation {
   explicit FailingAllocation(int64_t failing);
   FailingAllocation(const FailingAllocation&) = delete;
   ~FailingAllocation();
+};
+
+// Refuses every request of more than `most` bytes for a scope.
+class LargeRequestsRefused {
+ public:
+  explicit LargeRequestsRefused(size_t most);
+  LargeRequestsRefused(const LargeRequestsRefused&) = delete;
+  ~LargeRequestsRefused();
 };
 
 // Runs `attempt`, which returns a status and frees what it made, with each of its allocations failing in

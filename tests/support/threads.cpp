@@ -8,6 +8,46 @@ const ThreadingOps* qox::test::threads(int limit) {
   return qox_core_threading_ops();
 }
 
+namespace {
+std::string* recorded_calls = nullptr;
+int64_t recorded_limit = 1;
+
+void record(const std::string& call) { *recorded_calls += call + " "; }
+
+void run_items(int64_t items, int64_t threads, void* context, ThreadingWorker worker) {
+  const int64_t slots = threads > 0 ? threads : recorded_limit;
+  for (int64_t item = 0; item < items; ++item) worker(item, item % slots, threads, context);
+}
+}  // namespace
+
+const ThreadingOps* qox::test::recording_threads(std::string& calls, int64_t limit) {
+  recorded_calls = &calls;
+  recorded_limit = limit;
+  static const ThreadingOps table{
+      [](int64_t items, int64_t threads, void* context, ThreadingWorker worker) {
+        record("for(" + std::to_string(items) + "," + std::to_string(threads) + ")");
+        run_items(items, threads, context, worker);
+      },
+      [](int64_t items, int64_t threads, void* context, ThreadingWorker worker) {
+        record("ordered(" + std::to_string(items) + "," + std::to_string(threads) + ")");
+        run_items(items, threads, context, worker);
+      },
+      [](int64_t threads, void* context, ThreadingWorker worker) {
+        record("region(" + std::to_string(threads) + ")");
+        for (int64_t t = 0; t < threads; ++t) worker(t, t, threads, context);
+      },
+      [](int64_t item, int64_t thread, int64_t threads, void* context, ThreadingWorker routine) {
+        record("section(" + std::to_string(item) + ")");
+        routine(item, thread, threads, context);
+      },
+      []() -> int64_t {
+        record("limit");
+        return recorded_limit;
+      },
+  };
+  return &table;
+}
+
 #ifdef __SANITIZE_THREAD__
 // The entry points of OpenMP's runtime that the core library's one parallel loop compiles to.
 namespace {

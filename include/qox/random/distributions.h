@@ -138,7 +138,8 @@ int _rudiRngHypergeometric(int method, struct RudStreamState* stream, int n, int
 int _rudiRngPoisson(int method, struct RudStreamState* stream, int n, int32_t* r, double lambda);
 
 /* Approximately Poisson, r[i] with mean lambda[i], each from one normal number. There is one method: the
- * method word is not read, and any value, 0 among them, gives the same variates. A mean of 0 or less gives 0. */
+ * method word is not read, and any value, 0 among them, gives the same variates. A mean of 0 or less gives
+ * 0. */
 int _rudiRngPoissonV(int method, struct RudStreamState* stream, int n, int32_t* r, const double* lambda);
 
 /* The failures before success number a, which need not be whole, for a > 0 and 0 < p < 1. */

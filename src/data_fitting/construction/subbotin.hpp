@@ -20,7 +20,7 @@ bool end_knots_fit(const DFTask1D& task, const SubbotinKnots<T>& knots) {
   const T* const x = breakpoints<T>(task);
   const T* const ic = internal_conditions<T>(task);
   const T right = knots.breakpoint(task.nx - 1);
-  if ((task.ic_type & QOX_DF_IC_EVENLY_SPACED) != 0) return !(x[0] >= ic[0] || ic[1] >= right);
+  if (knots.layout() == KnotLayout::kEvenlySpaced) return !(x[0] >= ic[0] || ic[1] >= right);
   if (!is_uniform(task.xhint)) return ic[0] - x[0] == 0 && ic[task.nx] - right == 0;
 
   const auto misses = [](T knot, T end) { return magnitude(knot - end) > kBreakpointTolerance<T>; };

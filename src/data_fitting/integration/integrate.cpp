@@ -55,6 +55,10 @@ int check_spline_data(const DFTask1D& task, SplineKind kind, bool has_all_routin
   if (reads_values(kind)) {
     return (task.ny > 0 ? has_values(task) : task.y.at(0) != nullptr) ? QOX_DF_OK : QOX_DF_NO_VALUES;
   }
+  // The kernels, and the span's sums, take each function's coefficients from its pointer unchecked, so a
+  // function whose storage was never given would be read through a null pointer. Two tasks pass that can
+  // read none: one without functions, and one whose every part, left of, right of and inside the partition,
+  // goes to the caller's routines.
   return task.ny == 0 || has_all_routines || has_coefficients(task) ? QOX_DF_OK : QOX_DF_NO_COEFFICIENTS;
 }
 
@@ -173,6 +177,8 @@ int integrate(const Call<T>& call) {
       void* left_params, qox_df_##t##IntegrCallback right, void* right_params,                           \
       qox_df_##t##IntegrCallback interior, void* interior_params, qox_df_##t##SearchCallback search,     \
       void* search_params, const ThreadingOps* threading) {                                              \
+    /* The spline's kind is read from the task first of all, which a null task would turn into a read */ \
+    /* through a null pointer; nothing else is read or written before this. */                           \
     if (task == nullptr) return QOX_DF_NULL_TASK;                                                        \
     return qox::fitting::integration::integrate<T>(                                                      \
         {*task,                                                                                          \

@@ -14,6 +14,7 @@
 //   piece_of_cell(cell)
 //   from_start(k, b)               the integral from the start of piece k to b
 //   take_back(sum, beyond, k, b)   the sum less `beyond` and less the integral from b to the end of piece k
+//   add_run_beside_span(sum, run)  optional: whole pieces between a limit and a span that the range covers
 //
 // and, if with routines the part right of the partition continues another piece than the last:
 //

@@ -74,7 +74,8 @@ class SpanIntegrator {
   T operator()(const Range<T>& range, bool /*reversed*/) const {
     if (!range.in_one_piece()) {
       if (covers(range, outer_)) return across_outer(range);
-      if (covers(range, inner_) || is_near_inner(range)) return across_inner(range);
+      if (covers(range, inner_)) return across_inner(range, true);
+      if (is_near_inner(range)) return across_inner(range, false);
     }
     return add_range(kEmptySum<T>, pieces_, range, Leg::kForward);
   }
@@ -93,16 +94,17 @@ class SpanIntegrator {
   }
 
   T across_outer(const Range<T>& range) const {
-    T sum = up_to(outer_.first, range) + outer_sum_;
-    sum = pieces_.add_run(sum, {outer_.end, range.last}, Leg::kAboveSpan);
+    T sum = up_to(outer_.first, range, true) + outer_sum_;
+    sum = add_beside(sum, {outer_.end, range.last}, Leg::kAboveSpan, true);
     return pieces_.add_tail(sum, range.last, range.upper);
   }
 
-  T across_inner(const Range<T>& range) const {
-    const T sum =
-        (range.first < inner_.first ? up_to(inner_.first, range) : -lower_excess(range)) + inner_sum_;
+  // `covered` if the range holds the whole inner span, rather than lying near it.
+  T across_inner(const Range<T>& range, bool covered) const {
+    const T sum = (range.first < inner_.first ? up_to(inner_.first, range, covered) : -lower_excess(range)) +
+                  inner_sum_;
     if (range.last >= inner_.end) {
-      return pieces_.add_run(sum, {inner_.end, range.last}, Leg::kAboveSpan) +
+      return add_beside(sum, {inner_.end, range.last}, Leg::kAboveSpan, covered) +
              pieces_.from_start(range.last, range.upper);
     }
     const T beyond = pieces_.add_run(T(0), {range.last + 1, inner_.end}, Leg::kUpperExcess);
@@ -110,9 +112,18 @@ class SpanIntegrator {
   }
 
   // From the lower limit to the start of a later piece.
-  T up_to(int64_t piece, const Range<T>& range) const {
+  T up_to(int64_t piece, const Range<T>& range, bool covered) const {
     const T head = pieces_.add_head(kEmptySum<T>, range.first, range.lower);
-    return pieces_.add_run(head, {range.first + 1, piece}, Leg::kBelowSpan);
+    return add_beside(head, {range.first + 1, piece}, Leg::kBelowSpan, covered);
+  }
+
+  // Whole pieces between a limit and the span. Where the range covers the span, a model may add them in an
+  // order of its own.
+  T add_beside(T sum, Run run, Leg leg, bool covered) const {
+    if constexpr (requires { pieces_.add_run_beside_span(sum, run); }) {
+      if (covered) return pieces_.add_run_beside_span(sum, run);
+    }
+    return pieces_.add_run(sum, run, leg);
   }
 
   // From the start of the inner span to a lower limit inside it.

@@ -58,6 +58,11 @@ class StepPieces {
     return sum + (-head_length(end_of(k), b) * y_[k] - beyond);
   }
 
+  // A range that covers a span is summed term by term from its lower end: the part in its first piece, the
+  // cells below the span one at a time, the span's sum, the cells above it one at a time, the last part. The
+  // grouped orders below serve only the runs of a direct sum.
+  T add_run_beside_span(T sum, Run run) const { return add_singly(sum, run, step()); }
+
   T add_run(T sum, Run run, Leg leg) const {
     if constexpr (kDouble && mode != Mode::kWithRoutines)
       return add_double_run(sum, run, leg);

@@ -7,6 +7,7 @@
 
 #include "data_fitting/integration/pieces.hpp"
 #include "data_fitting/integration/polynomials.hpp"
+#include "data_fitting/task/subbotin_knots.hpp"
 
 namespace qox::fitting::integration {
 
@@ -19,7 +20,7 @@ class SubbotinPieces {
   SubbotinPieces(const Spline<T>& spline, int64_t function)
       : grid_(spline.partition),
         ic_(spline.ic),
-        evenly_spaced_(ic_ != nullptr && (spline.ic_type & kEvenlySpaced) == kEvenlySpaced),
+        evenly_spaced_(knot_layout(ic_, spline.ic_type) == KnotLayout::kEvenlySpaced),
         polynomials_{spline.coefficients[function]} {
     if (evenly_spaced_ && grid_.nx > 3)
       knot_step_ = (ic_[1] - ic_[0]) * (T(1) / static_cast<T>(grid_.nx - 2));
@@ -43,8 +44,6 @@ class SubbotinPieces {
   }
 
  private:
-  static constexpr int64_t kEvenlySpaced = QOX_DF_IC_KNOTS | QOX_DF_IC_EVENLY_SPACED;
-
   // Interior knot k, 1 <= k <= nx - 1, formed on this partition: the first and the last evenly spaced knot as
   // given and those between them from one step, or the midpoint of the two breakpoints around it. The evenly
   // spaced ones are read from ic[0] and ic[1], where the construction reads them: other places would

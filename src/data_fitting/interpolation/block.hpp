@@ -22,9 +22,9 @@ template <class T>
 class BlockRunner {
  public:
   // Unless the layout is in place, `scratch` holds the rows of a block: of one function, or of all if
-  // there are user routines.
-  BlockRunner(const Request<T>& request, BlockBuffers<T>& buffers, T* scratch)
-      : request_(request), call_(request.call), buffers_(buffers), scratch_(scratch) {}
+  // there are user routines. A small request, searched without the kernels, is `few`.
+  BlockRunner(const Request<T>& request, BlockBuffers<T>& buffers, T* scratch, bool few = false)
+      : request_(request), call_(request.call), buffers_(buffers), scratch_(scratch), few_(few) {}
 
   // Returns the first negative status, or else that of the last evaluation.
   int run(int64_t first, int64_t end) {
@@ -64,10 +64,20 @@ class BlockRunner {
     return find_cells(*request_.search, n, sites, cells, running_cell_, buffers_.found);
   }
 
+  // A small request's sorted sites take a walk of their own; its other searches are the kernels' rules.
+  template <class Cell>
+  int search_plain(int64_t n, const T* sites, Cell* cells) {
+    if (!few_ || !request_.search || request_.search->method != SearchMethod::kSorted)
+      return search(n, sites, cells);
+    SortedWalkOfFewSites<T> walk{request_.search->nx, request_.search->x};
+    for (int64_t i = 0; i < n; ++i) cells[i] = static_cast<Cell>(walk(sites[i]));
+    return QOX_DF_OK;
+  }
+
   // One search serves all functions.
   template <class Cell>
   int run_plain(const Block& block, Cell* cells) {
-    if (const int status = search(block.n, block.sites, cells); status < 0) return status;
+    if (const int status = search_plain(block.n, block.sites, cells); status < 0) return status;
     const SitesInCells<T, Cell> run{block.n, block.sites, cells};
     for (int64_t function = 0; function < request_.spline.functions; ++function) {
       const Rows<T> rows{in_place() ? request_.results.at(function, block.first) : scratch_, orders()};
@@ -135,6 +145,7 @@ class BlockRunner {
   const InterpolationCall<T>& call_;
   BlockBuffers<T>& buffers_;
   T* scratch_;
+  bool few_;
   int64_t running_cell_ = 0;
 };
 

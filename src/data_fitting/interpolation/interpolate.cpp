@@ -40,7 +40,7 @@ int interpolate_few(const Request<T>& request) {
                                           request.derivatives.count);
   if (!rows) return QOX_DF_NO_MEMORY;
   BlockBuffers<T> buffers;
-  return BlockRunner<T>(request, buffers, rows.data()).run_block(0, n);
+  return BlockRunner<T>(request, buffers, rows.data(), /*few=*/true).run_block(0, n);
 }
 
 template <class T>
@@ -53,22 +53,21 @@ int interpolate_many(const Request<T>& request, Threading threading) {
 
   const int64_t n = request.call.n_sites;
   const int64_t limit = std::max<int64_t>(threading.max_threads(), 1);
-  const bool threaded = limit > 1 && n > kMostSerialSites;
-  // No launch uses more threads than there are units of sites, so rows are kept for those alone.
-  const int64_t threads = threaded ? std::min(limit, n / kUnitSites) : 1;
+  // Rows are kept for every thread that the table offers, before the request is found to run on fewer
+  // or on the calling thread alone: no launch uses more threads than there are units of sites.
   const int64_t rows_per_thread = request.results.layout.in_place
                                       ? 0
                                       : kBlockSites * request.spline.functions * request.derivatives.count;
   Scratch<T> more_rows;
-  if (rows_per_thread > WorkArea::kRowElements / threads) {
-    more_rows = Scratch<T>(threads, rows_per_thread);
+  if (rows_per_thread > WorkArea::kRowElements / limit) {
+    more_rows = Scratch<T>(limit, rows_per_thread);
     if (!more_rows) return QOX_DF_NO_MEMORY;
   }
   T* rows = more_rows ? more_rows.data() : area.rows;
 
   ParallelRun<T> parallel(request, threading, rows, rows_per_thread);
-  if (threaded) {
-    if (const int status = parallel.run(threads); status < 0) return status;
+  if (limit > 1 && n > kMostSerialSites) {
+    if (const int status = parallel.run(limit); status < 0) return status;
   }
   return BlockRunner<T>(request, area.buffers, rows).run(parallel.sites_done(), n);
 }

@@ -79,9 +79,14 @@ struct Request {
     if (!call.generates_sites() || n == 0) return call.sites + first;
     const T start = call.sites[0];
     const T end = call.n_sites > 1 ? call.sites[1] : start;
-    const T step = call.n_sites > 1 ? (end - start) / static_cast<T>(call.n_sites - 1) : T(0);
+    const T intervals = static_cast<T>(call.n_sites - 1);
+    const T step = call.n_sites > 1 ? (end - start) / intervals : T(0);
+    const auto position = [first](int64_t i) { return static_cast<T>(i) + static_cast<T>(first); };
     // The last site too is a multiple of the step, and may round to a neighbour of the far end.
-    for (int64_t i = 0; i < n; ++i) buffer[i] = (static_cast<T>(i) + static_cast<T>(first)) * step + start;
+    for (int64_t i = 0; i < n; ++i) buffer[i] = position(i) * step + start;
+    mend_overflowing_sites(start, end, n, buffer, [&](int64_t i) {
+      return position(i) * ((end / 2 - start / 2) / intervals) + start / 2;
+    });
     return buffer;
   }
 };

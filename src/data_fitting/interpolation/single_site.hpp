@@ -26,7 +26,7 @@ int64_t single_cell(const InterpolationCall<T>& call, const Partition<T>& partit
   const DFTask1D& task = call.task;
   if (call.gives_cells()) return call.given_cell(0);
   if (partition.uniform)
-    return UniformRule<T>{task.nx, partition.first(), partition.last(), 1 / partition.step}(t);
+    return UniformRule<T>{task.nx, partition.first(), partition.last(), partition.inverse_step()}(t);
   if (task.xhint == QOX_DF_X_NEARLY_UNIFORM) {
     return QuasiUniformRule<T>{task.nx, partition.x, mean_cells_per_unit(partition)}(t);
   }

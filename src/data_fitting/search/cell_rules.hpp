@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "data_fitting/task/bin_table.hpp"
 
@@ -186,6 +187,34 @@ struct SortedRule {
       return cell;
     if (t == x[nx - 1]) return nx - 1;
     while (cell < nx && !(t < x[cell])) ++cell;
+    return cell;
+  }
+};
+
+// The walk that a small interpolation takes over its few ascending sites, in one run from cell 0. The
+// first site halves the partition until its bracket spans at most half the breakpoints; then every site
+// walks right while a breakpoint is not above it. A NaN is above none, so it ends its walk where it
+// begins: the first site, if a NaN, stops at the bracket's start in the upper half, and a later one
+// leaves the run where it was. Ordered sites get the cells of every other rule.
+template <class T>
+struct SortedWalkOfFewSites {
+  int64_t nx;
+  const T* x;
+  int64_t cell = 0;
+  bool first = true;
+
+  int64_t operator()(T t) {
+    const bool bisects = std::exchange(first, false);
+    if (t == x[nx - 1]) return nx - 1;
+    if (bisects) {
+      int64_t low = cell, high = nx;
+      while (high - low > nx / 2) {
+        const int64_t middle = (low + high) / 2;
+        (x[middle] > t ? high : low) = middle;
+      }
+      cell = low;
+    }
+    while (cell < nx && x[cell] <= t) ++cell;
     return cell;
   }
 };

@@ -43,7 +43,7 @@ T search_parameter(SearchMethod method, const DFTask1D& task, const T* data_hint
   switch (method) {
     using enum SearchMethod;
     case kUniform:
-    case kUniUserDef: return 1 / partition_of<T>(task).step;
+    case kUniUserDef: return partition_of<T>(task).inverse_step();
     case kQuasiUniform: return mean_cells_per_unit(partition_of<T>(task));
     case kPeak: return data_hint[QOX_DF_HINT_LIKELY_CELL];
     case kHybrid: return static_cast<T>(task.bin_scale);

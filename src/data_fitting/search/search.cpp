@@ -30,8 +30,12 @@ void generate_sites(const T* ends, int64_t n, T* sites) {
   }
   // Every site, the last included, is formed from the step, so the last may round to a neighbour of
   // the far end, and its cell is then that of the site formed.
-  const T step = (ends[1] - first) * (1 / static_cast<T>(n - 1));
+  const T reciprocal = 1 / static_cast<T>(n - 1);
+  const T step = (ends[1] - first) * reciprocal;
   for (int64_t i = 0; i < n; ++i) sites[i] = first + static_cast<T>(i) * step;
+  mend_overflowing_sites(first, ends[1], n, sites, [&](int64_t i) {
+    return first / 2 + static_cast<T>(i) * ((ends[1] / 2 - first / 2) * reciprocal);
+  });
 }
 
 // A search on its own divides once, where the drivers take the reciprocal of the step. Where the span
@@ -39,7 +43,7 @@ void generate_sites(const T* ends, int64_t n, T* sites) {
 template <class T>
 T uniform_scale(SearchMethod method, const Partition<T>& partition, int64_t n) {
   if (partition.overflows) [[unlikely]]
-    return 1 / partition.step;
+    return partition.inverse_step();
   if (method == SearchMethod::kUniUserDef || n < kSmallSearch) return mean_cells_per_unit(partition);
   return static_cast<T>(static_cast<double>(partition.nx - 1) / (partition.last() - partition.first()));
 }
@@ -82,8 +86,9 @@ void search_in_shares(const CellSearch<T>& search, int64_t n, const T* sites, Ce
   const Shares shares =
       worth_sharing(search, n, threads) ? share_out<T>(search.method, n, threads) : Shares{};
   int64_t done = 0;
-  // With more threads than sites, or than blocks, every share would be empty: the calling thread takes all.
-  if (shares.sites_each > 0) {
+  // With more threads than sites, or than blocks, every share is empty and the calling thread takes all.
+  // The uniform method hands its threads their empty shares all the same; the others launch none.
+  if (shares.sites_each > 0 || (shares.count > 0 && search.method == SearchMethod::kUniform)) {
     threading.parallel_for(shares.count, shares.count, [&](int64_t share, int64_t) {
       search_run(share * shares.sites_each, shares.sites_each);
     });

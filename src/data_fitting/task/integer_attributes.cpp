@@ -25,7 +25,12 @@ int edit_integer(DFTask1D& task, int64_t attribute, int64_t value) {
     case QOX_DF_ATTR_NX:
       if (value < 2) return QOX_DF_BAD_NX;
       task.nx = value;
-      release_bin_table(task);  // not rebuilt: x may be about to change too
+      // A table built for more breakpoints has pairs past the new count. Once x too is given for that
+      // count, the hybrid search, which compares a site with the breakpoint at each end of its pair, would
+      // read past the end of the new array. Whichever of nx and x is given first drops the table, and the
+      // search bisects the whole partition until a hint of QOX_DF_X_IRREGULAR builds a new one; it is
+      // not rebuilt here, since x may be about to change too.
+      release_bin_table(task);
       return QOX_DF_OK;
     case QOX_DF_ATTR_X_HINT:
       if (!is_partition_hint(value)) return QOX_DF_BAD_X_HINT;

@@ -22,7 +22,13 @@ int edit_pointer(DFTask1D* task, int64_t attribute, const T* address) {
     case QOX_DF_ATTR_X:
       if (address == nullptr) return QOX_DF_NO_BREAKPOINTS;
       task->x = address;
-      release_bin_table(*task);  // not rebuilt: nx may be about to change too
+      // The table describes the old breakpoints. With fewer breakpoints, the count given before or after
+      // this, its pairs would send the hybrid search past the end of the new array, and whichever of x
+      // and nx is given first drops it. With the count unchanged a stale table would give the right cells
+      // all the same, each bracket being checked against its site, but every site that it brackets
+      // wrongly would pay for a second, whole bisection. It is not rebuilt here, since nx may be about to
+      // change too.
+      release_bin_table(*task);
       return QOX_DF_OK;
     case QOX_DF_ATTR_Y:
       if (address == nullptr) return QOX_DF_NO_VALUES;

@@ -190,12 +190,13 @@ class Btpe {
 };
 
 // The table's stamp is exact; the rejection set-up's is rounded to float, so that parameters that agree in
-// float share it. Either stamp can then equal the other's, and the form is kept beside them.
+// float share it. Either stamp can then equal the other's, and the form is kept beside them. A new chunk's
+// stamp is zero, and its form says that it holds no set-up.
 struct BinomialChunk {
   enum Form : int32_t { kNone, kTable, kRejection };
   static constexpr size_t kFormAt = 524;  // in the room, past the end of either set-up
 
-  double ntrial = kQuietNan<double>, p = kQuietNan<double>;
+  double ntrial = 0, p = 0;
   union {
     std::byte room[528] = {};
     BinomialTable table;

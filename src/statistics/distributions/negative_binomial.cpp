@@ -13,6 +13,8 @@ namespace {
 
 constexpr double kSmallestRejectionMode = 100;
 constexpr double kSmallestDoubleMean = 0x1p30 / 100;  // whatever the mode
+// Each draw of uniforms serves up to 2048 variates of the table or 1024 candidate pairs of a hat.
+constexpr int kUniformsPerDraw = 2048, kPairsPerDraw = 1024;
 
 // A float candidate from 2^23 on has no bit below the unit: it rounds to an even number as often as to the
 // odd one beside it when it lies halfway, and more variates are even than should be (at a = 50, p = 6e-6,
@@ -34,8 +36,8 @@ struct NegativeBinomialTable {
     return (f.growth_from(k - 1) * mass) / k;
   }
 
-  void build(const NegativeBinomial& f) {
-    double mass = sums[0] = kAccurateMath<double>.powx(f.p, f.a);
+  void build(const NegativeBinomial& f, double first_mass) {
+    double mass = sums[0] = first_mass;
     for (int k = 1; k < pivot(f) + kEntriesFromMode; ++k) {
       mass = next_mass(f, mass, k);
       sums[k] = sums[k - 1] + mass;
@@ -43,14 +45,16 @@ struct NegativeBinomialTable {
   }
 
   int draw(RudStreamState* stream, int n, int32_t* r, const NegativeBinomial& f) const {
-    return draw_by_inversion(stream, n, r, {sums, pivot(f) + kEntriesFromMode, pivot(f), INT32_MAX},
-                             [=](double mass, int k) { return next_mass(f, mass, k); });
+    return draw_by_inversion<kUniformsPerDraw>(stream, n, r,
+                                               {sums, pivot(f) + kEntriesFromMode, pivot(f), INT32_MAX},
+                                               [=](double mass, int k) { return next_mass(f, mass, k); });
   }
 };
 
-// The parameters also tell which form the set-up has.
+// The parameters also tell which form the set-up has. A new chunk's are zeros, which are no distribution's;
+// zeros passed all the same build a set-up rather than take the empty one as built.
 struct NegativeBinomialChunk {
-  double a = kQuietNan<double>, p = kQuietNan<double>;
+  double a = 0, p = 0;
   union {
     NegativeBinomialTable table = {};
     HatSetup<float> float_hat;
@@ -58,7 +62,7 @@ struct NegativeBinomialChunk {
   };
 
   void refresh(auto& setup, const NegativeBinomial& f, const auto&... more) {
-    if (a == f.a && p == f.p) return;
+    if (a == f.a && p == f.p && (a != 0 || p != 0)) return;
     setup.build(f, more...);
     a = f.a;
     p = f.p;
@@ -91,7 +95,7 @@ int draw_with_hat(RudStreamState* stream, int n, int32_t* r, const NegativeBinom
   if (!outline.suits(f)) return draw_mixture(stream, n, r, f);
   const CallbackScope callback(replace_ln_of_zero<T>);
   chunk.refresh(setup, f, outline);
-  return draw_by_rejection<T>(stream, n, r, HatMethod<T>(setup, f));
+  return draw_by_rejection<T, kPairsPerDraw>(stream, n, r, HatMethod<T>(setup, f));
 }
 
 int negative_binomial(RudStreamState* stream, int n, int32_t* r, double a, double p) {
@@ -104,7 +108,9 @@ int negative_binomial(RudStreamState* stream, int n, int32_t* r, double a, doubl
       return draw_with_hat(stream, n, r, f, *chunk, chunk->double_hat);
     return draw_with_hat(stream, n, r, f, *chunk, chunk->float_hat);
   }
-  chunk->refresh(chunk->table, f);
+  // The first mass goes through the power's dispatch record on every call, whether the table is built or
+  // kept, so a caller's kernel there sees the same calls whatever the stream holds.
+  chunk->refresh(chunk->table, f, kAccurateMath<double>.powx(p, a));
   return chunk->table.draw(stream, n, r, f);
 }
 

@@ -14,11 +14,17 @@ namespace {
 
 constexpr double kSmallestRejectionMean = 27;
 constexpr double kLargestFloatMean = 0x1p17;
+// Each draw of uniforms serves up to 2024 variates of the table or 1012 candidate pairs.
+constexpr int kUniformsPerDraw = 2024, kPairsPerDraw = 1012;
 
 struct PoissonTable {
   static constexpr int kEntriesFromMean = 16;
-  double lambda = kQuietNan<double>;
+  double lambda = 0;
   double sums[44] = {};
+
+  // A new chunk's stamp is zero, which is no mean's; a mean of 0 passed all the same builds its table rather
+  // than take the empty one as built.
+  bool holds(double mean) const { return lambda == mean && mean != 0; }
 
   int pivot() const { return lambda > 0 ? static_cast<int>(lambda) : 0; }
   double next_mass(double mass, int k) const { return mass * lambda / k; }
@@ -33,15 +39,16 @@ struct PoissonTable {
   }
 
   int draw(RudStreamState* stream, int n, int32_t* r) const {
-    return draw_by_inversion(stream, n, r, {sums, pivot() + kEntriesFromMean, pivot(), INT32_MAX},
-                             [this](double mass, int k) { return next_mass(mass, k); });
+    return draw_by_inversion<kUniformsPerDraw>(stream, n, r,
+                                               {sums, pivot() + kEntriesFromMean, pivot(), INT32_MAX},
+                                               [this](double mass, int k) { return next_mass(mass, k); });
   }
 };
 
 // The names are those of Schmeiser and Kachitvichyanukul, "Poisson random variate generation".
 template <class T>
 struct Ptpe {
-  T lambda = kQuietNan<T>;
+  T lambda = 0;  // below every mean that the method serves
   T mode, inverse_mode, inverse_mode_cubed, ln_mode_over_mean;
   T p1, p2, p3, p4;
   T c, inverse_c, inverse_p1;
@@ -150,17 +157,20 @@ int exact_poisson(RudStreamState* stream, int n, int32_t* r, double lambda) {
   if (lambda >= kSaturatingMean) return saturated_poisson(n, r);
   if (lambda > kLargestFloatMean) {
     // In float a candidate near a mean of 2^17 keeps only 6 bits below its point, and from 2^24 on the
-    // variates themselves no longer fit. Such means take the same method in double, set up for the call
-    // alone, and leave the chunk's float set-up as it was.
+    // variates themselves no longer fit. The fit gives way gradually as the mean grows: a chi-square test
+    // over 32 cells shows it in samples of 10^7 from a mean of about 2^16.75 (41.7 for 31 degrees of
+    // freedom, 48.5 at 2^17 and 123 at 2^18, where double gives 29), and in samples of 10^6 from about
+    // 2^17.75. Seeded sequences keep to float up to 2^17; larger means take the same method in double, set
+    // up for the call alone, and leave the chunk's float set-up as it was.
     Ptpe<double> ptpe;
     ptpe.build(lambda);
-    return draw_by_rejection<double>(stream, n, r, ptpe);
+    return draw_by_rejection<double, kPairsPerDraw>(stream, n, r, ptpe);
   }
   if (lambda >= kSmallestRejectionMean) {
     if (chunk->ptpe.lambda != lambda) chunk->ptpe.build(lambda);
-    return draw_by_rejection<float>(stream, n, r, chunk->ptpe);
+    return draw_by_rejection<float, kPairsPerDraw>(stream, n, r, chunk->ptpe);
   }
-  if (chunk->table.lambda != lambda) chunk->table.build(lambda);
+  if (!chunk->table.holds(lambda)) chunk->table.build(lambda);
   return chunk->table.draw(stream, n, r);
 }
 

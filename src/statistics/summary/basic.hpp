@@ -6,6 +6,7 @@
 #include "common/threading.hpp"
 #include "statistics/summary/observations.hpp"
 #include "statistics/summary/task.hpp"
+#include "statistics/summary/working_task.hpp"
 
 namespace qox::summary {
 
@@ -20,14 +21,8 @@ int compute_basic(Task<T>* task, uint64_t estimates, uint32_t method, Threading 
 template <class T>
 int mean_and_covariance(const Observations<const T>& x, const T* weights, uint32_t method,
                         Threading threading, T* mean, T* cov = nullptr, T* weight_sums = nullptr) {
-  const int64_t layout = x.layout == Layout::kRows ? SS_STORAGE_ROWS : SS_STORAGE_COLS;
-  const int64_t full = SS_MATRIX_FULL;
-  Task<T> task{};
-  task.int64_flag = 1;
-  task.dim = &x.p;
-  task.nobs = &x.n;
-  task.obs = x.data;
-  task.obs_storage = &layout;
+  const int64_t layout = storage_code(x.layout), full = SS_MATRIX_FULL;
+  Task<T> task = working_task(x, layout);
   task.weights = weights;
   task.accum_weights = weight_sums;
   task.mean = mean;

@@ -45,19 +45,34 @@ inline Complex<V> large_cis(V x) {
 inline constexpr double kCoarseCisLeast = 0x1p-252;
 inline constexpr double kCoarseCisBound = 0x1p17;
 
-// Each part as a leading term and a small one that is still to be added.
-inline Complex<Pair<F64x2>> coarse_cis_in_parts(F64x2 x) {
+// The angle of x on the grid of pi/32, and the rows of the table and the terms of its cosine and its sine.
+// The nearest node is found by instruction under any rounding mode: a directed rounding of a shifter would
+// move a small x to the next node, where its sine is lost in the cancellation of two terms near sin(pi/32).
+struct CoarseCisTerms {
+  GridAngle<F64x2> angle;
+  Complex<SineNode<F64x2>> rows;
+  Complex<SineTerms<F64x2>> terms;
+};
+
+inline CoarseCisTerms coarse_cis_terms(F64x2 x) {
   constexpr int kNodes = std::size(kCoarseSineTable);
   const F64x2 n = round_to_integral(x * (32 * std::numbers::inv_pi));
   const I32x4 node = truncate_to_int(n);
   const GridAngle<F64x2> angle = subtract_steps<32>(x, n, U64x2{});
   const SmallAngle<F64x2> small = coarse_small_angle(angle.hi);
-  const auto sine_from = [&](I32x4 row) {
-    const auto columns = std::bit_cast<SineNode<F64x2>>(gather(kCoarseSineTable, row & (kNodes - 1)));
-    const SineTerms<F64x2> terms = sine_terms(columns, angle.hi, angle.lo, small);
-    return Pair{terms.leading, coarse_sine_tail(terms)};
+  const auto row = [&](I32x4 index) {
+    return std::bit_cast<SineNode<F64x2>>(gather(kCoarseSineTable, index & (kNodes - 1)));
   };
-  return {sine_from(node + kNodes / 4), sine_from(node)};
+  const Complex<SineNode<F64x2>> rows = {row(node + kNodes / 4), row(node)};
+  const auto terms = [&](const SineNode<F64x2>& r) { return sine_terms(r, angle.hi, angle.lo, small); };
+  return {angle, rows, {terms(rows.re), terms(rows.im)}};
+}
+
+// Each part as a leading term and a small one that is still to be added.
+inline Complex<Pair<F64x2>> coarse_cis_in_parts(F64x2 x) {
+  return on_each_part(coarse_cis_terms(x).terms, [](const SineTerms<F64x2>& t) {
+    return Pair{t.leading, coarse_sine_tail(t)};
+  });
 }
 
 // The bits of `scalar_sincos`, under any rounding mode.

@@ -303,6 +303,42 @@ TEST(SubbotinKernel, LimitsOnTheKnotsThatIntegrationForms) {
   }
 }
 
+// Breakpoints 0..15 and a span over the cells 7 to 10, whose sums are zero. The steps hold 1, 2^53, 1 and
+// -2^53 on four whole cells below the span and on four above it, and 0 elsewhere: added one by one from the
+// lowest, each four give 0, where pairs or groups of them would leave 2. A pair from 0.5 covers the outer
+// span, one from 6.5 only the inner one.
+TEST(StepKernel, RangeOverASpanIsSummedTermByTerm) {
+  constexpr int64_t kNx = 16;
+  std::vector<double> breakpoints(kNx), values(kNx);
+  for (int64_t i = 0; i < kNx; ++i) breakpoints[i] = static_cast<double>(i);
+  for (const int64_t first : {2, 10}) {
+    values[first] = values[first + 2] = 1;
+    values[first + 1] = 0x1p53;
+    values[first + 3] = -0x1p53;
+  }
+  const double ends[] = {0, kNx - 1};
+  const double* y[] = {values.data()};
+  const double sums[] = {0, 0};
+  const double lower[] = {0.5, 6.5, 15}, upper[] = {15, 15, 0.5};
+  const int64_t lower_cells[] = {1, 7, 15}, upper_cells[] = {15, 15, 1};
+  for (const auto kernel : {qox_df_kernel_d_IntegratePwLSpline, qox_df_kernel_d_IntegratePwRSpline}) {
+    for (const bool uniform : {false, true}) {
+      for (const int64_t yhint : {QOX_DF_STORAGE_ROWS, QOX_DF_STORAGE_COLUMNS}) {
+        double result[3];
+        EXPECT_EQ(kernel(kNx, uniform ? ends : breakpoints.data(), uniform ? QOX_DF_X_UNIFORM : 0, nullptr, 3,
+                         lower, lower_cells, upper, upper_cells, nullptr, 0, y, 1, 0, yhint, 0, 0, 0, nullptr,
+                         nullptr, result, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 7, 8, 9,
+                         10, sums, uniform ? 1 : 0),
+                  0);
+        for (const double integral : result) {
+          EXPECT_EQ(integral, 0) << (kernel == qox_df_kernel_d_IntegratePwLSpline ? "left" : "right")
+                                 << (uniform ? ", uniform" : "") << ", yhint " << yhint;
+        }
+      }
+    }
+  }
+}
+
 // A double left step with a routine for the part left of the partition: the interior part starts in piece 0,
 // whose share is empty, so that piece 1 enters as a whole interval of width h, not as x[1] - x[0] formed from
 // the breakpoints, which on this partition is an ulp wider.

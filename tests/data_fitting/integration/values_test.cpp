@@ -1,4 +1,7 @@
 // The integrals themselves, for every kind, partition and precision.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "fixture.hpp"
 
 namespace qox::test::integration {
@@ -122,6 +125,83 @@ TYPED_TEST(Values, ConstructedSubbotinSplineInEachKnotForm) {
     call.add_random(spline, 200);
     call.expect_exact(spline);
   });
+}
+
+// Two values that end where a page without access begins, so that reading a third faults.
+template <class T>
+class GuardedPair {
+ public:
+  GuardedPair(T first, T second) : page_(sysconf(_SC_PAGESIZE)) {
+    void* address = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    EXPECT_NE(address, MAP_FAILED);
+    base_ = static_cast<char*>(address);
+    EXPECT_EQ(mprotect(base_ + page_, page_, PROT_NONE), 0);
+    values_ = reinterpret_cast<T*>(base_ + page_) - 2;
+    values_[0] = first;
+    values_[1] = second;
+  }
+  GuardedPair(const GuardedPair&) = delete;
+  ~GuardedPair() { munmap(base_, 2 * page_); }
+
+  const T* data() const { return values_; }
+
+ private:
+  size_t page_;
+  char* base_;
+  T* values_;
+};
+
+// Coefficients given with the bit of even spacing but not that of given knots: the two values are the end
+// knots to every reader, as they would be with both bits, and nothing past them is read. Piece p is the
+// constant p, so that a knot out of place shows in the values and the integrals.
+TYPED_TEST(Values, EvenlySpacedKnotsWithoutTheKnotsBitAreTwoValues) {
+  using T = TypeParam;
+  constexpr int64_t kNx = 36;
+  std::vector<T> breakpoints(kNx), values(kNx), coefficients(3 * kNx);
+  for (int64_t i = 0; i < kNx; ++i) {
+    breakpoints[i] = static_cast<T>(i);
+    coefficients[3 * i] = static_cast<T>(i);
+  }
+  const GuardedPair<T> ic(T(0.5), T(34.5));
+  const auto results = [&](int64_t ic_type) {
+    DFTask1D* task = nullptr;
+    EXPECT_EQ(pick<T>(qox_df_kernel_sNewTask1D, qox_df_kernel_dNewTask1D)(&task, kNx, breakpoints.data(), 0,
+                                                                          1, values.data(), 0, 0),
+              0);
+    EXPECT_EQ(pick<T>(qox_df_kernel_sEditPPSpline1D, qox_df_kernel_dEditPPSpline1D)(
+                  task, 3, QOX_DF_TYPE_SUBBOTIN, QOX_DF_BC_FREE_END, nullptr, ic_type, ic.data(),
+                  coefficients.data(), 0),
+              0);
+    Call<T> call;
+    call.add(T(0.25), T(34.75));
+    call.add(T(12.75), T(3.5));
+    EXPECT_EQ(call.run(task, 1), 0);
+    std::vector<T> all = call.result;
+    call.left_routine = [](const int64_t*, const int64_t*, const T*, const int64_t*, const T*, T* r, void*,
+                           const void*) {
+      r[0] = 0;
+      return 0;
+    };
+    EXPECT_EQ(call.run(task, 1), 0);
+    all.insert(all.end(), call.result.begin(), call.result.end());
+    const T sites[] = {T(0.5), T(3.25), T(3.75), T(20.6), T(34.4), T(34.5), T(35)};
+    const int32_t orders[] = {1};
+    std::vector<T> at_sites(std::size(sites));
+    EXPECT_EQ(
+        pick<T>(qox_df_kernel_sDFInterpolate1D, qox_df_kernel_dDFInterpolate1D)(
+            task, QOX_DF_COMPUTE_VALUES, 0, std::ssize(sites), sites, 0, 1, orders, nullptr, at_sites.data(),
+            0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, threads(1)),
+        0);
+    all.insert(all.end(), at_sites.begin(), at_sites.end());
+    qox_df_kernel_DeleteTask(&task);
+    return all;
+  };
+  const std::vector<T> expected = results(QOX_DF_IC_KNOTS | QOX_DF_IC_EVENLY_SPACED);
+  // The knots lie halfway between the breakpoints: 0.25 of piece 0, pieces 1 to 34 whole, 0.25 of piece 35.
+  EXPECT_EQ(expected[0], T(595) + T(35 * 0.25));
+  for (const int64_t ic_type : {int64_t{QOX_DF_IC_EVENLY_SPACED}, int64_t{QOX_DF_IC_EVENLY_SPACED | 32}}) {
+    EXPECT_EQ(results(ic_type), expected) << "ic_type " << ic_type;
+  }
 }
 
 }  // namespace

@@ -113,22 +113,56 @@ TYPED_TEST(FailuresTest, EachAllocationMayFail) {
   }
 }
 
-// A launch uses no more threads than there are units of 320 sites, and rows are kept for those alone.
-TYPED_TEST(FailuresTest, LargestThreadLimitChangesNoResult) {
+// Rows are kept for every thread that the table offers, although no launch uses more threads than there
+// are units of 320 sites, and fewer than 513 sites run on the calling thread: 40 sites of one function,
+// with 100 threads on offer, ask for 100 * 64 numbers. In place, no rows are kept at all.
+TYPED_TEST(FailuresTest, RowsAreKeptForEveryThreadOnOffer) {
+  using T = TypeParam;
+  const struct {
+    int64_t functions, threads, layout, requests;
+    int status_within_20000_bytes;
+  } cases[] = {
+      {4, 8, QOX_DF_FUNCTION_DERIVATIVE_SITE, 1, QOX_DF_OK},
+      {4, 9, QOX_DF_FUNCTION_DERIVATIVE_SITE, 2, QOX_DF_OK},
+      {4, 9, QOX_DF_FUNCTION_SITE_DERIVATIVE, 1, QOX_DF_OK},
+      {1, 100, QOX_DF_FUNCTION_DERIVATIVE_SITE, 2, QOX_DF_NO_MEMORY},
+  };
+  for (const auto& [functions, thread_count, layout, requests, status] : cases) {
+    SCOPED_TRACE(testing::Message() << functions << " functions, " << thread_count << " threads, layout "
+                                    << layout);
+    const SampleSpline<T> spline(kCubic, {.ny = functions});
+    Interpolation<T> call{.sites = spline.sites(40), .layout = layout};
+    ASSERT_EQ(call.run(spline), QOX_DF_OK);
+    const std::vector<T> on_one_thread = call.result;
+    call.threading = RecordedThreads::up_to(thread_count);
+    {
+      const AllocationWatch watch;
+      ASSERT_EQ(call.run(spline), QOX_DF_OK);
+      EXPECT_EQ(watch.requests(), requests);
+      EXPECT_TRUE(call.result == on_one_thread);
+      EXPECT_TRUE(RecordedThreads::launches.empty());
+    }
+    const LargeRequestsRefused refused(20000);
+    const AllocationWatch watch;
+    EXPECT_EQ(call.run(spline), status);
+  }
+}
+
+// At the largest limit no allocator grants the rows; in place the results are those of one thread.
+TYPED_TEST(FailuresTest, LargestThreadLimitNeedsRowsInPlace) {
   using T = TypeParam;
   constexpr int64_t kFunctions = 7;
   const SampleSpline<T> spline(kCubic, {.ny = kFunctions, .wide = true});
   for (const int64_t n : {5, 2000}) {
-    Interpolation<T> call{
-        .sites = spline.sites(n), .flags = {1, 1}, .layout = QOX_DF_SITE_FUNCTION_DERIVATIVE};
+    Interpolation<T> call{.sites = spline.sites(n), .flags = {1, 1}};
     ASSERT_EQ(call.run(spline), QOX_DF_OK);
     const std::vector<T> on_one_thread = call.result;
     call.threading = threads(INT32_MAX);
     const AllocationWatch watch;
     ASSERT_EQ(call.run(spline), QOX_DF_OK) << n;
     EXPECT_TRUE(call.result == on_one_thread) << n;
-    const size_t rows = std::max<int64_t>(n / 320, 1) * 64 * kFunctions * 2 * sizeof(T);
-    EXPECT_LE(watch.largest_request(), std::max<size_t>(rows, 18512)) << n;
+    call.layout = QOX_DF_SITE_FUNCTION_DERIVATIVE;
+    EXPECT_EQ(call.run(spline), QOX_DF_NO_MEMORY) << n;
   }
 }
 

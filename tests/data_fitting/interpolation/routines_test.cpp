@@ -188,6 +188,41 @@ TYPED_TEST(RoutinesTest, NoSitesMeansNoCalls) {
   }
 }
 
+// Generated sites between finite ends whose step, or the last multiples of it, overflow: every site reaches
+// its routine finite and near its exact value, and one whose plain form is finite keeps that form. From
+// 0 to the largest number with 32 sites only the last overflows.
+TYPED_TEST(RoutinesTest, GeneratedSitesBetweenEndsNearTheLargestNumberStayFinite) {
+  using T = TypeParam;
+  const T most = std::numeric_limits<T>::max();
+  const SampleSpline<T> spline(kLinear, {.nx = 9});
+  const struct {
+    T start, end;
+    int64_t n;
+  } cases[] = {{-most, most, 3}, {-most, most, 33}, {most, -most, 1025}, {0, most, 32}};
+  for (const auto& [start, end, n] : cases) {
+    SCOPED_TRACE(testing::Message() << start << " to " << end << ", " << n << " sites");
+    Echoes<T> echoes;
+    Interpolation<T> call = echoes.call({start, end});
+    call.n = n;
+    call.site_hint = QOX_DF_SITES_UNIFORM;
+    call.threading = threads(2);
+    ASSERT_EQ(call.run(spline), QOX_DF_OK);
+    const std::vector<T> sites = column(call.result, 0), tags = column(call.result, 2);
+    const T step = (end - start) / static_cast<T>(n - 1);
+    for (int64_t i = 0; i < n; ++i) {
+      const T t = sites[i], plain = static_cast<T>(i) * step + start;
+      const long double exact = start + (static_cast<long double>(end) - start) * i / (n - 1);
+      if (std::isfinite(plain)) {
+        ASSERT_EQ(t, plain) << i;
+      } else {
+        ASSERT_TRUE(std::isfinite(t)) << i;
+        ASSERT_LE(std::abs(t - exact), 4 * std::numeric_limits<T>::epsilon() * most) << i;
+      }
+      ASSERT_EQ(tags[i], t < spline.x.front() ? 100 : t > spline.x.back() ? 300 : 200) << i;
+    }
+  }
+}
+
 TEST(WidePartition, ReachesRoutinesWithWidePieces) {
   constexpr int64_t kIntervals = int64_t{1} << 33;
   const double x[] = {0, kIntervals};

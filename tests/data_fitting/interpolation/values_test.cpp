@@ -174,6 +174,37 @@ TYPED_TEST(ValuesTest, GivenCellIsTrusted) {
   }
 }
 
+// Piece k of the spline is the constant 10 k on the breakpoints 0 to 9. Up to 31 sites the first of
+// sorted sites bisects, which a NaN does into the upper half, and each walks right while a breakpoint is
+// not above it, which a NaN does not; from 32 sites a NaN sends the rest of its run to cell nx.
+TYPED_TEST(ValuesTest, SortedSitesWithANaN) {
+  using T = TypeParam;
+  std::vector<T> x(10), coefficients(18, 0);
+  std::iota(x.begin(), x.end(), T(0));
+  for (int k = 0; k < 9; ++k) coefficients[2 * k] = T(10 * k);
+  const T values[10] = {};
+  const OwnedTask task = new_task(10, x.data(), QOX_DF_X_IRREGULAR, false, 1, values);
+  ASSERT_EQ(QOX_TWIN(T, EditPPSpline1D)(task.get(), 2, 0, 0, nullptr, 0, nullptr, coefficients.data(), 0), 0);
+  const struct {
+    std::vector<T> sites;
+    std::vector<T> values;  // from the second site on
+  } cases[] = {
+      {{kNaN<T>, 0.5, 1.5}, {40, 40}},
+      {{0.5, kNaN<T>, 1.5, 9}, {kNaN<T>, 10, 80}},
+      {{kNaN<T>, 4.5, 9, 6.5, 5.5}, {40, 80, 60, 60}},
+      {{kNaN<T>, 0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, 9.5, 9.5, 9.5, 9.5, 9.5,
+        9.5,     9.5, 9.5, 9.5, 9.5, 9.5, 9.5, 9.5, 9.5, 9.5, 9.5, 9.5, 9.5, 9.5, 9.5, 9.5},
+       std::vector<T>(31, 80)},
+  };
+  for (const auto& [sites, expected] : cases) {
+    Interpolation<T> call{.sites = sites, .site_hint = QOX_DF_SITES_SORTED};
+    ASSERT_EQ(call.run(task), QOX_DF_OK);
+    const std::vector<T> found(call.result.begin() + 1, call.result.end());
+    EXPECT_TRUE(std::ranges::equal(found, expected, [](T a, T b) { return a == b || (a != a && b != b); }))
+        << testing::PrintToString(found) << " at " << testing::PrintToString(sites);
+  }
+}
+
 // Each generated site is the first plus its multiple of the step, the last one too: where that rounds
 // past the far end, the last site lies beyond the partition.
 TYPED_TEST(ValuesTest, GeneratedSitesAreMultiplesOfTheStepOnAnyThreads) {

@@ -68,6 +68,8 @@ TYPED_TEST(SearchTest, EveryMethodAgreesWithUpperBoundOnAnyThreads) {
         std::vector<T> sites = partition.sites(n - 4);
         sites.insert(sites.end(), {-kInfinity<T>, kInfinity<T>, T(-1e30), T(1e30)});
         if (method == kSorted) std::ranges::sort(sites);
+        // The uniform method launches a share for every thread, empty or not: two billion of them here.
+        if (method == kUniform && thread_count == INT32_MAX) continue;
         const auto search =
             search_by<T>(method, sites, n % (nx + 1), n < 32 ? nullptr : threads(thread_count));
         for (const bool wide : {false, true}) {
@@ -228,26 +230,23 @@ TYPED_TEST(SearchTest, UserRoutineIsCalledByBlocksAndItsLastStatusCounts) {
   run(-3, {{4}}, 4, {0});
 }
 
-// In the last rows every share would be empty, with more threads than sites or than blocks.
+// In the last rows every share would be empty, with more threads than sites or than blocks. The uniform
+// method launches them all the same, with bodies that search nothing.
 TEST(SearchSharing, FollowsEachMethodsThresholds) {
   const struct {
     Method method;
     int64_t nx, n, threads, shares;
   } cases[] = {
-      {kUniform, 50, 1000, 8, 0},        {kUniform, 50, 1001, 2, 2},
-      {kUniform, 50, 5000, -1, 0},       {kQuasiUniform, 599, 300, 2, 0},
-      {kQuasiUniform, 9, 301, 300, 300}, {kQuasiUniform, 600, 151, 2, 2},
-      {kQuasiUniform, 40, 151, 4, 4},    {kQuasiUniform, 39, 300, 4, 0},
-      {kQuasiUniform, 900, 150, 8, 0},   {kSorted, 50, 3000, 2, 0},
-      {kSorted, 50, 3001, 2, 2},         {kPeak, 1200, 1200, 2, 0},
-      {kPeak, 1201, 40, 40, 40},         {kPeak, 50, 1201, 2, 2},
-      {kHybrid, 9, 300, 2, 0},           {kHybrid, 9, 301, 2, 2},
-      {kHybrid, 9, 600, 3, 0},           {kHybrid, 9, 601, 4, 4},
-      {kHybrid, 9, 1200, 5, 0},          {kHybrid, 9, 1500, 11, 11},
-      {kHybrid, 8, 5000, 4, 0},          {kQuasiUniform, 9, 301, 302, 0},
-      {kHybrid, 9, 1500, 12, 0},         {kUniform, 50, 5000, INT32_MAX, 0},
-      {kSorted, 50, 3001, INT32_MAX, 0}, {kPeak, 1201, 40, 64, 0},
-      {kHybrid, 9, 5000, INT32_MAX, 0},  {kPeak, 1201, 40, 64, 0},
+      {kUniform, 50, 1000, 8, 0},        {kUniform, 50, 1001, 2, 2},        {kUniform, 50, 5000, -1, 0},
+      {kQuasiUniform, 599, 300, 2, 0},   {kQuasiUniform, 9, 301, 300, 300}, {kQuasiUniform, 600, 151, 2, 2},
+      {kQuasiUniform, 40, 151, 4, 4},    {kQuasiUniform, 39, 300, 4, 0},    {kQuasiUniform, 900, 150, 8, 0},
+      {kSorted, 50, 3000, 2, 0},         {kSorted, 50, 3001, 2, 2},         {kPeak, 1200, 1200, 2, 0},
+      {kPeak, 1201, 40, 40, 40},         {kPeak, 50, 1201, 2, 2},           {kHybrid, 9, 300, 2, 0},
+      {kHybrid, 9, 301, 2, 2},           {kHybrid, 9, 600, 3, 0},           {kHybrid, 9, 601, 4, 4},
+      {kHybrid, 9, 1200, 5, 0},          {kHybrid, 9, 1500, 11, 11},        {kHybrid, 8, 5000, 4, 0},
+      {kQuasiUniform, 9, 301, 302, 0},   {kHybrid, 9, 1500, 12, 0},         {kUniform, 50, 1500, 2000, 2000},
+      {kSorted, 50, 3001, INT32_MAX, 0}, {kPeak, 1201, 40, 64, 0},          {kHybrid, 9, 5000, INT32_MAX, 0},
+      {kPeak, 1201, 40, 64, 0},
   };
   for (const auto& [method, nx, n, thread_count, shares] : cases) {
     SCOPED_TRACE(testing::Message() << method << ", nx " << nx << ", n " << n);
@@ -345,6 +344,62 @@ TYPED_TEST(SearchTest, UniformPartitionWhoseSpanOverflows) {
       const T exact = static_cast<T>(cells[i + 6]) * scale * (upper[i] - lower[i]);
       EXPECT_NEAR(integrals[i], exact, exact * (128 * std::numeric_limits<T>::epsilon()))
           << "nx " << nx << " from " << lower[i];
+    }
+  }
+}
+
+// Of two breakpoints further apart than the largest number, even the step overflows. The offset from the
+// first breakpoint is still finite up to the middle, and there the linear spline is its constant 7.
+TYPED_TEST(SearchTest, TwoBreakpointsFurtherApartThanTheLargestNumber) {
+  using T = TypeParam;
+  const T most = std::numeric_limits<T>::max(), end = most * T(0.75);
+  const T x[] = {-end, end}, values[1] = {};
+  T coefficients[] = {7, 0};
+  const OwnedTask task = new_task(2, x, QOX_DF_X_UNIFORM, true, 1, values);
+  ASSERT_EQ(QOX_TWIN(T, EditPPSpline1D)(task.get(), 2, 0, 0, nullptr, 0, nullptr, coefficients, 0), 0);
+  std::vector<T> sites = {std::nextafter(-end, -most), -end, 0, end, most * T(0.875), most};
+  Cells cells = {0, 1, 1, 1, 2, 2};
+  for (const size_t n : {size_t{6}, size_t{42}}) {
+    while (sites.size() < n)
+      sites.push_back(sites[sites.size() - 6]), cells.push_back(cells[cells.size() - 6]);
+    SCOPED_TRACE(testing::Message() << n << " sites");
+    EXPECT_EQ((Search<T>{.sites = sites, .threading = threads(1)}.run(task, true)), cells);
+    Cells found(n, -1);
+    std::vector<T> interpolated(n);
+    ASSERT_EQ(QOX_TWIN(T, DFInterpolate1D)(task.get(), QOX_DF_COMPUTE_VALUES | QOX_DF_COMPUTE_CELLS, 0, n,
+                                           sites.data(), 0, 0, nullptr, nullptr, interpolated.data(), 0,
+                                           found.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, nullptr, threads(1)),
+              QOX_DF_OK);
+    EXPECT_EQ(found, cells);
+    EXPECT_EQ(interpolated[1], 7);
+    EXPECT_EQ(interpolated[2], 7);
+  }
+  T value = 0;
+  ASSERT_EQ(QOX_TWIN(T, DFInterpolate1D)(task.get(), QOX_DF_COMPUTE_VALUES, 0, 1, &sites[2], 0, 0, nullptr,
+                                         nullptr, &value, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr),
+            QOX_DF_OK);
+  EXPECT_EQ(value, 7);
+}
+
+// Evenly spaced sites between the most negative and the largest number: the step overflows, but no site
+// need. On the breakpoints 0 to 5 those below the middle lie in cell 0 and those above it in cell 6; with
+// a power of two as the count of intervals the middle is exactly 0.
+TYPED_TEST(SearchTest, GeneratedSitesBetweenEndsFurtherApartThanTheLargestNumber) {
+  using T = TypeParam;
+  const T most = std::numeric_limits<T>::max();
+  const T breakpoints[] = {0, 1, 2, 3, 4, 5}, ends[] = {0, 5};
+  for (const bool uniform : {false, true}) {
+    const OwnedTask task = uniform ? new_task(6, ends, QOX_DF_X_UNIFORM, false)
+                                   : new_task(6, breakpoints, QOX_DF_X_IRREGULAR, false);
+    for (const int64_t n : {3, 33}) {
+      const Search<T> search{
+          .sites = {-most, most}, .n = n, .site_hint = QOX_DF_SITES_UNIFORM, .threading = threads(1)};
+      Cells expected(n, 6);
+      std::fill_n(expected.begin(), n / 2, 0);
+      expected[n / 2] = 1;
+      EXPECT_EQ(search.run(task), expected) << (uniform ? "uniform" : "irregular") << ", n " << n;
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <utility>
 
@@ -193,6 +194,23 @@ TEST(TableInversion, GivesEachVariateOfACallAsIfDrawnAlone) {
   EXPECT_LT(expected[6], expected[2]);
 }
 
+// The power's dispatch record is the caller's to fill: the table regime forms its first mass p^a with it on
+// every call, whether it builds its table or keeps the one it has.
+decltype(+qox_vyx_kernel_dPowx_ttab[0]) original_power;
+int powers;
+TEST(TableInversion, NegativeBinomialFormsItsFirstMassOnEveryCall) {
+  original_power =
+      std::exchange(qox_vyx_kernel_dPowx_ttab[VYX_SLOT_HA], [](int n, const double* a, double b, double* r) {
+        ++powers;
+        original_power(n, a, b, r);
+      });
+  powers = 0;
+  Stream stream = twister();
+  for (const int n : {0, 5, 5}) sample(_rudiRngNegbinomial, 0, stream, n, 3, 0.3);
+  qox_vyx_kernel_dPowx_ttab[VYX_SLOT_HA] = original_power;
+  EXPECT_EQ(powers, 3);
+}
+
 TEST(Rejection, TailsHaveNoCandidateForAZero) {
   const auto after_zeros = [](auto distribution, auto... parameters) {
     ScriptedStream stream(script_of({0.9999, 0, 0.97, 0, 0.01, 0.01}));
@@ -247,6 +265,43 @@ TEST(Rejection, KeepsTheNegativeBinomialHatInFloatWhileItsVariatesStayBelow2To23
     EXPECT_NEAR(in_float ? stored<float>(stream, 16) : stored<double>(stream, 16), mode, 1);
     const double odd = std::ranges::count(variates, 1, [](int32_t k) { return k % 2; }) / double{kDraws};
     EXPECT_NEAR(odd, 0.5, 2 / std::sqrt(kDraws));
+  }
+}
+
+// Poisson rejection keeps to float up to a mean of 2^17. Beyond, float's fit gives way fast: over 32 cells
+// 10^7 variates at 2^18 give a chi-square of 75 to 155 for 31 degrees of freedom.
+TEST(Rejection, TurnsPoissonToDoubleAbove2To17) {
+  constexpr int kDraws = 10'000'000, kCells = 32;
+  for (const auto [lambda, in_float] : {std::pair{0x1p17, true}, {0x1p18, false}}) {
+    SCOPED_TRACE(lambda);
+    Stream stream = twister();
+    const Counts r = sample(_rudiRngPoisson, 0, stream, in_float ? 0 : kDraws, lambda);
+    EXPECT_EQ(stored<float>(stream, 0) == static_cast<float>(lambda), in_float);  // the float set-up's stamp
+    if (in_float) continue;
+
+    // Cell j ends at the first count where the distribution function reaches (j + 1) / 32.
+    const Cdf cdf = poisson_law(lambda).cdf;
+    std::vector<int> ends;
+    for (int j = 1; j < kCells; ++j) {
+      int low = static_cast<int>(lambda - 10 * std::sqrt(lambda)), high = static_cast<int>(2 * lambda);
+      while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (cdf(middle) >= double{j} / kCells)
+          high = middle;
+        else
+          low = middle + 1;
+      }
+      ends.push_back(low);
+    }
+    Counts seen(kCells);
+    for (const int32_t k : r) ++seen[std::ranges::lower_bound(ends, k) - ends.begin()];
+    double chi_square = 0, below = 0;
+    for (int j = 0; j < kCells; ++j) {
+      const double sum = j + 1 < kCells ? cdf(ends[j]) : 1,
+                   expected = kDraws * (sum - std::exchange(below, sum));
+      chi_square += std::pow(seen[j] - expected, 2) / expected;
+    }
+    EXPECT_LT(chi_square, kCells - 1 + 4 * std::sqrt(2 * (kCells - 1)));
   }
 }
 
@@ -324,23 +379,71 @@ int record_request(RudStreamState*, int* size, void* buffer, int* minimum, int* 
   return *maximum;
 }
 
-// The hypergeometric variates draw the uniforms of up to 2048 table variates, or of up to 1024 candidate
-// pairs, at once.
-TEST(Hypergeometric, DrawsUpTo2048UniformsAtOnce) {
-  const struct { int n, l, s, m; } cases[] = {{3000, 100, 30, 40}, {1500, 10000, 3000, 4000}};
-  for (const auto& [n, l, s, m] : cases) {
-    requests.clear();
-    std::vector<double> doubles(4096);
-    std::vector<float> floats(4096);
-    Stream stream;
-    ASSERT_EQ(
-        l == 100
-            ? __ruddNewAbstractStream(stream.handle(), 4096, doubles.data(), 0, 1, record_request<double>)
-            : __rudsNewAbstractStream(stream.handle(), 4096, floats.data(), 0, 1, record_request<float>),
-        0);
-    sample(_rudiRngHypergeometric, 0, stream, n, l, s, m);
-    ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests[0], 2048) << l;
+using Draw = std::function<int(RudStreamState*, int, int32_t*)>;
+
+// The tables take one double for each variate, the pair methods two numbers for each candidate: floats,
+// but doubles in the negative binomial's double hat.
+struct Blocked {
+  const char* name;
+  int per_candidate;
+  bool of_doubles;
+  int n;      // variates
+  int block;  // uniform numbers in a full draw
+  Draw draw;
+};
+
+// The first request that a call for n variates makes of an abstract stream with a ring of 4096 numbers.
+int first_request(const Blocked& draws) {
+  requests.clear();
+  std::vector<double> doubles(4096);
+  std::vector<float> floats(4096);
+  Stream stream;
+  EXPECT_EQ(draws.of_doubles
+                ? __ruddNewAbstractStream(stream.handle(), 4096, doubles.data(), 0, 1, record_request<double>)
+                : __rudsNewAbstractStream(stream.handle(), 4096, floats.data(), 0, 1, record_request<float>),
+            0);
+  std::vector<int32_t> r(draws.n);
+  draws.draw(stream, draws.n, r.data());
+  return requests.empty() ? 0 : requests[0];
+}
+
+// Each draw of uniform numbers serves a whole block: up to 2048 variates of the hypergeometric and negative
+// binomial tables and 2024 of the Poisson table, or 1024 hypergeometric and negative binomial and 1012
+// Poisson candidate pairs.
+const Blocked kBlockedDraws[] = {
+    {"hypergeometric table", 1, true, 3000, 2048,
+     [](RudStreamState* s, int n, int32_t* r) { return _rudiRngHypergeometric(0, s, n, r, 100, 30, 40); }},
+    {"hypergeometric pairs", 2, false, 1500, 2048,
+     [](RudStreamState* s, int n, int32_t* r) {
+       return _rudiRngHypergeometric(0, s, n, r, 10000, 3000, 4000);
+     }},
+    {"negative binomial table", 1, true, 3000, 2048,
+     [](RudStreamState* s, int n, int32_t* r) { return _rudiRngNegbinomial(0, s, n, r, 3, 0.3); }},
+    {"negative binomial float hat", 2, false, 3000, 2048,
+     [](RudStreamState* s, int n, int32_t* r) { return _rudiRngNegbinomial(0, s, n, r, 1000, 0.5); }},
+    {"negative binomial double hat", 2, true, 3000, 2048,
+     [](RudStreamState* s, int n, int32_t* r) { return _rudiRngNegbinomial(0, s, n, r, 2e7, 0.5); }},
+    {"Poisson table", 1, true, 3000, 2024,
+     [](RudStreamState* s, int n, int32_t* r) { return _rudiRngPoisson(0, s, n, r, 4.5); }},
+    {"Poisson pairs", 2, false, 3000, 2024,
+     [](RudStreamState* s, int n, int32_t* r) { return _rudiRngPoisson(0, s, n, r, 30.5); }},
+};
+
+TEST(Discrete, DrawUniformNumbersInBlocksOfTheirOwnSize) {
+  for (const Blocked& draws : kBlockedDraws) EXPECT_EQ(first_request(draws), draws.block) << draws.name;
+}
+
+// A draw that fails halfway through the second block leaves the variates of the first, and writes no others.
+// Every hat here accepts the pair (0.05, 0.01): its candidate lies in the middle, where the mass is far above
+// the height.
+TEST(Discrete, KeepTheBlocksBeforeAFailedDraw) {
+  for (const Blocked& draws : kBlockedDraws) {
+    const int n = 2 * draws.block + 1;
+    std::vector<int32_t> r(n, -1);
+    std::vector<double> numbers(draws.block * 3 / 2, 0.01);
+    for (size_t i = 0; i < numbers.size(); i += 2) numbers[i] = 0.05;
+    EXPECT_EQ(draws.draw(ScriptedStream(script_of(numbers)), n, r.data()), kScriptEnded);
+    EXPECT_EQ(std::ranges::count(r, -1), n - draws.block / draws.per_candidate) << draws.name;
   }
 }
 
@@ -416,6 +519,42 @@ TEST(SetUps, KeepTheirStoredLayouts) {
   EXPECT_EQ(stream->chunks->size, 8 * 10 + 48u);
   EXPECT_EQ(stored<double>(stream, 32), 4);
   EXPECT_EQ(__rudGetNumChunks(stream), 4);
+}
+
+// A new chunk's stamp is 16 zero bytes, which stand for no set-up. The binomial from 2^17 trials and the
+// negative binomial's mixtures keep nothing there, and leave it so.
+TEST(SetUps, StartFromAZeroStamp) {
+  Stream binomial = twister(), mixture = twister();
+  sample(_rudiRngBinomial, 0, binomial, 1, 200000, 0.4);
+  sample(_rudiRngNegbinomial, 0, mixture, 1, 1.5, 0.001);
+  const std::byte zeros[16] = {};
+  for (const auto& [stream, id] : {std::pair{&binomial, 5}, {&mixture, 4}}) {
+    const void* stamp = __rudSearchChunk(*stream, id);
+    ASSERT_NE(stamp, nullptr);
+    EXPECT_EQ(std::memcmp(stamp, zeros, sizeof zeros), 0) << id;
+  }
+}
+
+// A Poisson chunk holds a float set-up and a double one, each with a mean as its stamp, and a saved stream
+// shows the stamp of the one not yet built as zero bytes. A mean of 0 equals that stamp, and still builds a
+// table of its own, whose first sum is 1.
+TEST(SetUps, PoissonStampsStartAtZero) {
+  const struct {
+    double lambda;
+    int other_stamp, stamp_bytes;
+  } builds[] = {{4.5, 0, 4}, {30.5, 336, 8}};
+  for (const auto [lambda, other_stamp, stamp_bytes] : builds) {
+    Stream stream = twister();
+    sample(_rudiRngPoisson, 0, stream, 0, lambda);
+    const Image image = stream.image();
+    const auto stamp = image.end() - 696 + other_stamp;
+    EXPECT_EQ(std::count(stamp, stamp + stamp_bytes, 0), stamp_bytes) << lambda;
+  }
+  for (const double zero : {0.0, -0.0}) {
+    Stream stream = twister();
+    EXPECT_EQ(sample(_rudiRngPoisson, 0, stream, 5, zero), Counts(5));
+    EXPECT_EQ(stored<double>(stream, 344), 1) << zero;
+  }
 }
 
 TEST(ApproximatePoisson, IsCloseInEveryOctave) {

@@ -83,19 +83,25 @@ std::vector<std::vector<double>> results_of(const Job<double>& job, const Routin
   return results;
 }
 
-// Beyond one thread per observation a limit changes nothing, and takes no memory of its own.
+// Beyond one thread per observation a limit changes nothing, and takes no memory of its own: no request is
+// larger than with a thread per observation.
 TEST(ThreadLimit, TheLargestLimitGivesWhatAThreadPerObservationGives) {
   constexpr int n = 3000;
   Job<double> job(p);
   with_results(job, n);
   for (const Routine& routine : kRoutines) {
     EXPECT_EQ(routine.run(job, threads(1)), SS_OK) << routine.name;
-    EXPECT_EQ(routine.run(job, threads(n)), SS_OK) << routine.name;
+    size_t largest_for_each = 0;
+    {
+      const AllocationWatch watch;
+      EXPECT_EQ(routine.run(job, threads(n)), SS_OK) << routine.name;
+      largest_for_each = watch.largest_request();
+    }
     const auto expected = results_of(job, routine);
     const AllocationWatch watch;
     EXPECT_EQ(routine.run(job, threads(kLargestLimit)), SS_OK) << routine.name;
     EXPECT_EQ(results_of(job, routine), expected) << routine.name;
-    EXPECT_LT(watch.largest_request(), 10 * sizeof(double) * p * n) << routine.name;
+    EXPECT_LE(watch.largest_request(), largest_for_each) << routine.name;
   }
 }
 

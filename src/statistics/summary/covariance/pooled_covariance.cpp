@@ -85,13 +85,13 @@ class Results {
   SymmetricMatrix<T> first_cov_;
 };
 
+// `limit` is the thread limit. No more threads run than there are groups, since each takes memory.
 template <class T>
-int accumulate_groups(const Task<T>& task, uint64_t estimates, const Groups& groups, Threading threading) {
-  constexpr int64_t kLeastThreadedVariables = 11;
+int accumulate_groups(const Task<T>& task, uint64_t estimates, const Groups& groups, int64_t limit,
+                      Threading threading) {
   const auto x = observations_of(task);
   const bool pooled_cov = estimates & SS_EST_POOLED_COV, group_covs = estimates & SS_EST_GROUP_COVS;
-  const int64_t threads =
-      x.p < kLeastThreadedVariables ? 1 : std::clamp<int64_t>(threading.max_threads(), 1, groups.size());
+  const int64_t threads = std::clamp<int64_t>(limit, 1, groups.size());
   const IndexList variables = selected_variables(task);
   if (!variables) return SS_ERROR_MEMORY;
   const int64_t rows = GroupSums<T>::rows(x.p, pooled_cov || group_covs);
@@ -119,14 +119,17 @@ int accumulate_groups(const Task<T>& task, uint64_t estimates, const Groups& gro
   return SS_OK;
 }
 
+// Only from 11 variables on is the thread limit asked, and then before the group numbers are looked at. The
+// groups are accumulated also when no estimate is asked.
 template <class T>
 int pooled_covariance(const Task<T>& task, uint64_t estimates, uint32_t method, Threading threading) {
+  constexpr int64_t kLeastThreadedVariables = 11;
+  if (const int status = check_request(task, estimates, method); status != SS_OK) return status;
+  const int64_t limit = task.integer(task.dim) < kLeastThreadedVariables ? 1 : threading.max_threads();
   int64_t largest_number = 0;
-  int status = check_request(task, estimates, method);
-  if (status == SS_OK) status = check_group_numbers(task, largest_number);
-  if (status != SS_OK || !(estimates & (kPooled | kPerGroup))) return status;
+  if (const int status = check_group_numbers(task, largest_number); status != SS_OK) return status;
   const Groups groups(task, largest_number, estimates & kPerGroup ? task.group_cov_indices : nullptr);
-  return groups ? accumulate_groups(task, estimates, groups, threading) : SS_ERROR_MEMORY;
+  return groups ? accumulate_groups(task, estimates, groups, limit, threading) : SS_ERROR_MEMORY;
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // The median and the mean of the absolute deviations from the median and the mean.
 
+#include <algorithm>
+
+#include "common/floating_point.hpp"
 #include "statistics/summary/basic.hpp"
-#include "statistics/summary/order/quantile_rule.hpp"
-#include "statistics/summary/order/variable_work.hpp"
+#include "statistics/summary/order/quantiles.hpp"
+#include "statistics/summary/request.hpp"
 
 namespace qox::summary {
 namespace {
-
-constexpr int64_t kNoBudget = INT64_MAX;
 
 template <class T>
 int check_median_request(const Task<T>& task, uint32_t method) {
@@ -22,27 +23,65 @@ int check_mean_request(const Task<T>& task, uint32_t method) {
   return (method & SS_METHOD_GIVEN_MEAN) && !task.mean ? SS_ERROR_MEAN : SS_OK;
 }
 
+// Runs body(variable, work) for each selected variable, with `work` the thread's own n values. Every
+// variable is an item, and the threads number at most the variables.
+template <class T>
+int for_each_variable(const Task<T>& task, Threading threading, const auto& body) {
+  const int64_t p = task.integer(task.dim), n = task.integer(task.nobs);
+  const int64_t threads = std::max<int64_t>(std::min(p, threading.max_threads()), 1);
+  const Scratch<T> work(threads, n);
+  if (!work) return SS_ERROR_MEMORY;
+  SharedStatus status;
+  threading.parallel_for(p, threads, [&](int64_t variable, int64_t thread) {
+    if (task.selects(variable)) status.report(body(variable, &work[thread * n]));
+  });
+  return status.get();
+}
+
+// A variable's values as adjoining ones: where they lie, or copied into `work`.
+template <class T>
+const T* adjoining_values(const Observations<const T>& x, int64_t variable, T* work) {
+  if (x.observation_stride() == 1) return &x(variable, 0);
+  x.variable(variable).copy_to(work, x.n);
+  return work;
+}
+
+template <class T>
+Observations<const T> one_variable(const T* values, int64_t n) {
+  return {values, 1, n, Layout::kRows};
+}
+
+// Each median is found by the quantile routine on a task of its own.
+template <class T>
+int median_deviation(const Observations<const T>& x, int64_t variable, T* work, Threading threading,
+                     T& deviation) {
+  const T* const values = adjoining_values(x, variable, work);
+  T centre = 0;
+  if (const int status = medians(one_variable(values, x.n), threading, &centre); status != SS_OK)
+    return status;
+  for (int64_t i = 0; i < x.n; ++i) work[i] = magnitude(values[i] - centre);
+  return medians(one_variable<T>(work, x.n), threading, &deviation);
+}
+
 template <class T>
 int median_deviations(const Task<T>& task, Threading threading) {
   const auto x = observations_of(task);
-  return for_each_selected_variable(task, 1, kNoBudget, threading, [&](int64_t variable, int64_t, T* work) {
-    task.median_abs_dev[variable] = median_and_deviation(x.variable(variable), x.n, work).deviation;
+  return for_each_variable(task, threading, [&](int64_t variable, T* work) {
+    T deviation = 0;
+    const int status = median_deviation(x, variable, work, threading, deviation);
+    if (status == SS_OK) task.median_abs_dev[variable] = deviation;
+    return status;
   });
 }
 
+// Each mean is found by the basic statistics on a task of its own.
 template <class T>
 int mean_deviation(const Task<T>& task, int64_t variable, bool given_mean, T* work, Threading threading) {
   const auto x = observations_of(task);
   const auto mean_of = [&](const T* values, T& mean) {
-    return mean_and_covariance<T>({values, 1, x.n, Layout::kRows}, task.weights, SS_METHOD_FAST, threading,
-                                  &mean);
+    return mean_and_covariance<T>(one_variable(values, x.n), task.weights, SS_METHOD_FAST, threading, &mean);
   };
-  const T* values = &x(variable, 0);
-  if (x.observation_stride() != 1) {
-    x.variable(variable).copy_to(work, x.n);
-    values = work;
-  }
-
+  const T* const values = adjoining_values(x, variable, work);
   T centre = given_mean ? task.mean[variable] : 0;
   if (const int status = given_mean ? SS_OK : mean_of(values, centre); status != SS_OK) return status;
   for (int64_t i = 0; i < x.n; ++i) work[i] = magnitude(values[i] - centre);
@@ -51,12 +90,9 @@ int mean_deviation(const Task<T>& task, int64_t variable, bool given_mean, T* wo
 
 template <class T>
 int mean_deviations(const Task<T>& task, bool given_mean, Threading threading) {
-  SharedStatus status;
-  status.report(
-      for_each_selected_variable(task, 1, kNoBudget, threading, [&](int64_t variable, int64_t, T* work) {
-        status.report(mean_deviation(task, variable, given_mean, work, threading));
-      }));
-  return status.get();
+  return for_each_variable(task, threading, [&](int64_t variable, T* work) {
+    return mean_deviation(task, variable, given_mean, work, threading);
+  });
 }
 
 // The arguments of the mean deviations are looked at only once the median deviations are written, so that

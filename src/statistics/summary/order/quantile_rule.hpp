@@ -28,7 +28,14 @@ T interpolate_ranks(int64_t n, T order, const auto& ranked, const auto& after) {
   const T below = ranked(rank);
   const T above = rank < n - 1 ? after(rank) : below;
   // Evaluated in this order, the interpolation gives +0 where the lower rank holds -0.
-  const T interpolated = (above - below) * fraction + below;
+  T interpolated = (above - below) * fraction + below;
+  // Finite ranks of opposite signs far out in the range can have a difference beyond it, and then the
+  // interpolation is infinite. Only there is it formed from the halves of the ranks and doubled, which rounds
+  // as the formula would in a wider range: the median of -MAX and MAX is 0, and the quartile -MAX / 2.
+  if (is_infinite(interpolated) && is_finite(above) && is_finite(below)) {
+    const T half_below = below * T{0.5};
+    interpolated = ((above * T{0.5} - half_below) * fraction + half_below) * 2;
+  }
   // An infinity, given or from a difference that overflows, that meets a zero fraction or the opposite
   // infinity leaves NaN; the lower rank's value stands instead: the median of 1, 2 and +inf is 2.
   return is_nan(interpolated) && !is_nan(above) && !is_nan(below) ? below : interpolated;
@@ -46,26 +53,6 @@ T quantile_by_selection(T* values, int64_t n, T order) {
   return interpolate_ranks(
       n, order, [=](int64_t k) { return quick_select(values, n, k); },
       [=](int64_t k) { return first_smallest(values + k + 1, n - k - 1); });
-}
-
-// Takes n values of `work`, as does `median_and_deviation`.
-template <class T>
-T median(Strided<const T> values, int64_t n, T* work) {
-  values.copy_to(work, n);
-  return quantile_by_selection(work, n, T{0.5});
-}
-
-template <class T>
-struct MedianAndDeviation {
-  T median;
-  T deviation;  // The median distance from the median, with no factor of consistency.
-};
-
-template <class T>
-MedianAndDeviation<T> median_and_deviation(Strided<const T> values, int64_t n, T* work) {
-  const T centre = median(values, n, work);
-  for (int64_t i = 0; i < n; ++i) work[i] = magnitude(work[i] - centre);
-  return {centre, quantile_by_selection(work, n, T{0.5})};
 }
 
 }  // namespace qox::summary

@@ -1,9 +1,12 @@
 // Quantiles and order statistics. Quantiles alone are found by selection, without sorting.
 
+#include "statistics/summary/order/quantiles.hpp"
+
 #include <span>
 
 #include "statistics/summary/order/quantile_rule.hpp"
 #include "statistics/summary/order/variable_work.hpp"
+#include "statistics/summary/working_task.hpp"
 
 namespace qox::summary {
 namespace {
@@ -27,6 +30,9 @@ int check_request(const Task<T>& task, uint64_t estimates, uint32_t method) {
   return check_has_observations(task);
 }
 
+// All the threads together work within a gibibyte, unless one variable alone needs more.
+int64_t within_a_gibibyte(int64_t /*limit*/) { return kGibibyte; }
+
 template <class T>
 int by_sorting(const Task<T>& task, std::span<const T> orders, Threading threading) {
   const auto x = observations_of(task);
@@ -38,7 +44,7 @@ int by_sorting(const Task<T>& task, std::span<const T> orders, Threading threadi
       task.quantiles[slot * orders.size() + k] = quantile_of_sorted(values, x.n, orders[k]);
     }
   };
-  return for_each_selected_variable(task, sorting_vectors(sorted), kGibibyte, threading, sort);
+  return for_each_selected_variable(task, sorting_vectors(sorted), within_a_gibibyte, threading, sort);
 }
 
 template <class T>
@@ -50,19 +56,47 @@ int by_selection(const Task<T>& task, std::span<const T> orders, Threading threa
       task.quantiles[slot * orders.size() + k] = quantile_by_selection(values, x.n, orders[k]);
     }
   };
-  return for_each_selected_variable(task, 1, kGibibyte, threading, select);
+  return for_each_selected_variable(task, 1, within_a_gibibyte, threading, select);
 }
 
+// With nothing to write the variables are still shared out and copied, as they are for any quantile.
 template <class T>
 int quantiles(const Task<T>& task, uint64_t estimates, uint32_t method, Threading threading) {
   if (const int status = check_request(task, estimates, method); status != SS_OK) return status;
   const std::span<const T> orders(task.quant_orders,
                                   estimates & SS_EST_QUANTILES ? task.integer(task.quant_order_count) : 0);
   if (estimates & SS_EST_ORDER_STATS) return by_sorting(task, orders, threading);
-  return orders.empty() ? SS_OK : by_selection(task, orders, threading);
+  return by_selection(task, orders, threading);
 }
 
 }  // namespace
+
+template <class T>
+int medians(const Observations<const T>& x, Threading threading, T* medians) {
+  const int64_t layout = storage_code(x.layout), count = 1;
+  const T half = 0.5;
+  Task<T> task = working_task(x, layout);
+  task.quant_order_count = &count;
+  task.quant_orders = &half;
+  task.quantiles = medians;
+  return quantiles(task, SS_EST_QUANTILES, SS_METHOD_FAST, threading);
+}
+
+template int medians(const Observations<const float>&, Threading, float*);
+template int medians(const Observations<const double>&, Threading, double*);
+
+template <class T>
+int order_statistics(const Observations<const T>& x, Threading threading, T* sorted) {
+  const int64_t layout = storage_code(x.layout), count = 0, sorted_layout = SS_STORAGE_ROWS;
+  Task<T> task = working_task(x, layout);
+  task.quant_order_count = &count;
+  task.order_stats = sorted;
+  task.order_stats_storage = &sorted_layout;
+  return quantiles(task, SS_EST_ORDER_STATS, SS_METHOD_FAST, threading);
+}
+
+template int order_statistics(const Observations<const float>&, Threading, float*);
+template int order_statistics(const Observations<const double>&, Threading, double*);
 }  // namespace qox::summary
 
 using namespace qox::summary;

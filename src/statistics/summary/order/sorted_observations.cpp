@@ -29,8 +29,9 @@ int sort_observations(const Task<T>& task, uint32_t method, Threading threading)
   const auto sort = [&](int64_t variable, int64_t slot, T* work) {
     sort_variable(x.variable(variable), x.n, sorted.variable(slot), work);
   };
-  return for_each_selected_variable(task, sorting_vectors(sorted), threading.max_threads() * kGibibyte,
-                                    threading, sort);
+  // Each thread may work within a gibibyte.
+  const auto budget = [](int64_t limit) { return limit * kGibibyte; };
+  return for_each_selected_variable(task, sorting_vectors(sorted), budget, threading, sort);
 }
 
 }  // namespace

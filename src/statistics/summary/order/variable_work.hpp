@@ -12,28 +12,25 @@ namespace qox::summary {
 
 inline constexpr int64_t kGibibyte = int64_t{1} << 30;
 
-// Calls body(item, work) for each item, where `work` is the thread's own `vectors` times n values. Fewer
-// threads run if that keeps all of them within `budget` bytes.
+// Calls body(variable, slot, work) for each selected variable, where `slot` counts the selected ones and
+// `work` is the thread's own `vectors` times n values. The thread limit is asked once; no more threads run
+// than there are variables, selected or not, and fewer if that keeps their work within `budget(limit)`
+// bytes. The work is taken before the list of the selected variables.
 template <class T>
-int for_each_with_work(int64_t items, int64_t vectors, int64_t n, int64_t budget, Threading threading,
-                       const auto& body) {
-  const int64_t affordable = budget / (vectors * int64_t{sizeof(T)}) / n;
-  const int64_t threads = std::max<int64_t>(std::min({threading.max_threads(), items, affordable}), 1);
+int for_each_selected_variable(const Task<T>& task, int64_t vectors, const auto& budget, Threading threading,
+                               const auto& body) {
+  const int64_t p = task.integer(task.dim), n = task.integer(task.nobs);
+  const int64_t limit = threading.max_threads();
+  const int64_t affordable = budget(limit) / (vectors * int64_t{sizeof(T)}) / n;
+  const int64_t threads = std::max<int64_t>(std::min({limit, p, affordable}), 1);
   const Scratch<T> work(threads, vectors, n);
   if (!work) return SS_ERROR_MEMORY;
-  threading.parallel_for(items, threads,
-                         [&](int64_t item, int64_t thread) { body(item, &work[thread * vectors * n]); });
-  return SS_OK;
-}
-
-// The same with body(variable, slot, work) for each selected variable; `slot` counts the selected ones.
-template <class T>
-int for_each_selected_variable(const Task<T>& task, int64_t vectors, int64_t budget, Threading threading,
-                               const auto& body) {
   const IndexList variables = selected_variables(task);
   if (!variables) return SS_ERROR_MEMORY;
-  return for_each_with_work<T>(variables.size(), vectors, task.integer(task.nobs), budget, threading,
-                               [&](int64_t slot, T* work) { body(variables[slot], slot, work); });
+  threading.parallel_for(variables.size(), threads, [&](int64_t slot, int64_t thread) {
+    body(variables[slot], slot, &work[thread * vectors * n]);
+  });
+  return SS_OK;
 }
 
 // The vectors of n values that `sort_variable` needs: a variable that lies in a column is sorted on the side.

@@ -268,7 +268,17 @@ T quantile_of_sorted(const Scratch<Weighted<T>>& sorted, const Target<T, U>& tar
     // may not, and then this value stands.
     if (previous < 0) return value;
     const T into = (target.rounded - (sum.rounded - scaled)) / target.scale;
-    return (value - sorted[previous].value) * into / weight + sorted[previous].value;
+    const T start = sorted[previous].value;
+    const T interpolated = (value - start) * into / weight + start;
+    // Finite values of opposite signs far out in the range can have a difference beyond it, and a weight far
+    // out a product with it beyond it. Only where the result is then not finite is it formed from halves of
+    // the values and the share of the weight, whose products stay in range, and doubled.
+    if (!is_finite(interpolated) && is_finite(value) && is_finite(start) && is_finite(into) && weight > 0 &&
+        is_finite(weight)) {
+      const T half_start = start * T{0.5};
+      return ((value * T{0.5} - half_start) * (into / weight) + half_start) * 2;
+    }
+    return interpolated;
   }
 
   // The sum meets the target exactly at this value, or never reaches it. An even count then takes the mean
@@ -276,7 +286,13 @@ T quantile_of_sorted(const Scratch<Weighted<T>>& sorted, const Target<T, U>& tar
   if (odd || i == n - 1) return value;
   int64_t next = i + 1;
   while (next < n - 1 && !(sorted[next].weight > 0)) ++next;
-  return (value + sorted[next].value) * T{0.5};
+  const T mean = (value + sorted[next].value) * T{0.5};
+  // Two finite values whose sum lies beyond the range are halved first, which is exact that far out and
+  // rounds as the sum would in a wider range.
+  if (is_infinite(mean) && is_finite(value) && is_finite(sorted[next].value)) {
+    return value * T{0.5} + sorted[next].value * T{0.5};
+  }
+  return mean;
 }
 
 template <class T>

@@ -6,9 +6,10 @@
 
 #include "common/simd.hpp"
 #include "statistics/summary/basic.hpp"
-#include "statistics/summary/order/quantile_rule.hpp"
-#include "statistics/summary/order/variable_work.hpp"
+#include "statistics/summary/order/quantiles.hpp"
 #include "statistics/summary/order/weighted_median.hpp"
+#include "statistics/summary/request.hpp"
+#include "statistics/summary/robust/covariance_inverse.hpp"
 #include "statistics/summary/robust/mahalanobis.hpp"
 
 namespace qox::summary {
@@ -35,20 +36,68 @@ struct Parameters {
   }
 };
 
-// Fills `nearest` with the observations of least distance. A tie with the farthest held does not enter.
+// The 5p observations of least distance, offered in index order. A tie with the farthest held does not
+// enter, and of equal farthest the first held goes first.
 template <class T>
-void find_nearest(std::span<const T> distances, const Scratch<int64_t>& nearest) {
-  const auto find_farthest = [&] {
-    return std::ranges::max_element(nearest, {}, [&](int64_t i) { return distances[i]; });
-  };
-  for (size_t i = 0; i < nearest.size(); ++i) nearest[i] = i;
-  int64_t* farthest = find_farthest();
-  for (size_t i = nearest.size(); i < distances.size(); ++i) {
-    if (!(distances[i] < distances[*farthest])) continue;
-    *farthest = i;
-    farthest = find_farthest();
+class Nearest {
+ public:
+  Nearest(int64_t* indices, T* distances, int64_t size)
+      : indices_(indices), distances_(distances), size_(size) {}
+
+  void offer(int64_t i, T distance) {
+    if (held_ < size_) {
+      if (held_ == 0 || distance > distances_[farthest_]) farthest_ = held_;
+      indices_[held_] = i;
+      distances_[held_++] = distance;
+      return;
+    }
+    if (!(distance < distances_[farthest_])) return;
+    indices_[farthest_] = i;
+    distances_[farthest_] = distance;
+    farthest_ = 0;
+    for (int64_t k = 1; k < size_; ++k) {
+      if (distances_[k] > distances_[farthest_]) farthest_ = k;
+    }
   }
-}
+
+ private:
+  int64_t* const indices_;
+  T* const distances_;
+  const int64_t size_;
+  int64_t held_ = 0;
+  int64_t farthest_ = 0;
+};
+
+// The work space of the threads' matrix products, whatever the size of the data. A thread measures blocks
+// that fill half its share with centred observations, the other half taking their products; a share too
+// small for two observations measures them one at a time, in blocks of 2048.
+template <class T>
+constexpr int64_t kSharedWorkBytes = by_precision<T>(10'000'000, 5'000'000);
+
+constexpr int64_t kLeastThreadedValues = 10'000;
+constexpr int64_t kUnbufferedBlock = 2048;
+
+template <class T>
+struct Cuts {
+  int64_t threads;
+  int64_t share;         // values of the shared work space, for each thread
+  int64_t block_length;  // observations
+  bool buffered;         // or measured one at a time
+
+  Cuts(int64_t p, int64_t n, int64_t limit) {
+    int64_t values = 0;
+    const bool threaded = __builtin_mul_overflow(n, p, &values) || values >= kLeastThreadedValues;
+    threads = threaded ? std::max<int64_t>(limit, 1) : 1;
+    // Beyond a thread per observation the further threads would have no observations, and the kept
+    // counts and distance blocks, which take an entry and a block for each thread, would grow with the
+    // limit alone: 2^31 - 1 would ask gibibytes. A larger limit is served as that one.
+    threads = std::min(threads, n);
+    share = kSharedWorkBytes<T> / threads / int64_t{sizeof(T)};
+    const int64_t fit = share / p;
+    buffered = fit >= 2;
+    block_length = buffered ? fit / 2 : kUnbufferedBlock;
+  }
+};
 
 // The subset is held in the caller's result array, as the weights of its members.
 template <class T>
@@ -59,45 +108,68 @@ class Bacon {
         weights_(task.weights),
         subset_(task.outlier_weights),
         parameters_(task),
-        threading_(threading) {}
+        threading_(threading),
+        cuts_(x_.p, x_.n, threading.max_threads()) {}
 
   int run() {
-    if (!pass_ || !nearest_ || !centre_ || !cov_ || !distances_) return SS_ERROR_MEMORY;
+    if (const int status = take_memory(); status != SS_OK) return status;
+    std::fill_n(kept_.data(), cuts_.threads, 0);
     std::fill_n(subset_, x_.n, 0);
-    const int status =
-        parameters_.mahalanobis_start ? measure_from_mean(weights_, true) : measure_from_median();
+    const int status = parameters_.mahalanobis_start ? start_from_mean() : start_from_median();
     if (status != SS_OK) return status;
-    find_nearest<T>(distances_, nearest_);
     for (const int64_t i : nearest_) subset_[i] = weight(i);
     return iterate();
   }
 
  private:
-  T weight(int64_t i) const { return weights_ ? weights_[i] : 1; }
-
-  // The start measures an observation at a time, the iterations by blocks of observations.
-  int measure_from_mean(const T* weights, bool at_start) {
-    const int status =
-        mean_and_covariance(x_, weights, SS_METHOD_1PASS, threading_, centre_.data(), cov_.data());
-    if (status != SS_OK) return status;
-    return at_start ? pass_.measure_each(centre_.data(), cov_.data(), distances_.data())
-                    : pass_.measure(centre_.data(), cov_.data(), distances_.data());
-  }
-
-  int measure_from_median() {
-    const int status = weights_ ? weighted_quantiles(x_, weights_, T{0.5}, centre_.data()) : find_medians();
-    if (status != SS_OK) return status;
-    for (int64_t i = 0; i < x_.n; ++i) {
-      T squares = 0;
-      for (int64_t j = 0; j < x_.p; ++j) squares += (x_(j, i) - centre_[j]) * (x_(j, i) - centre_[j]);
-      distances_[i] = square_root(squares);
+  // In this order, each only once the one before it was granted.
+  int take_memory() {
+    const int64_t p = x_.p, threads = cuts_.threads;
+    if (!(nearest_ = Scratch<int64_t>(kFirstSubset, p)) || !(kept_ = Scratch<int64_t>(threads)) ||
+        !(nearest_distances_ = Scratch<T>(kFirstSubset, p)) || !(centre_ = Scratch<T>(p)) ||
+        !(cov_ = Scratch<T>(p, p)) ||
+        !(shared_work_ = Scratch<T>(kSharedWorkBytes<T> / int64_t{sizeof(T)})) ||
+        !(blocks_ = Scratch<T>(threads, cuts_.block_length))) {
+      return SS_ERROR_MEMORY;
     }
     return SS_OK;
   }
 
-  int find_medians() {
-    return for_each_with_work<T>(x_.p, 1, x_.n, kGibibyte, threading_, [&](int64_t j, T* work) {
-      centre_[j] = median(x_.variable(j), x_.n, work);
+  T weight(int64_t i) const { return weights_ ? weights_[i] : 1; }
+
+  // The start measures its distances a block at a time, and keeps the nearest of each block.
+  template <class Measure>
+  int choose_nearest(const Measure& measure) {
+    Nearest<T> nearest(nearest_.data(), nearest_distances_.data(), kFirstSubset * x_.p);
+    T block[kUnbufferedBlock];
+    for (int64_t first = 0; first < x_.n; first += kUnbufferedBlock) {
+      const int64_t end = std::min(first + kUnbufferedBlock, x_.n);
+      if (const int status = measure(first, end, block); status != SS_OK) return status;
+      for (int64_t i = first; i < end; ++i) nearest.offer(i, block[i - first]);
+    }
+    return SS_OK;
+  }
+
+  int start_from_mean() {
+    int status = mean_and_covariance(x_, weights_, SS_METHOD_1PASS, threading_, centre_.data(), cov_.data());
+    if (status == SS_OK) status = lift_and_invert(x_.p, cov_.data());
+    if (status != SS_OK) return status;
+    return choose_nearest([&](int64_t first, int64_t end, T* distances) {
+      return mahalanobis_distances<T>(x_, first, end, centre_.data(), cov_.data(), distances);
+    });
+  }
+
+  int start_from_median() {
+    const int status = weights_ ? weighted_quantiles(x_, weights_, T{0.5}, centre_.data())
+                                : medians(x_, threading_, centre_.data());
+    if (status != SS_OK) return status;
+    return choose_nearest([&](int64_t first, int64_t end, T* distances) {
+      for (int64_t i = first; i < end; ++i) {
+        T squares = 0;
+        for (int64_t j = 0; j < x_.p; ++j) squares += (x_(j, i) - centre_[j]) * (x_(j, i) - centre_[j]);
+        distances[i - first] = square_root(squares);
+      }
+      return SS_OK;
     });
   }
 
@@ -109,22 +181,44 @@ class Bacon {
     return std::max<T>(0, (half - size) / (half + size)) + for_sample;
   }
 
-  int64_t keep_within(T cutoff) {
-    int64_t kept = 0;
-    for (int64_t i = 0; i < x_.n; ++i) {
-      const bool within = distances_[i] < cutoff;
-      subset_[i] = within ? weight(i) : 0;
-      kept += within;
-    }
-    return kept;
+  // Each thread measures its own range of observations, in blocks, and drops from the subset those not
+  // within the cut-off. It counts the rest.
+  int keep_within(T cutoff) {
+    const int64_t threads = cuts_.threads, range = x_.n / threads;
+    SharedStatus status;
+    threading_.parallel_region(threads, [&](int64_t, int64_t thread) {
+      T* const distances = &blocks_[thread * cuts_.block_length];
+      T* const work = cuts_.buffered ? &shared_work_[thread * cuts_.share] : nullptr;
+      const int64_t first = thread * range, end = thread == threads - 1 ? x_.n : first + range;
+      for (int64_t block = first; block < end; block += cuts_.block_length) {
+        const int64_t block_end = std::min(block + cuts_.block_length, end);
+        const int measured = mahalanobis_distances<T>(x_, block, block_end, centre_.data(), cov_.data(),
+                                                      distances, work, cuts_.share);
+        if (measured != SS_OK) return status.report(measured);
+        int64_t kept = 0;
+        for (int64_t i = block; i < block_end; ++i) {
+          const bool within = cutoff > distances[i - block];
+          if (!within) subset_[i] = 0;
+          kept += within;
+        }
+        kept_[thread] += kept;
+      }
+    });
+    return status.get();
   }
 
   int iterate() {
     const T chi = square_root(static_cast<T>(__ruddChi2ICDF(x_.p, 1.0 - parameters_.significance)));
     int64_t size = kFirstSubset * x_.p;
     for (int iteration = 0; iteration < kMostIterations; ++iteration) {
-      if (const int status = measure_from_mean(subset_, false); status != SS_OK) return status;
-      const int64_t previous = std::exchange(size, keep_within(widening(size) * chi));
+      int status = mean_and_covariance(x_, subset_, SS_METHOD_1PASS, threading_, centre_.data(), cov_.data());
+      if (status == SS_OK) status = lift_and_invert(x_.p, cov_.data());
+      if (status != SS_OK) return status;
+      const T cutoff = widening(size) * chi;
+      for (int64_t i = 0; i < x_.n; ++i) subset_[i] = weight(i);
+      if (const int measured = keep_within(cutoff); measured != SS_OK) return measured;
+      const int64_t previous = std::exchange(size, 0);
+      for (int64_t& kept : std::span(kept_.data(), cuts_.threads)) size += std::exchange(kept, 0);
       const T change = magnitude(static_cast<T>(size - previous)) / static_cast<T>(previous);
       if (size == x_.n || !(change >= parameters_.settled_change)) break;
     }
@@ -136,9 +230,9 @@ class Bacon {
   T* const subset_;
   const Parameters<T> parameters_;
   const Threading threading_;
-  const DistancePass<T> pass_{x_, threading_};
-  const Scratch<int64_t> nearest_{kFirstSubset, x_.p};
-  const Scratch<T> centre_{x_.p}, cov_{x_.p, x_.p}, distances_{x_.n};
+  const Cuts<T> cuts_;
+  Scratch<int64_t> nearest_, kept_;
+  Scratch<T> nearest_distances_, centre_, cov_, shared_work_, blocks_;
 };
 
 template <class T>

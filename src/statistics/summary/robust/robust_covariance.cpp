@@ -2,16 +2,17 @@
 // their Mahalanobis distance, and the distances measured again, until the weights settle.
 
 #include <algorithm>
+#include <span>
 
 #include "common/simd.hpp"
 #include "statistics/summary/basic.hpp"
 #include "statistics/summary/matrix_storage.hpp"
-#include "statistics/summary/order/quantile_rule.hpp"
+#include "statistics/summary/order/quantiles.hpp"
 #include "statistics/summary/request.hpp"
 #include "statistics/summary/robust/biweight_constants.hpp"
+#include "statistics/summary/robust/covariance_inverse.hpp"
 #include "statistics/summary/robust/mahalanobis.hpp"
 #include "statistics/summary/robust/ogk_start.hpp"
-#include "statistics/summary/sorting/radix_sort.hpp"
 
 namespace qox::summary {
 namespace {
@@ -43,20 +44,44 @@ T biweight(T distance, T translation, T width) {
   return static_cast<T>(complement * complement);
 }
 
+constexpr int64_t kLeastThreadedValues = 10'000;
+
+// The work space of the threads' matrix products in the distance step, whatever the size of the data.
+constexpr int64_t kDistanceWorkBytes = 10'000'000;
+
+// All the threads of the start together hold three vectors of n values each within this many values, unless
+// one thread alone needs more.
+template <class T>
+constexpr int64_t kStartVectorValues = by_precision<T>(2'500'000, 1'250'000);
+
 template <class T>
 class SEstimator {
  public:
-  SEstimator(const Task<T>& task, Threading threading)
+  SEstimator(const Task<T>& task, Threading threading, MatrixStorage storage)
       : x_(observations_of(task)),
         parameters_(task, x_.p, x_.n),
         threading_(threading),
-        mean_(task.robust_mean) {}
+        mean_(task.robust_mean),
+        full_result_(storage == MatrixStorage::kFull ? task.robust_cov : nullptr) {}
 
+  // The distances, their order statistics, the weights before and after a step and, for a packed result,
+  // the full matrix follow the distance step's work space in one block.
   int run(const SymmetricMatrix<T>& result) {
-    if (!pass_ || !cov_ || !distances_ || !weights_ || !work_) return SS_ERROR_MEMORY;
+    const int64_t p = x_.p, n = x_.n;
+    const int64_t limit = std::max<int64_t>(threading_.max_threads(), 1);
+    const Scratch<T> block(kDistanceWorkBytes / int64_t{sizeof(T)} + 4 * n + (full_result_ ? 0 : p * p));
+    if (!block) return SS_ERROR_MEMORY;
+    distance_work_ = block.data();
+    distances_ = distance_work_ + kDistanceWorkBytes / int64_t{sizeof(T)};
+    sorted_ = distances_ + n;
+    previous_weights_ = sorted_ + n;
+    weights_ = previous_weights_ + n;
+    cov_ = full_result_ ? full_result_ : weights_ + n;
+
+    const Biweight shape = choose_biweight(p, parameters_.breakdown, parameters_.rejection);
     int status = start();
-    if (status == SS_OK && parameters_.most_iterations > 0) status = iterate();
-    if (status == SS_OK) result.assign(SymmetricMatrix<T>{cov_.data(), x_.p});
+    if (status == SS_OK && parameters_.most_iterations > 0) status = iterate(shape, limit);
+    if (status == SS_OK && !full_result_) result.assign(SymmetricMatrix<T>{cov_, p});
     return status;
   }
 
@@ -65,102 +90,119 @@ class SEstimator {
 
   // The weighted mean, and the weighted covariance times factor(W, d), W being the sum of the weights and d
   // the covariance's own divisor W - W2 / W, so that the factor can undo it.
-  int estimate(const auto& factor) {
+  int estimate(const T* weights, const auto& factor) {
     T sums[2] = {0, 0};
-    const int status =
-        mean_and_covariance<T>(x_, weights_.data(), SS_METHOD_FAST, threading_, mean_, cov_.data(), sums);
+    const int status = mean_and_covariance<T>(x_, weights, SS_METHOD_FAST, threading_, mean_, cov_, sums);
     if (status != SS_OK) return status;
     const T scale = factor(sums[0], sums[0] - sums[1] / sums[0]);
-    for (T& element : cov_) element *= scale;
+    for (T& element : std::span(cov_, x_.p * x_.p)) element *= scale;
     return SS_OK;
   }
 
   // Keeps the nearest nine tenths, as they would be if the distances were chi-square with their own median.
+  // The start takes its own work space, given back once the estimate stands.
   int start() {
-    if (const int status = squared_ogk_distances(x_, threading_, distances_.data()); status != SS_OK) {
-      return status;
+    const int64_t p = x_.p, n = x_.n;
+    const int64_t cap = 3 * n <= kStartVectorValues<T> ? kStartVectorValues<T> / (3 * n) : 1;
+    const int64_t threads = std::max<int64_t>(std::min(threading_.max_threads(), cap), 1);
+    const Scratch<T> space_block(OgkSpace<T>::values(p, n, threads));
+    if (!space_block) return SS_ERROR_MEMORY;
+    const OgkSpace<T> space(space_block.data(), p, n, threads);
+    T* const scratch = space.vector(0, OgkSpace<T>::kSelection);
+    int status = medians_and_deviations(x_, threading_, space.medians, space.deviations, scratch);
+    if (status == SS_OK) status = squared_ogk_distances(x_, threading_, space);
+    T* const distances = space.distances();
+    if (status == SS_OK) {
+      status = medians_and_deviations<T>({distances, 1, n, Layout::kRows}, threading_, space.medians,
+                                         space.deviations, scratch);
     }
-    const T middle = median<T>({distances_.data(), 1}, x_.n, work_.data());
-    const T cut = chi_square_quantile(by_precision<T>(0.9f, 0.9)) * middle / chi_square_quantile(0.5);
+    if (status != SS_OK) return status;
+    const T cut =
+        chi_square_quantile(by_precision<T>(0.9f, 0.9)) * space.medians[0] / chi_square_quantile(0.5);
     int64_t kept = 0;
-    for (int64_t i = 0; i < x_.n; ++i) {
-      weights_[i] = distances_[i] < cut;
-      kept += distances_[i] < cut;
+    for (int64_t i = 0; i < n; ++i) {
+      distances[i] = distances[i] < cut;
+      kept += distances[i] != 0;
     }
     // With none kept the start covariance would be 0 / 0, and no step could begin from it.
     if (kept == 0) return SS_ERROR_TOO_FEW_KEPT;
-    return estimate([](T total, T divisor) { return 1 / total * divisor; });
+    return estimate(distances, [](T total, T divisor) { return 1 / total * divisor; });
   }
 
-  struct Reweighting {
-    T weighted_squares = 0;  // of the distances
-    T squared_change = 0;    // of the weights
-  };
-
-  Reweighting reweight(T distance_scale, Biweight shape) {
-    const auto translation = static_cast<T>(shape.translation), width = static_cast<T>(shape.width);
-    Reweighting sums;
-    for (int64_t i = 0; i < x_.n; ++i) {
-      const T distance = distances_[i] * distance_scale;
-      const T weight = biweight(distance, translation, width);
-      const T change = weight - std::exchange(weights_[i], weight);
-      sums.squared_change += change * change;
-      // A rejected observation adds nothing, though its square may overflow: 0 times infinity would make the
-      // sum, and so the whole covariance, NaN because of a single far outlier.
-      if (weight > 0) sums.weighted_squares += weight * (distance * distance);
-    }
-    return sums;
+  // Each of as many ranges of ceil(n / limit) observations as are needed goes to a thread, with an equal
+  // share of the work space, counted over the ranges that the rounding up leaves, the last one even if
+  // empty. A thread measures blocks that fill half its share with centred observations; a share too small
+  // for two observations measures them one at a time, in blocks of 2048.
+  int measure(int64_t limit) const {
+    const int64_t p = x_.p, n = x_.n;
+    const int64_t range_length = n / limit + (n % limit != 0);
+    const int64_t ranges = n % limit == 0 ? limit : n / range_length + 1;
+    const int64_t share = kDistanceWorkBytes / ranges / int64_t{sizeof(T)};
+    const int64_t fit = share / p;
+    const int64_t block_length = fit >= 2 ? fit / 2 : 2048;
+    // Beyond a thread per observation the further threads would find no range, and a limit of 2^31 - 1
+    // would start that many workers, in every step, only for them to return. There only the threads that
+    // have a range are asked for.
+    const int64_t threads = limit > n ? ranges : limit;
+    SharedStatus status;
+    threading_.parallel_region(threads, [&](int64_t, int64_t thread) {
+      if (thread >= ranges) return;
+      T* const work = fit >= 2 ? distance_work_ + thread * share : nullptr;
+      const int64_t first = thread * range_length, end = std::min(first + range_length, n);
+      for (int64_t block = first; block < end; block += block_length) {
+        const int measured = mahalanobis_distances<T>(x_, block, std::min(block + block_length, end), mean_,
+                                                      cov_, distances_ + block, work, share);
+        if (measured != SS_OK) return status.report(measured);
+      }
+    });
+    return status.get();
   }
 
-  // The distance at `rank` among the distances sorted upwards as the order statistics sort them, in IEEE
-  // 754's total order, which puts NaNs with the sign bit set first and other NaNs last. A distance is NaN
-  // where terms of a far point's form overflow with opposite signs. While none is, selection finds the same
-  // value without sorting; beside a NaN its comparisons all fail, and what it returned would depend on where
-  // it met the NaN.
-  int distance_of_rank(int64_t rank, T& ranked) {
-    bool any_nan = false;
-    for (int64_t i = 0; i < x_.n; ++i) {
-      work_[i] = distances_[i];
-      any_nan |= is_nan(distances_[i]);
-    }
-    if (!any_nan) {
-      ranked = quick_select(work_.data(), x_.n, rank);
-      return SS_OK;
-    }
-    const Scratch<T> sort_work(x_.n);
-    if (!sort_work) return SS_ERROR_MEMORY;
-    sort_ascending(work_.data(), x_.n, sort_work.data());
-    ranked = work_[rank];
-    return SS_OK;
-  }
-
-  int iterate() {
+  int iterate(Biweight shape, int64_t limit) {
     // Weights are refined only while the square of the accuracy is a positive finite number. One that
     // underflows to zero or overflows stops before the first step, as a limit of no steps does, and the start
     // estimate stands.
     const T squared_accuracy = parameters_.accuracy * parameters_.accuracy;
     if (!(2 * squared_accuracy > squared_accuracy)) return SS_OK;
-    const Biweight shape = choose_biweight(x_.p, parameters_.breakdown, parameters_.rejection);
+    const int64_t n = x_.n, p = x_.p;
     // Distances are scaled so that the one of this rank is where normal data would have it.
-    const int64_t rank = (x_.n + x_.p + 1) / 2;
-    const T expected = square_root(chi_square_quantile(static_cast<T>(rank) / static_cast<T>(x_.n + 1)));
+    const int64_t rank = (n + p + 1) / 2;
+    const T expected = square_root(chi_square_quantile(static_cast<T>(rank) / static_cast<T>(n + 1)));
+    const bool threaded =
+        static_cast<uint64_t>(n) * static_cast<uint64_t>(p) >= static_cast<uint64_t>(kLeastThreadedValues);
+    const auto translation = static_cast<T>(shape.translation), width = static_cast<T>(shape.width);
 
-    std::ranges::fill(weights_, 1);
+    std::fill_n(weights_, n, 1);
     for (int64_t iteration = 0; iteration < parameters_.most_iterations; ++iteration) {
-      if (const int status = pass_.measure(mean_, cov_.data(), distances_.data()); status != SS_OK) {
-        return status;
+      std::copy_n(weights_, n, previous_weights_);
+      int status = lift_and_invert(p, cov_);
+      if (status == SS_OK) status = measure(threaded ? limit : 1);
+      // The order statistics sort in IEEE 754's total order, which puts NaNs with the sign bit set first
+      // and other NaNs last. A distance is NaN where terms of a far point's form overflow with opposite
+      // signs.
+      if (status == SS_OK)
+        status = order_statistics<T>({distances_, 1, n, Layout::kRows}, threading_, sorted_);
+      if (status != SS_OK) return status;
+      const T distance_scale = expected / sorted_[rank - 1];
+      T weighted_squares = 0;
+      for (int64_t i = 0; i < n; ++i) {
+        const T distance = distances_[i] * distance_scale;
+        weights_[i] = biweight(distance, translation, width);
+        // A rejected observation adds nothing, though its square may overflow: 0 times infinity would make
+        // the sum, and so the whole covariance, NaN because of a single far outlier.
+        if (weights_[i] > 0) weighted_squares += weights_[i] * (distance * distance);
       }
-      T ranked = 0;
-      if (const int status = distance_of_rank(rank - 1, ranked); status != SS_OK) return status;
-      const Reweighting sums = reweight(expected / ranked, shape);
       // Weights only at distance 0 leave nothing to scale the covariance by, as no weights at all do:
       // dividing by the zero sum would report an infinite covariance as a success.
-      if (!(sums.weighted_squares > 0)) return SS_ERROR_TOO_FEW_KEPT;
-      const auto factor = [&](T, T divisor) {
-        return static_cast<T>(x_.p) * divisor / sums.weighted_squares;
-      };
-      if (const int status = estimate(factor); status != SS_OK) return status;
-      if (sums.squared_change <= squared_accuracy) break;
+      if (!(weighted_squares > 0)) return SS_ERROR_TOO_FEW_KEPT;
+      const auto factor = [&](T, T divisor) { return static_cast<T>(p) * divisor / weighted_squares; };
+      if (const int estimated = estimate(weights_, factor); estimated != SS_OK) return estimated;
+      T squared_change = 0;
+      for (int64_t i = 0; i < n; ++i) {
+        const T change = weights_[i] - previous_weights_[i];
+        squared_change += change * change;
+      }
+      if (squared_change <= squared_accuracy) break;
     }
     return SS_OK;
   }
@@ -169,8 +211,13 @@ class SEstimator {
   const Parameters<T> parameters_;
   const Threading threading_;
   T* const mean_;
-  const DistancePass<T> pass_{x_, threading_, DistancePass<T>::kBudgetBlocks};
-  const Scratch<T> cov_{x_.p, x_.p}, distances_{x_.n}, weights_{x_.n}, work_{x_.n};
+  T* const full_result_;
+  T* distance_work_ = nullptr;
+  T* distances_ = nullptr;
+  T* sorted_ = nullptr;
+  T* previous_weights_ = nullptr;
+  T* weights_ = nullptr;
+  T* cov_ = nullptr;
 };
 
 template <class T>
@@ -187,7 +234,8 @@ int robust_covariance(const Task<T>& task, uint32_t method, Threading threading)
   if (!is_matrix_storage_code(storage)) return SS_ERROR_OBS_STORAGE;
   if (!(method & SS_METHOD_TBS)) return SS_ERROR_METHOD;
   if (!task.obs) return SS_ERROR_OBS;
-  return SEstimator<T>(task, threading).run({task.robust_cov, p, matrix_storage_of(storage)});
+  return SEstimator<T>(task, threading, matrix_storage_of(storage))
+      .run({task.robust_cov, p, matrix_storage_of(storage)});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The chi-square distribution, through the regularised incomplete gamma functions P and Q = 1 - P of shape
 // a = nu / 2 at x / 2.
 
+#include <cstdint>
 #include <numbers>
 #include <utility>
 
@@ -18,9 +19,6 @@ constexpr double kLeastExponent = -709.7827129;
 constexpr double kLarge = 4503599627185248.0;      // about 2^52
 constexpr double kSmall = 2.2204460491251566e-16;  // about its inverse
 
-// Near the mean about 8 sqrt(a) terms are needed, so only a shape above 10^10 gives up, with NaN.
-constexpr int kMostTerms = 1 << 20;
-
 double ln(double x) { return evaluate(qox_vyx_kernel_dLn_ttab, x); }
 double exp(double x) { return evaluate(qox_vyx_kernel_dExp_ttab, x); }
 
@@ -32,18 +30,24 @@ double common_factor(double a, double x) {
   return exponent < kLeastExponent ? 0 : exp(exponent);
 }
 
+// Near the mean the series and the fraction take about 4 sqrt(a) terms, and they end while each 1 added moves
+// the series' denominator a + k, or the fraction's 1 - a + k. From a shape of about 2^53 on, adding 1 may
+// leave it where it was; it then stands still, and near the mean the terms shrink too slowly to end in any
+// useful time. Only where it stands still does either give up, with NaN, after 2^20 terms.
+constexpr int64_t kMostTerms = 1 << 20;
+
 // P, by its power series.
 double lower_series(double a, double x) {
   const double factor = common_factor(a, x);
   if (factor == 0) return 0;
   double denominator = a, term = 1, sum = 1;
-  for (int k = 0; k < kMostTerms; ++k) {
-    denominator += 1;
+  for (int64_t k = 1;; ++k) {
+    const double previous = std::exchange(denominator, denominator + 1);
     term = term * x / denominator;
     sum += term;
     if (!(term / sum > kTolerance)) return sum * factor / a;
+    if (denominator == previous && k >= kMostTerms) return kNan;
   }
-  return kNan;
 }
 
 // Q, by its continued fraction.
@@ -53,7 +57,8 @@ double upper_fraction(double a, double x) {
   double y = 1 - a, z = x + y + 1;
   F64x2 older{1, x}, newer{x + 1, z * x};  // convergents, as numerator and denominator
   double value = newer[0] / newer[1];
-  for (int k = 1; k < kMostTerms; ++k) {
+  for (int64_t k = 1;; ++k) {
+    const double previous_y = y;
     y += 1;
     z += 2;
     older = std::exchange(newer, newer * z - older * (y * k));
@@ -65,8 +70,8 @@ double upper_fraction(double a, double x) {
       older *= kSmall;
       newer *= kSmall;
     }
+    if (y == previous_y && k >= kMostTerms - 1) return kNan;
   }
-  return kNan;
 }
 
 double lower_gamma(double a, double x) {

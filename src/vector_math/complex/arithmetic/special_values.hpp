@@ -32,6 +32,30 @@ inline Complex<T> vanishing_quotient(Complex<T> a, Complex<T> b) {
   return on_each_part(plain_product(a, conjugate(direction_of(b))), sign_of<T>);
 }
 
+// x u + y v for x, y in {0, +-1}, from its sign alone: +-1, or 0 where it vanishes. Its parts are read as the
+// caller's mode reads them, but no result is flushed, as flush-to-zero would flush a product or a sum that
+// lands below the normal range.
+template <class T>
+inline T sign_of_sum(T x, T u, T y, T v) {
+  const bool first = x != 0 && u != 0, second = y != 0 && v != 0;
+  const auto unit = [](T factor, T part) { return with_sign_of<T>(1, bit_xor(factor, part)); };
+  if (!first || !second) return first ? unit(x, u) : second ? unit(y, v) : 0;
+  if (magnitude(u) == magnitude(v) && sign_bit(bit_xor(x, u)) != sign_bit(bit_xor(y, v))) return 0;
+  return magnitude(u) > magnitude(v) ? unit(x, u) : unit(y, v);
+}
+
+// An infinite a over a finite b: an infinity pointing as a conj(b) does, with the directions of a for a.
+// A part of that product which vanishes only because flush-to-zero flushed it takes the infinity of its
+// sign, as the unflushed product has it, and not the NaN of zero times infinity.
+template <class T>
+inline Complex<T> infinite_quotient(Complex<T> a, Complex<T> b) {
+  const Complex<T> d = direction_of(a), product = plain_product(d, conjugate(b));
+  if (product.re != 0 && product.im != 0) [[likely]]
+    return times(product, kInfinity<T>);
+  return {product.re != 0 ? product.re * kInfinity<T> : sign_of_sum(d.re, b.re, d.im, b.im) * kInfinity<T>,
+          product.im != 0 ? product.im * kInfinity<T> : sign_of_sum(d.im, b.re, -d.re, b.im) * kInfinity<T>};
+}
+
 }  // namespace detail
 
 // A factor that gives a product with an infinite part a direction: it is infinite, or finite and not zero.
@@ -60,9 +84,7 @@ inline Complex<T> special_quotient(Complex<T> a, Complex<T> b) {
   if (equals_zero(b) && (has_finite_parts(a) || has_infinite_part(a))) {
     return times(a, with_sign_of(kInfinity<T>, b.re));
   }
-  if (has_infinite_part(a) && has_finite_parts(b)) {
-    return times(plain_product(direction_of(a), conjugate(b)), kInfinity<T>);
-  }
+  if (has_infinite_part(a) && has_finite_parts(b)) return infinite_quotient(a, b);
   if (has_finite_parts(a) && has_infinite_part(b)) return vanishing_quotient(a, b);
   return undefined_result(a, b);
 }

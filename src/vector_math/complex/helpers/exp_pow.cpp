@@ -8,13 +8,14 @@ namespace qox::vm {
 // so none is evaluated that would raise a flag the result does not call for: a NaN takes none, and a
 // subnormal angle has the cosine 1 and scales itself. An infinite angle beside +Inf still raises the invalid
 // flag of its NaN, as the float exponential and the standard do, though the sine of an infinity raises none.
+// Beside +Inf a subnormal angle gives the infinity of the product's sign, even where the caller flushes it.
 ComplexDouble complex_exp(ComplexDouble z) {
   const auto [x, y] = z;
   if (!is_finite(x) && is_finite(y) && !is_zero(y)) [[unlikely]] {
     if (is_nan(x)) return {x * x, x * x};
     if ((to_bits(y) & kExponentMask<double>) == 0) {
-      const double modulus = sign_bit(x) ? 0.0 : kInfinity<double>;
-      return {modulus, y * modulus};
+      if (sign_bit(x)) return {0, y * 0};
+      return {kInfinity<double>, times_infinity(y, kInfinity<double>)};
     }
   }
   // Beside -Inf a non-finite angle is squared and dropped, which quiets a signalling NaN with its flag.
@@ -24,7 +25,17 @@ ComplexDouble complex_exp(ComplexDouble z) {
 
 // The exponent is formed in double, so the error grows with |b ln a|.
 ComplexDouble complex_pow(ComplexDouble a, ComplexDouble b) {
-  return complex_exp(plain_product(b, complex_log(a)));
+  const ComplexDouble log = complex_log(a);
+  // A subnormal part of the logarithm, as of a = MAX + i, times an infinite part of b is an infinity,
+  // which the caller's denormals-are-zero mode would make a NaN by reading that part as zero.
+  if (has_infinite_part(b) && (is_subnormal(log.re) || is_subnormal(log.im))) [[unlikely]] {
+    const auto product = [](double factor, double part) {
+      return is_infinite(factor) && is_subnormal(part) ? times_infinity(part, factor) : factor * part;
+    };
+    return complex_exp(
+        {product(b.re, log.re) - product(b.im, log.im), product(b.im, log.re) + product(b.re, log.im)});
+  }
+  return complex_exp(plain_product(b, log));
 }
 
 }  // namespace qox::vm

@@ -21,21 +21,20 @@ SineAndCosine saturating_sinhcosh(double x) {
 // The NaN that stands for the sine or cosine of a y that is not finite.
 double undefined_at(double y) { return is_nan(y) ? y * y : kQuietNan<double>; }
 
-bool is_subnormal(double v) { return !is_zero(v) && (to_bits(v) & kExponentMask<double>) == 0; }
-
 // The sine and cosine of a finite non-zero y are left out where the result needs them for no more than
 // their signs, which a subnormal y or an infinite x with |y| < 1 gives at once, or not at all, beside a NaN
 // x; so they raise no flag there. `cosh` tells the two functions apart, whose odd parts change places.
+// A product of y with an infinity is formed by its sign rule, which a flushed subnormal y would break.
 std::optional<ComplexDouble> without_sincos(double x, double y, bool cosh) {
   if (is_nan(x)) return ComplexDouble{x * x, x * x};
   if (is_infinite(x) && magnitude(y) < 1)
-    return cosh ? ComplexDouble{x * x, y * x} : ComplexDouble{x, y * (x * x)};
+    return cosh ? ComplexDouble{x * x, times_infinity(y, x)} : ComplexDouble{x, times_infinity(y, x * x)};
   if (!is_subnormal(y)) return std::nullopt;
   if (is_zero(x)) return cosh ? ComplexDouble{1, y * x} : rounded(x, y);
   if (magnitude(x) < 2048) return std::nullopt;
   const double infinite = with_sign_of(kInfinity<double>, x);
-  return cosh ? ComplexDouble{kInfinity<double>, y * infinite}
-              : ComplexDouble{infinite, y * kInfinity<double>};
+  return cosh ? ComplexDouble{kInfinity<double>, times_infinity(y, infinite)}
+              : ComplexDouble{infinite, times_infinity(y, kInfinity<double>)};
 }
 
 // tanh z for |x| >= 512 or an infinite x, where 4 sin y cos y e^-2|x| is far below the smallest double.

@@ -10,11 +10,15 @@ inline void signal_underflow() {
   raise_flags_of(underflow<T>().value);
 }
 
+template <std::floating_point T>
+inline bool is_subnormal(T part) {
+  return biased_exponent(part) == 0 && !is_zero(part);
+}
+
 // z in parts of type T. A subnormal part raises underflow even if it is exact.
 template <std::floating_point T, std::floating_point Wide>
 inline Complex<T> rounded_to(Complex<Wide> z) {
   const Complex<T> result = converted<T>(z);
-  const auto is_subnormal = [](T part) { return biased_exponent(part) == 0 && !is_zero(part); };
   if (is_subnormal(result.re) || is_subnormal(result.im)) [[unlikely]]
     signal_underflow<T>();
   return result;
@@ -34,6 +38,14 @@ inline Complex<T> through_double(auto f, Complex<T> z, Others... others) {
 inline Complex<double> rotated(auto f, Complex<double> z, auto negate) {
   const auto [u, v] = f(Complex{negate(z.im), z.re});
   return {v, negate(u)};
+}
+
+// y times an infinity, for a finite non-zero y: the infinity with the sign of the product. The product
+// itself would take a subnormal y for a zero under the caller's denormals-are-zero mode, and give a NaN.
+// The product with zero raises the one flag that reading y raises, for a subnormal y that is not flushed.
+inline double times_infinity(double y, double infinity) {
+  raise_flags_of(opaque(y) * 0);
+  return bit_xor(infinity, sign_of(y));
 }
 
 inline double negate_keeping_nan(double x) { return is_nan(x) ? x : -x; }

@@ -34,9 +34,9 @@ Outcome<ComplexDouble> strided_exp_in_long_double(ComplexDouble z) {
   return overflow_if_regular(exp_from_reals(z, 2048.0, exp_raising_its_limits, extended::sincos), z);
 }
 
-// Each factor comes as a head of 26 bits and a tail, so that each part is in effect rounded once. The caller
-// may round in any direction, so the nearest multiples are found by instruction rather than by a shifter.
-// Worst error found: 0.75 ulp.
+// Each factor comes as a head of 26 bits and a tail, so that each part is in effect rounded once. Under a
+// directed rounding the shifter rounds x 64/ln2 in that direction, and the reduced argument then lies within
+// ln2/64 of zero, where the polynomial still serves. Worst error found: 0.75 ulp.
 struct ExpFromSplitFactors {
   static constexpr Environment kEnvironment = kExtendedAsCaller;
   static constexpr int kGroupsPerBlock = 1;
@@ -62,19 +62,28 @@ struct ExpFromSplitFactors {
   };
 
   static Modulus exponential(F64x2 x) {
-    const F64x2 steps = round_to_integral(x * k64OverLn2);
-    const U64x2 k = round_with_shifter(steps).bits;
+    const auto [steps, k] = round_with_shifter(x * k64OverLn2);
     const F64x2 r = (x - steps * kLn2Over64.hi) - steps * kLn2Over64.lo;
     const auto [power, correction] = gather(kExp2Relative64, k & 63);
     return {with_short_head(power, (correction + expm1_of_reduced(r)) * power),
             scale_by_steps<64>(splat(1.0), k)};
   }
 
+  // The sine's small terms, each negated as it is formed and then summed, which a directed rounding
+  // rounds otherwise than the negated sum of the cosine's order.
+  static F64x2 negated_sine_tail(const CoarseCisTerms& cis) {
+    const auto& [angle, rows, terms] = cis;
+    const SineNode<F64x2>& row = rows.im;
+    const SineTerms<F64x2>& t = terms.im;
+    const F64x2 linear = (angle.hi * row.sin_head - t.cos_node) * angle.lo - row.sin_tail;
+    return (((linear - t.head_error) - t.tail_error) - t.sin_minus_r * t.cos_node) - t.sine_drop;
+  }
+
   static Complex<F64x2> ordinary(Complex<F64x2> z) {
     const auto [modulus, scale] = exponential(z.re);
-    const Complex<Pair<F64x2>> unit = coarse_cis_in_parts(z.im);
-    const Pair<F64x2> cosine = with_short_head(unit.re.hi, unit.re.lo);
-    const Pair<F64x2> sine = with_short_head(unit.im.hi * kLift, unit.im.lo * kLift);
+    const CoarseCisTerms cis = coarse_cis_terms(z.im);
+    const Pair<F64x2> cosine = with_short_head(cis.terms.re.leading, coarse_sine_tail(cis.terms.re));
+    const Pair<F64x2> sine = with_short_head(cis.terms.im.leading * kLift, negated_sine_tail(cis) * -kLift);
     const F64x2 re = (products_of_tails(modulus, cosine) + modulus.hi * cosine.hi) * scale;
 
     // The leading bits are scaled apart, so that a subnormal part is not rounded twice.

@@ -49,8 +49,8 @@ inline double hankel_form(const HankelFit<terms>& fit, double a) {
 
 // The same for a float a, where 2/(pi a) is a normal double and one root of it serves.
 template <BesselKind kind, int terms>
-inline double hankel_form_of_float(const HankelFit<terms>& fit, double a) {
-  const double reciprocal = 1 / a, u = fit.scale * reciprocal, w = u * u;
+inline double hankel_form_of_float(const HankelFit<terms>& fit, float a) {
+  const double reciprocal = 1 / double{a}, u = fit.scale * reciprocal, w = u * u;
   return hankel_form<kind>(fit.order, a, horner(w, fit.p), u * horner(w, fit.q),
                            square_root(reciprocal * kTwoOverPi<double>));
 }

@@ -2,6 +2,7 @@
 
 #include "vector_math/real/gamma_bessel/exact_fma.hpp"
 #include "vector_math/real/gamma_bessel/generated/bessel_support_tables.hpp"
+#include "vector_math/real/trig_common/generated/four_over_pi_table.hpp"
 #include "vector_math/real/trig_common/reduce_pi.hpp"
 
 namespace qox::vm {
@@ -38,6 +39,43 @@ OddOctants reduce_exactly(double a) {
   const auto low = static_cast<int64_t>(static_cast<uint64_t>(offset) >> 1);
   const double quadrants = static_cast<double>(high) * 0x1p-64 + static_cast<double>(low) * 0x1p-127;
   return {static_cast<int64_t>(turn >> 125) | 1, quadrants * (std::numbers::pi / 2)};
+}
+
+// The octants in a float from 2^29 on, from 25-bit chunks of 4/pi: each product of a chunk with the 24 bits
+// of a is exact. Products that count only whole turns are left out, and of the one that straddles a turn only
+// its low bits are kept. The two leading products then hold the whole count, and the others are added to its
+// remainder from the largest down. A double would have to be cut in halves, and the sums of their products
+// would round (see reduce_exactly).
+OddOctants reduce_float_by_chunks(float a) {
+  constexpr int kChunkBits = 25, kLeastExponent = 1052;  // the biased exponent of 2^29
+  const double scaled = double{a} * 0x1p-200;
+  const int excess = biased_exponent(double{a}) - kLeastExponent;
+  const double* chunk = kFourOverPiChunks + excess / kChunkBits;
+  double carry = 0;
+  if (excess % kChunkBits >= 17) {
+    const double product = chunk[1] * scaled;
+    carry = product - keep_bits(product, ~uint64_t{0} << 20);
+    ++chunk;
+  }
+  const double leading = chunk[1] * scaled + carry, next = chunk[2] * scaled;
+  const double whole = round_to_integral<Rounding::kTowardZero, Inexact::kSuppressed>(leading + next);
+  const int64_t parity = ~static_cast<int64_t>(whole) & 1;
+  double octants = ((leading - whole) - static_cast<double>(parity)) + next;
+  for (int k = 3; k < 8; ++k) octants += chunk[k] * scaled;
+  return {static_cast<int64_t>(whole) + parity, octants * (std::numbers::pi / 4)};
+}
+
+Phase phase_of_reduced(int64_t order, OddOctants reduced) {
+  const auto [octants, r] = reduced;
+  // The even and the odd powers of w = r^4 in two chains each, which halves the wait on each product.
+  const double z = r * r, w = z * z;
+  const auto [s1, s2, s3, s4, s5] = kPhaseSine;
+  const auto [c1, c2, c3, c4, c5] = kPhaseCosine;
+  const double sin = ((s4 * w + s2) * w * r + r) + ((s5 * w + s3) * w + s1) * z * r;
+  const double cos = ((c4 * w + c2) * w + 1) + ((c5 * w + c3) * w + c1) * z;
+  const double by_quadrant[] = {sin, cos, -sin, -cos};
+  const int64_t quadrant = (octants - (2 * order + 1)) / 2;
+  return {by_quadrant[quadrant & 3], by_quadrant[(quadrant + 1) & 3]};
 }
 
 // x y as a head and a tail, the error of each product found by fused steps.
@@ -111,16 +149,11 @@ SplitPhase bessel_phase_in_parts(int64_t order, float a) {
 }
 
 Phase bessel_phase(int64_t order, double a) {
-  const auto [octants, r] = a < kFourPieceBound ? reduce_by_pieces(a) : reduce_exactly(a);
-  // The even and the odd powers of w = r^4 in two chains each, which halves the wait on each product.
-  const double z = r * r, w = z * z;
-  const auto [s1, s2, s3, s4, s5] = kPhaseSine;
-  const auto [c1, c2, c3, c4, c5] = kPhaseCosine;
-  const double sin = ((s4 * w + s2) * w * r + r) + ((s5 * w + s3) * w + s1) * z * r;
-  const double cos = ((c4 * w + c2) * w + 1) + ((c5 * w + c3) * w + c1) * z;
-  const double by_quadrant[] = {sin, cos, -sin, -cos};
-  const int64_t quadrant = (octants - (2 * order + 1)) / 2;
-  return {by_quadrant[quadrant & 3], by_quadrant[(quadrant + 1) & 3]};
+  return phase_of_reduced(order, a < kFourPieceBound ? reduce_by_pieces(a) : reduce_exactly(a));
+}
+
+Phase bessel_phase(int64_t order, float a) {
+  return phase_of_reduced(order, a < kFourPieceBound ? reduce_by_pieces(a) : reduce_float_by_chunks(a));
 }
 
 }  // namespace qox::vm

@@ -24,6 +24,8 @@ struct Phase {
 // For a finite a >= 2. The short polynomials leave an absolute error of up to 2.3e-13 where the reduced
 // angle nears pi/4, and a few ulps where it nears 0.
 Phase bessel_phase(int64_t order, double a);
+// The same for a float, whose few bits allow a shorter reduction of large arguments.
+Phase bessel_phase(int64_t order, float a);
 
 // The same phase for a finite a > 0, each of sin and cos as a float head and tail, good to about 6e-14.
 struct SplitPhase {
@@ -45,8 +47,8 @@ inline T hankel_amplitude_of_quotient(T a) {
   return quotient >= kSmallestNormal<T> ? square_root(quotient) : hankel_amplitude(a);
 }
 
-template <BesselKind kind>
-inline double hankel_form(int64_t order, double a, double p, double q, double amplitude) {
+template <BesselKind kind, class T>
+inline double hankel_form(int64_t order, T a, double p, double q, double amplitude) {
   const auto [sin, cos] = bessel_phase(order, a);
   return amplitude * (kind == BesselKind::kJ ? p * cos - q * sin : p * sin + q * cos);
 }

@@ -74,6 +74,10 @@ Outcome<T> scalar_pow(T x, T y) {
   return {value, status == kUnderflow ? kNoError : status};
 }
 
+// The sign goes on last here too, to the double power of the magnitude. Put on first, it would go into the
+// two halves of a value from 2^-1032 up to 2^-1022, each scaled into the subnormal range; where denormals are
+// flushed both become -0, and the square of the least normal number that raises underflow then adds +0. That
+// holds in either precision: -2 to the -1025 is a float Powx too.
 template <class T>
 Outcome<T> scalar_powx(T x, T y) {
   const auto [value, status] = pow_with_every_status<double>(x, y, {});

@@ -1,8 +1,11 @@
 #include <gsl/gsl_statistics_double.h>
 
+#include <functional>
 #include <numeric>
+#include <string>
 
 #include "statistics/summary/samples.hpp"
+#include "support/core_faults.hpp"
 
 namespace qox::test {
 namespace {
@@ -176,6 +179,36 @@ TYPED_TEST(OrderStatistics, WeightedMedian) {
   }
 }
 
+// Finite values far out in the range, whose differences, sums or products with a weight overflow, still give
+// the finite quantile that lies between them.
+TYPED_TEST(OrderStatistics, QuantilesBetweenValuesFarOutInTheRangeAreFinite) {
+  using T = TypeParam;
+  const double kMax = std::numeric_limits<T>::max();
+  const struct {
+    std::vector<double> values, weights;
+    double order, expected;
+  } cases[] = {
+      {{-kMax, kMax}, {}, 0.5, 0},
+      {{kMax, -kMax}, {}, 0.25, -kMax / 2},
+      {{kMax, kMax}, {1, 1}, 0.5, kMax},
+      {{-kMax, kMax}, {1, 2}, 0.5, -kMax / 2},
+      {{0, kMax}, {1, 4}, 0.5, 0.375 * kMax},
+  };
+  for (const auto& [values, weights, order, expected] : cases) {
+    for (const bool sorted : {false, true}) {
+      if (sorted && !weights.empty()) continue;
+      EXPECT_EQ(one_quantile<T>({1, values, weights}, order, sorted), T(expected))
+          << values[0] << ' ' << order << ' ' << weights.size();
+    }
+  }
+
+  Job<T> job(1);
+  job.observe({1, {-kMax, -kMax, kMax, kMax}});
+  job.add_vector(SS_PARAM_MEDIAN_ABS_DEV);
+  ASSERT_EQ(COMPUTE(job, MAD, SS_EST_MEDIAN_ABS_DEV, SS_METHOD_FAST, threads(1)), SS_OK);
+  EXPECT_EQ(job[SS_PARAM_MEDIAN_ABS_DEV][0], T(kMax));
+}
+
 // Equal weights give the ordinary median however their sums would round step by step in the working
 // precision, for any size of weight, down to the least subnormal and up to weights whose sum overflows.
 TYPED_TEST(OrderStatistics, EqualWeightsGiveTheMedian) {
@@ -259,6 +292,45 @@ TYPED_TEST(OrderStatistics, MedianDeviationsStandWhenTheMeanOnesAreRefused) {
     if (mean_abs_dev) job.add_vector(SS_PARAM_MEAN_ABS_DEV);
     EXPECT_EQ(COMPUTE(job, MAD, SS_EST_MEDIAN_ABS_DEV | SS_EST_MEAN_ABS_DEV, method, threads(1)), status);
     EXPECT_EQ(job[SS_PARAM_MEDIAN_ABS_DEV][0], 1) << status;
+  }
+}
+
+// Each routine asks the thread limit once, before it takes memory, and runs at most as many threads as there
+// are variables, selected or not. Quantiles with nothing to write still share the variables out. The
+// absolute deviations give every variable an item, and find each median by the quantile routine.
+TYPED_TEST(OrderStatistics, RoutinesCallTheThreadingTableOnceForEachPass) {
+  Job<TypeParam> job(3, SS_STORAGE_ROWS);
+  job.observe(normal_sample(3, 20));
+  job.set_integers(SS_PARAM_INDICES, {1, 0, 1});
+  job.set_integers(SS_PARAM_QUANT_ORDER_COUNT, {1});
+  job.set_reals(SS_PARAM_QUANT_ORDERS, {0.5});
+  job.add_vector(SS_PARAM_QUANTILES);
+  job.set_reals(SS_PARAM_SORTED_OBS, std::vector<TypeParam>(3 * 20));
+  job.set_integers(SS_PARAM_SORTED_OBS_STORAGE, {SS_STORAGE_ROWS});
+  job.add_vector(SS_PARAM_MEDIAN_ABS_DEV);
+  std::string calls;
+  const std::string median = "limit for(1,1) ";
+  const struct {
+    std::function<int()> run;
+    std::string expected;
+  } cases[] = {
+      {[&] { return COMPUTE(job, Quantiles, SS_EST_QUANTILES, SS_METHOD_FAST, recording_threads(calls, 8)); },
+       "limit for(2,3) "},
+      {[&] { return COMPUTE(job, Quantiles, 0, SS_METHOD_FAST, recording_threads(calls, 8)); },
+       "limit for(2,3) "},
+      {[&] { return COMPUTE(job, Sort, 0, SS_METHOD_RADIX, recording_threads(calls, 8)); },
+       "limit for(2,3) "},
+      {[&] { return COMPUTE(job, MAD, SS_EST_MEDIAN_ABS_DEV, SS_METHOD_FAST, recording_threads(calls, 8)); },
+       "limit for(3,3) " + median + median + median + median},
+  };
+  for (const auto& [run, expected] : cases) {
+    calls.clear();
+    EXPECT_EQ(run(), SS_OK);
+    EXPECT_EQ(calls, expected);
+    calls.clear();
+    const AllocationWatch refusal(1);
+    EXPECT_EQ(run(), SS_ERROR_MEMORY);
+    EXPECT_EQ(calls, "limit ") << expected;
   }
 }
 

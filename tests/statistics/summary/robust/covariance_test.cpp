@@ -242,6 +242,26 @@ TYPED_TEST(Covariance, PooledPacksOnlyTheSelectedVariables) {
   }
 }
 
+// From 11 variables on the thread limit is asked before the group numbers are looked at, and the groups are
+// accumulated, one ordered item each, even when no estimate is asked.
+TYPED_TEST(Covariance, PooledAsksTheThreadLimitFirstAndAlwaysRunsItsGroups) {
+  Job<TypeParam> job(11);
+  job.observe(normal_sample(11, 30));
+  std::vector<typename Job<TypeParam>::Integer> numbers(30);
+  for (int i = 0; i < 30; ++i) numbers[i] = i % 2;
+  job.set_integers(SS_PARAM_GROUP_INDICES, numbers);
+  std::string calls;
+  EXPECT_EQ(COMPUTE(job, PooledCovariance, 0, SS_METHOD_1PASS, recording_threads(calls, 8)), SS_OK);
+  EXPECT_EQ(calls, "limit ordered(2,2) ");
+
+  numbers[7] = -1;
+  job.set_integers(SS_PARAM_GROUP_INDICES, numbers);
+  calls.clear();
+  EXPECT_EQ(COMPUTE(job, PooledCovariance, 0, SS_METHOD_1PASS, recording_threads(calls, 8)),
+            SS_ERROR_GROUP_INDICES);
+  EXPECT_EQ(calls, "limit ");
+}
+
 Matrix correlations_of(const Matrix& cov) {
   return make_matrix(cov.size(), [&](int i, int j) {
     return i == j ? cov[i][i] : cov[i][j] / std::sqrt(cov[i][i] * cov[j][j]);

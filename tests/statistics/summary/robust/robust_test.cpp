@@ -82,6 +82,47 @@ TYPED_TEST(Robust, BaconFindsTheSubsetOfItsDefinitionOnThreads) {
   }
 }
 
+// The limit, asked before any memory, sets the threads that measure the distances, and with them their
+// memory: 5p candidates, a count for each thread, the candidates' distances, the mean, the covariance, work
+// space that the threads share for their matrix products, and a block of distances for each thread, half
+// as long as its share holds. Beyond one thread per observation a limit is served as that one.
+TYPED_TEST(Robust, BaconTakesItsThreadsAndMemoryFromTheLimit) {
+  using T = TypeParam;
+  constexpr bool kDouble = Job<T>::kDouble;
+  constexpr size_t kShared = kDouble ? 5'000'000 : 10'000'000;
+  const struct {
+    int p, n, limit, threads;
+    size_t blocks;  // bytes of all the threads' distance blocks
+  } cases[] = {
+      {2, 40, 8, 1, kDouble ? 156'250 * 8 : 625'000 * 4},  // 80 values take one thread
+      {4, 3000, 8, 8, kDouble ? 8 * 9'765 * 8 : 8 * 39'062 * 4},
+      {4, 3000, std::numeric_limits<int>::max(), 3000, kDouble ? 3000 * 26 * 8 : 3000 * 104 * 4},
+  };
+  for (const auto& [p, n, limit, threads, blocks] : cases) {
+    SCOPED_TRACE(limit);
+    for (const T start : {T{SS_BACON_START_MAHALANOBIS}, T{SS_BACON_START_MEDIAN}}) {
+      Job<T> job(p);
+      job.observe(contaminated(p, n));
+      job.set_integers(SS_PARAM_OUTLIER_PARAM_COUNT, {3});
+      job.set_reals(SS_PARAM_OUTLIER_PARAMS, {start, 0.05, 0.005});
+      job.set_reals(SS_PARAM_OUTLIER_WEIGHTS, std::vector<T>(n));
+      std::string calls;
+      const AllocationWatch watch;
+      EXPECT_EQ(COMPUTE(job, OutliersDetection, 0, SS_METHOD_BACON, recording_threads(calls, limit)), SS_OK);
+      EXPECT_EQ(calls.substr(0, 6), "limit ");
+      EXPECT_NE(calls.find("region(" + std::to_string(threads) + ") "), std::string::npos);
+      const size_t value = sizeof(T), p_ = p;
+      EXPECT_EQ(watch.first_requests(7), (std::vector<size_t>{5 * p_ * 8, threads * size_t{8}, 5 * p_ * value,
+                                                              p_ * value, p_ * p_ * value, kShared, blocks}));
+    }
+  }
+  Job<T> job(2);
+  job.observe(contaminated(2, 40));
+  job.set_reals(SS_PARAM_OUTLIER_WEIGHTS, std::vector<T>(40));
+  fail_each_allocation(SS_ERROR_MEMORY,
+                       [&] { return COMPUTE(job, OutliersDetection, 0, SS_METHOD_BACON, threads(1)); });
+}
+
 struct Estimate {
   Vector mean;
   Matrix cov;
@@ -127,6 +168,43 @@ Estimate biweight_step(const Sample& sample, const Estimate& from, double transl
   }
   const Scatter scatter(sample, [&](int i) { return weights[i]; });
   return {scatter.mean, scatter.over(squares / p)};
+}
+
+// The limit is asked before each block of memory: the first holds the distance step's work space of
+// 10,000,000 bytes with four vectors of n values (and the full matrix of a packed result), the second, the
+// start's, three vectors of n values for each of its threads, as many as fit in 10,000,000 bytes. Every
+// median of the start is found by the quantile routine, which asks the limit itself. Beyond a thread per
+// observation the distance step asks only for the threads that have observations.
+TYPED_TEST(Robust, RobustCovarianceAsksTheLimitBeforeEachBlockOfMemory) {
+  using T = TypeParam;
+  constexpr size_t kValue = sizeof(T);
+  const struct {
+    int p, n, limit, start_threads, step_threads;
+  } cases[] = {{3, 40, 8, 8, 1},
+               {4, 3000, std::numeric_limits<int>::max(), 10'000'000 / (3 * 3000 * kValue), 3001}};
+  for (const auto& [p, n, limit, start_threads, step_threads] : cases) {
+    Job<T> job(p);
+    job.observe(contaminated(p, n));
+    job.add_vector(SS_PARAM_ROBUST_MEAN);
+    job.set_reals(SS_PARAM_ROBUST_COV, std::vector<T>(p * (p + 1) / 2));
+    job.set_integers(SS_PARAM_ROBUST_COV_STORAGE, {SS_MATRIX_L_PACKED});
+    std::string calls;
+    const AllocationWatch watch;
+    EXPECT_EQ(COMPUTE(job, RobustCovariance, 0, SS_METHOD_TBS, recording_threads(calls, limit)), SS_OK);
+    const std::string medians = "limit for(" + std::to_string(p) + "," + std::to_string(p) + ") ";
+    std::string deviations;
+    for (int j = 0; j < p; ++j) deviations += "limit for(1,1) ";
+    const std::string scales = "for(" + std::to_string(p) + "," + std::to_string(start_threads) + ") ";
+    EXPECT_EQ(calls.substr(0, 12 + medians.size() + deviations.size() + scales.size()),
+              "limit limit " + medians + deviations + scales);
+    EXPECT_NE(calls.find("region(" + std::to_string(start_threads) + ") "), std::string::npos);
+    EXPECT_NE(calls.find("region(" + std::to_string(step_threads) + ") "), std::string::npos);
+    const size_t p_ = p, n_ = n;
+    EXPECT_EQ(watch.first_requests(2),
+              (std::vector<size_t>{
+                  10'000'000 + (4 * n_ + p_ * p_) * kValue,
+                  (p_ * (p_ + 1) / 2 + 10 * p_ + 1 + 2 * p_ * p_ + start_threads * 3 * n_) * kValue}));
+  }
 }
 
 TYPED_TEST(Robust, SEstimateIsAFixedPointThatIgnoresOutliersOnThreads) {

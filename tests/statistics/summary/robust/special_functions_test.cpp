@@ -76,6 +76,21 @@ TEST(ChiSquare, AgreesWithBoost) {
   }
 }
 
+// Near the centre of a large shape the sums take more than a million terms. Their accuracy is then that of
+// the logarithm of the common factor, which loses digits as the shape grows.
+TEST(ChiSquare, SumsAsManyTermsAsALargeShapeTakes) {
+  using Patient = boost::math::policies::policy<boost::math::policies::max_series_iterations<100000000>>;
+  for (const double nu : {1e11, 2e11}) {
+    SCOPED_TRACE(testing::Message() << "nu " << nu);
+    for (const double x : {nu, nu - 2e6}) {
+      const double exact = static_cast<double>(boost::math::gamma_p(0.5L * nu, 0.5L * x, Patient()));
+      EXPECT_NEAR(__ruddChi2CDF(nu, x), exact, 2.5e-4 * exact) << x;
+    }
+    const double median = static_cast<double>(2 * boost::math::gamma_p_inv(0.5L * nu, 0.5L, Patient()));
+    EXPECT_NEAR(__ruddChi2ICDF(nu, 0.5) / median, 1, 5e-10);
+  }
+}
+
 TEST(ChiSquare, EndsForEveryArgument) {
   EXPECT_EQ(__ruddChi2CDF(3, 0), 0);
   EXPECT_EQ(__ruddChi2CDF(3, kInf), 1);

@@ -65,10 +65,11 @@ TEST(ComplexEnvironment, ContiguousKernelsKeepTheCallersRoundingAndFlushing) {
   }
 }
 
-// A subnormal part is a non-zero part, so that flush-to-zero alone only flushes the quotient or the product.
-// For floats, denormals-are-zero makes it a zero, which the rules for zero parts then take; the double
-// division still picks its rule by the bits of the parts, and only the arithmetic of that rule reads such a
-// part as zero.
+// A subnormal part is a non-zero part, so that flush-to-zero alone only flushes the quotient or the product;
+// where an infinite dividend meets such a product, or a sum of divisor parts below the normal range, the
+// quotient's part is still the infinity of its sign. For floats, denormals-are-zero makes it a zero, which
+// the rules for zero parts then take; the double division still picks its rule by the bits of the parts, and
+// only the arithmetic of that rule reads such a part as zero.
 TEST(ComplexEnvironment, QuotientsAndProductsCountSubnormalPartsAsTheCallerReadsThem) {
   constexpr uint32_t kFlushToZero = mxcsr::kFlushDenormals & ~mxcsr::kDenormalsAreZero;
   constexpr double s = 0x1p-149, t = 0x1p-1074;
@@ -91,6 +92,11 @@ TEST(ComplexEnvironment, QuotientsAndProductsCountSubnormalPartsAsTheCallerReads
       {mxcsr::kDenormalsAreZero, FUNCTION(zDiv), {0x1p80, 0, t, 0x1p-19}, {0x1p-956, -0x1p99}, 0},
       {mxcsr::kDenormalsAreZero, FUNCTION(zDiv), {1, 0, t, 0x1p-1060}, {kInf, -kInf}, 0},
       {mxcsr::kDenormalsAreZero, FUNCTION(zDiv), {0x1p80, 0, 0, t}, {0, -kInf}, 0},
+      {kFlushToZero, FUNCTION(zDiv), {-kInf, -0x1p413, -t, 0x1p-1030}, {kInf, kInf}, 0},
+      {kFlushToZero, FUNCTION(zDiv), {kInf, 5, 1, t}, {kInf, -kInf}, 0},
+      {mxcsr::kFlushDenormals, FUNCTION(zDiv), {kInf, 5, 1, t}, {kInf, kNan}, 0},
+      {kFlushToZero, FUNCTION(zDiv), {kInf, kInf, 0x1.8p-1021, -0x1.4p-1021}, {kInf, kInf}, 0},
+      {mxcsr::kFlushDenormals, FUNCTION(zDiv), {kInf, kInf, 0x1.8p-1021, -0x1.4p-1021}, {kInf, kInf}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.function.name << " with MXCSR bits " << std::hex << c.sse_bits
@@ -126,6 +132,27 @@ TEST(ComplexEnvironment, CisDoesNotCancelUnderADirectedRounding) {
       EXPECT_NEAR(result[0] / std::cos(x), 1, 0x1p-51) << x;
       EXPECT_NEAR(result[1] / std::sin(x), 1, 0x1p-51) << x;
     }
+  }
+}
+
+// Under a directed rounding the exponential takes its multiple of ln2/64 as the shifter rounds it, and
+// negates the small terms of the sine one by one as it sums them. Its multiple of pi/32 is the nearest one
+// all the same, or the sine of a small angle would be lost in cancellation.
+TEST(ComplexEnvironment, ExpRoundsItsReductionAndSineTermsAsTheCallerDoes) {
+  const struct {
+    Values arguments;
+    int part;
+    double result;
+  } cases[] = {
+      {{from_bits(0xC05F128C4AC4EC90ull), 1}, 0, 0x1.bd949b160d4c6p-181},
+      {{from_bits(0x40618913B7532870ull), from_bits(0x40521A4EF9495178ull)}, 1, -0x1.9bd497a6f5614p+199}};
+  for (const auto& [arguments, part, result] : cases) {
+    const double got = result_under(kUpward, FUNCTION(zExp), arguments)[part];
+    EXPECT_TRUE(identical(got, result)) << to_string(arguments) << " gives " << to_string({got});
+  }
+  for (const uint32_t rounding : {kDownward, kUpward, kTowardZero}) {
+    const Values result = result_under(rounding, FUNCTION(zExp), {0.5, 1e-20});
+    EXPECT_NEAR(result[1] / (std::exp(0.5) * 1e-20), 1, 0x1p-50) << rounding;
   }
 }
 

@@ -4,7 +4,9 @@
 #include <bit>
 #include <cfenv>
 #include <cfloat>
+#include <optional>
 
+#include "common/fp_environment.hpp"
 #include "vector_math/support/harness.hpp"
 
 namespace qox::test {
@@ -253,6 +255,57 @@ TEST(ComplexSpecialValues, InverseCosinesHoldTheirStandingAnglesExactly) {
     const VyxComplexDouble result = function(x, y);
     EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0) << x << " " << y;
     EXPECT_TRUE(identical(Values{result.re, result.im}, expected)) << x << " " << y;
+  }
+}
+
+// Under the caller's denormals-are-zero mode arithmetic reads a subnormal part as zero. Where such a part
+// stands beside an infinity, or beside a real part from 2048 up, the result is the infinity of the unflushed
+// product all the same, and so is the product of an infinite exponent with the subnormal angle of a^b's
+// logarithm (arg(MAX + i) = 1/MAX, and arg(1e300 + 1e-10 i)). None of them is a NaN, or raises an invalid
+// flag that the unflushed call does not.
+TEST(ComplexSpecialValues, SubnormalPartsBesideInfinitiesGiveTheUnflushedResults) {
+  constexpr double t = DBL_TRUE_MIN, kMax = DBL_MAX;
+  const struct {
+    Function function;
+    Values arguments, results;
+  } cases[] = {{FUNCTION(zCosh), {-1e196, 0x1p-1060}, {kInf, -kInf}},
+               {FUNCTION(zCosh), {kMax, t}, {kInf, kInf}},
+               {FUNCTION(zCosh), {2048, -t}, {kInf, -kInf}},
+               {FUNCTION(zCosh), {-kInf, t}, {kInf, -kInf}},
+               {FUNCTION(zSinh), {kMax, t}, {kInf, kInf}},
+               {FUNCTION(zSinh), {-kInf, -t}, {-kInf, -kInf}},
+               {FUNCTION(zCos), {t, kMax}, {kInf, -kInf}},
+               {FUNCTION(zSin), {t, kMax}, {kInf, kInf}},
+               {FUNCTION(zExp), {kInf, -t}, {kInf, -kInf}},
+               {FUNCTION(zPow), {kMax, 1, t, kInf}, {0, 0}},
+               {FUNCTION(zPow), {1e300, 1e-10, 0, kInf}, {0, 0}},
+               {FUNCTION(zPowx), {kMax, 1, t, kInf}, {0, 0}},
+               {FUNCTION(zPowx), {1e300, 1e-10, 0, kInf}, {0, 0}}};
+  for (const auto& [function, arguments, expected] : cases) {
+    for (int kernel = 0; kernel < 2 * VYX_SLOTS; ++kernel) {
+      std::optional<int> unflushed_invalid;
+      for (const uint32_t caller : {0u, mxcsr::kDenormalsAreZero, mxcsr::kFlushDenormals}) {
+        for (const bool flushing : {false, true}) {
+          SCOPED_TRACE(testing::Message()
+                       << function.name << (kernel % 2 ? "I " : " ") << kSlotNames[kernel / 2] << " at "
+                       << to_string(arguments) << ", MXCSR bits " << std::hex << caller
+                       << (flushing ? ", flushing" : ""));
+          const Reports reports(VYX_ERRMODE_CALLBACK | flush_mode(flushing));
+          const PreparedCall call = function.prepare(kernel / 2, 1 + kernel % 2, std::vector(11, arguments));
+          std::feclearexcept(FE_ALL_EXCEPT);
+          {
+            const BorrowedSseMode mode(caller);
+            call.run();
+          }
+          const int invalid = std::fetestexcept(FE_INVALID);
+          EXPECT_EQ(invalid, unflushed_invalid.value_or(invalid));
+          unflushed_invalid = invalid;
+          const auto results = call.take_results();
+          EXPECT_TRUE(identical(results.front(), expected) && identical(results.back(), expected))
+              << to_string(results.front()) << " and " << to_string(results.back());
+        }
+      }
+    }
   }
 }
 

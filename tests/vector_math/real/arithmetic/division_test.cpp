@@ -46,9 +46,14 @@ SPECIAL_ROWS(Div,
     {FUNCTION(sDiv), {{{kInf, 0.0}, kInf, 0, kHA | kContiguous},
                       {{2 * kTiny<float>, kTiny<float>}, 2, 0, kHA | kContiguous},
                       {{below(0x1p126f), below(0x1p126f)}, 1, 0, kHA},
-                      // With denormals flushed, the step of the low-accuracy reciprocal could lose its
-                      // correction here, so the quotient is divided.
+                      // With denormals flushed, the step of the low-accuracy reciprocal loses its correction
+                      // from 0x1.fffp125 up to 2^126, so those quotients are divided. Below, down to the
+                      // binade's start, they keep the product with the refined reciprocal.
                       {{below(0x1p126f), below(0x1p126f)}, 1, 0, kLA | kFlushing},
+                      {{0x1.fffp125, 0x1.fffp125}, 1, 0, kLA | kFlushing},
+                      {{0x1.001ffap0, below(0x1.fffp125f)}, 0x1.0027fep-126, 0, kLA | kFlushing},
+                      {{0x1.667408p0, -0x1.854b94p125}, -0x1.d76fcap-126, 0, kLA | kFlushing},
+                      {{1, 0x1p125}, 0x1.fffffep-126, 0, kLA | kFlushing},
                       {{below(0x1p126f), below(0x1p126f)}, 0x1.fffffep-1, 0, kLA | kEP | kNotFlushing}}});
 
 TEST(Div, InPlaceReportsGoByTheOperands) {
@@ -132,6 +137,21 @@ std::vector<SpecialCase> linear_frac_cases() {
     }
   }
   cases.push_back({{3, kInf, 1, 0, 0, 2}, kNan, 0, kStrided});
+  // With denormals flushed, the step of the float reciprocal loses its correction from 0x1.fffp125 up to
+  // 2^126 only: those quotients are divided, and those below keep the product with the refined reciprocal.
+  if constexpr (sizeof(T) == 4) {
+    const SpecialCase last_binade[] = {{{0x1.fffp125, 0x1.fffp125}, 1},
+                                       {{0x1.667408p0, -0x1.854b94p125}, -0x1.d76fcap-126},
+                                       {{1, 0x1p125}, 0x1.fffffep-126}};
+    for (SpecialCase c : last_binade) {
+      const double n = c.arguments[0], d = c.arguments[1];
+      for (const Values& arguments : {Values{n, d, 1, 0, 1, 0}, Values{1, d, 0, n, 1, 0}}) {
+        c.arguments = arguments;
+        c.when = kFlushing;
+        cases.push_back(c);
+      }
+    }
+  }
   return cases;
 }
 

@@ -98,9 +98,19 @@ SPECIAL_ROWS(Bessel01,
     {FUNCTION(dJ0),
      {{7.9e226, -2.6923690797200878e-114, 0, kRoughly}, {1e308, -2.4706564120790078e-155, 0, kRoughly}}},
     {FUNCTION(dY1), {{1e308, 2.4706564120790078e-155, 0, kRoughly}}},
-    // Where Hankel's form begins, with the amplitude the root of 2/pi times 1/a.
-    {FUNCTION(dJ0), {{0x1.33cc523d5cb6ap+5, 0x1.076826cc2c191p-3}}},
+    // Where Hankel's form begins and far out, with the amplitude the root of 2/pi times 1/a.
+    {FUNCTION(dJ0), {{0x1.33cc523d5cb6ap+5, 0x1.076826cc2c191p-3}, {0x1.5af1d78b58c4p+66, 0x1.d7549aa4f1a56p-38}}},
     {FUNCTION(dJ1), {{0x1.33cc523d5cb6ap+5, 0x1.d95e7be9df5b9p-51}}},
+    // Float arguments from 2^29 on whose value lies next to a tie between two floats: the reduction of the phase
+    // by chunks of 4/pi in double arithmetic decides the rounding.
+    {FUNCTION(sY0),
+     {{0x1.e621a4p+40, 0x1.a33bf8p-22},
+      {0x1.d82adep+43, -0x1.2d27p-23},
+      {0x1.f10de8p+45, 0x1.2bba54p-24},
+      {0x1.30eecap+95, 0x1.721098p-49}}},
+    {FUNCTION(sY1), {{0x1.040274p+69, -0x1.946f98p-36}, {0x1.c865d2p+120, -0x1.b1b302p-62}}},
+    {FUNCTION(sJ0), {{0x1.040274p+69, 0x1.946f98p-36}}},
+    {FUNCTION(sJ1), {{0x1.e621a4p+40, 0x1.a33bf8p-22}}},
     // Float Y0 and Y1 next to a tie between two floats, where the given slope of the interval decides the rounding.
     {FUNCTION(sY0), {{0x1.c9f46ep+3, 0x1.5f669cp-3}}},
     {FUNCTION(sY1), {{0x1.c86ceep+1, 0x1.a7feb4p-2}}},

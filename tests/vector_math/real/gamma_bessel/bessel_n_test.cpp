@@ -122,6 +122,10 @@ SPECIAL_ROWS(BesselN,
     // Hankel's amplitude is the root of one quotient, 2/pi over a: the bits that follow from it.
     {FUNCTION(sJn), {{{7000.25, 100}, 0x1.d9cf28p-8}, {{33333.5, 100}, 0x1.e350ap-9}}},
     {FUNCTION(sYn), {{{7000.25, 100}, 0x1.979a22p-8}, {{33333.5, 100}, 0x1.337p-9}}},
+    // Orders 0 and 1, and the recurrence that starts from them, take the float J0, J1, Y0 and Y1 and their
+    // phase: next to a tie, the bits that its reduction by chunks of 4/pi gives.
+    {FUNCTION(sJn), {{{0x1.e621a4p+40, 1}, 0x1.a33bf8p-22}, {{0x1.040274p+69, 0}, 0x1.946f98p-36}}},
+    {FUNCTION(sYn), {{{0x1.e621a4p+40, 2}, -0x1.a33bf8p-22}, {{0x1.f10de8p+45, 40}, 0x1.2bba54p-24}}},
     {FUNCTION(dJn), {{{1040.5, 2}, 0x1.90ab09761140ap-6}}},
     {FUNCTION(dYn), {{{1100.5, 3}, 0x1.84f51cefa05ffp-6}}},
     {FUNCTION(dJn),

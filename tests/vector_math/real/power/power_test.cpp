@@ -101,6 +101,8 @@ Cases pow_cases(int overflow_status) {
                              {{2, kLeastExponent<T>}, kTiny<T>, 0, kNotFlushing},
                              {{2, kLeastExponent<T> - 2}, 0},
                              {{-2, -kEnd - 1}, -0.0, 0, kFlushing},
+                             // Just below the normal range of doubles, where float Powx computes too.
+                             {{-2, -1025}, -0.0, 0, kFlushing},
                              {{-kTiny<T>, 11}, -0.0},
                              {{-kTiny<T>, -11}, -kInf, kDomain, kFlushing},
                              {{-8, kTiny<T>}, kNan, kDomain, kNotFlushing},
