@@ -176,13 +176,15 @@ TEST(Niederreiter, UserPolynomialsTakeABufferForTheirSequences) {
     Words polynomials(uNiederrIrredPoly, uNiederrIrredPoly + std::min(dimension, 318u));
     polynomials.resize(dimension, 0x80000009);
     const Words seed = user_block(dimension, 1, polynomials);
-    const int64_t requests = dimension > 318 ? 4 : 2;  // the record, the chunk and its node, the buffer
+    // The record; beyond 318 dimensions the chunk and its node; the sequences of the highest degree, 2 or 31.
+    const std::vector<size_t> requests =
+        dimension > 318 ? std::vector<size_t>{84288, 85248, 48, 62} : std::vector<size_t>{84288, 33};
     {
       const AllocationWatch watch;
       EXPECT_EQ(seeding_status(QOX_BRNG_NIEDERREITER, seed), 0);
-      EXPECT_EQ(watch.requests(), requests);
+      EXPECT_EQ(watch.first_requests(5), requests);
     }
-    const AllocationWatch watch(requests);
+    const AllocationWatch watch(requests.size());
     Stream stream;
     EXPECT_EQ(__rudNewStreamEx(stream.handle(), QOX_BRNG_NIEDERREITER, seed.size(), seed.data()), -4);
     uint32_t word;

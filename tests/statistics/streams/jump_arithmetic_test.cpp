@@ -41,7 +41,7 @@ TEST(MatrixPowers, LongCountsTakeMemory) {
     count[0] = 5;
     Words s = {1, 2, 3};
     EXPECT_EQ(__rudiVect3PowArrayMod(s.data(), kWeights, kModulus, words, count.data()), 0);
-    EXPECT_EQ(watch.requests(), words > 10 ? 1 : 0);
+    EXPECT_EQ(watch.first_requests(2), words > 10 ? std::vector<size_t>{8 * 11} : std::vector<size_t>{});
   }
   {
     const AllocationWatch watch(1);
@@ -58,7 +58,7 @@ TEST(MatrixPowers, LongCountsTakeMemory) {
     const Words before = stream.state();
     const AllocationWatch watch(failing);
     EXPECT_EQ(__rudSkipAheadStreamEx(stream, 11, beyond_stored_powers.data()), failing ? -4 : 0);
-    EXPECT_EQ(watch.requests(), failing ? failing : 2);
+    EXPECT_EQ(watch.first_requests(3), std::vector<size_t>(failing ? failing : 2, 8 * 11));
     EXPECT_EQ(stream.state() == before, failing > 0) << failing;
   }
 }
@@ -135,16 +135,20 @@ TEST(LinearSkips, TakeTheirMemoryInTurn) {
     const AllocationWatch watch(1);
     EXPECT_EQ(__rudPolyRem(31, 31, 3, kTerms, 1, &remainder), -4);
   }
+  constexpr size_t kState = sizeof(Register), kRemainder = 8, kModulusBlock = 200;
   const struct {
     RudLinearSkip* scheme;
-    int64_t requests;
-  } cases[] = {{__rud_SkipAheadHorner, 4}, {__rud_SkipAheadSWin, 6}};
+    std::vector<size_t> requests;
+  } cases[] = {{__rud_SkipAheadHorner, {kState, kRemainder, kState, kModulusBlock}},
+               {__rud_SkipAheadSWin, {kState, kRemainder, kState, 128 * kState, kState, kModulusBlock}}};
   for (const auto& [scheme, requests] : cases) {
-    for (int64_t failing = 0; failing <= requests; ++failing) {
+    const int64_t count = requests.size();
+    for (int64_t failing = 0; failing <= count; ++failing) {
       Register r{{}, 1, {}};
       const AllocationWatch watch(failing);
       EXPECT_EQ(skip_register(scheme, r, 100), failing ? -4 : 0);
-      EXPECT_EQ(watch.requests(), failing ? failing : requests);
+      EXPECT_EQ(watch.first_requests(count),
+                std::vector(requests.begin(), requests.begin() + (failing ? failing : count)));
     }
   }
 }
