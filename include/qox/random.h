@@ -366,7 +366,8 @@ void __rudiVect3PowArrayMod_M1(uint32_t s[3], int n, const uint64_t* e, const ui
 void __rudiVect3PowArrayMod_M2(uint32_t s[3], int n, const uint64_t* e, const uint32_t* powers);
 
 /* r = x^n modulo the polynomial over GF(2) of degree `degree` whose terms have the ascending
- * exponents `terms`. Bit i of r is the coefficient of x^i; its nwords hold 2 * degree bits. */
+ * exponents `terms`. Bit i of r is the coefficient of x^i; its nwords hold 2 * degree bits. A count of at
+ * least the degree takes memory for the modulus. */
 int __rudPolyRem(uint64_t n, int64_t degree, int nterms, const uint32_t* terms, int nwords, uint64_t* r);
 
 /* Skips n numbers of a generator that is linear over GF(2), given its characteristic polynomial

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::atomic<int64_t> live, request_count, failing_request;
+std::atomic<int64_t> live, request_count, failing_request, copied_bytes;
 std::atomic<size_t> largest;
 constexpr size_t kLargestGranted = size_t{1} << 36;  // the sanitisers abort on absurd requests
 std::atomic<size_t> most_granted = kLargestGranted;
@@ -46,6 +46,12 @@ void qox_serv_deallocate(void* block) {
   real(block);
 }
 
+int qox_serv_memcpy_s(void* destination, size_t destination_size, const void* source, size_t count) {
+  static const auto real = in_core_library(qox_serv_memcpy_s, __func__);
+  copied_bytes += count;
+  return real(destination, destination_size, source, count);
+}
+
 void* qox_serv_load_thread_fun(const char* name) {
   static const auto real = in_core_library(qox_serv_load_thread_fun, __func__);
   const char* hidden = hidden_name;
@@ -57,6 +63,7 @@ namespace qox::test {
 AllocationWatch::AllocationWatch(int64_t failing) : failing_(failing), live_at_start_(live) {
   request_count = 0;
   largest = 0;
+  ::copied_bytes = 0;
   failing_request = failing;
 }
 
@@ -72,6 +79,7 @@ std::vector<size_t> AllocationWatch::first_requests(int64_t count) const {
   for (int64_t k = 0; k < std::min({count, requests(), kRecordedRequests}); ++k) sizes.push_back(recorded[k]);
   return sizes;
 }
+int64_t AllocationWatch::copied_bytes() const { return ::copied_bytes; }
 int64_t AllocationWatch::live_blocks() const { return live - live_at_start_; }
 
 FailingAllocation::FailingAllocation(int64_t failing) {

@@ -1,4 +1,5 @@
-// Test executables define the core's allocator and look-up themselves, to watch them and make them fail.
+// Test executables define the core's allocator, bounded copy and look-up themselves, to watch them and
+// make them fail.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ class AllocationWatch {
   size_t largest_request() const;
   std::vector<size_t> first_requests(int64_t count) const;  // in bytes, in order, up to 64 of them
   int64_t live_blocks() const;                              // allocated in this scope and not yet freed
+  int64_t copied_bytes() const;                             // by the core's bounded copy
   bool failed() const { return failing_ != 0 && requests() >= failing_; }
 
  private:

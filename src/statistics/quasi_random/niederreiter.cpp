@@ -1,4 +1,5 @@
 // Niederreiter's construction in base 2: direction numbers from the powers of an irreducible polynomial.
+#include "common/scratch.hpp"
 #include "statistics/quasi_random/record.hpp"
 #include "statistics/streams/chunks.hpp"
 #include "statistics/streams/state_checks.hpp"
@@ -7,6 +8,7 @@ namespace qox::rng {
 namespace {
 
 constexpr uint32_t kBuiltinDimensions = 318;
+constexpr int kHighestBuiltinDegree = 11;  // that of the last built-in polynomial, 3047
 
 // The terms from x^32 up are dropped. With the built-in polynomials none of them is ever used.
 uint32_t carryless_product(uint32_t a, uint32_t b) {
@@ -15,25 +17,33 @@ uint32_t carryless_product(uint32_t a, uint32_t b) {
   return product;
 }
 
-// Bit r is term r of the sequence that is 0 below `ones`, 1 from there up to `order`, and then obeys the
-// linear recurrence whose polynomial is `power`. At most 62 terms are wanted.
-uint64_t recurrent_bits(uint32_t power, int ones, int order, int length) {
-  uint64_t bits = (uint64_t{1} << order) - (uint64_t{1} << ones);
-  for (int r = order; r < length; ++r) bits |= uint64_t(std::popcount(bits >> (r - order) & power) % 2) << r;
-  return bits;
+// Terms 0 to length - 1, one a byte, of the sequence that is 0 below `ones`, 1 from there up to `order`, and
+// then obeys the linear recurrence whose polynomial is `power`. Terms of the recurrence from x^32 up are 0.
+void recurrent_bits(uint32_t power, int ones, int order, int length, uint8_t* bits) {
+  for (int r = 0; r < order; ++r) bits[r] = r >= ones;
+  for (int r = order; r < length; ++r) {
+    uint8_t sum = 0;
+    for (int t = 0; t < std::min(order, kDigits); ++t) sum ^= (power >> t & 1) & bits[r - order + t];
+    bits[r] = sum;
+  }
 }
 
+// Terms of the recurrent sequence that a polynomial of this degree needs.
+constexpr int sequence_length(int degree) { return degree + kDigits - 1; }
+
 // The digits come in blocks as long as the degree. Each block takes the next power of the polynomial, and its
-// digits are that power's sequence at successive offsets; direction number r collects their terms r.
-Directions directions_from(uint32_t polynomial) {
+// digits are that power's sequence at successive offsets; direction number r collects their terms r. `bits`
+// holds sequence_length(degree) terms.
+Directions directions_from(uint32_t polynomial, uint8_t* bits) {
   const int degree = degree_of(polynomial);
   Directions directions{};
   uint32_t power = 1;
   for (int first = 0; first < kDigits; first += degree) {
     power = carryless_product(power, polynomial);
-    uint64_t bits = recurrent_bits(power, first, first + degree, degree + kDigits - 1);
-    for (int digit = first; digit < std::min(first + degree, kDigits); ++digit, bits >>= 1)
-      for (int r = 0; r < kDigits; ++r) directions[r] |= (bits >> r & 1) << (kDigits - 1 - digit);
+    recurrent_bits(power, first, first + degree, sequence_length(degree), bits);
+    for (int digit = first; digit < std::min(first + degree, kDigits); ++digit)
+      for (int r = 0; r < kDigits; ++r)
+        directions[r] |= uint32_t{bits[digit - first + r]} << (kDigits - 1 - digit);
   }
   return directions;
 }
@@ -73,26 +83,42 @@ struct NiederreiterConstruction {
 
 using Niederreiter = NiederreiterConstruction::Record;
 
-int set_up(Niederreiter& record, uint32_t dimension, auto directions_of) {
+// The arrays lie in the record, or beyond it in a chunk. Directions come from directions_of(k, bits), which
+// may use the sequence terms `bits` as a work area. The built-in polynomials fit a buffer on the stack; a
+// caller's can be of any degree, and their buffer is allocated once the arrays have their place.
+int set_up(Niederreiter& record, uint32_t dimension, int sequence_terms, auto directions_of) {
+  uint8_t builtin_terms[sequence_length(kHighestBuiltinDegree)];
+  const bool has_own_buffer = sequence_terms > 0;
+  if (dimension > kBuiltinDimensions) {
+    if (!add_zeroed_chunk(&record.header, kNiederreiterChunk, NiederreiterChunk::bytes(dimension)))
+      return QOX_RNG_ERROR_NO_MEMORY;
+    record.drop_earlier_chunks(1);
+  }
+  const Scratch<uint8_t> terms = has_own_buffer ? Scratch<uint8_t>(sequence_terms) : Scratch<uint8_t>();
+  // The dimension stays unset, and with it the stream refuses to run, as after any failed set-up: a chunk
+  // that holds no directions yet must not pass for a sound one.
+  if (has_own_buffer && !terms) return QOX_RNG_ERROR_NO_MEMORY;
+  uint8_t* bits = has_own_buffer ? terms.data() : builtin_terms;
+  const auto fill = [&](uint32_t k) { return directions_of(k, bits); };
   if (dimension <= kBuiltinDimensions) {
     record.drop_earlier_chunks(0);
-    record.own_sequence().set_up(dimension, directions_of);
+    record.own_sequence().set_up(dimension, fill);
     return QOX_RNG_OK;
   }
-  if (!add_zeroed_chunk(&record.header, kNiederreiterChunk, NiederreiterChunk::bytes(dimension)))
-    return QOX_RNG_ERROR_NO_MEMORY;
-  record.drop_earlier_chunks(1);
   record.position.dimension = dimension;
-  NiederreiterConstruction::user_chunks(&record.header)
-      ->sequence(record.position)
-      .set_up(dimension, directions_of);
+  NiederreiterConstruction::user_chunks(&record.header)->sequence(record.position).set_up(dimension, fill);
   return QOX_RNG_OK;
 }
 
-int set_up_from_polynomials(Niederreiter& record, std::span<const uint32_t> polynomials) {
+// A caller's polynomials share one buffer for their sequences, as long as the highest degree needs.
+int set_up_from_polynomials(Niederreiter& record, std::span<const uint32_t> polynomials, bool from_caller) {
   if (std::ranges::any_of(polynomials, [](uint32_t p) { return degree_of(p) == 0; }))
     return QOX_RNG_ERROR_BAD_ARGUMENT;
-  return set_up(record, polynomials.size(), [&](uint32_t k) { return directions_from(polynomials[k]); });
+  const auto by_degree = [](uint32_t p, uint32_t q) { return degree_of(p) < degree_of(q); };
+  const int terms =
+      from_caller ? sequence_length(degree_of(*std::ranges::max_element(polynomials, by_degree))) : 0;
+  return set_up(record, polynomials.size(), terms,
+                [&](uint32_t k, uint8_t* bits) { return directions_from(polynomials[k], bits); });
 }
 
 // A user block that is too short is ignored.
@@ -100,10 +126,10 @@ int NiederreiterConstruction::seed(Record& record, Seed words) {
   const uint32_t option = user_option(words);
   const size_t dimension = word_or(words, 0, 1);
   if (option == kUserPolynomials && words.size() >= kUserBlockHead + dimension)
-    return set_up_from_polynomials(record, words.subspan(kUserBlockHead, dimension));
+    return set_up_from_polynomials(record, words.subspan(kUserBlockHead, dimension), true);
   if (option == kUserDirections && words.size() >= kUserBlockHead + kDigits * dimension)
-    return set_up(record, dimension, [&](uint32_t k) { return given_directions(words, k); });
-  return set_up_from_polynomials(record, {uNiederrIrredPoly, Record::builtin_dimension(words)});
+    return set_up(record, dimension, 0, [&](uint32_t k, uint8_t*) { return given_directions(words, k); });
+  return set_up_from_polynomials(record, {uNiederrIrredPoly, Record::builtin_dimension(words)}, false);
 }
 
 }  // namespace

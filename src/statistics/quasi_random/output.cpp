@@ -75,6 +75,8 @@ template <class Rule>
 bool put_points_in_parallel(Batch<Rule> batch) {
   const auto thread_limit = core_routine<decltype(qox_rud_serv_threader_get_num_threads_limit)>(
       "qox_rud_serv_threader_get_num_threads_limit");
+  // A core library may lack either routine, and a null address must not be called: the batch is then
+  // put on the caller's thread, as with a limit of one.
   if (!thread_limit || thread_limit() < 2) return false;
   const auto parallel_for = core_routine<decltype(qox_rud_serv_threader_for)>("qox_rud_serv_threader_for");
   if (!parallel_for) return false;

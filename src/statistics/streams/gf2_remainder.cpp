@@ -6,6 +6,8 @@
 
 #include <qox/random.h>
 
+#include "common/scratch.hpp"
+
 namespace {
 
 constexpr int kWordBits = 64;
@@ -25,11 +27,17 @@ uint64_t spread(uint32_t half) {
   return (v | v << 1) & 0x5555555555555555;
 }
 
-// r <- r^2 x^shift, for a shift of 0 or 1 and a result of `length` bits. Squaring over GF(2) only doubles the
-// exponents; going downward, no word is overwritten before it is read.
-void poly_squared(uint64_t* r, int64_t length, int shift) {
+// r <- r^2, for a result of `length` bits. Squaring over GF(2) only doubles the exponents; going downward, no
+// word is overwritten before it is read.
+void poly_squared(uint64_t* r, int64_t length) {
   for (int64_t i = words_for(length) - 1; i >= 0; --i)
-    r[i] = spread(static_cast<uint32_t>(r[i / 2] >> 32 * (i % 2))) << shift;
+    r[i] = spread(static_cast<uint32_t>(r[i / 2] >> 32 * (i % 2)));
+}
+
+// r <- r x, for an r of `length` bits.
+void times_x(uint64_t* r, int64_t length) {
+  for (int64_t i = words_for(length + 1) - 1; i > 0; --i) r[i] = r[i] << 1 | r[i - 1] >> (kWordBits - 1);
+  r[0] <<= 1;
 }
 
 // The leading bits of a polynomial, kept at each of the 64 offsets within a word.
@@ -78,14 +86,34 @@ void reduce(uint64_t* r, int64_t length, int64_t degree, std::span<const uint32_
 
 int __rudPolyRem(uint64_t n, int64_t degree, int nterms, const uint32_t* terms, int nwords, uint64_t* r) {
   std::fill_n(r, nwords, 0);
-  r[0] = 1;
-  int64_t length = 1;  // of the part of r that may be non-zero
-  for (int k = std::bit_width(n) - 1; k >= 0; --k) {
-    const int bit = n >> k & 1;
-    length = 2 * length - 1 + bit;
-    poly_squared(r, length, bit);
+  if (n < static_cast<uint64_t>(degree)) {
+    r[n / kWordBits] = uint64_t{1} << n % kWordBits;
+    return QOX_RNG_OK;
+  }
+  // The modulus, which takes the place of a term x^degree that a multiplication by x makes. Its block has
+  // room for the reduction as well, 200 bytes for each of its words.
+  const int64_t modulus_words = degree / kWordBits + 1;
+  const qox::Scratch<uint64_t> scratch(modulus_words, 25);
+  if (!scratch) return QOX_RNG_ERROR_NO_MEMORY;
+  uint64_t* modulus = std::fill_n(scratch.data(), modulus_words, 0) - modulus_words;
+  for (const uint32_t exponent : std::span(terms, nterms))
+    modulus[exponent / kWordBits] ^= uint64_t{1} << exponent % kWordBits;
+
+  r[0] = 2;
+  int64_t length = 2;  // of the part of r that may be non-zero
+  for (int k = std::bit_width(n) - 2; k >= 0; --k) {
+    length = 2 * length - 1;
+    poly_squared(r, length);
     reduce(r, length, degree, std::span(terms, nterms));
     length = std::min(length, degree);
+    if (n >> k & 1) {
+      times_x(r, length++);
+      if (length > degree) {
+        length = degree;
+        if (r[degree / kWordBits] >> degree % kWordBits & 1)
+          for (int64_t i = 0; i < modulus_words; ++i) r[i] ^= modulus[i];
+      }
+    }
   }
   return QOX_RNG_OK;
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/scratch.hpp"
+
 namespace qox::rng {
 namespace {
 
@@ -41,6 +43,20 @@ void jump_by_squaring(uint32_t s[3], const uint32_t q[3], uint32_t modulus, Long
   });
 }
 
+// s may lie within the count, so the count is read from a copy: on the stack up to ten words, else in a block
+// of its own, for which there may be no memory.
+int jump_by_squaring_with_copy(uint32_t s[3], const uint32_t q[3], uint32_t modulus, LongCount count) {
+  constexpr int kWordsOnStack = 10;
+  uint64_t on_stack[kWordsOnStack];
+  const Scratch<uint64_t> block =
+      count.size() > kWordsOnStack ? Scratch<uint64_t>(count.size()) : Scratch<uint64_t>();
+  if (count.size() > kWordsOnStack && !block) return QOX_RNG_ERROR_NO_MEMORY;
+  uint64_t* copy = block ? block.data() : on_stack;
+  for (int i = 0; i < count.size(); ++i) copy[i] = count[i];
+  jump_by_squaring(s, q, modulus, LongCount(copy, count.size()));
+  return QOX_RNG_OK;
+}
+
 void jump_by_stored_powers(uint32_t s[3], const uint32_t* powers, uint32_t modulus, LongCount count) {
   jump(s, modulus, count, [&](int64_t k) { return powers + k * std::tuple_size_v<Matrix>; });
 }
@@ -54,8 +70,7 @@ void __rudiVect3PowMod(uint32_t s[3], const uint32_t q[3], uint32_t m, uint64_t 
 }
 
 int __rudiVect3PowArrayMod(uint32_t s[3], const uint32_t q[3], uint32_t m, int n, const uint64_t* e) {
-  jump_by_squaring(s, q, m, LongCount(e, n));
-  return QOX_RNG_OK;
+  return jump_by_squaring_with_copy(s, q, m, LongCount(e, n));
 }
 
 void __rudiVect3PowArrayMod_M1(uint32_t s[3], int n, const uint64_t* e, const uint32_t* powers) {

@@ -54,12 +54,14 @@ struct Component {
     return values;
   }
 
-  void jump(LongCount count) {
-    if (count.bit_width() <= kStoredPowers)
-      return jump_by_stored_powers(last, _rud_mrg32k3a_skipahead_table[kRule.table_half], kModulus, count);
+  int jump(LongCount count) {
+    if (count.bit_width() <= kStoredPowers) {
+      jump_by_stored_powers(last, _rud_mrg32k3a_skipahead_table[kRule.table_half], kModulus, count);
+      return QOX_RNG_OK;
+    }
     const auto residue = [](int64_t weight) { return static_cast<uint32_t>((weight + kModulus) % kModulus); };
     const uint32_t newest_first[] = {residue(kRule.step[2]), residue(kRule.step[1]), residue(kRule.step[0])};
-    jump_by_squaring(last, newest_first, kModulus, count);
+    return jump_by_squaring_with_copy(last, newest_first, kModulus, count);
   }
 
   template <int kTerm>
@@ -119,9 +121,15 @@ struct Mrg32k3a {
   }
 
   int skip(uint64_t count) { return skip_long(LongCount(&count, 1)); }
+  // Each component's jump may want memory. If the second finds none, the first is undone too: a stream whose
+  // components stood at different places would be no stream of this generator at all.
   int skip_long(LongCount count) {
-    x.jump(count);
-    y.jump(count);
+    Component<kX> jumped_x = x;
+    Component<kY> jumped_y = y;
+    if (const int status = jumped_x.jump(count); status < 0) return status;
+    if (const int status = jumped_y.jump(count); status < 0) return status;
+    x = jumped_x;
+    y = jumped_y;
     return QOX_RNG_OK;
   }
 

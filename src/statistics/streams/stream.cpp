@@ -41,9 +41,13 @@ int __rudNewStreamEx(RudStreamState** stream, int brng, int n, const uint32_t* p
   return create_stream(stream, brng, n, params);
 }
 
+// The copy takes the whole record, its header too, and then chunks of its own.
 int __rudCopyStream(RudStreamState** copy, const RudStreamState* source) {
   if (const int status = allocate_stream(copy, source->brng); status < 0) return status;
-  return __rudCopyStreamState(*copy, source);
+  const size_t bytes = properties_of(source->brng).StateSize;
+  qox_serv_memcpy_s(*copy, bytes, source, bytes);
+  (*copy)->chunks = nullptr;
+  return __rudCopyChunks(*copy, source);
 }
 
 int __rudCopyStreamState(RudStreamState* destination, const RudStreamState* source) {

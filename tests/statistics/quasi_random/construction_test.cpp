@@ -169,6 +169,29 @@ TEST(SetUp, AStreamLeftByAFailureRefusesToRun) {
   }
 }
 
+// A caller's polynomials build their sequences in a buffer of their own, taken once the arrays have their
+// place: the record's, or a chunk's beyond 318 dimensions. A stream whose buffer is refused refuses to run.
+TEST(Niederreiter, UserPolynomialsTakeABufferForTheirSequences) {
+  for (const uint32_t dimension : {3u, 320u}) {
+    Words polynomials(uNiederrIrredPoly, uNiederrIrredPoly + std::min(dimension, 318u));
+    polynomials.resize(dimension, 0x80000009);
+    const Words seed = user_block(dimension, 1, polynomials);
+    // The record; beyond 318 dimensions the chunk and its node; the sequences of the highest degree, 2 or 31.
+    const std::vector<size_t> requests =
+        dimension > 318 ? std::vector<size_t>{84288, 85248, 48, 62} : std::vector<size_t>{84288, 33};
+    {
+      const AllocationWatch watch;
+      EXPECT_EQ(seeding_status(QOX_BRNG_NIEDERREITER, seed), 0);
+      EXPECT_EQ(watch.first_requests(5), requests);
+    }
+    const AllocationWatch watch(requests.size());
+    Stream stream;
+    EXPECT_EQ(__rudNewStreamEx(stream.handle(), QOX_BRNG_NIEDERREITER, seed.size(), seed.data()), -4);
+    uint32_t word;
+    EXPECT_EQ(stream.row().iGenerate(stream, 1, &word), -3) << dimension;
+  }
+}
+
 // Seeding a stream again through its row, from direction numbers in chunks or in the record to either.
 TEST(SetUp, SeedingAgainStartsAfresh) {
   const RandomDirections five{5}, seven{7}, wide{319}, wider{321};

@@ -91,6 +91,24 @@ uint32_t references(EntryId id) {
   return __rudFindGlobRODataTableEntry(&entry, id.data()) == 0 ? entry->references : 0;
 }
 
+// A copy is made with one bounded copy of the whole record, header included; a state copy takes the state.
+TEST(Copies, CopyTheWholeRecordOnce) {
+  for (const int id : {QOX_BRNG_MCG31, QOX_BRNG_SOBOL}) {
+    const Stream source(id, {3});
+    const int64_t record_bytes = source.row().StateSize;
+    {
+      const AllocationWatch watch;
+      const Stream copy(source);
+      EXPECT_EQ(watch.copied_bytes(), record_bytes);
+      EXPECT_EQ(copy->marker, 1u);
+    }
+    const AllocationWatch watch;
+    Stream destination(id, {5});
+    EXPECT_EQ(__rudCopyStreamState(destination, source), 0);
+    EXPECT_EQ(watch.copied_bytes(), record_bytes - int64_t{sizeof(RudStreamState)});
+  }
+}
+
 // Each pair is a destination and a source. The older numbering names the same generators as the current one.
 TEST(Copies, OfAStateNeedOneGenerator) {
   const std::pair<int, int> others[] = {{QOX_BRNG_ARS5, QOX_BRNG_PHILOX4X32X10},
