@@ -48,8 +48,9 @@ Extended acosh_near_one(Extended t) {
 
 // ln(a + sqrt(a^2 + unit)) for a unit of 1 or -1, with the logarithms of `table`. From 2^plain_exponent on
 // the unit no longer shows, and the sum is 2a: its mantissa is then cut on the grid of 2^-plain_grid. Either
-// head times the short reciprocal of the logarithm is exact; the product of the longer tail that the coarser
-// grid leaves is rounded, which moves the last bit of the result now and then.
+// cut keeps both pieces' products with the short reciprocal of the logarithm exact; the cut decides how the
+// reduced argument is shared between the logarithm's two sums, whose roundings now and then differ in the
+// last bit.
 template <int plain_grid>
 Extended log_of_sum_with_root(Extended a, float unit, int plain_exponent, const LogTable& table) {
   const int exponent = exponent_of(a);
