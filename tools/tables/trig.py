@@ -46,9 +46,12 @@ def sine_nodes(count, cosine_head, sine_head, sine_tail):
 
 
 def coarse_sine_nodes():
+    """At the multiples of pi/2 every zero but the cosine's tail is -0. In row 0 the sine of a zero angle r,
+    summed as (S + C r) + A r, then keeps the sign of r, where S = +0 would turn r = -0 into +0. A zero angle
+    is met in that row alone: that of a zero x, or of a subnormal x that flushing leaves as a zero."""
     nodes = list(sine_nodes(64, nearest_power_of_two, to_double, lambda x: to_bits(x, 24)))
-    nodes[16] = ["-0.0", 0, 1, 0]
-    nodes[48] = ["-0.0", "-0.0", -1, 0]
+    for j, (cos_head, sin_head) in {0: (1, "-0.0"), 16: ("-0.0", 1), 32: (-1, "-0.0"), 48: ("-0.0", -1)}.items():
+        nodes[j] = [cos_head, 0, sin_head, "-0.0"]
     return nodes
 
 

@@ -48,6 +48,9 @@ inline constexpr double kCoarseCisBound = 0x1p17;
 // The angle of x on the grid of pi/32, and the rows of the table and the terms of its cosine and its sine.
 // The nearest node is found by instruction under any rounding mode: a directed rounding of a shifter would
 // move a small x to the next node, where its sine is lost in the cancellation of two terms near sin(pi/32).
+// The count then passes the shifter, which leaves an integer as it is but gives a zero count the sign of a
+// difference of equal numbers. Its steps are then zeros that take nothing from a zero angle: a count of -0
+// at round to nearest would turn an angle of -0, such as a subnormal x that flushing leaves, into +0.
 struct CoarseCisTerms {
   GridAngle<F64x2> angle;
   Complex<SineNode<F64x2>> rows;
@@ -56,7 +59,7 @@ struct CoarseCisTerms {
 
 inline CoarseCisTerms coarse_cis_terms(F64x2 x) {
   constexpr int kNodes = std::size(kCoarseSineTable);
-  const F64x2 n = round_to_integral(x * (32 * std::numbers::inv_pi));
+  const F64x2 n = round_with_shifter(round_to_integral(x * (32 * std::numbers::inv_pi))).value;
   const I32x4 node = truncate_to_int(n);
   const GridAngle<F64x2> angle = subtract_steps<32>(x, n, U64x2{});
   const SmallAngle<F64x2> small = coarse_small_angle(angle.hi);

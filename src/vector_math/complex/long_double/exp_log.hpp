@@ -61,7 +61,7 @@ using LogTable = double[256][2];
 // ln(2^doublings x) for a positive finite x. Near 1 only the absolute error is small.
 Extended table_log(Extended x, int doublings = 0, const LogTable& table = qox_vyx_core_logl_table_256);
 
-// The same for a sum between 1/2 and 2^1000 whose head has at most 40 bits.
-Extended table_log(Split y, const LogTable& table = qox_vyx_core_logl_table_256);
+// ln(2^doublings y) for a sum y between 1/2 and 2^1000 whose head has at most 40 bits.
+Extended table_log(Split y, const LogTable& table = qox_vyx_core_logl_table_256, int doublings = 0);
 
 }  // namespace qox::vm::extended

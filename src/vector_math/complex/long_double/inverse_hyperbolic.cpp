@@ -47,10 +47,17 @@ Extended acosh_near_one(Extended t) {
 }
 
 // ln(a + sqrt(a^2 + unit)) for a unit of 1 or -1, with the logarithms of `table`. From 2^plain_exponent on
-// the unit no longer shows.
+// the unit no longer shows, and the sum is 2a: its mantissa is then cut on the grid of 2^-plain_grid. Either
+// cut keeps both pieces' products with the short reciprocal of the logarithm exact; the cut decides how the
+// reduced argument is shared between the logarithm's two sums, whose roundings now and then differ in the
+// last bit.
+template <int plain_grid>
 Extended log_of_sum_with_root(Extended a, float unit, int plain_exponent, const LogTable& table) {
   const int exponent = exponent_of(a);
-  if (exponent >= plain_exponent) return table_log(a, 1, table);
+  if (exponent >= plain_exponent) {
+    const Normalised parts = normalise(a);
+    return table_log(split_on_grid<plain_grid>(parts.mantissa), table, parts.exponent + 1);
+  }
   if (exponent < 5) {
     // Both heads lie on the grid of 2^-11, so that their sum is exact and short.
     const Split parts = split_on_grid<11>(a), a_squared = square(parts);
@@ -76,13 +83,14 @@ Extended asinh(Extended x) {
   // order, the tail joins the multiple of ln 2's head and the head that of its tail. The sum is the same, but
   // its first part is rounded, which costs up to 1.45 units of the 64th bit (at 0x9.63f405d4ed6e3cp-3) where
   // the other table keeps within half a unit.
-  return negated_if(is_negative(x), log_of_sum_with_root(magnitude(x), 1, 38, qox_vyx_core_log_table_256));
+  return negated_if(is_negative(x),
+                    log_of_sum_with_root<11>(magnitude(x), 1, 38, qox_vyx_core_log_table_256));
 }
 
 Extended acosh(Extended x) {
   if (is_unordered(x) || x == kInf) return x;
   if (x <= 1) return x == 1 ? 0 : kNan;
-  return x < 1.25f ? acosh_near_one(x - 1) : log_of_sum_with_root(x, -1, 34, qox_vyx_core_logl_table_256);
+  return x < 1.25f ? acosh_near_one(x - 1) : log_of_sum_with_root<31>(x, -1, 34, qox_vyx_core_logl_table_256);
 }
 
 Extended atanh(Extended x) {

@@ -83,10 +83,11 @@ Extended table_log(Extended x, int doublings, const LogTable& table) {
   return log_of_scaled(exponent + doublings, significand, split_on_grid<31>(mantissa), table);
 }
 
-Extended table_log(Split y, const LogTable& table) {
+Extended table_log(Split y, const LogTable& table, int doublings) {
   const Extended rounded = sum_of(y);
   const double scale = power_of_two<double>(-exponent_of(rounded));
-  return log_of_scaled(exponent_of(rounded), significand_of(rounded), {y.hi * scale, y.lo * scale}, table);
+  return log_of_scaled(exponent_of(rounded) + doublings, significand_of(rounded),
+                       {y.hi * scale, y.lo * scale}, table);
 }
 
 [[gnu::flatten]] Extended log(Extended x) {

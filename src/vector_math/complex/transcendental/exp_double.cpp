@@ -51,6 +51,13 @@ struct ExpFromSplitFactors {
     return {head, rest + (small - (sum - large))};
   }
 
+  // The same for the sine, in its negated order: the rest is taken off rather than added, so that a zero
+  // sine keeps its sign, which adding a zero remainder at round to nearest would make +0.
+  static Pair<F64x2> with_short_head_taken_off(F64x2 large, F64x2 small) {
+    const F64x2 sum = large + small, head = leading_bits<26>(sum);
+    return {head, (small - (sum - large)) - (head - sum)};
+  }
+
   static F64x2 products_of_tails(Pair<F64x2> a, Pair<F64x2> b) {
     return (a.lo * b.lo + b.hi * a.lo) + b.lo * a.hi;
   }
@@ -83,13 +90,15 @@ struct ExpFromSplitFactors {
     const auto [modulus, scale] = exponential(z.re);
     const CoarseCisTerms cis = coarse_cis_terms(z.im);
     const Pair<F64x2> cosine = with_short_head(cis.terms.re.leading, coarse_sine_tail(cis.terms.re));
-    const Pair<F64x2> sine = with_short_head(cis.terms.im.leading * kLift, negated_sine_tail(cis) * -kLift);
+    const Pair<F64x2> sine =
+        with_short_head_taken_off(cis.terms.im.leading * kLift, negated_sine_tail(cis) * -kLift);
     const F64x2 re = (products_of_tails(modulus, cosine) + modulus.hi * cosine.hi) * scale;
 
-    // The leading bits are scaled apart, so that a subnormal part is not rounded twice.
-    const auto [leading, rest] = truncating_split<21>(modulus.hi * sine.hi);
+    // The leading bits are scaled apart, so that a subnormal part is not rounded twice. Their excess over
+    // the exact product is taken off, for the same reason as the sine's rest.
+    const F64x2 product = modulus.hi * sine.hi, leading = leading_bits<21>(product);
     const F64x2 drop = scale * (1 / kLift);
-    const F64x2 im = (products_of_tails(modulus, sine) + rest) * drop + drop * leading;
+    const F64x2 im = (products_of_tails(modulus, sine) - (leading - product)) * drop + drop * leading;
     return {re, select(z.im == 0, sign_of(z.im), im)};
   }
 

@@ -159,6 +159,22 @@ TEST(ComplexEnvironment, ExpRoundsItsReductionAndSineTermsAsTheCallerDoes) {
   }
 }
 
+// Under flush-to-zero alone a subnormal angle becomes a zero on the way, and the exponential's sine then
+// keeps that zero's sign, the angle's, whatever the modulus; rounding downward, where a difference of equal
+// numbers is -0, it is -0.
+TEST(ComplexEnvironment, ExpKeepsTheSignOfASubnormalAngleUnderFlushToZero) {
+  constexpr uint32_t kFlushToZero = mxcsr::kFlushDenormals & ~mxcsr::kDenormalsAreZero;
+  for (const uint32_t rounding : {0u, kDownward, kUpward, kTowardZero}) {
+    for (const double x : {39.2, -0x1.288fd59c493a6p+5, 1.0, -300.0, 500.0}) {
+      for (const double y : {-0x1p-1061, 0x1p-1061, -0x1p-1074, 0x1.ffp-1023}) {
+        const double im = result_under(kFlushToZero | rounding, FUNCTION(zExp), {x, y})[1];
+        const double expected = rounding == kDownward ? -0.0 : std::copysign(0.0, y);
+        EXPECT_TRUE(identical(im, expected)) << x << ", " << y << " rounding " << rounding << " gives " << im;
+      }
+    }
+  }
+}
+
 TEST(ComplexEnvironment, SpecialElementsRaiseNoSpuriousFlag) {
   const std::pair<Function, Values> cases[] = {
       {FUNCTION(cMul), {1, 2, kInf, 0}}, {FUNCTION(cDiv), {1, 1, 0, 0}}, {FUNCTION(zDiv), {1, 1, 0, 0}},

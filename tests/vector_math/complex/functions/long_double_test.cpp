@@ -1,5 +1,6 @@
 #include <cfloat>
 #include <cstdlib>
+#include <initializer_list>
 #include <numbers>
 
 #include "vector_math/support/harness.hpp"
@@ -275,19 +276,34 @@ TEST(LongDoubleAtan, TakesHalfPiFromItsTableBeyond2048) {
   }
 }
 
-// From 1/2 on the inverse hyperbolic sine reads -ln c from the table of 21-bit heads, tail first, and adds
-// the tail to the multiple of ln 2's head and the head to that of its tail: these results are that sum's.
-TEST(LongDoubleAsinh, AddsTheShortHeadedTableTailFirst) {
-  const struct {
-    Extended x, asinh;
-  } cases[] = {{0x9.383635555737abbp-2L, 0xc.93ec6b99ce09a2ap-3L},
-               {0xb.4af5ba908323d48p+8L, 0x8.a99903d95cfc99ep+0L},
-               {0xd.f2043cad40e82aep+26L, 0xa.acd0cbb82ae3fa7p+1L},
-               {0xe.a4f79d99aa1bce9p+509L, 0xb.21835183e6fb28ap+5L}};
+struct AsinhCase {
+  Extended x, asinh;
+};
+
+// The inverse hyperbolic sine is odd: each result holds for -x too, negated.
+void expect_asinh_of_both_signs(std::initializer_list<AsinhCase> cases) {
   for (const auto& [x, asinh] : cases) {
     EXPECT_EQ(qox_vyx_kernel_asinhl_scalar(x), asinh) << std::hexfloat << x;
     EXPECT_EQ(qox_vyx_kernel_asinhl_scalar(-x), -asinh) << std::hexfloat << x;
   }
+}
+
+// From 1/2 on the inverse hyperbolic sine reads -ln c from the table of 21-bit heads, tail first, and adds
+// the tail to the multiple of ln 2's head and the head to that of its tail: these results are that sum's.
+TEST(LongDoubleAsinh, AddsTheShortHeadedTableTailFirst) {
+  expect_asinh_of_both_signs({{0x9.383635555737abbp-2L, 0xc.93ec6b99ce09a2ap-3L},
+                              {0xb.4af5ba908323d48p+8L, 0x8.a99903d95cfc99ep+0L},
+                              {0xd.f2043cad40e82aep+26L, 0xa.acd0cbb82ae3fa7p+1L},
+                              {0xe.a4f79d99aa1bce9p+509L, 0xb.21835183e6fb28ap+5L}});
+}
+
+// From 2^38 on the inverse hyperbolic sine is ln 2x, with the head of the mantissa of x on the grid of 2^-11
+// and the rest as its tail: these results are that cut's, where a finer cut rounds the other way.
+TEST(LongDoubleAsinh, CutsTheMantissaOnTheCoarseGridFrom2To38) {
+  expect_asinh_of_both_signs({{0xd.3312e81331f7de7p+37L, 0xe.75bb19c6dbd0de4p+1L},
+                              {0x8.85194f44ca17a8cp+35L, 0xd.8c4010ff88a068p+1L},
+                              {0x8.822c295f672d585p+85L, 0xf.701c34dd10fc75p+2L},
+                              {0x8.038bf7a4ffa17fcp+82L, 0xe.e7315cc4f7d5da5p+2L}});
 }
 
 // From 1/2 (asinh) and 5/4 (acosh) to 32 the refined root of x^2 + 1 or x^2 - 1 has its head on the grid of

@@ -781,7 +781,7 @@ alignas(16) inline constexpr double kSineTableDouble[512][4] = {
 
 // Row j is the SineNode of j pi/32. The sine's tail is rounded to 24 bits.
 alignas(16) inline constexpr double kCoarseSineTable[64][4] = {
-    {0x1p+0, 0.0, 0.0, 0.0},
+    {0x1p+0, 0.0, -0.0, -0.0},
     {0x1p+0, -0x1.3b92e176d6d31p-8, 0x1.917a6bc29b42cp-4, -0x1.e2718ep-60},
     {0x1p+0, -0x1.3ad06011469fbp-6, 0x1.8f8b83c69a60bp-3, -0x1.26d19cp-57},
     {0x1p+0, -0x1.60bea939d225ap-5, 0x1.294062ed59f06p-2, -0x1.5d28dap-56},
@@ -797,7 +797,7 @@ alignas(16) inline constexpr double kCoarseSineTable[64][4] = {
     {0x1p-2, 0x1.4a03176acf82dp-5, 0x1.e9f4156c62ddap-1, 0x1.760b1ep-55},
     {0x1p-2, -0x1.c1d1f0e5967d5p-5, 0x1.f6297cff75cbp-1, 0x1.562172p-56},
     {0x1p-3, -0x1.ba1650f592f5p-6, 0x1.fd88da3d12526p-1, -0x1.87df64p-55},
-    {-0.0, 0.0, 0x1p+0, 0.0},
+    {-0.0, 0.0, 0x1p+0, -0.0},
     {-0x1p-3, 0x1.ba1650f592f5p-6, 0x1.fd88da3d12526p-1, -0x1.87df64p-55},
     {-0x1p-2, 0x1.c1d1f0e5967d5p-5, 0x1.f6297cff75cbp-1, 0x1.562172p-56},
     {-0x1p-2, -0x1.4a03176acf82dp-5, 0x1.e9f4156c62ddap-1, 0x1.760b1ep-55},
@@ -813,7 +813,7 @@ alignas(16) inline constexpr double kCoarseSineTable[64][4] = {
     {-0x1p+0, 0x1.60bea939d225ap-5, 0x1.294062ed59f06p-2, -0x1.5d28dap-56},
     {-0x1p+0, 0x1.3ad06011469fbp-6, 0x1.8f8b83c69a60bp-3, -0x1.26d19cp-57},
     {-0x1p+0, 0x1.3b92e176d6d31p-8, 0x1.917a6bc29b42cp-4, -0x1.e2718ep-60},
-    {-0x1p+0, 0.0, 0.0, 0.0},
+    {-0x1p+0, 0.0, -0.0, -0.0},
     {-0x1p+0, 0x1.3b92e176d6d31p-8, -0x1.917a6bc29b42cp-4, 0x1.e2718ep-60},
     {-0x1p+0, 0x1.3ad06011469fbp-6, -0x1.8f8b83c69a60bp-3, 0x1.26d19cp-57},
     {-0x1p+0, 0x1.60bea939d225ap-5, -0x1.294062ed59f06p-2, 0x1.5d28dap-56},
@@ -829,7 +829,7 @@ alignas(16) inline constexpr double kCoarseSineTable[64][4] = {
     {-0x1p-2, -0x1.4a03176acf82dp-5, -0x1.e9f4156c62ddap-1, -0x1.760b1ep-55},
     {-0x1p-2, 0x1.c1d1f0e5967d5p-5, -0x1.f6297cff75cbp-1, -0x1.562172p-56},
     {-0x1p-3, 0x1.ba1650f592f5p-6, -0x1.fd88da3d12526p-1, 0x1.87df64p-55},
-    {-0.0, -0.0, -0x1p+0, 0.0},
+    {-0.0, 0.0, -0x1p+0, -0.0},
     {0x1p-3, -0x1.ba1650f592f5p-6, -0x1.fd88da3d12526p-1, 0x1.87df64p-55},
     {0x1p-2, -0x1.c1d1f0e5967d5p-5, -0x1.f6297cff75cbp-1, -0x1.562172p-56},
     {0x1p-2, 0x1.4a03176acf82dp-5, -0x1.e9f4156c62ddap-1, -0x1.760b1ep-55},
