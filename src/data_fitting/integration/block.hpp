@@ -9,6 +9,7 @@
 
 #include "data_fitting/integration/kernels.hpp"
 #include "data_fitting/search/cell_search.hpp"
+#include "data_fitting/search/partition.hpp"
 
 namespace qox::fitting::integration {
 
@@ -21,6 +22,8 @@ struct Side {
   const T* limits;
   bool generated;  // then `limits` holds the two ends of an evenly spaced sequence
   T step;
+  T half_step;  // from the halves of the ends, for the limits whose plain form overflows
+  T last;       // the far end, or the first where there is one pair
   CellSearch<T> search;
 };
 
@@ -59,7 +62,11 @@ class SideReader {
  private:
   // A limit depends on the number of its pair alone, not on how the work is cut.
   const T* generate(int64_t first, int64_t n) {
-    for (int64_t i = 0; i < n; ++i) generated_[i] = static_cast<T>(first + i) * side_.step + side_.limits[0];
+    const T start = side_.limits[0];
+    for (int64_t i = 0; i < n; ++i) generated_[i] = static_cast<T>(first + i) * side_.step + start;
+    mend_overflowing_sites(start, side_.last, n, generated_.data(), [&](int64_t i) {
+      return static_cast<T>(first + i) * side_.half_step + start / 2;
+    });
     return generated_.data();
   }
 

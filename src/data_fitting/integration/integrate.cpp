@@ -45,10 +45,12 @@ std::optional<Side<T>> plan_side(const Call<T>& call, const SideArguments<T>& si
       choose_method(call.task, side.limit_hint, side.data_hint, call.user_search.routine != nullptr);
   if (!method) return std::nullopt;
   const bool generated = (side.limit_hint & QOX_DF_SITES_UNIFORM) != 0;
-  const T step =
-      generated && call.pairs > 1 ? (side.limits[1] - side.limits[0]) / static_cast<T>(call.pairs - 1) : T(0);
+  const bool two_ends = generated && call.pairs > 1;
+  const T step = two_ends ? (side.limits[1] - side.limits[0]) / static_cast<T>(call.pairs - 1) : T(0);
+  const T half_step = two_ends ? uniform_half_step(side.limits, call.pairs) : T(0);
+  const T last = two_ends ? side.limits[1] : generated ? side.limits[0] : T(0);
   return Side<T>{side.limits, generated, step,
-                 plan_search(*method, call.task, side.data_hint, call.user_search)};
+                 half_step,   last,      plan_search(*method, call.task, side.data_hint, call.user_search)};
 }
 
 int check_spline_data(const DFTask1D& task, SplineKind kind, bool has_all_routines) {
