@@ -131,12 +131,15 @@ int run(const Request<T>& request, Threading threading) {
   const int64_t threshold = std::max(fewest_pairs_for_threads(request.left.search.method),
                                      fewest_pairs_for_threads(request.right.search.method));
   const bool threaded = limit > 1 && request.pairs >= threshold;
-  // No launch uses more threads than there are blocks, so scratch is kept for those alone.
-  const int64_t threads = threaded ? std::min(limit, request.pairs / kBlockPairs) : 1;
+  // Every thread that the table offers has its share, also where the request then runs on fewer threads or
+  // on the calling thread alone, so that whether the memory suffices depends on the table and the layout,
+  // not on the number of pairs. A table that offers more threads than any allocator can serve shares for
+  // therefore leaves the layouts that need them to fail; the function-major layout of a spline without
+  // routines needs none.
   SmallScratch<T, kFunctionsOnStack * kBlockPairs> scratch(request.scratch_rows(), request.spline.functions,
-                                                           threads);
+                                                           limit);
   if (!scratch) return QOX_DF_NO_MEMORY;
-  if (threaded) return run_in_parallel(request, threading, threads, scratch.data());
+  if (threaded) return run_in_parallel(request, threading, limit, scratch.data());
   return BlockRunner<T>(request, scratch.data()).run(0, request.pairs);
 }
 
