@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
 #include <qox/data_fitting.h>
 
@@ -120,7 +121,10 @@ int run_in_parallel(const Request<T>& request, Threading threading, int64_t thre
     done += items * item_pairs;
   };
   launch(kBlocksPerLargeItem * kBlockPairs, threads);
-  launch(kBlockPairs, 1);
+  // In double, pairs left over by the large items are always offered to the table, even when they fill no
+  // block: it then gets an empty launch, on no threads. Float launches only whole blocks.
+  const bool offers_every_remainder = std::is_same_v<T, double> && done < request.pairs;
+  launch(kBlockPairs, offers_every_remainder ? 0 : 1);
   if (failure < 0) return failure;
   return BlockRunner<T>(request, scratch).run(done, request.pairs);
 }
