@@ -222,12 +222,11 @@ TEST(Failure, WorkAreas) {
   }
 }
 
-// The local cubic kinds take one work area for the threads that may run, even where they then build on the
-// calling thread: a share of values per thread that depends on the kind, the partition, the storage and,
-// for the Hermite spline, the precision. A refusal leaves every coefficient unwritten.
+// Constructs with a free end and expects one work area of `values` as the largest of `requests`; with it
+// refused, every coefficient stays unwritten.
 template <class T>
-void expect_local_work_area(Kind kind, int64_t nx, int64_t ny, int64_t xhint, int64_t yhint, int limit,
-                            size_t values) {
+void expect_work_area(Kind kind, int64_t nx, int64_t ny, int64_t xhint, int64_t yhint, int limit,
+                      size_t values, int64_t requests = 1) {
   SCOPED_TRACE(testing::Message() << kind.name << ", nx " << nx << ", ny " << ny << ", x hint " << xhint
                                   << ", y hint " << yhint << ", limit " << limit << ", " << sizeof(T));
   std::vector<T> x(nx), y(nx * ny), c(4 * (nx - 1) * ny, 7), slopes(nx, T(0.5));
@@ -246,7 +245,7 @@ void expect_local_work_area(Kind kind, int64_t nx, int64_t ny, int64_t xhint, in
   {
     const AllocationWatch watch;
     EXPECT_EQ(construct(task, 0, 0, threads(limit)), QOX_DF_OK);
-    EXPECT_EQ(watch.requests(), 1);
+    EXPECT_EQ(watch.requests(), requests);
     EXPECT_EQ(watch.largest_request(), values * sizeof(T));
   }
   std::ranges::fill(c, 7);
@@ -258,6 +257,9 @@ void expect_local_work_area(Kind kind, int64_t nx, int64_t ny, int64_t xhint, in
   qox_df_kernel_DeleteTask(&task);
 }
 
+// The local cubic kinds take one work area for the threads that may run, even where they then build on the
+// calling thread: a share of values per thread that depends on the kind, the partition, the storage and,
+// for the Hermite spline, the precision.
 TEST(Failure, LocalCubicWorkAreas) {
   constexpr int64_t kRows = QOX_DF_STORAGE_ROWS, kColumns = QOX_DF_STORAGE_COLUMNS;
   constexpr int64_t kGiven = QOX_DF_X_IRREGULAR, kUniform = QOX_DF_X_UNIFORM;
@@ -265,16 +267,32 @@ TEST(Failure, LocalCubicWorkAreas) {
     const bool akima = kind == kAkima, hermite = kind == kHermite;
     const size_t given = akima ? 65 : hermite ? 25 : 55, uniform = akima ? 39 : hermite ? 15 : 33;
     const size_t interleaved = akima ? 13 : hermite ? 5 : 11;
-    expect_local_work_area<double>(kind, 10, 1, kGiven, kRows, 8, given);
-    expect_local_work_area<double>(kind, 10, 1, kUniform, kRows, 8, uniform);
+    expect_work_area<double>(kind, 10, 1, kGiven, kRows, 8, given);
+    expect_work_area<double>(kind, 10, 1, kUniform, kRows, 8, uniform);
     // Nine functions make three items; 3000 breakpoints two blocks of cells, so six.
-    expect_local_work_area<double>(kind, 10, 9, kGiven, kColumns, 8, 3 * (given + interleaved));
-    expect_local_work_area<double>(kind, 3000, 9, kUniform, kRows, 4, 4 * uniform);
-    expect_local_work_area<double>(kind, 3000, 9, kUniform, kColumns, 8, 6 * (uniform + interleaved));
+    expect_work_area<double>(kind, 10, 9, kGiven, kColumns, 8, 3 * (given + interleaved));
+    expect_work_area<double>(kind, 3000, 9, kUniform, kRows, 4, 4 * uniform);
+    expect_work_area<double>(kind, 3000, 9, kUniform, kColumns, 8, 6 * (uniform + interleaved));
   }
-  expect_local_work_area<float>(kHermite, 10, 1, QOX_DF_X_IRREGULAR, kRows, 8, 35);
-  expect_local_work_area<float>(kHermite, 3000, 9, QOX_DF_X_UNIFORM, kColumns, 8, 6 * 28);
-  expect_local_work_area<float>(kAkima, 10, 1, QOX_DF_X_UNIFORM, kRows, 8, 39);
+  expect_work_area<float>(kHermite, 10, 1, QOX_DF_X_IRREGULAR, kRows, 8, 35);
+  expect_work_area<float>(kHermite, 3000, 9, QOX_DF_X_UNIFORM, kColumns, 8, 6 * 28);
+  expect_work_area<float>(kAkima, 10, 1, QOX_DF_X_UNIFORM, kRows, 8, 39);
+}
+
+// A natural cubic construction takes one work area of 3 (nx - 1) + 4 nx - 2 + w nx + 2 w (nx - 1) values for
+// w columns, the threads that run or else every function, on every path from two breakpoints on; on threads
+// it then takes a status for each function.
+TEST(Failure, NaturalWorkArea) {
+  const auto values = [](int64_t nx, int64_t columns) {
+    return static_cast<size_t>(3 * (nx - 1) + 4 * nx - 2 + columns * nx + 2 * columns * (nx - 1));
+  };
+  constexpr int64_t kRows = QOX_DF_STORAGE_ROWS, kColumns = QOX_DF_STORAGE_COLUMNS;
+  expect_work_area<double>(kNatural, 2, 1, QOX_DF_X_IRREGULAR, kRows, 1, values(2, 1));
+  expect_work_area<double>(kNatural, 3, 4, QOX_DF_X_UNIFORM, kColumns, 8, values(3, 4));
+  expect_work_area<double>(kNatural, 10, 5, QOX_DF_X_IRREGULAR, kRows, 8, values(10, 5));
+  expect_work_area<double>(kNatural, 700, 12, QOX_DF_X_IRREGULAR, kColumns, 1, values(700, 12));
+  expect_work_area<double>(kNatural, 700, 12, QOX_DF_X_UNIFORM, kRows, 4, values(700, 4), 2);
+  expect_work_area<float>(kNatural, 700, 3, QOX_DF_X_IRREGULAR, kRows, 8, values(700, 3), 2);
 }
 
 TEST(Failure, ZeroPivot) {
