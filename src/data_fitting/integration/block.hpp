@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include <qox/data_fitting.h>
 
@@ -97,11 +98,16 @@ class BlockRunner {
  private:
   int run_block(int64_t first, int64_t n) {
     if (const int status = left_.read(first, n); status < 0) return status;
-    if (const int status = right_.read(first, n); status < 0) return status;
+    const int right_status = right_.read(first, n);
+    if (right_status < 0) return right_status;
     const Pairs<T> pairs{n, left_.limits(), right_.limits()};
     if (request_.routines.any()) return run_with_routines(first, pairs);
     run_plain(first, pairs);
-    return QOX_DF_OK;
+    // Each kernel call's status replaces that of the right side's search, and the plain kernels return 0.
+    // In double the search's stands where no kernel is called, for a task without functions; float keeps
+    // no search status.
+    const bool search_status_stands = std::is_same_v<T, double> && request_.spline.functions == 0;
+    return search_status_stands ? right_status : QOX_DF_OK;
   }
 
   // The kernels write function by function, so the pair-major layout goes through the scratch.

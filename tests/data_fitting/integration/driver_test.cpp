@@ -72,6 +72,12 @@ TYPED_TEST(Driver, NoPairsOrNoFunctionsSucceed) {
   EXPECT_EQ(call.run(task, 0), 0);
   call.left_routine = [](auto...) { return 3; };
   EXPECT_EQ(call.run(task, 0), 3);
+  // Without functions no kernel follows the searches: a double call returns the right side's status.
+  call.left_routine = nullptr;
+  call.search = [](const int64_t*, const T*, int64_t*, int32_t*, void*, const int32_t* side) {
+    return *side == 1 ? 5 : 4;
+  };
+  EXPECT_EQ(call.run(task, 0), pick<T>(0, 5));
   qox_df_kernel_DeleteTask(&task);
 }
 
