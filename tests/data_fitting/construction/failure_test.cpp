@@ -237,9 +237,11 @@ void expect_work_area(Kind kind, int64_t nx, int64_t ny, int64_t xhint, int64_t 
   const auto create = pick<T>(qox_df_kernel_sNewTask1D, qox_df_kernel_dNewTask1D);
   const auto describe = pick<T>(qox_df_kernel_sEditPPSpline1D, qox_df_kernel_dEditPPSpline1D);
   ASSERT_EQ(create(&task, nx, xhint == QOX_DF_X_UNIFORM ? ends : x.data(), xhint, ny, y.data(), yhint, 0), 0);
-  const bool hermite = kind == kHermite;
-  ASSERT_EQ(describe(task, 4, kind.type, QOX_DF_BC_FREE_END, nullptr, hermite ? QOX_DF_IC_SLOPES : 0,
-                     hermite ? slopes.data() : nullptr, c.data(), 0),
+  const int64_t ic_type = kind == kHermite        ? QOX_DF_IC_SLOPES
+                          : kind == kDefaultCubic ? QOX_DF_IC_SECOND_DERIVATIVES
+                                                  : QOX_DF_IC_NONE;
+  ASSERT_EQ(describe(task, 4, kind.type, QOX_DF_BC_FREE_END, nullptr, ic_type,
+                     ic_type != QOX_DF_IC_NONE ? slopes.data() : nullptr, c.data(), 0),
             0);
   const Construct construct = pick<T>(kind.in_float, kind.in_double);
   {
@@ -293,6 +295,12 @@ TEST(Failure, NaturalWorkArea) {
   expect_work_area<double>(kNatural, 700, 12, QOX_DF_X_IRREGULAR, kColumns, 1, values(700, 12));
   expect_work_area<double>(kNatural, 700, 12, QOX_DF_X_UNIFORM, kRows, 4, values(700, 4), 2);
   expect_work_area<float>(kNatural, 700, 3, QOX_DF_X_IRREGULAR, kRows, 8, values(700, 3), 2);
+}
+
+// The default cubic takes one work area after its checks, on either partition, and never reads the table.
+TEST(Failure, DefaultCubicWorkArea) {
+  expect_work_area<double>(kDefaultCubic, 10, 3, QOX_DF_X_IRREGULAR, QOX_DF_STORAGE_ROWS, 8, 6 * 10 - 5);
+  expect_work_area<float>(kDefaultCubic, 700, 2, QOX_DF_X_UNIFORM, QOX_DF_STORAGE_COLUMNS, 8, 3 * 700 - 2);
 }
 
 TEST(Failure, ZeroPivot) {
