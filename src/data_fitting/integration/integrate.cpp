@@ -156,7 +156,8 @@ int integrate(const Call<T>& call) {
   if (!left || !right) return QOX_DF_BAD_DATA_HINT;
   if (!is_storage_hint(call.result_hint)) return QOX_DF_BAD_INTEGRATION_LAYOUT;
   if (const int status = check_spline_data(task, *kind, call.routines.all())) return status;
-  if (call.pairs < 0) return QOX_DF_OK;
+  // A request of no pairs, or of a negative count, takes the span, the table's limit and the scratch as any
+  // other does, and then has no block to run.
 
   Spline<T> spline = spline_of<T>(task, *kind);
   spline.functions = task.ny;  // a task without functions has no integrals

@@ -165,6 +165,34 @@ struct RecordingTable {
       nullptr, nullptr, nullptr, [] { return limit; }};
 };
 
+// A request of no pairs or of a negative count asks the table for its limit once and takes the scratch for
+// it, though it has no block to run.
+TYPED_TEST(Driver, RequestsWithoutPairsStillTakeTheirScratch) {
+  using T = TypeParam;
+  const TestSpline<T> spline(kLinear, QOX_DF_X_IRREGULAR, 9, 3);
+  static int64_t asked;
+  static constexpr ThreadingOps kCounting = {nullptr, nullptr, nullptr, nullptr, [] {
+                                               ++asked;
+                                               return int64_t{8};
+                                             }};
+  for (const int64_t pairs : {0, -1, -200}) {
+    SCOPED_TRACE(pairs);
+    Call<T> call;
+    call.add(0, 1);
+    call.pairs = pairs;
+    call.threading = &kCounting;
+    asked = 0;
+    {
+      const AllocationWatch watch;
+      EXPECT_EQ(call.run(spline), 0);
+      EXPECT_EQ(asked, 1);
+      EXPECT_EQ(watch.largest_request(), 8 * 3 * 128 * sizeof(T));
+    }
+    const LargeRequestsRefused refused(1000);
+    EXPECT_EQ(call.run(spline), QOX_DF_NO_MEMORY);
+  }
+}
+
 TYPED_TEST(Driver, WorkIsCutIntoLargeItemsThenBlocks) {
   using T = TypeParam;
   struct Case {
