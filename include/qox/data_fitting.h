@@ -387,7 +387,8 @@ typedef int (*qox_df_sIntegrCallback)(const int64_t* n, const int64_t* lower_cel
  * given for them; where that is null they go to the spline, whose end pieces continue outwards. A task of
  * order 0 that is no step function needs all three, and a look-up table has no integral. *side tells the
  * search routine whether it has left limits (0) or right limits (1). A positive status of an integration
- * routine is returned only from the last 128 pairs or fewer, if the calling thread ran them; a failure leaves
+ * routine is returned only from the last 128 pairs or fewer, if the calling thread ran them, and so, in
+ * double for a task without functions, is that of the search routine on the right limits; a failure leaves
  * partial results. */
 int qox_df_kernel_dDFIntegrate1D(
     const DFTask1D* task, int64_t method, int64_t n_pairs, const double* left_limits, int64_t left_limit_hint,

@@ -1,5 +1,6 @@
 // The cubic spline with given second derivatives at the interior breakpoints. Two values and two
 // second derivatives fix an interior cell; the boundary condition completes the two end cells.
+#include "common/scratch.hpp"
 #include "data_fitting/construction/cubic_formulas.hpp"
 #include "data_fitting/construction/entry.hpp"
 #include "data_fitting/construction/grid.hpp"
@@ -121,6 +122,11 @@ int construct_default_cubic(const ConstructionRequest& request) {
   if (const int status = check_given_derivatives(task)) return status;
   if (const int status = check_arrays(task)) return status;
 
+  // The work area of the widths, their reciprocals and one function's slopes, or of the slopes alone on a
+  // uniform partition, is taken after the checks, so that its refusal leaves every coefficient unwritten.
+  // The cells are formed from values read where they lie, and it stays unused.
+  const Scratch<T> work_area(is_uniform(task.xhint) ? 3 * task.nx - 2 : 6 * task.nx - 5);
+  if (!work_area) return QOX_DF_NO_MEMORY;
   return with_grid<T>(task, [&](auto grid) -> int {
     for (int64_t j = 0; j < task.ny; ++j) {
       if (const int status = build_function<T>(task, grid, j)) return status;

@@ -1,6 +1,7 @@
 // The Akima, Bessel, Hyman and Hermite splines. Each slope depends on a few neighbouring values
 // only, so any run of cells can be built on its own; a slope that two runs share is formed twice,
 // by the same operations.
+#include "common/scratch.hpp"
 #include "data_fitting/construction/end_slopes.hpp"
 #include "data_fitting/construction/entry.hpp"
 #include "data_fitting/construction/work_items.hpp"
@@ -137,6 +138,27 @@ void build_item(const DFTask1D& task, Grid grid, IndexRange functions, IndexRang
   build_cells<Rule, T>(task, grid, functions, {end, cells.end}, runs);
 }
 
+// The values that each thread on offer is given in the work area of a construction: on a given and on a
+// uniform partition, and more where the values of the functions lie interleaved.
+struct ThreadShare {
+  int64_t given, uniform, interleaved;
+};
+template <class Rule, class T>
+constexpr ThreadShare kThreadShare = {55, 33, 11};
+template <class T>
+constexpr ThreadShare kThreadShare<Akima, T> = {65, 39, 13};
+template <>
+constexpr ThreadShare kThreadShare<Hermite, double> = {25, 15, 5};
+template <>
+constexpr ThreadShare kThreadShare<Hermite, float> = {35, 21, 7};
+
+template <class Rule, class T>
+int64_t thread_share(const DFTask1D& task) {
+  constexpr ThreadShare share = kThreadShare<Rule, T>;
+  return (is_uniform(task.xhint) ? share.uniform : share.given) +
+         (task.yhint == QOX_DF_STORAGE_COLUMNS ? share.interleaved : 0);
+}
+
 template <class Rule, class T>
 int check_local_cubic(const DFTask1D& task) {
   if (const int status = check_shape(task, Rule::kFewestBreakpoints)) return status;
@@ -157,6 +179,11 @@ int construct_local_cubic(const ConstructionRequest& request) {
 
   const WorkItems items(task, kBlockCells, Rule::kReach);
   const int64_t threads = request.threads_for(items.count());
+  // The work area is taken for the threads that may run, on either path and before any coefficient is
+  // written, so that a caller's allocator sees the request, and its refusal ends the construction with
+  // nothing written. The tiles keep their secants and slopes in their own frames, where they stay in cache.
+  const Scratch<T> work_area(threads * thread_share<Rule, T>(task));
+  if (!work_area) return QOX_DF_NO_MEMORY;
   return with_grid<T>(task, [&](auto grid) {
     if (task.nx * task.ny <= kMostValuesUnthreaded) {
       build_cells<Rule, T>(task, grid, {0, task.ny}, {0, task.nx - 1});

@@ -15,6 +15,15 @@ constexpr bool threads_pay(int64_t nx, int64_t threads) {
   return (threads >= 2 && nx >= 600) || (threads >= 8 && nx >= 300);
 }
 
+// The size of the work area in values, for `columns` right sides: the widths, their reciprocals and their
+// squared reciprocals; the divided differences, the right sides and staged coefficients of every column; the
+// periodic vector; and the three diagonals. A construction takes it for the threads that run, or else for
+// every function, whichever path it then takes; what it keeps there fits, from four breakpoints on, in
+// (5 + columns) nx values, and three breakpoints or fewer need none of it.
+int64_t work_area_values(int64_t nx, int64_t columns) {
+  return 3 * (nx - 1) + (4 * nx - 2) + columns * nx + 2 * columns * (nx - 1);
+}
+
 template <class T, class Grid>
 int build_from_closed_forms(const DFTask1D& task, const NaturalSystem<T, Grid>& system) {
   const T left = system.boundary.left.value, right = system.boundary.right.value;
@@ -157,10 +166,11 @@ class NaturalConstruction {
 template <class T, class Grid>
 int solve_natural(const DFTask1D& task, const NaturalSystem<T, Grid>& given, int64_t threads,
                   Threading threading) {
-  const int64_t columns = threads_pay(task.nx, threads) ? threads : std::min(task.ny, group_size(task));
+  const bool threaded = threads_pay(task.nx, threads);
+  const int64_t columns = threaded ? threads : std::min(task.ny, group_size(task));
   const int64_t vectors = 3 + columns + (given.boundary.periodic() ? 1 : 0);
   const bool shares_reciprocals = !Grid::kUniform && task.ny > 1;
-  const Scratch<T> scratch(vectors + (shares_reciprocals ? 1 : 0), task.nx);
+  const Scratch<T> scratch(work_area_values(task.nx, threaded ? threads : std::max<int64_t>(task.ny, 1)));
   if (!scratch) return QOX_DF_NO_MEMORY;
   const auto run = [&](const auto& system) {
     return NaturalConstruction(task, system, threads, columns, scratch.data()).run(threading);
@@ -190,9 +200,13 @@ int construct_natural(const ConstructionRequest& request) {
   if (const int status = check_natural(request)) return status;
   const DFTask1D& task = request.task;
   const int64_t threads = request.threads_for(task.ny);
-  return with_grid<T>(task, [&]<class Grid>(Grid grid) {
+  return with_grid<T>(task, [&]<class Grid>(Grid grid) -> int {
     const NaturalSystem<T, Grid> system{grid, Boundary<T>(task), task.nx};
-    if (task.nx <= 3) return build_from_closed_forms(task, system);
+    if (task.nx <= 3) {
+      const Scratch<T> work_area(work_area_values(task.nx, std::max<int64_t>(task.ny, 1)));
+      if (!work_area) return QOX_DF_NO_MEMORY;
+      return build_from_closed_forms(task, system);
+    }
     return solve_natural(task, system, threads, request.threading);
   });
 }

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include <qox/data_fitting.h>
 
 #include "data_fitting/integration/kernels.hpp"
 #include "data_fitting/search/cell_search.hpp"
+#include "data_fitting/search/partition.hpp"
 
 namespace qox::fitting::integration {
 
@@ -21,6 +23,8 @@ struct Side {
   const T* limits;
   bool generated;  // then `limits` holds the two ends of an evenly spaced sequence
   T step;
+  T half_step;  // from the halves of the ends, for the limits whose plain form overflows
+  T last;       // the far end, or the first where there is one pair
   CellSearch<T> search;
 };
 
@@ -59,7 +63,11 @@ class SideReader {
  private:
   // A limit depends on the number of its pair alone, not on how the work is cut.
   const T* generate(int64_t first, int64_t n) {
-    for (int64_t i = 0; i < n; ++i) generated_[i] = static_cast<T>(first + i) * side_.step + side_.limits[0];
+    const T start = side_.limits[0];
+    for (int64_t i = 0; i < n; ++i) generated_[i] = static_cast<T>(first + i) * side_.step + start;
+    mend_overflowing_sites(start, side_.last, n, generated_.data(), [&](int64_t i) {
+      return static_cast<T>(first + i) * side_.half_step + start / 2;
+    });
     return generated_.data();
   }
 
@@ -90,11 +98,16 @@ class BlockRunner {
  private:
   int run_block(int64_t first, int64_t n) {
     if (const int status = left_.read(first, n); status < 0) return status;
-    if (const int status = right_.read(first, n); status < 0) return status;
+    const int right_status = right_.read(first, n);
+    if (right_status < 0) return right_status;
     const Pairs<T> pairs{n, left_.limits(), right_.limits()};
     if (request_.routines.any()) return run_with_routines(first, pairs);
     run_plain(first, pairs);
-    return QOX_DF_OK;
+    // Each kernel call's status replaces that of the right side's search, and the plain kernels return 0.
+    // In double the search's stands where no kernel is called, for a task without functions; float keeps
+    // no search status.
+    const bool search_status_stands = std::is_same_v<T, double> && request_.spline.functions == 0;
+    return search_status_stands ? right_status : QOX_DF_OK;
   }
 
   // The kernels write function by function, so the pair-major layout goes through the scratch.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
 #include <qox/data_fitting.h>
 
@@ -45,10 +46,12 @@ std::optional<Side<T>> plan_side(const Call<T>& call, const SideArguments<T>& si
       choose_method(call.task, side.limit_hint, side.data_hint, call.user_search.routine != nullptr);
   if (!method) return std::nullopt;
   const bool generated = (side.limit_hint & QOX_DF_SITES_UNIFORM) != 0;
-  const T step =
-      generated && call.pairs > 1 ? (side.limits[1] - side.limits[0]) / static_cast<T>(call.pairs - 1) : T(0);
+  const bool two_ends = generated && call.pairs > 1;
+  const T step = two_ends ? (side.limits[1] - side.limits[0]) / static_cast<T>(call.pairs - 1) : T(0);
+  const T half_step = two_ends ? uniform_half_step(side.limits, call.pairs) : T(0);
+  const T last = two_ends ? side.limits[1] : generated ? side.limits[0] : T(0);
   return Side<T>{side.limits, generated, step,
-                 plan_search(*method, call.task, side.data_hint, call.user_search)};
+                 half_step,   last,      plan_search(*method, call.task, side.data_hint, call.user_search)};
 }
 
 int check_spline_data(const DFTask1D& task, SplineKind kind, bool has_all_routines) {
@@ -118,7 +121,10 @@ int run_in_parallel(const Request<T>& request, Threading threading, int64_t thre
     done += items * item_pairs;
   };
   launch(kBlocksPerLargeItem * kBlockPairs, threads);
-  launch(kBlockPairs, 1);
+  // In double, pairs left over by the large items are always offered to the table, even when they fill no
+  // block: it then gets an empty launch, on no threads. Float launches only whole blocks.
+  const bool offers_every_remainder = std::is_same_v<T, double> && done < request.pairs;
+  launch(kBlockPairs, offers_every_remainder ? 0 : 1);
   if (failure < 0) return failure;
   return BlockRunner<T>(request, scratch).run(done, request.pairs);
 }
@@ -129,12 +135,15 @@ int run(const Request<T>& request, Threading threading) {
   const int64_t threshold = std::max(fewest_pairs_for_threads(request.left.search.method),
                                      fewest_pairs_for_threads(request.right.search.method));
   const bool threaded = limit > 1 && request.pairs >= threshold;
-  // No launch uses more threads than there are blocks, so scratch is kept for those alone.
-  const int64_t threads = threaded ? std::min(limit, request.pairs / kBlockPairs) : 1;
+  // Every thread that the table offers has its share, also where the request then runs on fewer threads or
+  // on the calling thread alone, so that whether the memory suffices depends on the table and the layout,
+  // not on the number of pairs. A table that offers more threads than any allocator can serve shares for
+  // therefore leaves the layouts that need them to fail; the function-major layout of a spline without
+  // routines needs none.
   SmallScratch<T, kFunctionsOnStack * kBlockPairs> scratch(request.scratch_rows(), request.spline.functions,
-                                                           threads);
+                                                           limit);
   if (!scratch) return QOX_DF_NO_MEMORY;
-  if (threaded) return run_in_parallel(request, threading, threads, scratch.data());
+  if (threaded) return run_in_parallel(request, threading, limit, scratch.data());
   return BlockRunner<T>(request, scratch.data()).run(0, request.pairs);
 }
 
@@ -147,7 +156,8 @@ int integrate(const Call<T>& call) {
   if (!left || !right) return QOX_DF_BAD_DATA_HINT;
   if (!is_storage_hint(call.result_hint)) return QOX_DF_BAD_INTEGRATION_LAYOUT;
   if (const int status = check_spline_data(task, *kind, call.routines.all())) return status;
-  if (call.pairs < 0) return QOX_DF_OK;
+  // A request of no pairs, or of a negative count, takes the span, the table's limit and the scratch as any
+  // other does, and then has no block to run.
 
   Spline<T> spline = spline_of<T>(task, *kind);
   spline.functions = task.ny;  // a task without functions has no integrals

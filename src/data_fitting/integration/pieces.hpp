@@ -56,22 +56,25 @@ template <class T>
 inline constexpr T kEmptySum = T(-0.0);
 
 // A partition whose kind is fixed at compile time, which takes its test out of the loops. A uniform one whose
-// span overflows has `halves`: so may k * step, and its breakpoints and widths are measured in halves.
+// span overflows has `halves`: so may k * step, and its breakpoints and the widths of the pieces that hold a
+// limit are measured in half steps. Of two breakpoints the step is the span itself and infinite, while half
+// of it is not.
 template <class T, bool uniform, bool halves = false>
 struct Grid {
   using Value = T;
   static constexpr bool kUniform = uniform;
   static constexpr bool kHalves = halves;
 
-  explicit Grid(const Partition<T>& partition) : nx(partition.nx), x(partition.x), step(partition.step) {}
+  explicit Grid(const Partition<T>& partition)
+      : nx(partition.nx), x(partition.x), step(partition.step), half_step(partition.half_step) {}
 
   T operator[](int64_t k) const {
     if constexpr (!uniform) return x[k];
-    if constexpr (halves) return breakpoint_from_halves(x[0], step, k);
+    if constexpr (halves) return breakpoint_from_halves(x[0], half_step, k);
     return steps(k) + x[0];
   }
   T steps(int64_t k) const { return static_cast<T>(k) * step; }
-  T half_steps(int64_t k) const { return static_cast<T>(k) * (step / 2); }
+  T half_steps(int64_t k) const { return static_cast<T>(k) * half_step; }
 
   // The width of interval k as a whole piece, or of the intervals from k on in the lanes of V.
   template <class V = T>
@@ -91,6 +94,7 @@ struct Grid {
   int64_t nx;
   const T* x;
   T step;
+  T half_step;  // step / 2, but finite for any finite ends
 };
 
 template <class T>

@@ -9,10 +9,11 @@
 
 namespace qox::fitting {
 
-// Breakpoint i of a uniform partition from `first` by `step`, where the span overflows, and with it i * step.
+// Breakpoint i of a uniform partition from `first` by half its step, where the span overflows, and with it
+// i * step.
 template <class T>
-T breakpoint_from_halves(T first, T step, int64_t i) {
-  return (static_cast<T>(i) * (step / 2) + first / 2) * 2;
+T breakpoint_from_halves(T first, T half_step, int64_t i) {
+  return (static_cast<T>(i) * half_step + first / 2) * 2;
 }
 
 // Half the step of a uniform partition, formed from the halves of its ends, which is finite for any
@@ -47,7 +48,7 @@ struct Partition {
 
   // On a uniform partition breakpoint nx - 1 may miss `last()` by rounding.
   T generated_breakpoint(int64_t i) const { return static_cast<T>(i) * step + x[0]; }
-  T breakpoint_from_halves(int64_t i) const { return (static_cast<T>(i) * half_step + x[0] / 2) * 2; }
+  T breakpoint_from_halves(int64_t i) const { return fitting::breakpoint_from_halves(x[0], half_step, i); }
 
   T breakpoint(int64_t i) const {
     if (!uniform) return x[i];

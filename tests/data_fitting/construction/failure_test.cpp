@@ -222,6 +222,87 @@ TEST(Failure, WorkAreas) {
   }
 }
 
+// Constructs with a free end and expects one work area of `values` as the largest of `requests`; with it
+// refused, every coefficient stays unwritten.
+template <class T>
+void expect_work_area(Kind kind, int64_t nx, int64_t ny, int64_t xhint, int64_t yhint, int limit,
+                      size_t values, int64_t requests = 1) {
+  SCOPED_TRACE(testing::Message() << kind.name << ", nx " << nx << ", ny " << ny << ", x hint " << xhint
+                                  << ", y hint " << yhint << ", limit " << limit << ", " << sizeof(T));
+  std::vector<T> x(nx), y(nx * ny), c(4 * (nx - 1) * ny, 7), slopes(nx, T(0.5));
+  for (int64_t i = 0; i < nx; ++i) x[i] = T(i) + T(i % 3) / 8;
+  for (int64_t i = 0; i < nx * ny; ++i) y[i] = T(i % 5) / 4;
+  const T ends[] = {0, T(nx - 1)};
+  DFTask1D* task = nullptr;
+  const auto create = pick<T>(qox_df_kernel_sNewTask1D, qox_df_kernel_dNewTask1D);
+  const auto describe = pick<T>(qox_df_kernel_sEditPPSpline1D, qox_df_kernel_dEditPPSpline1D);
+  ASSERT_EQ(create(&task, nx, xhint == QOX_DF_X_UNIFORM ? ends : x.data(), xhint, ny, y.data(), yhint, 0), 0);
+  const int64_t ic_type = kind == kHermite        ? QOX_DF_IC_SLOPES
+                          : kind == kDefaultCubic ? QOX_DF_IC_SECOND_DERIVATIVES
+                                                  : QOX_DF_IC_NONE;
+  ASSERT_EQ(describe(task, 4, kind.type, QOX_DF_BC_FREE_END, nullptr, ic_type,
+                     ic_type != QOX_DF_IC_NONE ? slopes.data() : nullptr, c.data(), 0),
+            0);
+  const Construct construct = pick<T>(kind.in_float, kind.in_double);
+  {
+    const AllocationWatch watch;
+    EXPECT_EQ(construct(task, 0, 0, threads(limit)), QOX_DF_OK);
+    EXPECT_EQ(watch.requests(), requests);
+    EXPECT_EQ(watch.largest_request(), values * sizeof(T));
+  }
+  std::ranges::fill(c, 7);
+  {
+    const AllocationWatch failing(1);
+    EXPECT_EQ(construct(task, 0, 0, threads(limit)), QOX_DF_NO_MEMORY);
+    EXPECT_EQ(c, std::vector<T>(c.size(), 7));
+  }
+  qox_df_kernel_DeleteTask(&task);
+}
+
+// The local cubic kinds take one work area for the threads that may run, even where they then build on the
+// calling thread: a share of values per thread that depends on the kind, the partition, the storage and,
+// for the Hermite spline, the precision.
+TEST(Failure, LocalCubicWorkAreas) {
+  constexpr int64_t kRows = QOX_DF_STORAGE_ROWS, kColumns = QOX_DF_STORAGE_COLUMNS;
+  constexpr int64_t kGiven = QOX_DF_X_IRREGULAR, kUniform = QOX_DF_X_UNIFORM;
+  for (const Kind& kind : {kAkima, kBessel, kHyman, kHermite}) {
+    const bool akima = kind == kAkima, hermite = kind == kHermite;
+    const size_t given = akima ? 65 : hermite ? 25 : 55, uniform = akima ? 39 : hermite ? 15 : 33;
+    const size_t interleaved = akima ? 13 : hermite ? 5 : 11;
+    expect_work_area<double>(kind, 10, 1, kGiven, kRows, 8, given);
+    expect_work_area<double>(kind, 10, 1, kUniform, kRows, 8, uniform);
+    // Nine functions make three items; 3000 breakpoints two blocks of cells, so six.
+    expect_work_area<double>(kind, 10, 9, kGiven, kColumns, 8, 3 * (given + interleaved));
+    expect_work_area<double>(kind, 3000, 9, kUniform, kRows, 4, 4 * uniform);
+    expect_work_area<double>(kind, 3000, 9, kUniform, kColumns, 8, 6 * (uniform + interleaved));
+  }
+  expect_work_area<float>(kHermite, 10, 1, QOX_DF_X_IRREGULAR, kRows, 8, 35);
+  expect_work_area<float>(kHermite, 3000, 9, QOX_DF_X_UNIFORM, kColumns, 8, 6 * 28);
+  expect_work_area<float>(kAkima, 10, 1, QOX_DF_X_UNIFORM, kRows, 8, 39);
+}
+
+// A natural cubic construction takes one work area of 3 (nx - 1) + 4 nx - 2 + w nx + 2 w (nx - 1) values for
+// w columns, the threads that run or else every function, on every path from two breakpoints on; on threads
+// it then takes a status for each function.
+TEST(Failure, NaturalWorkArea) {
+  const auto values = [](int64_t nx, int64_t columns) {
+    return static_cast<size_t>(3 * (nx - 1) + 4 * nx - 2 + columns * nx + 2 * columns * (nx - 1));
+  };
+  constexpr int64_t kRows = QOX_DF_STORAGE_ROWS, kColumns = QOX_DF_STORAGE_COLUMNS;
+  expect_work_area<double>(kNatural, 2, 1, QOX_DF_X_IRREGULAR, kRows, 1, values(2, 1));
+  expect_work_area<double>(kNatural, 3, 4, QOX_DF_X_UNIFORM, kColumns, 8, values(3, 4));
+  expect_work_area<double>(kNatural, 10, 5, QOX_DF_X_IRREGULAR, kRows, 8, values(10, 5));
+  expect_work_area<double>(kNatural, 700, 12, QOX_DF_X_IRREGULAR, kColumns, 1, values(700, 12));
+  expect_work_area<double>(kNatural, 700, 12, QOX_DF_X_UNIFORM, kRows, 4, values(700, 4), 2);
+  expect_work_area<float>(kNatural, 700, 3, QOX_DF_X_IRREGULAR, kRows, 8, values(700, 3), 2);
+}
+
+// The default cubic takes one work area after its checks, on either partition, and never reads the table.
+TEST(Failure, DefaultCubicWorkArea) {
+  expect_work_area<double>(kDefaultCubic, 10, 3, QOX_DF_X_IRREGULAR, QOX_DF_STORAGE_ROWS, 8, 6 * 10 - 5);
+  expect_work_area<float>(kDefaultCubic, 700, 2, QOX_DF_X_UNIFORM, QOX_DF_STORAGE_COLUMNS, 8, 3 * 700 - 2);
+}
+
 TEST(Failure, ZeroPivot) {
   for (const int64_t ny : {1, 2}) {
     EXPECT_EQ(status_of(valid(kNatural, 6, ny), [](P& p) { p.x = {0, 1, 1, 1, 2, 3}; }),

@@ -72,6 +72,12 @@ TYPED_TEST(Driver, NoPairsOrNoFunctionsSucceed) {
   EXPECT_EQ(call.run(task, 0), 0);
   call.left_routine = [](auto...) { return 3; };
   EXPECT_EQ(call.run(task, 0), 3);
+  // Without functions no kernel follows the searches: a double call returns the right side's status.
+  call.left_routine = nullptr;
+  call.search = [](const int64_t*, const T*, int64_t*, int32_t*, void*, const int32_t* side) {
+    return *side == 1 ? 5 : 4;
+  };
+  EXPECT_EQ(call.run(task, 0), pick<T>(0, 5));
   qox_df_kernel_DeleteTask(&task);
 }
 
@@ -159,6 +165,34 @@ struct RecordingTable {
       nullptr, nullptr, nullptr, [] { return limit; }};
 };
 
+// A request of no pairs or of a negative count asks the table for its limit once and takes the scratch for
+// it, though it has no block to run.
+TYPED_TEST(Driver, RequestsWithoutPairsStillTakeTheirScratch) {
+  using T = TypeParam;
+  const TestSpline<T> spline(kLinear, QOX_DF_X_IRREGULAR, 9, 3);
+  static int64_t asked;
+  static constexpr ThreadingOps kCounting = {nullptr, nullptr, nullptr, nullptr, [] {
+                                               ++asked;
+                                               return int64_t{8};
+                                             }};
+  for (const int64_t pairs : {0, -1, -200}) {
+    SCOPED_TRACE(pairs);
+    Call<T> call;
+    call.add(0, 1);
+    call.pairs = pairs;
+    call.threading = &kCounting;
+    asked = 0;
+    {
+      const AllocationWatch watch;
+      EXPECT_EQ(call.run(spline), 0);
+      EXPECT_EQ(asked, 1);
+      EXPECT_EQ(watch.largest_request(), 8 * 3 * 128 * sizeof(T));
+    }
+    const LargeRequestsRefused refused(1000);
+    EXPECT_EQ(call.run(spline), QOX_DF_NO_MEMORY);
+  }
+}
+
 TYPED_TEST(Driver, WorkIsCutIntoLargeItemsThenBlocks) {
   using T = TypeParam;
   struct Case {
@@ -171,7 +205,8 @@ TYPED_TEST(Driver, WorkIsCutIntoLargeItemsThenBlocks) {
       {639, 4, QOX_DF_SITES_SORTED, {}},
       {640, 4, QOX_DF_SITES_SORTED, {{5, 4}}},
       {3000, 4, 0, {{23, 4}}},
-      {4100, 4, 0, {{4, 4}}},
+      {4100, 4, 0, pick<T>(RecordingTable::Launches{{4, 4}}, RecordingTable::Launches{{4, 4}, {0, 0}})},
+      {4096, 4, 0, {{4, 4}}},
       {3300, 2, 0, {{3, 2}, {1, 1}}},
       {1000, 0, 0, {}},
       {1000, -3, 0, {}},
@@ -187,28 +222,62 @@ TYPED_TEST(Driver, WorkIsCutIntoLargeItemsThenBlocks) {
     call.threading = &RecordingTable::kOps;
     RecordingTable::launches.clear();
     RecordingTable::limit = c.limit;
-    call.expect_exact(spline);
+    // At the largest limit only a layout that needs no per-thread shares gets its memory.
+    if (c.limit == INT32_MAX) {
+      call.layout = QOX_DF_STORAGE_ROWS;
+      ASSERT_EQ(call.run(spline), 0);
+    } else {
+      call.expect_exact(spline);
+    }
     EXPECT_EQ(RecordingTable::launches, c.launches) << c.pairs;
   }
 }
 
-// A launch uses no more threads than there are blocks, and scratch is kept for those alone.
-TYPED_TEST(Driver, LargestThreadLimitChangesNoResult) {
+// The scratch has a share of 128 rows (129 with routines) for every thread that the table offers, also for
+// a request that runs on the calling thread; up to 16 shares (15 with routines) stay on the stack. Results
+// never depend on the limit, and a limit that no allocator can serve fails the layouts that need shares.
+TYPED_TEST(Driver, ScratchHasAShareForEveryThreadOnOffer) {
   using T = TypeParam;
-  const TestSpline<T> spline(kCubic, QOX_DF_X_IRREGULAR, 17, 5);
-  for (const int64_t pairs : {2, 2000}) {
-    for (const bool with_routine : {false, true}) {
-      Call<T> call;
-      call.add_random(spline, pairs);
-      if (with_routine) call.hand_over(spline, true);
-      call.expect_exact(spline);
-      const std::vector<T> on_one_thread = call.result;
-      call.threading = threads(INT32_MAX);
-      const AllocationWatch watch;
-      ASSERT_EQ(call.run(spline), 0) << pairs;
-      EXPECT_TRUE(call.result == on_one_thread) << pairs;
-      EXPECT_LE(watch.largest_request(), std::max<int64_t>(pairs / 128, 1) * 129 * spline.ny * sizeof(T));
+  const struct {
+    int64_t limit, functions, pairs;
+    bool routines, function_major;
+    size_t bytes;  // of the one request, or 0 for none
+  } cases[] = {
+      {8, 3, 100, false, false, 8 * 3 * 128},
+      {5, 3, 100, false, false, 0},
+      {8, 3, 100, false, true, 0},
+      {5, 3, 300, true, false, 0},
+      {8, 2, 300, true, false, 8 * 2 * 129},
+      {8, 2, 300, true, true, 8 * 2 * 129},
+      {INT32_MAX, 1, 2, false, true, 0},
+      {INT32_MAX, 1, 2000, false, true, 0},
+      {INT32_MAX, 1, 2, false, false, ~size_t{0}},
+      {INT32_MAX, 1, 2, true, true, ~size_t{0}},
+  };
+  for (const auto& [limit, functions, pairs, routines, function_major, bytes] : cases) {
+    SCOPED_TRACE(testing::Message() << limit << " threads, " << functions << " functions, " << pairs
+                                    << " pairs" << (routines ? ", with a routine" : "")
+                                    << (function_major ? ", function-major" : ""));
+    const TestSpline<T> spline(kCubic, QOX_DF_X_IRREGULAR, 17, functions);
+    Call<T> call;
+    call.add_random(spline, pairs);
+    call.layout = function_major ? QOX_DF_STORAGE_ROWS : QOX_DF_STORAGE_DEFAULT;
+    if (routines) call.hand_over(spline, true);
+    ASSERT_EQ(call.run(spline), 0);
+    const std::vector<T> on_one_thread = call.result;
+    call.threading = threads(static_cast<int>(limit));
+    const AllocationWatch watch;
+    if (bytes == ~size_t{0}) {
+      EXPECT_EQ(call.run(spline), QOX_DF_NO_MEMORY);
+      continue;
     }
+    ASSERT_EQ(call.run(spline), 0);
+    EXPECT_TRUE(call.result == on_one_thread);
+    EXPECT_EQ(watch.requests(), bytes != 0 ? 1 : 0);
+    if (bytes == 0) continue;
+    EXPECT_EQ(watch.largest_request(), bytes * sizeof(T));
+    const LargeRequestsRefused refused(bytes * sizeof(T) - 1);
+    EXPECT_EQ(call.run(spline), QOX_DF_NO_MEMORY);
   }
 }
 

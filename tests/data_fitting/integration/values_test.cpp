@@ -204,5 +204,102 @@ TYPED_TEST(Values, EvenlySpacedKnotsWithoutTheKnotsBitAreTwoValues) {
   }
 }
 
+// A task of one function on `x` whose pieces are the constant `value`, for the linear, cubic and step kinds.
+template <class T>
+struct ConstantSpline {
+  ConstantSpline(Kind kind, std::vector<T> breakpoints, int64_t nx, int64_t xhint, T value)
+      : x(std::move(breakpoints)), values(nx, value), coefficients(kind.order * (nx - 1), T(0)) {
+    for (size_t i = 0; i < coefficients.size(); i += kind.order) coefficients[i] = value;
+    EXPECT_EQ(pick<T>(qox_df_kernel_sNewTask1D, qox_df_kernel_dNewTask1D)(&task, nx, x.data(), xhint, 1,
+                                                                          values.data(), 0, 0),
+              0);
+    EXPECT_EQ(pick<T>(qox_df_kernel_sEditPPSpline1D, qox_df_kernel_dEditPPSpline1D)(
+                  task, kind.order, kind.type, 0, nullptr, 0, nullptr,
+                  kind.order == 0 ? nullptr : coefficients.data(), 0),
+              0);
+  }
+  ConstantSpline(const ConstantSpline&) = delete;
+  ~ConstantSpline() { qox_df_kernel_DeleteTask(&task); }
+
+  std::vector<T> x, values, coefficients;
+  DFTask1D* task = nullptr;
+};
+
+// Of two breakpoints further apart than the largest number even the step overflows, but a limit's distance
+// from a breakpoint need not: each kind gives the same bits as on the two breakpoints given, with the
+// caller's routines too. From the first breakpoint on every kind gives its constant's integral; near the
+// middle the difference of the polynomials' antiderivatives loses it, as it does on the given breakpoints.
+TYPED_TEST(Values, TwoBreakpointsFurtherApartThanTheLargestNumber) {
+  using T = TypeParam;
+  const T end = std::numeric_limits<T>::max() * T(0.75), value = T(0.125);
+  for (const Kind& kind : {kLinear, kCubic, kStepLeft, kStepRight}) {
+    for (const bool routines : {false, true}) {
+      SCOPED_TRACE(testing::Message() << kind.name << (routines ? ", with routines" : ""));
+      Call<T> call;
+      call.add(-end, -end / 2);
+      call.add(0, 1);
+      call.add(-1, T(0.5));
+      call.add(1, 0);
+      if (routines) {
+        call.left_routine = [](const int64_t*, const int64_t*, const T*, const int64_t*, const T*, T* r,
+                               void*, const void*) {
+          r[0] = 0;
+          return 0;
+        };
+      }
+      std::vector<T> given;
+      for (const int64_t xhint : {QOX_DF_X_IRREGULAR, QOX_DF_X_UNIFORM}) {
+        const ConstantSpline<T> spline(kind, {-end, end}, 2, xhint, value);
+        ASSERT_EQ(call.run(spline.task, 1), 0);
+        if (given.empty()) given = call.result;
+      }
+      EXPECT_EQ(call.result, given);
+      EXPECT_EQ(call.result[0], end / 2 * value);
+      if (kind.order == 0) {
+        EXPECT_EQ(call.result, (std::vector<T>{end / 2 * value, value, T(1.5) * value, -value}));
+      }
+    }
+  }
+}
+
+// Evenly spaced limits between ends near the largest number: their step, or its last multiples, overflow,
+// but no limit need. Over a constant that is a power of two each integral up to 0 gives its lower limit
+// exactly, which must be finite and near its exact value, and where the plain form is finite, that form.
+TYPED_TEST(Values, GeneratedLimitsBetweenEndsNearTheLargestNumberStayFinite) {
+  using T = TypeParam;
+  const T most = std::numeric_limits<T>::max(), value = T(0.125);
+  const struct {
+    T first, last;
+    int64_t pairs;
+  } cases[] = {{-most, most, 3}, {-most, most, 300}, {most, -most, 129}, {0, most, 32}, {-most, 0, 32}};
+  for (const int64_t xhint : {QOX_DF_X_UNIFORM, QOX_DF_X_IRREGULAR}) {
+    const std::vector<T> x =
+        xhint == QOX_DF_X_UNIFORM ? std::vector<T>{0, 5} : std::vector<T>{0, 1, 2, 3, 4, 5};
+    const ConstantSpline<T> spline(kLinear, x, 6, xhint, value);
+    for (const auto& [first, last, pairs] : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << first << " to " << last << ", " << pairs << " pairs, xhint " << xhint);
+      Call<T> call;
+      call.left.limits = {first, last};
+      call.right.limits = {0, 0};
+      call.left.hint = call.right.hint = QOX_DF_SITES_UNIFORM;
+      call.pairs = pairs;
+      call.threading = threads(2);
+      ASSERT_EQ(call.run(spline.task, 1), 0);
+      const T step = (last - first) / static_cast<T>(pairs - 1);
+      for (int64_t i = 0; i < pairs; ++i) {
+        const T limit = -call.result[i] / value, written = static_cast<T>(i) * step + first;
+        const long double exact = first + (static_cast<long double>(last) - first) * i / (pairs - 1);
+        if (std::isfinite(written)) {
+          ASSERT_EQ(limit, written) << i;
+        } else {
+          ASSERT_TRUE(std::isfinite(limit)) << i;
+          ASSERT_LE(std::abs(limit - exact), 4 * std::numeric_limits<T>::epsilon() * most) << i;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qox::test::integration
