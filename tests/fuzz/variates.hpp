@@ -188,7 +188,11 @@ class Variates {
     for (double& share : p) share /= total;
     const Array<int32_t> r(n_ * k);
     const int status = _rudiRngMultinomial(method_, stream_, n_, r.data(), trials, k, p.data());
-    in_support_ = status < 0 || (std::accumulate(r.begin(), r.end(), int64_t{0}) == int64_t{n_} * trials &&
+    // Where p sums below 1, a trial whose uniform number lies past the sum, or is 0, counts in no category,
+    // so the rows may hold fewer trials than asked for; never more.
+    const int64_t counted = std::accumulate(r.begin(), r.end(), int64_t{0}), asked = int64_t{n_} * trials;
+    const bool may_fall_short = std::accumulate(p.begin(), p.end(), 0.0) < 1;
+    in_support_ = status < 0 || ((counted == asked || (may_fall_short && counted < asked)) &&
                                  std::ranges::all_of(r, [](int count) { return count >= 0; }));
     return status;
   }
