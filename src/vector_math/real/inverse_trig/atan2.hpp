@@ -142,11 +142,17 @@ struct DoubleAtan2High
     : InStages<atan2_stages::reduce<F64x2>, atan2_stages::divide_double, atan2_stages::sum_double> {
   bool flush_denormals = false;
 
-  // Unflushed, a low part that falls below the normal range stays exact. Flushed, the low part of an operand
-  // below about 2^-969, or the correction to the reciprocal of a denominator above about 2^967, may be lost,
-  // and the result with it; the narrower bounds keep them normal.
+  // Unflushed, a low part that falls below the normal range stays exact. Flushed, it is lost, and the result
+  // with it. From 2^-969 up every low part of the operands, their multiples by the reference point and the
+  // numerator formed from them lie on a grid of 2^-1022 or coarser, so none can be subnormal and flushing
+  // changes no bit; just below, a numerator of 2^-1023 that cancels to its last bits is flushed, which costs
+  // 2 ulp at 0x1.014fa145d039ep-971 and more further down. The correction to the reciprocal of a denominator
+  // above about 2^967 may be lost too, so the upper bound is narrower as well.
+  static constexpr double kLeastOperandIfFlushing = 0x1p-969;
+
   Mask<double> special(F64x2 y, F64x2 x) const {
-    const double low = flush_denormals ? 0x1p-906 : 0x1p-1020, limit = flush_denormals ? 0x1p961 : 0x1p993;
+    const double low = flush_denormals ? kLeastOperandIfFlushing : 0x1p-1020;
+    const double limit = flush_denormals ? 0x1p961 : 0x1p993;
     return any_magnitude_outside(low, limit, y, x) | far_apart(y, x);
   }
   static double rare(double y, double x) { return atan2_of_special(y, x); }
