@@ -10,11 +10,18 @@
 namespace qox::vm {
 namespace {
 
-template <class T, auto vector_path, auto scalar_routine = scalar_pow<T>>
+template <class T, auto vector_path, auto scalar_routine = scalar_pow<T>, auto flushing_path = vector_path>
 struct Power {
   static constexpr int kGroupsPerBlock = 4;
 
-  static auto lanes(Vec<T> x, Vec<T> y) { return vector_path(x, y); }
+  bool flush_denormals = false;
+
+  auto lanes(Vec<T> x, Vec<T> y) const {
+    if constexpr (flushing_path != vector_path) {
+      if (flush_denormals) return flushing_path(x, y);
+    }
+    return vector_path(x, y);
+  }
   static Outcome<T> rare(T x, T y) { return scalar_routine(x, y); }
 };
 
@@ -32,7 +39,9 @@ constexpr auto double_high = table_path::power<table_path::finish_high, kLimit>;
 using PowFloatLow = Power<float, float_paths::power_compensated>;
 using PowFloatHigh = Power<float, float_high>;
 using PowFloatFast = Power<float, float_paths::power_fast<kLowLnTail>>;
-using PowDoubleLow = Power<double, table_path::power<table_path::finish_low, kLimit>>;
+// Low accuracy scales the table value first, except where denormals are flushed and its correction with them.
+using PowDoubleLow = Power<double, table_path::power<table_path::finish_low, kLimit, true>,
+                           scalar_pow<double>, table_path::power<table_path::finish_low, kLimit>>;
 using PowDoubleHigh = Power<double, double_high>;
 using PowDoubleFast = Power<double, estimate_path::power_double>;
 using PowrFloat = Power<float, float_high, scalar_powr<float>>;
