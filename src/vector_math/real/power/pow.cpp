@@ -1,4 +1,6 @@
 // Pow and Powr. Their vector paths take only positive normal bases and finite exponents, where the two agree.
+#include <type_traits>
+
 #include <qox/vector_math/power.h>
 
 #include "vector_math/frame/records.hpp"
@@ -10,14 +12,14 @@
 namespace qox::vm {
 namespace {
 
-template <class T, auto vector_path, auto scalar_routine = scalar_pow<T>, auto flushing_path = vector_path>
+template <class T, auto vector_path, auto scalar_routine = scalar_pow<T>, auto flushing_path = nullptr>
 struct Power {
   static constexpr int kGroupsPerBlock = 4;
 
   bool flush_denormals = false;
 
   auto lanes(Vec<T> x, Vec<T> y) const {
-    if constexpr (flushing_path != vector_path) {
+    if constexpr (!std::is_null_pointer_v<decltype(flushing_path)>) {
       if (flush_denormals) return flushing_path(x, y);
     }
     return vector_path(x, y);

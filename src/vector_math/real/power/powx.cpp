@@ -1,4 +1,6 @@
 // Powx: one exponent for all elements.
+#include <type_traits>
+
 #include <qox/vector_math/power.h>
 
 #include "vector_math/frame/records.hpp"
@@ -11,7 +13,7 @@
 namespace qox::vm {
 namespace {
 
-template <class T, int slot, auto vector_path, auto flushing_path = vector_path>
+template <class T, int slot, auto vector_path, auto flushing_path = nullptr>
 struct Powx {
   static constexpr int kGroupsPerBlock = 4;
 
@@ -22,7 +24,7 @@ struct Powx {
     return powx::try_shortcut<T>({slot, n, r, a}, b);
   }
   auto lanes(Vec<T> x) const {
-    if constexpr (flushing_path != vector_path) {
+    if constexpr (!std::is_null_pointer_v<decltype(flushing_path)>) {
       if (flush_denormals) return flushing_path(x, splat(b));
     }
     return vector_path(x, splat(b));
