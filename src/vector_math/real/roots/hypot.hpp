@@ -47,8 +47,9 @@ struct HypotByTable {
   }
 };
 
-// Rounded to nearest, the root of the square of one leg beside a zero gives that leg back in every case, so
-// the real kernels take it there as for any other pair; only a directed rounding returns the leg as it is.
+// Rounded to nearest, the root of the square of one leg beside a zero gives that leg back: always for a
+// float, whose square is exact in double, and for every double tried. So the real kernels take it there as
+// for any other pair; only a directed rounding returns the leg as it is.
 template <class Hypot>
 struct RootBesideZeroToNearest : Hypot {
   template <class T>
