@@ -150,7 +150,7 @@ struct DoubleAtan2High
   // reciprocal of the denominator flushes once it falls below 2^-1022, and its relative size |p| with it. The
   // denominator is at most 2.35 times the larger operand, so below 2^965 what is lost stays under 2^-55.7 of
   // the quotient, a seventh of an ulp of the angle, and the path stays within its bound; from a denominator
-  // of 2^969 on a flushed correction takes it to 1.97 ulp.
+  // of 2^969 on a flushed correction takes it past 1 ulp, and to 1.97 ulp from 2^970.
   static constexpr double kLeastOperandIfFlushing = 0x1p-969, kOperandLimitIfFlushing = 0x1p965;
 
   Mask<double> special(F64x2 y, F64x2 x) const {
