@@ -142,11 +142,20 @@ struct DoubleAtan2High
     : InStages<atan2_stages::reduce<F64x2>, atan2_stages::divide_double, atan2_stages::sum_double> {
   bool flush_denormals = false;
 
-  // Unflushed, a low part that falls below the normal range stays exact. Flushed, the low part of an operand
-  // below about 2^-969, or the correction to the reciprocal of a denominator above about 2^967, may be lost,
-  // and the result with it; the narrower bounds keep them normal.
+  // Unflushed, a low part that falls below the normal range stays exact. Flushed, it is lost, and the result
+  // with it. From 2^-969 up every low part of the operands, their multiples by the reference point and the
+  // numerator formed from them lie on a grid of 2^-1022 or coarser, so none can be subnormal and flushing
+  // changes no bit; just below, a numerator of 2^-1023 that cancels to its last bits is flushed, which costs
+  // 2 ulp at 0x1.014fa145d039ep-971 and more further down. At the other end the correction k = p y0 to the
+  // reciprocal of the denominator flushes once it falls below 2^-1022, and its relative size |p| with it. The
+  // denominator is at most 2.35 times the larger operand, so below 2^965 what is lost stays under 2^-55.7 of
+  // the quotient, a seventh of an ulp of the angle, and the path stays within its bound; from a denominator
+  // of 2^969 on a flushed correction takes it past 1 ulp, and to 1.97 ulp from 2^970.
+  static constexpr double kLeastOperandIfFlushing = 0x1p-969, kOperandLimitIfFlushing = 0x1p965;
+
   Mask<double> special(F64x2 y, F64x2 x) const {
-    const double low = flush_denormals ? 0x1p-906 : 0x1p-1020, limit = flush_denormals ? 0x1p961 : 0x1p993;
+    const double low = flush_denormals ? kLeastOperandIfFlushing : 0x1p-1020;
+    const double limit = flush_denormals ? kOperandLimitIfFlushing : 0x1p993;
     return any_magnitude_outside(low, limit, y, x) | far_apart(y, x);
   }
   static double rare(double y, double x) { return atan2_of_special(y, x); }

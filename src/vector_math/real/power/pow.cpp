@@ -1,4 +1,6 @@
 // Pow and Powr. Their vector paths take only positive normal bases and finite exponents, where the two agree.
+#include <type_traits>
+
 #include <qox/vector_math/power.h>
 
 #include "vector_math/frame/records.hpp"
@@ -10,11 +12,18 @@
 namespace qox::vm {
 namespace {
 
-template <class T, auto vector_path, auto scalar_routine = scalar_pow<T>>
+template <class T, auto vector_path, auto scalar_routine = scalar_pow<T>, auto flushing_path = nullptr>
 struct Power {
   static constexpr int kGroupsPerBlock = 4;
 
-  static auto lanes(Vec<T> x, Vec<T> y) { return vector_path(x, y); }
+  bool flush_denormals = false;
+
+  auto lanes(Vec<T> x, Vec<T> y) const {
+    if constexpr (!std::is_null_pointer_v<decltype(flushing_path)>) {
+      if (flush_denormals) return flushing_path(x, y);
+    }
+    return vector_path(x, y);
+  }
   static Outcome<T> rare(T x, T y) { return scalar_routine(x, y); }
 };
 
@@ -32,7 +41,9 @@ constexpr auto double_high = table_path::power<table_path::finish_high, kLimit>;
 using PowFloatLow = Power<float, float_paths::power_compensated>;
 using PowFloatHigh = Power<float, float_high>;
 using PowFloatFast = Power<float, float_paths::power_fast<kLowLnTail>>;
-using PowDoubleLow = Power<double, table_path::power<table_path::finish_low, kLimit>>;
+// Low accuracy scales the table value first, except where denormals are flushed and its correction with them.
+using PowDoubleLow = Power<double, table_path::power<table_path::finish_low, kLimit, true>,
+                           scalar_pow<double>, table_path::power<table_path::finish_low, kLimit>>;
 using PowDoubleHigh = Power<double, double_high>;
 using PowDoubleFast = Power<double, estimate_path::power_double>;
 using PowrFloat = Power<float, float_high, scalar_powr<float>>;

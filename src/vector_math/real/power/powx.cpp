@@ -1,4 +1,6 @@
 // Powx: one exponent for all elements.
+#include <type_traits>
+
 #include <qox/vector_math/power.h>
 
 #include "vector_math/frame/records.hpp"
@@ -11,16 +13,22 @@
 namespace qox::vm {
 namespace {
 
-template <class T, int slot, auto vector_path>
+template <class T, int slot, auto vector_path, auto flushing_path = nullptr>
 struct Powx {
   static constexpr int kGroupsPerBlock = 4;
 
   T b;
+  bool flush_denormals = false;
 
   bool takes_over(int n, Strided<T> r, Strided<const T> a) const {
     return powx::try_shortcut<T>({slot, n, r, a}, b);
   }
-  auto lanes(Vec<T> x) const { return vector_path(x, splat(b)); }
+  auto lanes(Vec<T> x) const {
+    if constexpr (!std::is_null_pointer_v<decltype(flushing_path)>) {
+      if (flush_denormals) return flushing_path(x, splat(b));
+    }
+    return vector_path(x, splat(b));
+  }
   Outcome<T> rare(T x) const { return scalar_powx(x, b); }
 };
 
@@ -29,7 +37,9 @@ constexpr double kLimit = 1022 - 0x1p-11;
 using PowxFloatLow = Powx<float, VYX_SLOT_LA, float_paths::power_on_grid>;
 using PowxFloatHigh = Powx<float, VYX_SLOT_HA, estimate_path::power_float>;
 using PowxFloatFast = Powx<float, VYX_SLOT_EP, float_paths::power_fast<float_paths::kShortLnTail>>;
-using PowxDoubleLow = Powx<double, VYX_SLOT_LA, table_path::power<table_path::finish_low, kLimit>>;
+// Low accuracy scales the table value first, except where denormals are flushed and its correction with them.
+using PowxDoubleLow = Powx<double, VYX_SLOT_LA, table_path::power<table_path::finish_low, kLimit, true>,
+                           table_path::power<table_path::finish_low, kLimit>>;
 using PowxDoubleHigh = Powx<double, VYX_SLOT_HA, table_path::power<table_path::finish_high, kLimit>>;
 using PowxDoubleFast = Powx<double, VYX_SLOT_EP, estimate_path::power_double>;
 

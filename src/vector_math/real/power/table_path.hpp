@@ -51,19 +51,26 @@ inline F64x2 finish_low(Pair<F64x2> table, F64x2 r) {
 }
 
 // Marks the lanes where |y log2 x| reaches `limit`. The power of two comes last, so that no part of a normal
-// result is ever flushed. Put on the table value first, it would make the correction r * table subnormal for
-// results in the lowest binades of the normal range, which Powx reaches: that costs a last bit, and the whole
-// correction, some 2^44 units, where denormals are flushed.
-template <auto finish, double limit>
+// result is ever flushed. With `scale_first` the low-accuracy finish takes the table value scaled first,
+// which is exact for every result in range, and reads no low part. That makes the correction r * table
+// subnormal for results in the lowest binades of the normal range, which Powx reaches: rounded on the
+// subnormal grid it moves a last bit at most, but where denormals are flushed it would be lost whole, some
+// 2^44 units, so only unflushed callers take that order.
+template <auto finish, double limit, bool scale_first = false>
 inline Marked<F64x2, I64x2> power(F64x2 x, F64x2 y) {
   constexpr int kStepBits = 7;
   const Pair<F64x2> log = extended_log2(x);
   const auto [head, rest] = partial_products(truncating_split<26>(log.hi), truncating_split<26>(y));
   const auto [nearest, steps] = round_with_shifter<kStepBits>(head);
   const F64x2 r = (log.lo * y + rest) + (head - nearest);
-  const F64x2 value = finish(gather(kPowExp2Double, steps & ((1 << kStepBits) - 1)), r);
-  return {add_to_exponent(value, steps >> kStepBits),
-          not_positive_normal(x) | magnitude_reaches(head, limit)};
+  const Pair<F64x2> table = gather(kPowExp2Double, steps & ((1 << kStepBits) - 1));
+  const Mask<F64x2> special = not_positive_normal(x) | magnitude_reaches(head, limit);
+  if constexpr (scale_first) {
+    static_assert(finish == finish_low);
+    return {finish({add_to_exponent(table.hi, steps >> kStepBits), F64x2{}}, r), special};
+  } else {
+    return {add_to_exponent(finish(table, r), steps >> kStepBits), special};
+  }
 }
 
 }  // namespace qox::vm::table_path

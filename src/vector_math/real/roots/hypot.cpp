@@ -8,6 +8,8 @@
 using namespace qox::vm;
 
 QOX_VYX_FUNCTION(s, Hypot, BINARY, (H8, LA, 3.872, HypotFloatLow),
-                 (EX, HA, 153.69, HypotFloatHigh, HypotFloatStrided), (H8, EP, 1.965, HypotFloatFast))
+                 (EX, HA, 153.69, RootBesideZeroToNearest<HypotFloatHigh>, HypotFloatStrided),
+                 (H8, EP, 1.965, HypotFloatFast))
 QOX_VYX_FUNCTION(d, Hypot, BINARY, (H8, LA, 11.108, HypotDouble<4>),
-                 (EX, HA, 168.17, HypotDoubleHigh, HypotDoubleStrided), (H8, EP, 9.026, HypotDouble<2>))
+                 (EX, HA, 168.17, RootBesideZeroToNearest<HypotDoubleHigh>, HypotDoubleStrided),
+                 (H8, EP, 9.026, HypotDouble<2>))

@@ -31,14 +31,32 @@ struct HypotByTable {
 
   static T rare(T a, T b) {
     if (const auto special = special_hypot(a, b)) return *special;
-    // Under a directed rounding the root of a square would miss its argument. The leg still passes through an
-    // operation, so that the caller's flush-to-zero takes a subnormal one to +0 as it takes the roots below.
+    // Under a directed rounding the root of a square misses its argument as often as not. The leg still
+    // passes through an operation, so that the caller's flush-to-zero takes a subnormal one to +0 as it takes
+    // the roots below.
     if (a == 0 || b == 0) return magnitude(a == 0 ? b : a) * opaque(T{1});
+    return root(a, b);
+  }
+
+  static T root(T a, T b) {
     if constexpr (std::is_same_v<T, float>) {
       return static_cast<float>(widened_hypot<double>(a, b));
     } else {
       return scaled_hypot<SplitSmaller::kAlways>(a, b);
     }
+  }
+};
+
+// Rounded to nearest, the root of the square of one leg beside a zero gives that leg back: always for a
+// float, whose square is exact in double, and for every double tried. So the real kernels take it there as
+// for any other pair; only a directed rounding returns the leg as it is.
+template <class Hypot>
+struct RootBesideZeroToNearest : Hypot {
+  template <class T>
+  static T rare(T a, T b) {
+    if ((mxcsr::read() & mxcsr::kRounding) != 0) return Hypot::rare(a, b);
+    if (const auto special = special_hypot(a, b)) return *special;
+    return Hypot::root(a, b);
   }
 };
 

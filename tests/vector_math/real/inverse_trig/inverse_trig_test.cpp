@@ -116,12 +116,18 @@ std::vector<SpecialCase> atan2_cases() {
 
 // Near the ends of its range the high-accuracy vector path is 0.64 ulp off at the first two points, a last
 // bit away from the scalar routine, which shows which one took them. With denormals flushed the range is
-// narrower: the vector path would lose low parts there, at the last two points much of the result.
+// narrower: the vector path would lose low parts there, at the next four points much of the result or 2 ulp,
+// the last of them by a flushed correction to the reciprocal of its abscissa. From 2^-969 up to 2^965 they
+// stay in bounds, and the last two points keep their vector results, a last bit below the scalar routine's.
 const std::vector<SpecialCase> kAtan2RangeEnds = {
     {{0x1.78d29e0e30b17p-1001, 0x1.11d8ab1ce4d6cp-1002}, 0x1.38e683d947e56p+0, 0, kHA | kNotFlushing},
     {{0x1.29566b1859f35p+979, 0x1.5751e246f5888p+980}, 0x1.a2766a50162e2p-2, 0, kHA | kNotFlushing},
     {{-0x1.0053fa0b4bc1ap-1020, 0x1.aa8ec71400b07p-1020}, -0x1.150ab691dd0cbp-1, 0, kHA | kFlushing},
-    {{0x1.8b8e9e9e4762ap+991, 0x1.ef6de31528f91p+992}, 0x1.84f015b61fa1p-2, 0, kHA | kFlushing}};
+    {{0x1.8b8e9e9e4762ap+991, 0x1.ef6de31528f91p+992}, 0x1.84f015b61fa1p-2, 0, kHA | kFlushing},
+    {{0x1.014fa145d039ep-971, 0x1.014fa145d039dp-970}, 0x1.dac670561bb51p-2, 0, kHA | kFlushing},
+    {{0x1.9d556f2aac47fp+967, 0x1.0255657aabacfp+970}, 0x1.94441f8f7260cp-3, 0, kHA | kFlushing},
+    {{0x1.9416855d63d56p-969, -0x1.fd65a77b880d8p-969}, 0x1.3c48c3dfc965cp+1, 0, kHA | kFlushing},
+    {{0x1.9416855d63d56p+963, -0x1.fd65a77b880d8p+961}, 0x1.e047cf6ce8af2p+0, 0, kHA | kFlushing}};
 
 SPECIAL_ROWS(InverseTrig,
     {FUNCTION(sAcos), with_domain_errors<float>(kAcosCases)},

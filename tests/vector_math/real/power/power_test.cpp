@@ -224,7 +224,11 @@ SPECIAL_ROWS(PowerKnownAnswers,
                {{5, 3.7}, d(0x40781A56B045ADF5), 0, kHA},
                {{5, 3.7}, d(0x40781A56B045ADF6), 0, kLA},
                {{10, -320}, 1e-320, 0, kNotFlushing},
-               {{-10, -321}, -1e-321, 0, kNotFlushing}}});
+               {{-10, -321}, -1e-321, 0, kNotFlushing},
+               // In the lowest binade low accuracy rounds its correction on the subnormal grid, a last bit off
+               // the power scaled last, which it keeps where denormals are flushed.
+               {{0x1.772b9bfe50064p-409, 2.5}, 0x1.d6a5eac81d45dp-1022, 0, kLA | kNotFlushing},
+               {{0x1.772b9bfe50064p-409, 2.5}, 0x1.d6a5eac81d45ep-1022, 0, kLA | kFlushing}}});
 
 // An infinite power of an infinite exponent is the square of the base times the exponent, and raises that
 // square's flags. Powx squares a float base in double precision, where it cannot overflow.

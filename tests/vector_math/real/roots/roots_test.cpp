@@ -364,6 +364,21 @@ TEST(Roots, HypotWithAZeroIsExactInEveryRounding) {
   }
 }
 
+// Rounded to nearest, a zero leg takes the root like any other pair, which gives the other leg back and
+// raises inexact as its operations do; under a directed rounding the leg comes back as it is, without a flag.
+// The blocks are whole, so that no filler lane raises a flag of its own.
+TEST(Roots, HypotWithAZeroTakesTheRootWhenRoundingToNearest) {
+  const std::vector<Values> legs(64, Values{3, 0});
+  for (const Function& hypot : {FUNCTION(sHypot), FUNCTION(dHypot)}) {
+    for (const int direction : {FE_TONEAREST, FE_UPWARD}) {
+      std::feclearexcept(FE_ALL_EXCEPT);
+      for (const Values& root : rounding(direction, hypot, 1, legs)) ASSERT_EQ(root[0], 3) << hypot.name;
+      EXPECT_EQ(std::fetestexcept(FE_INEXACT) != 0, direction == FE_TONEAREST)
+          << hypot.name << " " << direction;
+    }
+  }
+}
+
 // Flush-to-zero alone reads a subnormal leg at its value, and flushes a subnormal result to +0 whether or not
 // the other leg is zero. The complex modulus shares the float routine.
 TEST(Roots, HighAccuracyHypotFlushesSubnormalResultsForTheCaller) {
