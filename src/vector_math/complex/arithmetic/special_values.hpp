@@ -44,16 +44,35 @@ inline T sign_of_sum(T x, T u, T y, T v) {
   return magnitude(u) > magnitude(v) ? unit(x, u) : unit(y, v);
 }
 
-// An infinite a over a finite b: an infinity pointing as a conj(b) does, with the directions of a for a.
-// A part of that product which vanishes only because flush-to-zero flushed it takes the infinity of its
-// sign, as the unflushed product has it, and not the NaN of zero times infinity.
+// d c times infinity, for the direction d of an infinite number and a finite c that is not zero. Under a
+// flush mode a part of d c that falls below the normal range is flushed, or read as zero where it is used,
+// and zero times infinity would make a NaN of it. Such a part takes the infinity of the sign that its sum
+// has over the parts `seen` instead; only a sum that vanishes there too keeps its NaN.
 template <class T>
-inline Complex<T> infinite_quotient(Complex<T> a, Complex<T> b) {
-  const Complex<T> d = direction_of(a), product = plain_product(d, conjugate(b));
+inline Complex<T> infinite_multiple(Complex<T> d, Complex<T> c, Complex<T> seen) {
+  const Complex<T> product = plain_product(d, c);
   if (product.re != 0 && product.im != 0) [[likely]]
     return times(product, kInfinity<T>);
-  return {product.re != 0 ? product.re * kInfinity<T> : sign_of_sum(d.re, b.re, d.im, b.im) * kInfinity<T>,
-          product.im != 0 ? product.im * kInfinity<T> : sign_of_sum(d.im, b.re, -d.re, b.im) * kInfinity<T>};
+  return {
+      product.re != 0 ? product.re * kInfinity<T> : sign_of_sum(d.re, seen.re, -d.im, seen.im) * kInfinity<T>,
+      product.im != 0 ? product.im * kInfinity<T> : sign_of_sum(d.im, seen.re, d.re, seen.im) * kInfinity<T>};
+}
+
+// An infinite a over a finite b: an infinity pointing as a conj(b) does, with the directions of a for a.
+// The divisor's parts are read as the caller's comparisons read them.
+template <class T>
+inline Complex<T> infinite_quotient(Complex<T> a, Complex<T> b) {
+  const Complex<T> divisor = conjugate(b);
+  return infinite_multiple(direction_of(a), divisor, divisor);
+}
+
+// An infinite a times a finite b. The signs are read from b with its subnormal parts as zeros: where only
+// those parts keep a part of the product from vanishing, b read so gives a NaN there, and the flushed part
+// keeps it.
+template <class T>
+inline Complex<T> infinite_product(Complex<T> a, Complex<T> b) {
+  const auto normal_or_zero = [](T part) { return biased_exponent(part) == 0 ? sign_of(part) : part; };
+  return infinite_multiple(direction_of(a), b, on_each_part(b, normal_or_zero));
 }
 
 }  // namespace detail
@@ -67,9 +86,11 @@ inline bool has_direction(Complex<T> z) {
 // a b where some part is infinite or a NaN.
 template <class T>
 inline Complex<T> non_finite_product(Complex<T> a, Complex<T> b) {
-  if (!has_direction(a) || !has_direction(b)) return detail::undefined_result(a, b);
-  const auto made_finite = [](Complex<T> z) { return has_infinite_part(z) ? detail::direction_of(z) : z; };
-  return times(plain_product(made_finite(a), made_finite(b)), kInfinity<T>);
+  using namespace detail;
+  if (!has_direction(a) || !has_direction(b)) return undefined_result(a, b);
+  if (has_finite_parts(b)) return infinite_product(a, b);
+  if (has_finite_parts(a)) return infinite_product(b, a);
+  return times(plain_product(direction_of(a), direction_of(b)), kInfinity<T>);
 }
 
 template <class T>

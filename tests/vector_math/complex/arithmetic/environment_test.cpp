@@ -73,6 +73,8 @@ TEST(ComplexEnvironment, ContiguousKernelsKeepTheCallersRoundingAndFlushing) {
 TEST(ComplexEnvironment, QuotientsAndProductsCountSubnormalPartsAsTheCallerReadsThem) {
   constexpr uint32_t kFlushToZero = mxcsr::kFlushDenormals & ~mxcsr::kDenormalsAreZero;
   constexpr double s = 0x1p-149, t = 0x1p-1074;
+  // Normal numbers whose difference is subnormal, in double and in float.
+  constexpr double u = 0x1.8p-1021, v = 0x1.4p-1021, uf = 0x1.8p-125, vf = 0x1.4p-125;
   const struct {
     uint32_t sse_bits;
     Function function;
@@ -97,6 +99,22 @@ TEST(ComplexEnvironment, QuotientsAndProductsCountSubnormalPartsAsTheCallerReads
       {mxcsr::kFlushDenormals, FUNCTION(zDiv), {kInf, 5, 1, t}, {kInf, kNan}, 0},
       {kFlushToZero, FUNCTION(zDiv), {kInf, kInf, 0x1.8p-1021, -0x1.4p-1021}, {kInf, kInf}, 0},
       {mxcsr::kFlushDenormals, FUNCTION(zDiv), {kInf, kInf, 0x1.8p-1021, -0x1.4p-1021}, {kInf, kInf}, 0},
+      // A part of an infinite product that the flush takes below the normal range is the infinity of its
+      // sign where the product with the subnormal parts as zeros has one too, and stays a NaN where that
+      // has a NaN.
+      {0, FUNCTION(zMul), {kInf, kInf, u, -v}, {kInf, kInf}, 0},
+      {kFlushToZero, FUNCTION(zMul), {kInf, kInf, u, -v}, {kInf, kInf}, 0},
+      {mxcsr::kDenormalsAreZero, FUNCTION(zMul), {u, -v, kInf, kInf}, {kInf, kInf}, 0},
+      {mxcsr::kFlushDenormals, FUNCTION(zMul), {u, -v, kInf, kInf}, {kInf, kInf}, 0},
+      {kFlushToZero, FUNCTION(zMulByConj), {kInf, kInf, u, -v}, {kInf, kInf}, 0},
+      {mxcsr::kFlushDenormals, FUNCTION(zMulByConj), {kInf, -kInf, u, v}, {kInf, -kInf}, 0},
+      {kFlushToZero, FUNCTION(zMul), {kInf, 0, t, 1}, {kNan, kInf}, 0},
+      {0, FUNCTION(cMul), {kInf, kInf, uf, -vf}, {kInf, kInf}, 0},
+      {kFlushToZero, FUNCTION(cMul), {kInf, kInf, uf, -vf}, {kInf, kInf}, 0},
+      {mxcsr::kFlushDenormals, FUNCTION(cMul), {uf, -vf, kInf, kInf}, {kInf, kInf}, 0},
+      {kFlushToZero, FUNCTION(cMulByConj), {kInf, kInf, uf, -vf}, {kInf, kInf}, 0},
+      {mxcsr::kFlushDenormals, FUNCTION(cMulByConj), {kInf, -kInf, uf, vf}, {kInf, -kInf}, 0},
+      {kFlushToZero, FUNCTION(cMul), {kInf, 0, s, 1}, {kNan, kInf}, 0},
       // A part quotient of two subnormals keeps their full values, where the flush would make it 0/0.
       {mxcsr::kDenormalsAreZero, FUNCTION(zDiv), {t, 1, 0, t}, {kInf, -1}, 0},
       {mxcsr::kFlushDenormals, FUNCTION(zDiv), {3 * t, 0x1p-1022, 2 * t, 0}, {1.5, kInf}, 0},
