@@ -272,7 +272,7 @@ TEST(Rejection, KeepsTheNegativeBinomialHatInFloatWhileItsVariatesStayBelow2To23
 // 10^7 variates at 2^18 give a chi-square of 75 to 155 for 31 degrees of freedom.
 TEST(Rejection, TurnsPoissonToDoubleAbove2To17) {
   constexpr int kDraws = 10'000'000, kCells = 32;
-  for (const auto [lambda, in_float] : {std::pair{0x1p17, true}, {0x1p18, false}}) {
+  for (const auto& [lambda, in_float] : {std::pair{0x1p17, true}, {0x1p18, false}}) {
     SCOPED_TRACE(lambda);
     Stream stream = twister();
     const Counts r = sample(_rudiRngPoisson, 0, stream, in_float ? 0 : kDraws, lambda);
@@ -286,7 +286,7 @@ TEST(Rejection, TurnsPoissonToDoubleAbove2To17) {
       int low = static_cast<int>(lambda - 10 * std::sqrt(lambda)), high = static_cast<int>(2 * lambda);
       while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (cdf(middle) >= double{j} / kCells)
+        if (cdf(middle) >= static_cast<double>(j) / kCells)
           high = middle;
         else
           low = middle + 1;
