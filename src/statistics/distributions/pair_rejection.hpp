@@ -12,7 +12,9 @@
 
 namespace qox::rng {
 
+// The usual batch, and the largest that a method judges at once.
 inline constexpr int kBatch = 512;
+inline constexpr int kLargestBatch = 1024;
 
 // No variate is negative, so the array of candidates can carry the verdicts too.
 template <class T>
@@ -27,7 +29,7 @@ V accept_if(auto condition, V candidate) {
 // overwrite u and v as it goes.
 template <class T>
 struct Pairs {
-  static constexpr int kRoom = kBatch + kLanes<T>;  // `where` stores whole vectors
+  static constexpr int kRoom = kLargestBatch + kLanes<T>;  // `where` stores whole vectors
 
   alignas(16) T u[kRoom];
   alignas(16) T v[kRoom];
@@ -107,7 +109,7 @@ T share_of_first(T d, T e) {
 // Appends the candidates that were not rejected to r, and returns their number.
 template <class T, class Result>
 int append_accepted(int count, const T* candidates, Result* r) {
-  T accepted[kBatch + kLanes<T>];
+  T accepted[kLargestBatch + kLanes<T>];
   int found = 0;
   in_groups<T>(count, [&](auto at) {
     const auto x = at.get(candidates);
@@ -124,16 +126,18 @@ int append_accepted(int count, const T* candidates, Result* r) {
 }
 
 // method.judge(batch, candidates) gives each pair of the batch a variate, or kRejected. The uniforms of up to
-// kPairsPerDraw pairs come from one draw, and are judged kBatch pairs at a time.
-template <class T, int kPairsPerDraw = kBatch, class Result>
+// kPairsPerDraw pairs come from one draw, and are judged kPairsJudged pairs at a time: a method makes one
+// call of each of its kernels for a region of the pairs judged together, and a caller's kernel sees them.
+template <class T, int kPairsPerDraw = kBatch, int kPairsJudged = kBatch, class Result>
 int draw_by_rejection(RudStreamState* stream, int n, Result* r, const auto& method) {
+  static_assert(kPairsJudged <= kLargestBatch);
   int status = QOX_RNG_OK;
   for (int done = 0; done < n;) {
     const int count = std::min(n - done, kPairsPerDraw);
     T uniforms[2 * kPairsPerDraw];
     if (status = draw_uniform(stream, 2 * count, uniforms); status < 0) return status;
-    for (int first = 0; first < count; first += kBatch) {
-      const int part = std::min(count - first, kBatch);
+    for (int first = 0; first < count; first += kPairsJudged) {
+      const int part = std::min(count - first, kPairsJudged);
       Pairs<T> batch;
       batch.fill(part, uniforms + 2 * first);
       T* candidates = uniforms + 2 * first;  // over the part's own uniforms, which the batch holds now
@@ -156,7 +160,7 @@ enum class Side { kLeft, kRight };
 template <class T>
 void shape_exponential_tail(Pairs<T>& tail, Side side, T area_before, T rate, T start, T inverse_rate,
                             auto place) {
-  T ln_vs[kBatch];
+  T ln_vs[kLargestBatch];
   kHatMath<T>.ln(tail.count, tail.v, ln_vs);
   update(tail.count, tail.v, {tail.u}, [=](auto v, auto u) { return (u - area_before) * v * rate; });
   if (side == Side::kLeft)

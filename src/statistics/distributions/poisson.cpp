@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kSmallestRejectionMean = 27;
 constexpr double kLargestFloatMean = 0x1p17;
-// Each draw of uniforms serves up to 2024 variates of the table or 1012 candidate pairs.
+// Each draw of uniforms serves up to 2024 variates of the table or a batch of 1012 candidate pairs.
 constexpr int kUniformsPerDraw = 2024, kPairsPerDraw = 1012;
 
 struct PoissonTable {
@@ -123,7 +123,7 @@ struct Ptpe {
 
   void test_by_logarithms(Pairs<T>& points, T* candidates) const {
     const int n = points.count;
-    T inverses[kBatch], ln_quotients[kBatch];
+    T inverses[kLargestBatch], ln_quotients[kLargestBatch];
     update(n, points.u, [](auto x) { return truncated(x); });
     kHatMath<T>.ln(n, points.v, points.v);
     kHatMath<T>.inv(n, points.u, inverses);
@@ -164,11 +164,11 @@ int exact_poisson(RudStreamState* stream, int n, int32_t* r, double lambda) {
     // up for the call alone, and leave the chunk's float set-up as it was.
     Ptpe<double> ptpe;
     ptpe.build(lambda);
-    return draw_by_rejection<double, kPairsPerDraw>(stream, n, r, ptpe);
+    return draw_by_rejection<double, kPairsPerDraw, kPairsPerDraw>(stream, n, r, ptpe);
   }
   if (lambda >= kSmallestRejectionMean) {
     if (chunk->ptpe.lambda != lambda) chunk->ptpe.build(lambda);
-    return draw_by_rejection<float, kPairsPerDraw>(stream, n, r, chunk->ptpe);
+    return draw_by_rejection<float, kPairsPerDraw, kPairsPerDraw>(stream, n, r, chunk->ptpe);
   }
   if (!chunk->table.holds(lambda)) chunk->table.build(lambda);
   return chunk->table.draw(stream, n, r);

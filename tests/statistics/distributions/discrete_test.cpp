@@ -447,6 +447,72 @@ TEST(Discrete, KeepTheBlocksBeforeAFailedDraw) {
   }
 }
 
+// Records the sizes of the calls of one slot of a caller's dispatch record, for as long as it lives.
+template <auto& kRecord, int kSlot>
+class CountedKernel {
+ public:
+  CountedKernel() {
+    original_ = kRecord[kSlot];
+    kRecord[kSlot] = count;
+    sizes_.clear();
+  }
+  ~CountedKernel() { kRecord[kSlot] = original_; }
+  const std::vector<int>& sizes() const { return sizes_; }
+
+ private:
+  template <class... Arrays>
+  static void count(int n, Arrays... arrays) {
+    sizes_.push_back(n);
+    original_(n, arrays...);
+  }
+  static inline decltype(+kRecord[0]) original_;
+  static inline std::vector<int> sizes_;
+};
+
+// A batch of pairs makes one call of each kernel for each region of its hat, over all of the region's
+// candidates, and a caller's kernel sees it. Every pair of this batch lies in the tail at the top of the hat,
+// and the draw after the batch fails.
+TEST(Rejection, CallsEachKernelOnceForARegionOfABatch) {
+  struct Batch {
+    const char* name;
+    int pairs;
+    bool in_double;
+    int ln_calls;  // the first over the whole batch, and then those of the test
+    int inverse_calls;
+    Draw draw;
+  };
+  const Batch batches[] = {
+      {"Poisson, ratio test", 1012, false, 1, 0,
+       [](RudStreamState* s, int n, int32_t* r) { return _rudiRngPoisson(0, s, n, r, 30.5); }},
+      {"Poisson, logarithmic test", 1012, false, 3, 1,
+       [](RudStreamState* s, int n, int32_t* r) { return _rudiRngPoisson(0, s, n, r, 1000); }},
+      {"Poisson in double", 1012, true, 3, 1,
+       [](RudStreamState* s, int n, int32_t* r) { return _rudiRngPoisson(0, s, n, r, 1e6); }},
+      {"binomial", 512, false, 1, 0,
+       [](RudStreamState* s, int n, int32_t* r) { return _rudiRngBinomial(0, s, n, r, 100, 0.4); }},
+  };
+  for (const Batch& batch : batches) {
+    SCOPED_TRACE(batch.name);
+    const CountedKernel<qox_vyx_kernel_sLn_ttab, VYX_SLOT_LA> float_ln;
+    const CountedKernel<qox_vyx_kernel_sInv_ttab, VYX_SLOT_LA> float_inverse;
+    const CountedKernel<qox_vyx_kernel_dLn_ttab, VYX_SLOT_HA> double_ln;
+    const CountedKernel<qox_vyx_kernel_dInv_ttab, VYX_SLOT_HA> double_inverse;
+    const CountedKernel<qox_vyx_kernel_sSqrt_ttab, VYX_SLOT_LA> float_root;
+    std::vector<double> numbers;
+    for (int i = 0; i < batch.pairs; ++i) numbers.insert(numbers.end(), {0.9999, (i + 0.5) / batch.pairs});
+    std::vector<int32_t> r(batch.pairs);
+    EXPECT_EQ(batch.draw(ScriptedStream(script_of(numbers)), batch.pairs, r.data()), kScriptEnded);
+
+    const std::vector<int>& ln_sizes = (batch.in_double ? double_ln.sizes() : float_ln.sizes());
+    ASSERT_EQ(std::ssize(ln_sizes), batch.ln_calls);
+    EXPECT_EQ(ln_sizes[0], batch.pairs);
+    EXPECT_EQ(std::ssize(batch.in_double ? double_inverse.sizes() : float_inverse.sizes()),
+              batch.inverse_calls);
+    EXPECT_TRUE((batch.in_double ? float_ln.sizes() : double_ln.sizes()).empty());
+    EXPECT_TRUE(float_root.sizes().empty());
+  }
+}
+
 // A right tail's candidate is xr - ln v / rate. Under rounding down that can differ by one from adding the
 // negated product; this stream reaches such a candidate.
 TEST(Rejection, RightTailsSubtractTheirLogarithmsUnderAnyRounding) {
