@@ -23,7 +23,7 @@ constexpr int kLeastCancellingPopulation = 1 << 12;
 // ln f would be rounded, and samples of 10^8 variates fail a chi-square test; below, they pass wherever those
 // of the double form do, once candidates are made whole in double (see `whole_sum`).
 constexpr int kLargestFloatMode = (1 << 23) - 1;
-// Each draw of uniforms serves up to 2048 variates of the table or 1024 candidate pairs.
+// Each draw of uniforms serves up to 2048 variates of the table or a batch of 1024 candidate pairs.
 constexpr int kUniformsPerDraw = 2048, kPairsPerDraw = 1024;
 
 // f(x) is proportional to 1 / (x! (marked - x)! (sample - x)! (rest + x)!), from 0 to `largest`.
@@ -288,12 +288,12 @@ int draw_folded(RudStreamState* stream, int n, int32_t* r, Stamp stamp, const Ur
   }
   if (mode <= kLargestFloatMode) {
     const auto* setup = setup_for<H2peSetup<float>>(stream, stamp, urn);
-    return setup ? draw_by_rejection<float, kPairsPerDraw>(stream, n, r, H2pe(*setup, urn))
+    return setup ? draw_by_rejection<float, kPairsPerDraw, kPairsPerDraw>(stream, n, r, H2pe(*setup, urn))
                  : QOX_RNG_ERROR_NO_MEMORY;
   }
   H2peSetup<double> setup;
   setup.build(urn);
-  return draw_by_rejection<double, kPairsPerDraw>(stream, n, r, H2pe(setup, urn));
+  return draw_by_rejection<double, kPairsPerDraw, kPairsPerDraw>(stream, n, r, H2pe(setup, urn));
 }
 
 int hypergeometric(RudStreamState* stream, int n, int32_t* r, int l, int s, int m) {
