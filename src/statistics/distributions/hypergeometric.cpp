@@ -288,12 +288,12 @@ int draw_folded(RudStreamState* stream, int n, int32_t* r, Stamp stamp, const Ur
   }
   if (mode <= kLargestFloatMode) {
     const auto* setup = setup_for<H2peSetup<float>>(stream, stamp, urn);
-    return setup ? draw_by_rejection<float, kPairsPerDraw, kPairsPerDraw>(stream, n, r, H2pe(*setup, urn))
+    return setup ? draw_by_rejection<float, kPairsPerDraw>(stream, n, r, H2pe(*setup, urn))
                  : QOX_RNG_ERROR_NO_MEMORY;
   }
   H2peSetup<double> setup;
   setup.build(urn);
-  return draw_by_rejection<double, kPairsPerDraw, kPairsPerDraw>(stream, n, r, H2pe(setup, urn));
+  return draw_by_rejection<double, kPairsPerDraw>(stream, n, r, H2pe(setup, urn));
 }
 
 int hypergeometric(RudStreamState* stream, int n, int32_t* r, int l, int s, int m) {

@@ -142,7 +142,7 @@ void HatMethod<T>::judge_trapezoid(Pairs<T> pairs, typename HatSetup<T>::Trapezo
 template <class T>
 void HatMethod<T>::judge_tail(Pairs<T> pairs, typename HatSetup<T>::Tail tail, T range_start,
                               T* candidates) const {
-  T ln_vs[kBatch];
+  T ln_vs[kLargestBatch];
   kHatMath<T>.ln(pairs.count, pairs.v, ln_vs);
   update(pairs.count, pairs.v, {pairs.u},
          [=](auto v, auto u) { return (v * tail.height_per_u) * (u - range_start); });

@@ -125,25 +125,22 @@ int append_accepted(int count, const T* candidates, Result* r) {
   return found;
 }
 
-// method.judge(batch, candidates) gives each pair of the batch a variate, or kRejected. The uniforms of up to
-// kPairsPerDraw pairs come from one draw, and are judged kPairsJudged pairs at a time: a method makes one
-// call of each of its kernels for a region of the pairs judged together, and a caller's kernel sees them.
-template <class T, int kPairsPerDraw = kBatch, int kPairsJudged = kBatch, class Result>
+// method.judge(batch, candidates) gives each pair of the batch a variate, or kRejected. A batch of up to
+// kPairs pairs takes its uniforms from one draw and is judged as a whole: a method makes one call of each of
+// its kernels for a region of the batch, and a caller's kernel sees it so.
+template <class T, int kPairs = kBatch, class Result>
 int draw_by_rejection(RudStreamState* stream, int n, Result* r, const auto& method) {
-  static_assert(kPairsJudged <= kLargestBatch);
+  static_assert(kPairs <= kLargestBatch);
   int status = QOX_RNG_OK;
   for (int done = 0; done < n;) {
-    const int count = std::min(n - done, kPairsPerDraw);
-    T uniforms[2 * kPairsPerDraw];
+    const int count = std::min(n - done, kPairs);
+    T uniforms[2 * kPairs];
     if (status = draw_uniform(stream, 2 * count, uniforms); status < 0) return status;
-    for (int first = 0; first < count; first += kPairsJudged) {
-      const int part = std::min(count - first, kPairsJudged);
-      Pairs<T> batch;
-      batch.fill(part, uniforms + 2 * first);
-      T* candidates = uniforms + 2 * first;  // over the part's own uniforms, which the batch holds now
-      method.judge(batch, candidates);
-      done += append_accepted(part, candidates, r + done);
-    }
+    Pairs<T> batch;
+    batch.fill(count, uniforms);
+    T* candidates = uniforms;  // which the batch holds now
+    method.judge(batch, candidates);
+    done += append_accepted(count, candidates, r + done);
   }
   return status;
 }

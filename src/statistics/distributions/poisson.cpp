@@ -164,11 +164,11 @@ int exact_poisson(RudStreamState* stream, int n, int32_t* r, double lambda) {
     // up for the call alone, and leave the chunk's float set-up as it was.
     Ptpe<double> ptpe;
     ptpe.build(lambda);
-    return draw_by_rejection<double, kPairsPerDraw, kPairsPerDraw>(stream, n, r, ptpe);
+    return draw_by_rejection<double, kPairsPerDraw>(stream, n, r, ptpe);
   }
   if (lambda >= kSmallestRejectionMean) {
     if (chunk->ptpe.lambda != lambda) chunk->ptpe.build(lambda);
-    return draw_by_rejection<float, kPairsPerDraw, kPairsPerDraw>(stream, n, r, chunk->ptpe);
+    return draw_by_rejection<float, kPairsPerDraw>(stream, n, r, chunk->ptpe);
   }
   if (!chunk->table.holds(lambda)) chunk->table.build(lambda);
   return chunk->table.draw(stream, n, r);

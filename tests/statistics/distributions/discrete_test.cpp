@@ -494,6 +494,10 @@ TEST(Rejection, CallsEachKernelOnceForARegionOfABatch) {
        [](RudStreamState* s, int n, int32_t* r) {
          return _rudiRngHypergeometric(0, s, n, r, 100000, 10000, 1000);
        }},
+      {"negative binomial", 1024, false, 1, 0,
+       [](RudStreamState* s, int n, int32_t* r) { return _rudiRngNegbinomial(0, s, n, r, 1000, 0.5); }},
+      {"negative binomial in double", 1024, true, 1, 0,
+       [](RudStreamState* s, int n, int32_t* r) { return _rudiRngNegbinomial(0, s, n, r, 2e7, 0.5); }},
   };
   for (const Batch& batch : batches) {
     SCOPED_TRACE(batch.name);
