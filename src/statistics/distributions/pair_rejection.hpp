@@ -56,7 +56,7 @@ struct Pairs {
     return where([=](auto first, auto) { return (first > low) & (first <= high); });
   }
 
-  // The same for an exponential tail, which has no point for v = 0.
+  // The same without the pairs whose v is 0, which have no point in an exponential tail.
   Pairs in_tail(T low, T high = kInfinity<T>) const {
     return where([=](auto first, auto second) { return (first > low) & (first <= high) & (second > 0); });
   }
@@ -153,12 +153,22 @@ inline constexpr VectorMath<T> kHatMath{by_precision<T>(VYX_SLOT_LA, VYX_SLOT_HA
 // start + ln v / rate on the left and start - ln v / rate on the right, as `place` (by default a sum) makes
 // it of the offset ln v / rate and the start. The right tail negates the rounded product rather than a
 // factor, which a directed rounding would round the other way.
+// A tail's logarithm may see a v of 0, which has no point in the tail. Where a callback has made its
+// logarithm finite, the point would lie at one place far out, and pass every test, since its height is 0. A
+// NaN in its place gives a point that every test drops.
+template <class T>
+void drop_zeros(int count, const T* vs, T* ln_vs) {
+  update(count, ln_vs, {vs},
+         [](auto ln_v, auto v) { return select(v > 0, ln_v, broadcast<decltype(ln_v)>(kQuietNan<T>)); });
+}
+
 enum class Side { kLeft, kRight };
 template <class T>
 void shape_exponential_tail(Pairs<T>& tail, Side side, T area_before, T rate, T start, T inverse_rate,
                             auto place) {
   T ln_vs[kLargestBatch];
   kHatMath<T>.ln(tail.count, tail.v, ln_vs);
+  drop_zeros(tail.count, tail.v, ln_vs);
   update(tail.count, tail.v, {tail.u}, [=](auto v, auto u) { return (u - area_before) * v * rate; });
   if (side == Side::kLeft)
     tabulate(tail.count, tail.u, {ln_vs}, [=](auto ln_v) { return place(ln_v * inverse_rate, start); });

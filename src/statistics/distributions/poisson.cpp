@@ -79,7 +79,8 @@ struct Ptpe {
     tabulate(batch.count, candidates, {batch.u, batch.v},
              [=, p1 = p1](auto u, auto v) { return accept_if(u <= p1, variate(u, v)); });
 
-    Pairs<T> sides = batch.between(p1, p2), left = batch.in_tail(p2, p3), right = batch.in_tail(p3);
+    Pairs<T> sides = batch.between(p1, p2), left = batch.between(p2, p3),
+             right = batch.between(p3, kInfinity<T>);
     shape_tails(*this, left, right);
     const auto distance = [mode = mode](auto x) { return magnitude(mode - x + T{0.5}); };
     test(parallelogram_points(*this, sides, distance), candidates);

@@ -520,6 +520,19 @@ TEST(Rejection, CallsEachKernelOnceForARegionOfABatch) {
   }
 }
 
+// A tail's logarithm sees each of its pairs, also one whose v is 0, which then has no candidate.
+TEST(Rejection, TailsTakeTheLogarithmOfAZeroAndDropIt) {
+  const auto after_a_zero = [](auto distribution, auto... parameters) {
+    const auto expected = sample(distribution, 0, ScriptedStream(script_of({0.01, 0.01})), 1, parameters...);
+    const CountedKernel<qox_vyx_kernel_sLn_ttab, VYX_SLOT_LA> float_ln;
+    EXPECT_EQ(sample(distribution, 0, ScriptedStream(script_of({0.9999, 0, 0.01, 0.01})), 1, parameters...),
+              expected);
+    EXPECT_EQ(float_ln.sizes(), std::vector<int>{1});
+  };
+  after_a_zero(_rudiRngPoisson, 30.5);
+  after_a_zero(_rudiRngPoisson, 1e4);
+}
+
 // A right tail's candidate is xr - ln v / rate. Under rounding down that can differ by one from adding the
 // negated product; this stream reaches such a candidate.
 TEST(Rejection, RightTailsSubtractTheirLogarithmsUnderAnyRounding) {
