@@ -169,9 +169,8 @@ class H2pe {
     std::fill_n(candidates, batch.count, kRejected<T>);
     scale(batch.count, batch.u, setup_.p3);
     Pairs<T> middle = batch.between(-kInfinity<T>, setup_.p1);
-    // A zero v in a tail has no candidate. Its logarithm's floor would put one at a fixed point far out in
-    // the tail, which passes every test, since v becomes 0.
-    Pairs<T> left = batch.in_tail(setup_.p1, setup_.p2), right = batch.in_tail(setup_.p2);
+    // A zero v goes to the logarithm with the rest of its tail, and loses its point there.
+    Pairs<T> left = batch.between(setup_.p1, setup_.p2), right = batch.between(setup_.p2, kInfinity<T>);
     update(middle.count, middle.u,
            [xl = setup_.xl](auto u) { return whole_sum<Rounding::kTowardZero>(u, xl); });
     // A candidate in a tail is negative where it lies below 0, and infinite beyond the support.
