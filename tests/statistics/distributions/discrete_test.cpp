@@ -532,6 +532,7 @@ TEST(Rejection, TailsTakeTheLogarithmOfAZeroAndDropIt) {
   after_a_zero(_rudiRngPoisson, 30.5);
   after_a_zero(_rudiRngPoisson, 1e4);
   after_a_zero(_rudiRngHypergeometric, 100000, 10000, 1000);
+  after_a_zero(_rudiRngNegbinomial, 1000.0, 0.5);
 }
 
 // A right tail's candidate is xr - ln v / rate. Under rounding down that can differ by one from adding the
