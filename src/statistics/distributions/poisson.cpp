@@ -83,7 +83,16 @@ struct Ptpe {
              right = batch.between(p3, kInfinity<T>);
     shape_tails(*this, left, right);
     const auto distance = [mode = mode](auto x) { return magnitude(mode - x + T{0.5}); };
-    test(parallelogram_points(*this, sides, distance), candidates);
+    const Pairs<T> below_mode_mass = parallelogram_points(*this, sides, distance);
+    if (lambda > kLargestRatioTestMean) {
+      // The logarithmic test takes each region whole, so a caller's kernels see every point of it, and
+      // rejects what it cannot serve: the points above the mass at the mode, made -1 here, and those below 1.
+      update(sides.count, sides.u, {sides.v},
+             [](auto x, auto height) { return select(height > 1, broadcast<decltype(x)>(T{-1}), x); });
+      for (Pairs<T>* region : {&sides, &left, &right}) test_by_logarithms(*region, candidates);
+      return;
+    }
+    test(below_mode_mass, candidates);
     test(left, candidates);
     test(right, candidates);
   }
@@ -115,7 +124,6 @@ struct Ptpe {
   // The logarithmic test has no value at 0, whose probability is below 2e-12, so 0 is never accepted.
   void test(const Pairs<T>& points, T* candidates) const {
     Pairs<T> positive = points.where([](auto x, auto) { return x >= 1; });
-    if (lambda > kLargestRatioTestMean) return test_by_logarithms(positive, candidates);
     const auto step_down = [this](T mass, T k) { return (mass * (1 / lambda)) * k; };
     const auto step_up = [this](T mass, T k) { return (mass * lambda) / (k + 1); };
     positive.settle(candidates,
@@ -134,7 +142,7 @@ struct Ptpe {
     const auto verdict = [constant = mode_terms](auto k, auto ln_height, auto inverse, auto ln_quotient) {
       const auto ln_ratio =
           k + constant + (k + T{0.5}) * ln_quotient + (inverse * inverse * kStirling3 - kStirling1) * inverse;
-      return accept_if(~(ln_height > ln_ratio), k);
+      return accept_if((k >= 1) & ~(ln_height > ln_ratio), k);
     };
     update(n, points.u, {points.v, inverses, ln_quotients}, verdict);
     points.scatter(points.u, candidates);
