@@ -121,7 +121,7 @@ struct Ptpe {
     p4 = c / right_rate + p3;
   }
 
-  // The logarithmic test has no value at 0, whose probability is below 2e-12, so 0 is never accepted.
+  // Neither test accepts 0, whose probability is below 2e-12, and at which the logarithmic test has no value.
   void test(const Pairs<T>& points, T* candidates) const {
     Pairs<T> positive = points.where([](auto x, auto) { return x >= 1; });
     const auto step_down = [this](T mass, T k) { return (mass * (1 / lambda)) * k; };
