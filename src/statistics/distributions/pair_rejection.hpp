@@ -149,10 +149,6 @@ int draw_by_rejection(RudStreamState* stream, int n, Result* r, const auto& meth
 template <class T>
 inline constexpr VectorMath<T> kHatMath{by_precision<T>(VYX_SLOT_LA, VYX_SLOT_HA)};
 
-// Turns the pairs of a tail, whose u is scaled to the hat's area, into points (x, height): x is
-// start + ln v / rate on the left and start - ln v / rate on the right, as `place` (by default a sum) makes
-// it of the offset ln v / rate and the start. The right tail negates the rounded product rather than a
-// factor, which a directed rounding would round the other way.
 // A tail's logarithm may see a v of 0, which has no point in the tail. Where a callback has made its
 // logarithm finite, the point would lie at one place far out, and pass every test, since its height is 0. A
 // NaN in its place gives a point that every test drops.
@@ -162,6 +158,10 @@ void drop_zeros(int count, const T* vs, T* ln_vs) {
          [](auto ln_v, auto v) { return select(v > 0, ln_v, broadcast<decltype(ln_v)>(kQuietNan<T>)); });
 }
 
+// Turns the pairs of a tail, whose u is scaled to the hat's area, into points (x, height): x is
+// start + ln v / rate on the left and start - ln v / rate on the right, as `place` (by default a sum) makes
+// it of the offset ln v / rate and the start. The right tail negates the rounded product rather than a
+// factor, which a directed rounding would round the other way.
 enum class Side { kLeft, kRight };
 template <class T>
 void shape_exponential_tail(Pairs<T>& tail, Side side, T area_before, T rate, T start, T inverse_rate,
