@@ -23,7 +23,7 @@ constexpr int kLeastCancellingPopulation = 1 << 12;
 // ln f would be rounded, and samples of 10^8 variates fail a chi-square test; below, they pass wherever those
 // of the double form do, once candidates are made whole in double (see `whole_sum`).
 constexpr int kLargestFloatMode = (1 << 23) - 1;
-// Each draw of uniforms serves up to 2048 variates of the table or 1024 candidate pairs.
+// Each draw of uniforms serves up to 2048 variates of the table or a batch of 1024 candidate pairs.
 constexpr int kUniformsPerDraw = 2048, kPairsPerDraw = 1024;
 
 // f(x) is proportional to 1 / (x! (marked - x)! (sample - x)! (rest + x)!), from 0 to `largest`.
@@ -169,9 +169,8 @@ class H2pe {
     std::fill_n(candidates, batch.count, kRejected<T>);
     scale(batch.count, batch.u, setup_.p3);
     Pairs<T> middle = batch.between(-kInfinity<T>, setup_.p1);
-    // A zero v in a tail has no candidate. Its logarithm's floor would put one at a fixed point far out in
-    // the tail, which passes every test, since v becomes 0.
-    Pairs<T> left = batch.in_tail(setup_.p1, setup_.p2), right = batch.in_tail(setup_.p2);
+    // A zero v goes to the logarithm with the rest of its tail, and loses its point there.
+    Pairs<T> left = batch.between(setup_.p1, setup_.p2), right = batch.between(setup_.p2, kInfinity<T>);
     update(middle.count, middle.u,
            [xl = setup_.xl](auto u) { return whole_sum<Rounding::kTowardZero>(u, xl); });
     // A candidate in a tail is negative where it lies below 0, and infinite beyond the support.

@@ -13,7 +13,7 @@ namespace {
 
 constexpr double kSmallestRejectionMode = 100;
 constexpr double kSmallestDoubleMean = 0x1p30 / 100;  // whatever the mode
-// Each draw of uniforms serves up to 2048 variates of the table or 1024 candidate pairs of a hat.
+// Each draw of uniforms serves up to 2048 variates of the table or a batch of 1024 candidate pairs of a hat.
 constexpr int kUniformsPerDraw = 2048, kPairsPerDraw = 1024;
 
 // A float candidate from 2^23 on has no bit below the unit: it rounds to an even number as often as to the

@@ -114,8 +114,8 @@ void HatMethod<T>::judge(const Pairs<T>& batch, T* candidates) const {
   judge_rectangle(batch.between(-kInfinity<T>, ends[0]), candidates);
   judge_trapezoid(batch.between(ends[0], ends[1]), setup_.right_trapezoid, candidates);
   judge_trapezoid(batch.between(ends[1], ends[2]), setup_.left_trapezoid, candidates);
-  judge_tail(batch.in_tail(ends[2], ends[3]), setup_.right_tail, ends[2], candidates);
-  judge_tail(batch.in_tail(ends[3]), setup_.left_tail, ends[3], candidates);
+  judge_tail(batch.between(ends[2], ends[3]), setup_.right_tail, ends[2], candidates);
+  judge_tail(batch.between(ends[3], kInfinity<T>), setup_.left_tail, ends[3], candidates);
   update(batch.count, candidates, [](auto k) { return min(splat(T{kLargestVariate}), k); });
 }
 
@@ -142,8 +142,9 @@ void HatMethod<T>::judge_trapezoid(Pairs<T> pairs, typename HatSetup<T>::Trapezo
 template <class T>
 void HatMethod<T>::judge_tail(Pairs<T> pairs, typename HatSetup<T>::Tail tail, T range_start,
                               T* candidates) const {
-  T ln_vs[kBatch];
+  T ln_vs[kLargestBatch];
   kHatMath<T>.ln(pairs.count, pairs.v, ln_vs);
+  drop_zeros(pairs.count, pairs.v, ln_vs);
   update(pairs.count, pairs.v, {pairs.u},
          [=](auto v, auto u) { return (v * tail.height_per_u) * (u - range_start); });
   tabulate(pairs.count, pairs.u, {ln_vs}, [=](auto ln_v) { return ln_v * tail.stretch + tail.start; });

@@ -12,7 +12,9 @@
 
 namespace qox::rng {
 
+// The usual batch, and the largest that a method judges at once.
 inline constexpr int kBatch = 512;
+inline constexpr int kLargestBatch = 1024;
 
 // No variate is negative, so the array of candidates can carry the verdicts too.
 template <class T>
@@ -27,7 +29,7 @@ V accept_if(auto condition, V candidate) {
 // overwrite u and v as it goes.
 template <class T>
 struct Pairs {
-  static constexpr int kRoom = kBatch + kLanes<T>;  // `where` stores whole vectors
+  static constexpr int kRoom = kLargestBatch + kLanes<T>;  // `where` stores whole vectors
 
   alignas(16) T u[kRoom];
   alignas(16) T v[kRoom];
@@ -54,7 +56,7 @@ struct Pairs {
     return where([=](auto first, auto) { return (first > low) & (first <= high); });
   }
 
-  // The same for an exponential tail, which has no point for v = 0.
+  // The same without the pairs whose v is 0, which have no point in an exponential tail.
   Pairs in_tail(T low, T high = kInfinity<T>) const {
     return where([=](auto first, auto second) { return (first > low) & (first <= high) & (second > 0); });
   }
@@ -107,7 +109,7 @@ T share_of_first(T d, T e) {
 // Appends the candidates that were not rejected to r, and returns their number.
 template <class T, class Result>
 int append_accepted(int count, const T* candidates, Result* r) {
-  T accepted[kBatch + kLanes<T>];
+  T accepted[kLargestBatch + kLanes<T>];
   int found = 0;
   in_groups<T>(count, [&](auto at) {
     const auto x = at.get(candidates);
@@ -123,23 +125,22 @@ int append_accepted(int count, const T* candidates, Result* r) {
   return found;
 }
 
-// method.judge(batch, candidates) gives each pair of the batch a variate, or kRejected. The uniforms of up to
-// kPairsPerDraw pairs come from one draw, and are judged kBatch pairs at a time.
-template <class T, int kPairsPerDraw = kBatch, class Result>
+// method.judge(batch, candidates) gives each pair of the batch a variate, or kRejected. A batch of up to
+// kPairs pairs takes its uniforms from one draw and is judged as a whole: a method makes one call of each of
+// its kernels for a region of the batch, and a caller's kernel sees it so.
+template <class T, int kPairs = kBatch, class Result>
 int draw_by_rejection(RudStreamState* stream, int n, Result* r, const auto& method) {
+  static_assert(kPairs <= kLargestBatch);
   int status = QOX_RNG_OK;
   for (int done = 0; done < n;) {
-    const int count = std::min(n - done, kPairsPerDraw);
-    T uniforms[2 * kPairsPerDraw];
+    const int count = std::min(n - done, kPairs);
+    T uniforms[2 * kPairs];
     if (status = draw_uniform(stream, 2 * count, uniforms); status < 0) return status;
-    for (int first = 0; first < count; first += kBatch) {
-      const int part = std::min(count - first, kBatch);
-      Pairs<T> batch;
-      batch.fill(part, uniforms + 2 * first);
-      T* candidates = uniforms + 2 * first;  // over the part's own uniforms, which the batch holds now
-      method.judge(batch, candidates);
-      done += append_accepted(part, candidates, r + done);
-    }
+    Pairs<T> batch;
+    batch.fill(count, uniforms);
+    T* candidates = uniforms;  // which the batch holds now
+    method.judge(batch, candidates);
+    done += append_accepted(count, candidates, r + done);
   }
   return status;
 }
@@ -147,6 +148,15 @@ int draw_by_rejection(RudStreamState* stream, int n, Result* r, const auto& meth
 // The kernels of the discrete methods. These turn to double only where float has too few bits.
 template <class T>
 inline constexpr VectorMath<T> kHatMath{by_precision<T>(VYX_SLOT_LA, VYX_SLOT_HA)};
+
+// A tail's logarithm may see a v of 0, which has no point in the tail. Where a callback has made its
+// logarithm finite, the point would lie at one place far out, and pass every test, since its height is 0. A
+// NaN in its place gives a point that every test drops.
+template <class T>
+void drop_zeros(int count, const T* vs, T* ln_vs) {
+  update(count, ln_vs, {vs},
+         [](auto ln_v, auto v) { return select(v > 0, ln_v, broadcast<decltype(ln_v)>(kQuietNan<T>)); });
+}
 
 // Turns the pairs of a tail, whose u is scaled to the hat's area, into points (x, height): x is
 // start + ln v / rate on the left and start - ln v / rate on the right, as `place` (by default a sum) makes
@@ -156,8 +166,9 @@ enum class Side { kLeft, kRight };
 template <class T>
 void shape_exponential_tail(Pairs<T>& tail, Side side, T area_before, T rate, T start, T inverse_rate,
                             auto place) {
-  T ln_vs[kBatch];
+  T ln_vs[kLargestBatch];
   kHatMath<T>.ln(tail.count, tail.v, ln_vs);
+  drop_zeros(tail.count, tail.v, ln_vs);
   update(tail.count, tail.v, {tail.u}, [=](auto v, auto u) { return (u - area_before) * v * rate; });
   if (side == Side::kLeft)
     tabulate(tail.count, tail.u, {ln_vs}, [=](auto ln_v) { return place(ln_v * inverse_rate, start); });

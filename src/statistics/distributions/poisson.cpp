@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kSmallestRejectionMean = 27;
 constexpr double kLargestFloatMean = 0x1p17;
-// Each draw of uniforms serves up to 2024 variates of the table or 1012 candidate pairs.
+// Each draw of uniforms serves up to 2024 variates of the table or a batch of 1012 candidate pairs.
 constexpr int kUniformsPerDraw = 2024, kPairsPerDraw = 1012;
 
 struct PoissonTable {
@@ -79,10 +79,20 @@ struct Ptpe {
     tabulate(batch.count, candidates, {batch.u, batch.v},
              [=, p1 = p1](auto u, auto v) { return accept_if(u <= p1, variate(u, v)); });
 
-    Pairs<T> sides = batch.between(p1, p2), left = batch.in_tail(p2, p3), right = batch.in_tail(p3);
+    Pairs<T> sides = batch.between(p1, p2), left = batch.between(p2, p3),
+             right = batch.between(p3, kInfinity<T>);
     shape_tails(*this, left, right);
     const auto distance = [mode = mode](auto x) { return magnitude(mode - x + T{0.5}); };
-    test(parallelogram_points(*this, sides, distance), candidates);
+    const Pairs<T> below_mode_mass = parallelogram_points(*this, sides, distance);
+    if (lambda > kLargestRatioTestMean) {
+      // The logarithmic test takes each region whole, so a caller's kernels see every point of it, and
+      // rejects what it cannot serve: the points above the mass at the mode, made -1 here, and those below 1.
+      update(sides.count, sides.u, {sides.v},
+             [](auto x, auto height) { return select(height > 1, broadcast<decltype(x)>(T{-1}), x); });
+      for (Pairs<T>* region : {&sides, &left, &right}) test_by_logarithms(*region, candidates);
+      return;
+    }
+    test(below_mode_mass, candidates);
     test(left, candidates);
     test(right, candidates);
   }
@@ -111,10 +121,9 @@ struct Ptpe {
     p4 = c / right_rate + p3;
   }
 
-  // The logarithmic test has no value at 0, whose probability is below 2e-12, so 0 is never accepted.
+  // Neither test accepts 0, whose probability is below 2e-12, and at which the logarithmic test has no value.
   void test(const Pairs<T>& points, T* candidates) const {
     Pairs<T> positive = points.where([](auto x, auto) { return x >= 1; });
-    if (lambda > kLargestRatioTestMean) return test_by_logarithms(positive, candidates);
     const auto step_down = [this](T mass, T k) { return (mass * (1 / lambda)) * k; };
     const auto step_up = [this](T mass, T k) { return (mass * lambda) / (k + 1); };
     positive.settle(candidates,
@@ -123,7 +132,7 @@ struct Ptpe {
 
   void test_by_logarithms(Pairs<T>& points, T* candidates) const {
     const int n = points.count;
-    T inverses[kBatch], ln_quotients[kBatch];
+    T inverses[kLargestBatch], ln_quotients[kLargestBatch];
     update(n, points.u, [](auto x) { return truncated(x); });
     kHatMath<T>.ln(n, points.v, points.v);
     kHatMath<T>.inv(n, points.u, inverses);
@@ -133,7 +142,7 @@ struct Ptpe {
     const auto verdict = [constant = mode_terms](auto k, auto ln_height, auto inverse, auto ln_quotient) {
       const auto ln_ratio =
           k + constant + (k + T{0.5}) * ln_quotient + (inverse * inverse * kStirling3 - kStirling1) * inverse;
-      return accept_if(~(ln_height > ln_ratio), k);
+      return accept_if((k >= 1) & ~(ln_height > ln_ratio), k);
     };
     update(n, points.u, {points.v, inverses, ln_quotients}, verdict);
     points.scatter(points.u, candidates);

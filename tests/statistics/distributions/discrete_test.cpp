@@ -447,6 +447,121 @@ TEST(Discrete, KeepTheBlocksBeforeAFailedDraw) {
   }
 }
 
+// Records the sizes of the calls of one slot of a caller's dispatch record, for as long as it lives.
+template <auto& kRecord, int kSlot>
+class CountedKernel {
+ public:
+  CountedKernel() {
+    original_ = kRecord[kSlot];
+    kRecord[kSlot] = count;
+    sizes_.clear();
+  }
+  ~CountedKernel() { kRecord[kSlot] = original_; }
+  const std::vector<int>& sizes() const { return sizes_; }
+
+ private:
+  template <class... Arrays>
+  static void count(int n, Arrays... arrays) {
+    sizes_.push_back(n);
+    original_(n, arrays...);
+  }
+  static inline decltype(+kRecord[0]) original_;
+  static inline std::vector<int> sizes_;
+};
+
+// A batch of pairs makes one call of each kernel for each region of its hat, over all of the region's
+// pairs, and a caller's kernel sees it. Every pair of this batch lies in the tail at the top of the hat, the
+// first with a v of 0, and the draw after the batch fails.
+TEST(Rejection, CallsEachKernelOnceForARegionOfABatch) {
+  using Sizes = std::vector<int>;
+  struct Batch {
+    const char* name;
+    int pairs;
+    bool in_double;
+    Sizes ln_sizes, inverse_sizes;  // the tail's ln v, then those of a test
+    Draw draw;
+  };
+  const Batch batches[] = {
+      {"Poisson, ratio test",
+       1012,
+       false,
+       {1012},
+       {},
+       [](RudStreamState* s, int n, int32_t* r) { return _rudiRngPoisson(0, s, n, r, 30.5); }},
+      {"Poisson, logarithmic test",
+       1012,
+       false,
+       {1012, 1012, 1012},
+       {1012},
+       [](RudStreamState* s, int n, int32_t* r) { return _rudiRngPoisson(0, s, n, r, 1000); }},
+      {"Poisson in double",
+       1012,
+       true,
+       {1012, 1012, 1012},
+       {1012},
+       [](RudStreamState* s, int n, int32_t* r) { return _rudiRngPoisson(0, s, n, r, 1e6); }},
+      // The binomial's zero skips the logarithm, whose error would reach the caller's error mode.
+      {"binomial",
+       512,
+       false,
+       {511},
+       {},
+       [](RudStreamState* s, int n, int32_t* r) { return _rudiRngBinomial(0, s, n, r, 100, 0.4); }},
+      {"hypergeometric",
+       1024,
+       false,
+       {1024},
+       {},
+       [](RudStreamState* s, int n, int32_t* r) {
+         return _rudiRngHypergeometric(0, s, n, r, 100000, 10000, 1000);
+       }},
+      {"negative binomial",
+       1024,
+       false,
+       {1024},
+       {},
+       [](RudStreamState* s, int n, int32_t* r) { return _rudiRngNegbinomial(0, s, n, r, 1000, 0.5); }},
+      {"negative binomial in double",
+       1024,
+       true,
+       {1024},
+       {},
+       [](RudStreamState* s, int n, int32_t* r) { return _rudiRngNegbinomial(0, s, n, r, 2e7, 0.5); }},
+  };
+  for (const Batch& batch : batches) {
+    SCOPED_TRACE(batch.name);
+    const CountedKernel<qox_vyx_kernel_sLn_ttab, VYX_SLOT_LA> float_ln;
+    const CountedKernel<qox_vyx_kernel_sInv_ttab, VYX_SLOT_LA> float_inverse;
+    const CountedKernel<qox_vyx_kernel_dLn_ttab, VYX_SLOT_HA> double_ln;
+    const CountedKernel<qox_vyx_kernel_dInv_ttab, VYX_SLOT_HA> double_inverse;
+    const CountedKernel<qox_vyx_kernel_sSqrt_ttab, VYX_SLOT_LA> float_root;
+    std::vector<double> numbers;
+    for (int i = 0; i < batch.pairs; ++i) numbers.insert(numbers.end(), {0.9999, double{i} / batch.pairs});
+    std::vector<int32_t> r(batch.pairs);
+    EXPECT_EQ(batch.draw(ScriptedStream(script_of(numbers)), batch.pairs, r.data()), kScriptEnded);
+
+    EXPECT_EQ(batch.in_double ? double_ln.sizes() : float_ln.sizes(), batch.ln_sizes);
+    EXPECT_EQ(batch.in_double ? double_inverse.sizes() : float_inverse.sizes(), batch.inverse_sizes);
+    EXPECT_TRUE(float_root.sizes().empty());
+  }
+}
+
+// A tail's logarithm sees each of its pairs, also one whose v is 0, which then has no candidate. Above a mean
+// of 100 the Poisson test takes the logarithms of the zero's region again.
+TEST(Rejection, TailsTakeTheLogarithmOfAZeroAndDropIt) {
+  const auto after_a_zero = [](std::vector<int> ln_sizes, auto distribution, auto... parameters) {
+    const auto expected = sample(distribution, 0, ScriptedStream(script_of({0.01, 0.01})), 1, parameters...);
+    const CountedKernel<qox_vyx_kernel_sLn_ttab, VYX_SLOT_LA> float_ln;
+    EXPECT_EQ(sample(distribution, 0, ScriptedStream(script_of({0.9999, 0, 0.01, 0.01})), 1, parameters...),
+              expected);
+    EXPECT_EQ(float_ln.sizes(), ln_sizes);
+  };
+  after_a_zero({1}, _rudiRngPoisson, 30.5);
+  after_a_zero({1, 1, 1}, _rudiRngPoisson, 1e4);
+  after_a_zero({1}, _rudiRngHypergeometric, 100000, 10000, 1000);
+  after_a_zero({1}, _rudiRngNegbinomial, 1000.0, 0.5);
+}
+
 // A right tail's candidate is xr - ln v / rate. Under rounding down that can differ by one from adding the
 // negated product; this stream reaches such a candidate.
 TEST(Rejection, RightTailsSubtractTheirLogarithmsUnderAnyRounding) {
