@@ -47,8 +47,12 @@ struct FloatArgHigh : ArgBy<FloatAtan2High> {
 struct DoubleArgHigh : ArgBy<DoubleAtan2High> {
   bool flush_denormals = false;
 
+  // The lanes are the two-argument arc tangent's, and so are the bounds under flushing: below 2^-969 a low
+  // part or the numerator can fall below the normal range and be lost, and from 2^965 a flushed correction to
+  // the reciprocal of the denominator can cost more than the path's error.
   Mask<double> special(Complex<F64x2> z) const {
-    const double low = flush_denormals ? 0x1p-960 : 0x1p-1020, limit = flush_denormals ? 0x1p960 : 0x1p993;
+    const double low = flush_denormals ? DoubleAtan2High::kLeastOperandIfFlushing : 0x1p-1020;
+    const double limit = flush_denormals ? DoubleAtan2High::kOperandLimitIfFlushing : 0x1p993;
     return any_magnitude_outside(low, limit, z.im, z.re) | DoubleAtan2High::far_apart(z.im, z.re);
   }
 };
