@@ -31,8 +31,15 @@ struct ArgBy {
 struct FloatArgHigh : ArgBy<FloatAtan2High> {
   bool flush_denormals = false;
 
+  // Flushed, a numerator that cancels below the normal range is lost, and the angle with it. Below 2^-103 the
+  // parts' last bits lie below 2^-126, so it can happen wherever the ratio is near a reference point: 1.8 ulp
+  // at (0x1.002154p-103, 0x1.002156p-104), 5 at 2^-105, far more further down. At 2^-103 one numerator is
+  // left, 2^-127 from the parts 0x1.fffffep-103 and 2^-103, whose loss costs 0.97 ulp. Above, every numerator
+  // is zero or normal.
+  static constexpr float kLeastPartIfFlushing = 0x1.000002p-103f;
+
   Mask<float> special(Complex<F32x4> z) const {
-    return any_magnitude_outside(flush_denormals ? 0x1p-100f : 0x1p-124f, 0x1p123f, z.im, z.re);
+    return any_magnitude_outside(flush_denormals ? kLeastPartIfFlushing : 0x1p-124f, 0x1p123f, z.im, z.re);
   }
 
   // The quotient comes from a division in double precision.
