@@ -31,8 +31,15 @@ struct ArgBy {
 struct FloatArgHigh : ArgBy<FloatAtan2High> {
   bool flush_denormals = false;
 
+  // Flushed, a numerator that cancels below the normal range is lost, and the angle with it. Below 2^-103 the
+  // parts' last bits lie below 2^-126, so it can happen wherever the ratio is near a reference point: 1.8 ulp
+  // at (0x1.002154p-103, 0x1.002156p-104), 5 at 2^-105, far more further down. At 2^-103 one numerator is
+  // left, 2^-127 from the parts 0x1.fffffep-103 and 2^-103, whose loss costs 0.97 ulp. Above, every numerator
+  // is zero or normal.
+  static constexpr float kLeastPartIfFlushing = 0x1.000002p-103f;
+
   Mask<float> special(Complex<F32x4> z) const {
-    return any_magnitude_outside(flush_denormals ? 0x1p-100f : 0x1p-124f, 0x1p123f, z.im, z.re);
+    return any_magnitude_outside(flush_denormals ? kLeastPartIfFlushing : 0x1p-124f, 0x1p123f, z.im, z.re);
   }
 
   // The quotient comes from a division in double precision.
@@ -47,8 +54,12 @@ struct FloatArgHigh : ArgBy<FloatAtan2High> {
 struct DoubleArgHigh : ArgBy<DoubleAtan2High> {
   bool flush_denormals = false;
 
+  // The lanes are the two-argument arc tangent's, and so are the bounds under flushing: below 2^-969 a low
+  // part or the numerator can fall below the normal range and be lost, and from 2^965 a flushed correction to
+  // the reciprocal of the denominator can cost more than the path's error.
   Mask<double> special(Complex<F64x2> z) const {
-    const double low = flush_denormals ? 0x1p-960 : 0x1p-1020, limit = flush_denormals ? 0x1p960 : 0x1p993;
+    const double low = flush_denormals ? DoubleAtan2High::kLeastOperandIfFlushing : 0x1p-1020;
+    const double limit = flush_denormals ? DoubleAtan2High::kOperandLimitIfFlushing : 0x1p993;
     return any_magnitude_outside(low, limit, z.im, z.re) | DoubleAtan2High::far_apart(z.im, z.re);
   }
 };

@@ -103,11 +103,28 @@ std::vector<SpecialCase> turns() {
           {kNan, {kNan, kNan}}};
 }
 
+// With denormals flushed the angle stays on its vector path over the range where flushing costs it no bit:
+// the first two points give the vector path's result, a last bit below the scalar routine's; at the last two,
+// just outside, the vector path would be 2 ulp off, and the scalar routine's exact result shows.
+const std::vector<SpecialCase> kFlushedDoubleRangeEnds = {
+    {{-0x1.fd65a77b880d8p-969, 0x1.9416855d63d56p-969}, 0x1.3c48c3dfc965cp+1, 0, kFlushing},
+    {{-0x1.fd65a77b880d8p+961, 0x1.9416855d63d56p+963}, 0x1.e047cf6ce8af2p+0, 0, kFlushing},
+    {{0x1.014fa145d039dp-970, 0x1.014fa145d039ep-971}, 0x1.dac670561bb51p-2, 0, kFlushing},
+    {{0x1.0255657aabacfp+970, 0x1.9d556f2aac47fp+967}, 0x1.94441f8f7260cp-3, 0, kFlushing}};
+
+// Likewise in float: the first point gives the vector path's result, a last bit above the scalar routine's;
+// at the second, the least above which no numerator is flushed, the vector path would be 0.97 ulp off.
+const std::vector<SpecialCase> kFlushedFloatRangeEnds = {
+    {{-0x1.6748p-103, 0x1.6747f2p-102}, 0x1.0468acp+1, 0, kHA | kFlushing},
+    {{0x1.fffffep-103, 0x1p-103}, 0x1.dac672p-2, 0, kHA | kFlushing}};
+
 SPECIAL_ROWS(ComplexPolar,
     {FUNCTION(cAbs), moduli<float>()},
     {FUNCTION(zAbs), moduli<double>()},
     {FUNCTION(cArg), arguments<float>()},
+    {FUNCTION(cArg), kFlushedFloatRangeEnds},
     {FUNCTION(zArg), arguments<double>()},
+    {FUNCTION(zArg), kFlushedDoubleRangeEnds},
     {FUNCTION(cCIS), turns<float>()},
     {FUNCTION(cCIS), {{2, {-0.416146845, 0.909297407}}, {3.40282347e38, {0.853021026, -0.521876514}}}},
     {FUNCTION(zCIS), turns<double>()},
