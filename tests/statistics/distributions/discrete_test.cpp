@@ -536,7 +536,8 @@ TEST(Rejection, CallsEachKernelOnceForARegionOfABatch) {
     const CountedKernel<qox_vyx_kernel_dInv_ttab, VYX_SLOT_HA> double_inverse;
     const CountedKernel<qox_vyx_kernel_sSqrt_ttab, VYX_SLOT_LA> float_root;
     std::vector<double> numbers;
-    for (int i = 0; i < batch.pairs; ++i) numbers.insert(numbers.end(), {0.9999, static_cast<double>(i) / batch.pairs});
+    for (int i = 0; i < batch.pairs; ++i)
+      numbers.insert(numbers.end(), {0.9999, static_cast<double>(i) / batch.pairs});
     std::vector<int32_t> r(batch.pairs);
     EXPECT_EQ(batch.draw(ScriptedStream(script_of(numbers)), batch.pairs, r.data()), kScriptEnded);
 
