@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "data_fitting/evenly_spaced.hpp"
 #include "fixture.hpp"
 
 namespace qox::test::integration {
@@ -286,17 +287,8 @@ TYPED_TEST(Values, GeneratedLimitsBetweenEndsNearTheLargestNumberStayFinite) {
       call.pairs = pairs;
       call.threading = threads(2);
       ASSERT_EQ(call.run(spline.task, 1), 0);
-      const T step = (last - first) / static_cast<T>(pairs - 1);
-      for (int64_t i = 0; i < pairs; ++i) {
-        const T limit = -call.result[i] / value, written = static_cast<T>(i) * step + first;
-        const long double exact = first + (static_cast<long double>(last) - first) * i / (pairs - 1);
-        if (std::isfinite(written)) {
-          ASSERT_EQ(limit, written) << i;
-        } else {
-          ASSERT_TRUE(std::isfinite(limit)) << i;
-          ASSERT_LE(std::abs(limit - exact), 4 * std::numeric_limits<T>::epsilon() * most) << i;
-        }
-      }
+      const auto limit = [&](int64_t i) { return -call.result[i] / value; };
+      ASSERT_NO_FATAL_FAILURE(check_evenly_spaced<T>(limit, first, last, pairs));
     }
   }
 }

@@ -1,3 +1,4 @@
+#include "data_fitting/evenly_spaced.hpp"
 #include "data_fitting/interpolation/interpolation_call.hpp"
 
 namespace qox::test {
@@ -208,16 +209,9 @@ TYPED_TEST(RoutinesTest, GeneratedSitesBetweenEndsNearTheLargestNumberStayFinite
     call.threading = threads(2);
     ASSERT_EQ(call.run(spline), QOX_DF_OK);
     const std::vector<T> sites = column(call.result, 0), tags = column(call.result, 2);
-    const T step = (end - start) / static_cast<T>(n - 1);
+    ASSERT_NO_FATAL_FAILURE(check_evenly_spaced<T>([&](int64_t i) { return sites[i]; }, start, end, n));
     for (int64_t i = 0; i < n; ++i) {
-      const T t = sites[i], plain = static_cast<T>(i) * step + start;
-      const long double exact = start + (static_cast<long double>(end) - start) * i / (n - 1);
-      if (std::isfinite(plain)) {
-        ASSERT_EQ(t, plain) << i;
-      } else {
-        ASSERT_TRUE(std::isfinite(t)) << i;
-        ASSERT_LE(std::abs(t - exact), 4 * std::numeric_limits<T>::epsilon() * most) << i;
-      }
+      const T t = sites[i];
       ASSERT_EQ(tags[i], t < spline.x.front() ? 100 : t > spline.x.back() ? 300 : 200) << i;
     }
   }
