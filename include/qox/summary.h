@@ -498,9 +498,9 @@ int __ruddTestCovRank(int64_t p, double* a);
  * inverted by it in float, where it loses what the determinant cancels: an element of the inverse can be
  * off by tens of k units of 2^-24 of the largest, k being the condition number (in 800,000 random 2 x 2 and
  * 3 x 3 matrices, up to 54 k units, and 1,745 units where k < 100). Other small matrices take the form in
- * double, which cancels 2^29 times less. It takes every positive definite matrix whose inverse is finite, and any other of positive
- * determinant whose determinant and inverse can be formed in double, as they stand or with the diagonal
- * scaled to about 1. An indefinite matrix at extreme scale, with off-diagonal elements far larger than its
+ * double, which cancels 2^29 times less. It takes every positive definite matrix whose inverse is finite,
+ * and any other of positive determinant whose determinant and inverse can be formed in double, as they
+ * stand or with the diagonal scaled to about 1. An indefinite matrix at extreme scale, with off-diagonal elements far larger than its
  * diagonal or with a zero on it, can fail both ways. Those, and any matrix that it cannot invert, give
  * SS_ERROR_COV_FACTOR. */
 int __rudsInvCov(int64_t p, float* a);
