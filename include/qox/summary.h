@@ -500,9 +500,9 @@ int __ruddTestCovRank(int64_t p, double* a);
  * 3 x 3 matrices, up to 54 k units, and 1,745 units where k < 100). Other small matrices take the form in
  * double, which cancels 2^29 times less. It takes every positive definite matrix whose inverse is finite,
  * and any other of positive determinant whose determinant and inverse can be formed in double, as they
- * stand or with the diagonal scaled to about 1. An indefinite matrix at extreme scale, with off-diagonal elements far larger than its
- * diagonal or with a zero on it, can fail both ways. Those, and any matrix that it cannot invert, give
- * SS_ERROR_COV_FACTOR. */
+ * stand or with the diagonal scaled to about 1. An indefinite matrix at extreme scale, with off-diagonal
+ * elements far larger than its diagonal or with a zero on it, can fail both ways. Those, and any matrix that
+ * it cannot invert, give SS_ERROR_COV_FACTOR. */
 int __rudsInvCov(int64_t p, float* a);
 int __ruddInvCov(int64_t p, double* a);
 
