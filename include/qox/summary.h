@@ -496,20 +496,20 @@ int __ruddTestCovRank(int64_t p, double* a);
 /* Inverts a positive definite matrix in place, reading and writing a[i + j * p] for i >= j. Up to three
  * variables a closed form serves. A float matrix whose elements are zero or of magnitude 2^-40 to 2^40 is
  * inverted by it in float, where it loses what the determinant cancels: an element of the inverse can be
- * off by about 50 k units of 2^-24 of the largest, k being the condition number (up to 400 units where
- * k < 100, in 400,000 random matrices). Other small matrices take the form in double, which cancels 2^29
- * times less. It takes every positive definite matrix whose inverse is finite, and any other of positive
- * determinant whose determinant and inverse can be formed in double, as they stand or with the diagonal
- * scaled to about 1. An indefinite matrix at extreme scale, with off-diagonal elements far larger than its
- * diagonal or with a zero on it, can fail both ways. Those, and any matrix that it cannot invert, give
- * SS_ERROR_COV_FACTOR. */
+ * off by tens of k units of 2^-24 of the largest, k being the condition number (in 800,000 random 2 x 2 and
+ * 3 x 3 matrices, up to 54 k units, and 1,745 units where k < 100). Other small matrices take the form in
+ * double, which cancels 2^29 times less. It takes every positive definite matrix whose inverse is finite,
+ * and any other of positive determinant whose determinant and inverse can be formed in double, as they
+ * stand or with the diagonal scaled to about 1. An indefinite matrix at extreme scale, with off-diagonal
+ * elements far larger than its diagonal or with a zero on it, can fail both ways. Those, and any matrix that
+ * it cannot invert, give SS_ERROR_COV_FACTOR. */
 int __rudsInvCov(int64_t p, float* a);
 int __ruddInvCov(int64_t p, double* a);
 
 /* ln |Gamma(x)|; +infinity at the poles. It computes on the x87 unit as the caller left it: within one ulp
- * at the unit's default precision of 64 bits, but not at 53 bits. There the worst errors found, in 10^5 to
- * 10^6 random arguments a range, were 24 ulps on [2.25, 4) (23.8 at 3.9886), 17 on [-20, 0), 9 on
- * [4, 1000), 4.6 on (0, 2.25) and 2 above 1000. */
+ * at the unit's default precision of 64 bits, but not at 53 bits. There the worst errors found, in 2.2e6
+ * random arguments a range, were 25.3 ulps on [2.25, 4) (at 3.9816809528390094), 18.7 on [-20, 0), 10.9 on
+ * [4, 1000), 4.8 on (0, 2.25) and 3.0 above 1000, with arguments up to 1e300. */
 double __ruddLGamma(double x);
 
 /* The chi-square distribution with `nu` degrees of freedom: distribution function, density, quantile.

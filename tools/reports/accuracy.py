@@ -27,10 +27,25 @@ The worst error that `scripts/accuracy` found in each vector kernel, against MPF
   tested on two or three sets of ranges, such as large arguments apart, gets that many in each.
 - A class that is not listed uses the kernel of a more accurate one. A name that ends in `I` is a strided kernel with
   an algorithm of its own; the other strided kernels give the bits of their contiguous twins.
-- Each part of a complex result is judged by itself. A subnormal result within one unit of its grid counts as correct.
+- Each part of a complex result is judged by itself. A subnormal result within one unit of its grid counts as correct,
+  and in a relative figure that unit is taken off a subnormal result's error first, so that a subnormal EP result can
+  be further off than its figure says: float EP `Atan2` of (`0x1.0440b4p-16`, `0x1.888fc2p+121`) gives
+  `0x1.534p-138` where the value is `0x1.536f8a19afacp-138`, 1.49 units of its grid and a relative 5.47e-04, and such
+  results of float EP `Atan2` and of the imaginary part of `LnI` reach 1.5 units.
+- The figures hold under the library's own flush modes. A kernel that keeps the caller's environment can lose more
+  under the caller's flush-to-zero or denormals-are-zero: there contiguous `zExp` loses the low bits of normal
+  imaginary parts near 2^-1005, and gives `0x1.8f9b6p-1006` for `0x1.8f9b6fcc0c6cfp-1006` at
+  (`-0x1.e8614d6c611b8p-1`, `0x1.03516698134cap-1004`), 6.0e-07 relative; we found 9.8e-07 at worst.
+- `LinearFrac` is judged against the quotient of its numerator and denominator as the kernels form them, each a
+  product and a sum rounded to the element type. Where either cancels, their rounding is not counted: against the
+  true quotient, float reaches 1.04e+05 ulp, a relative 7.43e-03, at (`-0x1.b2cdaap+2`, `-0x1.d069cp+0`,
+  `0x1.b3af2p+2`, `0x1.97027ap+1`, `0x1.16dcd8p+2`, `0x1.f9e312p+2`), where the denominator cancels.
 - A dagger marks a function whose tests forgive an absolute error in places: where [the guide](vector_math.md) says it
   exceeds its class, as Bessel functions do far from the origin, or where flushing denormals takes the low parts of
   results near the bottom of the range. Its figure is the error beyond what is forgiven.
+- A double dagger marks a figure found with denormals flushed, and gives what the same arguments give unflushed.
+- A class that one test measures in relative error and another in ulps is given in relative error: the ulps come from
+  a narrower test, such as huge arguments on an accurate path or a constant denominator.
 - The rounding functions, `Abs` and `Sqr`, the functions that pack and unpack elements, and those arithmetic functions
   that are not listed, are exact or correctly rounded.
 - A kernel that takes the processor's reciprocal or reciprocal square root estimate as it stands, as float EP `Hypot`
@@ -67,12 +82,15 @@ def measure(commands, options):
 
 
 def table_line(name, accuracy, rows):
-    # A class is judged in the unit of its main test. Other tests may measure it in another unit, as exact values
-    # on special arguments or ulps on huge ones; their figures do not compare with the main one.
+    # A class is judged relative wherever a test measures it so: that test spans the class's whole range, while
+    # ulps beside it come from narrower ones, as huge arguments on an accurate path or a constant denominator.
+    # Otherwise it is judged in the unit of its main test. Figures in the other units do not compare with it.
     def base(row):
         return row[0].rstrip("*")
 
-    main = max({base(row) for row in rows}, key=lambda unit: sum(row[2] for row in rows if base(row) == unit))
+    units = {base(row) for row in rows}
+    main = "relative" if "relative" in units else max(
+        units, key=lambda unit: sum(row[2] for row in rows if base(row) == unit))
     unit, error, _, at = max((row for row in rows if base(row) == main), key=lambda row: row[1])
     tried = sum(row[2] for row in rows)
     dagger = " †" if any(row[0].endswith("*") for row in rows) else ""
@@ -86,12 +104,33 @@ def read_report():
     return {(line[1], line[2]): line[0] for line in re.finditer(r"^\| (\w+) \| (HA|LA|EP) \|.*$", text, re.MULTILINE)}
 
 
+# Worst cases that were found with denormals flushed, by function, class and arguments, with the error that the
+# same arguments give unflushed. A row keeps its remark only while its worst case is the one named here.
+FOUND_FLUSHED = {
+    ("sHypot", "EP", "`0x1.f88d5cp-64`, `0x1.6c5788p-58`"): "1.13e-04 relative",
+    ("sHypotI", "EP", "`0x1.f88d5cp-64`, `0x1.6c5788p-58`"): "1.13e-04 relative",
+    ("sPow3o2", "HA", "`0x1.6fbeep-68`"): "0.099 ulp",
+    ("dPow3o2", "HA", "`0x1.07367887bf2fcp-646`"): "0.024 ulp",
+    ("cLn", "HA", "`0x1.5ddb96p+121`, `-0x1.e7a2bep+1`"): "0.106 ulp",
+}
+
+
+def with_remark(key, line):
+    cells = line.split(" | ")
+    unflushed = FOUND_FLUSHED.get((*key, cells[3]))
+    if unflushed is None or "‡" in cells[2]:
+        return line
+    cells[2] += f" ‡, unflushed {unflushed}"
+    return " | ".join(cells)
+
+
 def write_report(lines):
     def order(key):
         name, accuracy = key
         return name[0] in "cz", name[1:].removesuffix("I").lower(), "sdcz".index(name[0]), name, CLASSES.index(accuracy)
 
-    REPORT.write_text(INTRODUCTION + "".join(lines[key] + "\n" for key in sorted(lines, key=order)))
+    rows = (with_remark(key, lines[key]) + "\n" for key in sorted(lines, key=order))
+    REPORT.write_text(INTRODUCTION + "".join(rows))
 
 
 def main():
