@@ -41,8 +41,9 @@ T interpolate_ranks(int64_t n, T order, const auto& ranked, const auto& after) {
   return is_nan(interpolated) && !is_nan(above) && !is_nan(below) ? below : interpolated;
 }
 
+// `sorted` is indexed like an array.
 template <class T>
-T quantile_of_sorted(const T* sorted, int64_t n, T order) {
+T quantile_of_sorted(const auto& sorted, int64_t n, T order) {
   return interpolate_ranks(
       n, order, [=](int64_t k) { return sorted[k]; }, [=](int64_t k) { return sorted[k + 1]; });
 }

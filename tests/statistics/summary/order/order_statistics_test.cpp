@@ -4,6 +4,8 @@
 #include <numeric>
 #include <string>
 
+#include <qox/sorting.h>
+
 #include "statistics/summary/samples.hpp"
 #include "support/core_faults.hpp"
 
@@ -99,6 +101,42 @@ TYPED_TEST(OrderStatistics, SortsInPlace) {
     EXPECT_EQ(job[SS_PARAM_OBS], sorted_array<TypeParam>(sample, {0, 1, 2}, layout));
     job.set_integers(SS_PARAM_INDICES, {1, 1, 1});
     EXPECT_EQ(COMPUTE(job, Sort, 0, SS_METHOD_RADIX, threads(1)), -4085);
+  }
+}
+
+// Order statistics in a column, p apart, are sorted where they lie by the quick sort, which leaves equal
+// zeros as its exchanges do; each thread's work is then one variable's length.
+TYPED_TEST(OrderStatistics, ColumnsOfOrderStatisticsAreSortedWhereTheyLie) {
+  using T = TypeParam;
+  const std::vector<double> zeros{0, -0.0, 0, -0.0, 1, -0.0, 0, -1};
+  const std::vector<double> expected{-1, -0.0, 0, -0.0, -0.0, 0, 0, 1};
+  Sample sample{2, {}};
+  for (const double value : zeros) sample.values.insert(sample.values.end(), {value, value});
+  for (const int layout : kLayouts) {
+    Job<T> job(2, layout);
+    job.observe(sample);
+    job.set_integers(SS_PARAM_QUANT_ORDER_COUNT, {2});
+    job.set_reals(SS_PARAM_QUANT_ORDERS, {0.25, 0.5});
+    job.set_reals(SS_PARAM_QUANTILES, std::vector<T>(4, kUntouched));
+    job.set_reals(SS_PARAM_ORDER_STATS, std::vector<T>(2 * 8, kUntouched));
+    job.set_integers(SS_PARAM_ORDER_STATS_STORAGE, {SS_STORAGE_COLS});
+    std::string calls;
+    const AllocationWatch watch;
+    ASSERT_EQ(COMPUTE(job, Quantiles, SS_EST_QUANTILES | SS_EST_ORDER_STATS, SS_METHOD_FAST,
+                      recording_threads(calls, 8)),
+              SS_OK);
+    EXPECT_EQ(calls, "limit for(2,2) ");
+    EXPECT_EQ(watch.first_requests(2), (std::vector<size_t>{2 * 8 * sizeof(T), 2 * 8}));
+    std::vector<T> by_steps(job[SS_PARAM_ORDER_STATS].size());
+    for (size_t i = 0; i < by_steps.size(); ++i) by_steps[i] = static_cast<T>(zeros[i / 2]);
+    Job<T>::pick(__rudsQSortStep, __ruddQSortStep)(8, by_steps.data(), 2);
+    Job<T>::pick(__rudsQSortStep, __ruddQSortStep)(8, by_steps.data() + 1, 2);
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ(std::signbit(job[SS_PARAM_ORDER_STATS][i]), std::signbit(expected[i / 2])) << i;
+      EXPECT_EQ(job[SS_PARAM_ORDER_STATS][i], expected[i / 2]) << i;
+      EXPECT_EQ(std::signbit(by_steps[i]), std::signbit(expected[i / 2])) << i;
+    }
+    EXPECT_EQ(job[SS_PARAM_QUANTILES], (std::vector<T>{0, 0, 0, 0}));
   }
 }
 
