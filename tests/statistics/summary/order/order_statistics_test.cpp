@@ -50,6 +50,51 @@ TYPED_TEST(OrderStatistics, ExtremesContinueFromTheCallersArrays) {
   }
 }
 
+// Variables in rows are scanned from a list of the selected ones, and columns with a selection on a copy of
+// the extremes; both are taken also for no observations, and a refusal changes nothing.
+TYPED_TEST(OrderStatistics, ExtremesTakeTheWorkArraysOfTheirLayout) {
+  using T = TypeParam;
+  constexpr size_t kList = 3 * 8, kCopy = 3 * sizeof(T);
+  const struct {
+    int layout;
+    bool selection;
+    uint64_t estimates;
+    std::vector<size_t> requests;
+  } cases[] = {
+      {SS_STORAGE_ROWS, false, SS_EST_MIN | SS_EST_MAX, {kList}},
+      {SS_STORAGE_ROWS, true, SS_EST_MAX, {kList}},
+      {SS_STORAGE_COLS, false, SS_EST_MIN | SS_EST_MAX, {}},
+      {SS_STORAGE_COLS, true, SS_EST_MIN, {kCopy}},
+      {SS_STORAGE_COLS, true, SS_EST_MIN | SS_EST_MAX, {2 * kCopy}},
+  };
+  for (const auto& [layout, selection, estimates, requests] : cases) {
+    for (const int n : {0, 9}) {
+      SCOPED_TRACE(std::to_string(layout) + " " + std::to_string(selection) + " " + std::to_string(n));
+      Job<T> job(3, layout);
+      job.observe(normal_sample(3, std::max(n, 1)));
+      job.set_integers(SS_PARAM_NOBS, {n});
+      if (selection) job.set_integers(SS_PARAM_INDICES, {1, 0, 1});
+      for (const bool refused : {true, false}) {
+        job.set_reals(SS_PARAM_MIN, std::vector<T>(3, kInf));
+        job.set_reals(SS_PARAM_MAX, std::vector<T>(3, -kInf));
+        const AllocationWatch watch(refused);
+        const int status = COMPUTE(job, Minmax, estimates, SS_METHOD_FAST);
+        EXPECT_EQ(watch.first_requests(2), requests);
+        EXPECT_EQ(status, refused && !requests.empty() ? SS_ERROR_MEMORY : SS_OK);
+        for (int j = 0; j < 3; ++j) {
+          const bool moves = status == SS_OK && n > 0 && (!selection || j != 1);
+          EXPECT_EQ(job[SS_PARAM_MIN][j], moves && (estimates & SS_EST_MIN)
+                                              ? sorted_variable(normal_sample(3, n), j).front()
+                                              : kInf);
+          EXPECT_EQ(job[SS_PARAM_MAX][j], moves && (estimates & SS_EST_MAX)
+                                              ? sorted_variable(normal_sample(3, n), j).back()
+                                              : -kInf);
+        }
+      }
+    }
+  }
+}
+
 TYPED_TEST(OrderStatistics, QuantilesAndSortsPackTheSelectedVariablesOnThreads) {
   using T = TypeParam;
   const std::vector<T> orders{0.5, 0, 0.3125, 1, 0.96875};
