@@ -205,22 +205,26 @@ T one_quantile(const Sample& sample, T order, bool sorted = false) {
 }
 
 // The quantile is (s(k + 1) - s(k)) f + s(k), which turns a lower rank of -0 into +0, except where an
-// infinity makes that NaN: there s(k) stands.
+// infinity makes that NaN: there s(k) stands, unless -inf and +inf lie on either side.
 TYPED_TEST(OrderStatistics, QuantilesInterpolateBesideZerosAndInfinities) {
   const struct {
     std::vector<double> values;
     double order, expected;
   } cases[] = {
-      {{1, 2, kInf}, 0.5, 2},     {{-kInf, 2}, 0.5, -kInf},    {{1, kInf, kInf}, 0.75, kInf},
-      {{5, kInf}, 1, kInf},       {{-kInf, kInf}, 0.5, -kInf}, {{-0.0}, 0.5, 0},
-      {{-0.0, -0.0, -0.0}, 1, 0}, {{3, -0.0}, 0, 0},           {{1, -0.0, -1}, 0.5, 0},
-      {{-0.0, -0.0}, 0.25, 0},    {{-0.0, 1}, -0.0, 0},
+      {{1, 2, kInf}, 0.5, 2},    {{-kInf, 2}, 0.5, -kInf},   {{1, kInf, kInf}, 0.75, kInf},
+      {{5, kInf}, 1, kInf},      {{-kInf, kInf}, 0.5, kNan}, {{-kInf, kInf}, 0.3, kNan},
+      {{-kInf, kInf}, 0, -kInf}, {{-kInf, kInf}, 1, kInf},   {{-kInf, -kInf, 3}, 0.25, -kInf},
+      {{-0.0}, 0.5, 0},          {{-0.0, -0.0, -0.0}, 1, 0}, {{3, -0.0}, 0, 0},
+      {{1, -0.0, -1}, 0.5, 0},   {{-0.0, -0.0}, 0.25, 0},    {{-0.0, 1}, -0.0, 0},
   };
   for (const auto& [values, order, expected] : cases) {
     for (const bool sorted : {false, true}) {
       const TypeParam quantile = one_quantile<TypeParam>({1, values}, order, sorted);
-      EXPECT_EQ(quantile, expected) << values[0] << ' ' << order << ' ' << sorted;
-      EXPECT_EQ(std::signbit(quantile), std::signbit(expected)) << values[0] << ' ' << order << ' ' << sorted;
+      SCOPED_TRACE(testing::Message() << values[0] << ' ' << order << ' ' << sorted);
+      EXPECT_EQ(std::isnan(quantile), std::isnan(expected));
+      if (std::isnan(expected)) continue;
+      EXPECT_EQ(quantile, expected);
+      EXPECT_EQ(std::signbit(quantile), std::signbit(expected));
     }
   }
 }
