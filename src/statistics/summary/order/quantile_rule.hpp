@@ -36,13 +36,20 @@ T interpolate_ranks(int64_t n, T order, const auto& ranked, const auto& after) {
     const T half_below = below * T{0.5};
     interpolated = ((above * T{0.5} - half_below) * fraction + half_below) * 2;
   }
-  // An infinity, given or from a difference that overflows, that meets a zero fraction or the opposite
-  // infinity leaves NaN; the lower rank's value stands instead: the median of 1, 2 and +inf is 2.
-  return is_nan(interpolated) && !is_nan(above) && !is_nan(below) ? below : interpolated;
+  // An infinity, given or from a difference that overflows, that meets a zero fraction or the same infinity
+  // leaves NaN, where the quantile is the lower rank's value: the median of 1, 2 and +inf is 2, and any
+  // quantile between two ranks of +inf is +inf. Between -inf and +inf, at a fraction above 0, no value lies,
+  // and the NaN stands.
+  const bool between_opposite_infinities =
+      fraction != 0 && is_infinite(below) && is_infinite(above) && below != above;
+  return is_nan(interpolated) && !is_nan(above) && !is_nan(below) && !between_opposite_infinities
+             ? below
+             : interpolated;
 }
 
+// `sorted` is indexed like an array.
 template <class T>
-T quantile_of_sorted(const T* sorted, int64_t n, T order) {
+T quantile_of_sorted(const auto& sorted, int64_t n, T order) {
   return interpolate_ranks(
       n, order, [=](int64_t k) { return sorted[k]; }, [=](int64_t k) { return sorted[k + 1]; });
 }

@@ -33,18 +33,32 @@ int check_request(const Task<T>& task, uint64_t estimates, uint32_t method) {
 // All the threads together work within a gibibyte, unless one variable alone needs more.
 int64_t within_a_gibibyte(int64_t /*limit*/) { return kGibibyte; }
 
+// A variable whose sorted values adjoin is sorted by the fastest means, with the thread's work; one whose
+// values lie p apart, in a column, is sorted where it lies by the quick sort, which needs no work. The quick
+// sort takes -0 and +0 as equal and leaves them as its exchanges do, and it may leave NaNs anywhere; its
+// scans stop at the ends of the range, so no NaN leads them outside the column.
 template <class T>
 int by_sorting(const Task<T>& task, std::span<const T> orders, Threading threading) {
   const auto x = observations_of(task);
   const Observations<T> sorted{task.order_stats, x.p, x.n,
                                *layout_of(task.integer(task.order_stats_storage))};
-  const auto sort = [&](int64_t variable, int64_t slot, T* work) {
-    const T* const values = sort_variable(x.variable(variable), x.n, sorted.variable(slot), work);
+  const auto write_quantiles = [&](int64_t slot, const auto& values) {
     for (size_t k = 0; k < orders.size(); ++k) {
       task.quantiles[slot * orders.size() + k] = quantile_of_sorted(values, x.n, orders[k]);
     }
   };
-  return for_each_selected_variable(task, sorting_vectors(sorted), within_a_gibibyte, threading, sort);
+  const auto sort = [&](int64_t variable, int64_t slot, T* work) {
+    const Strided<T> destination = sorted.variable(slot);
+    if (destination.stride == 1) {
+      write_quantiles(slot, sort_variable(x.variable(variable), x.n, destination, work));
+      return;
+    }
+    const Strided<const T> source = x.variable(variable);
+    for (int64_t i = 0; i < x.n; ++i) destination[i] = source[i];
+    quick_sort(destination, x.n);
+    write_quantiles(slot, destination);
+  };
+  return for_each_selected_variable(task, 1, within_a_gibibyte, threading, sort);
 }
 
 template <class T>

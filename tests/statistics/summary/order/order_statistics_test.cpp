@@ -4,6 +4,8 @@
 #include <numeric>
 #include <string>
 
+#include <qox/sorting.h>
+
 #include "statistics/summary/samples.hpp"
 #include "support/core_faults.hpp"
 
@@ -44,6 +46,51 @@ TYPED_TEST(OrderStatistics, ExtremesContinueFromTheCallersArrays) {
       const bool selected = j != 1 && j != 7;
       EXPECT_EQ(job[SS_PARAM_MIN][j], selected ? sorted_variable(sample, j).front() : kInf);
       EXPECT_EQ(job[SS_PARAM_MAX][j], selected ? sorted_variable(sample, j).back() : -kInf);
+    }
+  }
+}
+
+// Variables in rows are scanned from a list of the selected ones, and columns with a selection on a copy of
+// the extremes; both are taken also for no observations, and a refusal changes nothing.
+TYPED_TEST(OrderStatistics, ExtremesTakeTheWorkArraysOfTheirLayout) {
+  using T = TypeParam;
+  constexpr size_t kList = 3 * 8, kCopy = 3 * sizeof(T);
+  const struct {
+    int layout;
+    bool selection;
+    uint64_t estimates;
+    std::vector<size_t> requests;
+  } cases[] = {
+      {SS_STORAGE_ROWS, false, SS_EST_MIN | SS_EST_MAX, {kList}},
+      {SS_STORAGE_ROWS, true, SS_EST_MAX, {kList}},
+      {SS_STORAGE_COLS, false, SS_EST_MIN | SS_EST_MAX, {}},
+      {SS_STORAGE_COLS, true, SS_EST_MIN, {kCopy}},
+      {SS_STORAGE_COLS, true, SS_EST_MIN | SS_EST_MAX, {2 * kCopy}},
+  };
+  for (const auto& [layout, selection, estimates, requests] : cases) {
+    for (const int n : {0, 9}) {
+      SCOPED_TRACE(std::to_string(layout) + " " + std::to_string(selection) + " " + std::to_string(n));
+      Job<T> job(3, layout);
+      job.observe(normal_sample(3, std::max(n, 1)));
+      job.set_integers(SS_PARAM_NOBS, {n});
+      if (selection) job.set_integers(SS_PARAM_INDICES, {1, 0, 1});
+      for (const bool refused : {true, false}) {
+        job.set_reals(SS_PARAM_MIN, std::vector<T>(3, kInf));
+        job.set_reals(SS_PARAM_MAX, std::vector<T>(3, -kInf));
+        const AllocationWatch watch(refused);
+        const int status = COMPUTE(job, Minmax, estimates, SS_METHOD_FAST);
+        EXPECT_EQ(watch.first_requests(2), requests);
+        EXPECT_EQ(status, refused && !requests.empty() ? SS_ERROR_MEMORY : SS_OK);
+        for (int j = 0; j < 3; ++j) {
+          const bool moves = status == SS_OK && n > 0 && (!selection || j != 1);
+          EXPECT_EQ(job[SS_PARAM_MIN][j], moves && (estimates & SS_EST_MIN)
+                                              ? sorted_variable(normal_sample(3, n), j).front()
+                                              : kInf);
+          EXPECT_EQ(job[SS_PARAM_MAX][j], moves && (estimates & SS_EST_MAX)
+                                              ? sorted_variable(normal_sample(3, n), j).back()
+                                              : -kInf);
+        }
+      }
     }
   }
 }
@@ -102,6 +149,42 @@ TYPED_TEST(OrderStatistics, SortsInPlace) {
   }
 }
 
+// Order statistics in a column, p apart, are sorted where they lie by the quick sort, which leaves equal
+// zeros as its exchanges do; each thread's work is then one variable's length.
+TYPED_TEST(OrderStatistics, ColumnsOfOrderStatisticsAreSortedWhereTheyLie) {
+  using T = TypeParam;
+  const std::vector<double> zeros{0, -0.0, 0, -0.0, 1, -0.0, 0, -1};
+  const std::vector<double> expected{-1, -0.0, 0, -0.0, -0.0, 0, 0, 1};
+  Sample sample{2, {}};
+  for (const double value : zeros) sample.values.insert(sample.values.end(), {value, value});
+  for (const int layout : kLayouts) {
+    Job<T> job(2, layout);
+    job.observe(sample);
+    job.set_integers(SS_PARAM_QUANT_ORDER_COUNT, {2});
+    job.set_reals(SS_PARAM_QUANT_ORDERS, {0.25, 0.5});
+    job.set_reals(SS_PARAM_QUANTILES, std::vector<T>(4, kUntouched));
+    job.set_reals(SS_PARAM_ORDER_STATS, std::vector<T>(2 * 8, kUntouched));
+    job.set_integers(SS_PARAM_ORDER_STATS_STORAGE, {SS_STORAGE_COLS});
+    std::string calls;
+    const AllocationWatch watch;
+    ASSERT_EQ(COMPUTE(job, Quantiles, SS_EST_QUANTILES | SS_EST_ORDER_STATS, SS_METHOD_FAST,
+                      recording_threads(calls, 8)),
+              SS_OK);
+    EXPECT_EQ(calls, "limit for(2,2) ");
+    EXPECT_EQ(watch.first_requests(2), (std::vector<size_t>{2 * 8 * sizeof(T), 2 * 8}));
+    std::vector<T> by_steps(job[SS_PARAM_ORDER_STATS].size());
+    for (size_t i = 0; i < by_steps.size(); ++i) by_steps[i] = static_cast<T>(zeros[i / 2]);
+    Job<T>::pick(__rudsQSortStep, __ruddQSortStep)(8, by_steps.data(), 2);
+    Job<T>::pick(__rudsQSortStep, __ruddQSortStep)(8, by_steps.data() + 1, 2);
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ(std::signbit(job[SS_PARAM_ORDER_STATS][i]), std::signbit(expected[i / 2])) << i;
+      EXPECT_EQ(job[SS_PARAM_ORDER_STATS][i], expected[i / 2]) << i;
+      EXPECT_EQ(std::signbit(by_steps[i]), std::signbit(expected[i / 2])) << i;
+    }
+    EXPECT_EQ(job[SS_PARAM_QUANTILES], (std::vector<T>{0, 0, 0, 0}));
+  }
+}
+
 // By selection, or from the sorted values when `sorted` is set.
 template <class T>
 T one_quantile(const Sample& sample, T order, bool sorted = false) {
@@ -122,22 +205,26 @@ T one_quantile(const Sample& sample, T order, bool sorted = false) {
 }
 
 // The quantile is (s(k + 1) - s(k)) f + s(k), which turns a lower rank of -0 into +0, except where an
-// infinity makes that NaN: there s(k) stands.
+// infinity makes that NaN: there s(k) stands, unless -inf and +inf lie on either side.
 TYPED_TEST(OrderStatistics, QuantilesInterpolateBesideZerosAndInfinities) {
   const struct {
     std::vector<double> values;
     double order, expected;
   } cases[] = {
-      {{1, 2, kInf}, 0.5, 2},     {{-kInf, 2}, 0.5, -kInf},    {{1, kInf, kInf}, 0.75, kInf},
-      {{5, kInf}, 1, kInf},       {{-kInf, kInf}, 0.5, -kInf}, {{-0.0}, 0.5, 0},
-      {{-0.0, -0.0, -0.0}, 1, 0}, {{3, -0.0}, 0, 0},           {{1, -0.0, -1}, 0.5, 0},
-      {{-0.0, -0.0}, 0.25, 0},    {{-0.0, 1}, -0.0, 0},
+      {{1, 2, kInf}, 0.5, 2},    {{-kInf, 2}, 0.5, -kInf},   {{1, kInf, kInf}, 0.75, kInf},
+      {{5, kInf}, 1, kInf},      {{-kInf, kInf}, 0.5, kNan}, {{-kInf, kInf}, 0.3, kNan},
+      {{-kInf, kInf}, 0, -kInf}, {{-kInf, kInf}, 1, kInf},   {{-kInf, -kInf, 3}, 0.25, -kInf},
+      {{-0.0}, 0.5, 0},          {{-0.0, -0.0, -0.0}, 1, 0}, {{3, -0.0}, 0, 0},
+      {{1, -0.0, -1}, 0.5, 0},   {{-0.0, -0.0}, 0.25, 0},    {{-0.0, 1}, -0.0, 0},
   };
   for (const auto& [values, order, expected] : cases) {
     for (const bool sorted : {false, true}) {
       const TypeParam quantile = one_quantile<TypeParam>({1, values}, order, sorted);
-      EXPECT_EQ(quantile, expected) << values[0] << ' ' << order << ' ' << sorted;
-      EXPECT_EQ(std::signbit(quantile), std::signbit(expected)) << values[0] << ' ' << order << ' ' << sorted;
+      SCOPED_TRACE(testing::Message() << values[0] << ' ' << order << ' ' << sorted);
+      EXPECT_EQ(std::isnan(quantile), std::isnan(expected));
+      if (std::isnan(expected)) continue;
+      EXPECT_EQ(quantile, expected);
+      EXPECT_EQ(std::signbit(quantile), std::signbit(expected));
     }
   }
 }

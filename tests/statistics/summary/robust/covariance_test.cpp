@@ -297,6 +297,31 @@ TYPED_TEST(Covariance, PartialIsTheInverseOfABlockOfTheInverse) {
   }
 }
 
+// Covariances s [[2, 1, 0.5], [1, 2, 0.5], [0.5, 0.5, 1]] leave s [[1.75, 0.75], [0.75, 1.75]] given the
+// last variable, and a partial correlation of 3/7 at every scale, also where the product of the two partial
+// variances leaves the range.
+TYPED_TEST(Covariance, PartialCorrelationHoldsAtEveryScale) {
+  using T = TypeParam;
+  const double scales[] = {1e-300, 1e-160, 1e-154, 1e-40, 1e-30, 1e-20, 1, 1e20, 1e30, 1e154, 1e160, 1e200};
+  for (const double scale : scales) {
+    if (!Job<T>::kDouble && (scale < 1e-30 || scale > 1e30)) continue;
+    SCOPED_TRACE(scale);
+    Job<T> job(3);
+    const T s = static_cast<T>(scale);
+    job.set_reals(SS_PARAM_COV, {2 * s, s, s / 2, s, 2 * s, s / 2, s / 2, s / 2, s});
+    job.set_integers(SS_PARAM_COV_STORAGE, {SS_MATRIX_FULL});
+    job.set_integers(SS_PARAM_PARTIAL_COV_ROLES, {1, 1, -1});
+    job.set_reals(SS_PARAM_PARTIAL_COV, std::vector<T>(4));
+    job.set_integers(SS_PARAM_PARTIAL_COV_STORAGE, {SS_MATRIX_FULL});
+    job.set_reals(SS_PARAM_PARTIAL_COR, std::vector<T>(3));
+    job.set_integers(SS_PARAM_PARTIAL_COR_STORAGE, {SS_MATRIX_L_PACKED});
+    ASSERT_EQ(COMPUTE(job, PartialCovariance, SS_EST_PARTIAL_COV | SS_EST_PARTIAL_COR, SS_METHOD_FAST),
+              SS_OK);
+    EXPECT_NEAR(job[SS_PARAM_PARTIAL_COR][1], 3.0 / 7, 4 * std::numeric_limits<T>::epsilon());
+    EXPECT_EQ(job[SS_PARAM_PARTIAL_COR][0], job[SS_PARAM_PARTIAL_COV][0]);
+  }
+}
+
 // With correlations r s(i) s(j) for signs s, the eigenvalues are 1 + 3 r once and 1 - r three times. Raising
 // the first to zero leaves r = -1/3. The given diagonal is not read.
 TYPED_TEST(Covariance, RepairRaisesNegativeEigenvalues) {
