@@ -129,7 +129,11 @@ std::vector<SpecialCase> with(std::vector<SpecialCase> cases, const std::vector<
 }
 
 SPECIAL_ROWS(Complex,
-    {FUNCTION(cExp), with(kExp, {{{100, 1}, {kInf, kInf}, kOverflow}, {{88, 1}, {8.9238e37, 1.3898e38}, 0, kRoughly}})},
+    // High accuracy finishes real parts up to 708.396 in its double lanes: beyond the float range they overflow
+    // without a report.
+    {FUNCTION(cExp), with(kExp, {{{100, 1}, {kInf, kInf}, kOverflow, kLA | kEP}, {{100, 1}, {kInf, kInf}, 0, kHA},
+                                 {{0x1.5fd4c2p+6, 0x1.cd77c2p+11}, {-0x1.bc0acap+126, -0x1.598adap+125}, 0, kHA},
+                                 {{88, 1}, {8.9238e37, 1.3898e38}, 0, kRoughly}})},
     {FUNCTION(zExp), with(kExp, {{{710, 1}, {1.207e308, kInf}, kOverflow, kRoughly}, {{0, DBL_TRUE_MIN}, {1, DBL_TRUE_MIN}, 0, kNotFlushing}}), true},
     {FUNCTION(cCosh), with(kCosh, {{{100, 1}, {kInf, kInf}, kOverflow}})}, {FUNCTION(zCosh), kCosh},
     {FUNCTION(cSinh), kSinh}, {FUNCTION(zSinh), kSinh}, {FUNCTION(cTanh), kTanh}, {FUNCTION(zTanh), kTanh},
