@@ -123,6 +123,26 @@ const std::vector<SpecialCase> kPow = {{{10, 1, 400, 0.5}, {-kInf, -kInf}, kOver
                                        {{3, 4, 0, 0}, {1, 0}},
                                        {{0, 0, 0, 0}, {kNan, kNan}}};
 
+// With denormals flushed, double Ln stays on its vector path down to parts of 2^-500 but where a flushed low
+// part would cost more than an ulp: the first two points, just inside, give the vector path's results, a last
+// bit from the scalar routine's; at the last three, just outside, the vector path would be 1.4 to 1.8 ulp
+// off.
+const std::vector<SpecialCase> kFlushedLnRangeEnds = {
+    {{0x1.02776e36be7d7p-488, -0x1.2091ca3af941bp-490},
+     {-0x1.52356f0272e67p+8, -0x1.16b8df6ede77p-2},
+     0,
+     kFlushing},
+    {{-1, 0x1.01e1261683c01p-484}, {0x1.03c5d47d2dc5ep-969, 0x1.921fb54442d18p+1}, 0, kFlushing},
+    {{0x1.2464828001c04p-492, 0x1.0293ed000007ep-489},
+     {-0x1.52edd6f1dacfbp+8, 0x1.6e2d62239f96fp+0},
+     0,
+     kFlushing},
+    {{0x1.6cc91833fbdc4p+490, 0x1.16fd738ea6f88p-480},
+     {0x1.53ff0a47aab25p+8, 0x1.87949c6ba2667p-971},
+     0,
+     kFlushing},
+    {{1, -0x1.29294a3f81654p-485}, {0x1.58f0d4f0381d2p-971, -0x1.29294a3f81654p-485}, 0, kFlushing}};
+
 std::vector<SpecialCase> with(std::vector<SpecialCase> cases, const std::vector<SpecialCase>& more) {
   cases.insert(cases.end(), more.begin(), more.end());
   return cases;
@@ -149,7 +169,7 @@ SPECIAL_ROWS(Complex,
     // The last bit of the second angle depends on the order in which the series of the arc tangent is summed.
     {FUNCTION(cLn), {{{5e-38, 6e-38}, {-85.443, 0.87606}, 0, kRoughly}, {{-1e-40, 1e-40}, {-kInf, M_PI}, 0, kFlushing | kHA},
                      {{0x1.54ed56p+64, 0x1.d9273ep+62}, {0x1.65a352p+5, 0x1.55fad8p-2}, 0, kHA | kContiguous}}},
-    {FUNCTION(zLn), {{{1e-310, 1}, {0, kHalfPi}}, {{1, 1e-200}, {0, 1e-200}}}},
+    {FUNCTION(zLn), {{{1e-310, 1}, {0, kHalfPi}}, {{1, 1e-200}, {0, 1e-200}}}}, {FUNCTION(zLn), kFlushedLnRangeEnds},
     {FUNCTION(cSqrt), {{{-kInf, kNan}, {kNan, kInf}}, {{-1e-40, -1e-40}, {0, -0.0}, 0, kFlushing | kStrided}}},
     {FUNCTION(zSqrt), {{{-kInf, kNan}, {kNan, kInf}}, {{-1e-310, -1e-310}, {0, -0.0}, 0, kFlushing | kStrided}}});
 
