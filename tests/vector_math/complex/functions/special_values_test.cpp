@@ -261,6 +261,29 @@ TEST(ComplexSpecialValues, HyperbolicFunctionsRaiseOnlyWhatTheirResultsCallFor) 
   EXPECT_TRUE(std::signbit(qox_vyx_kernel_ctanh_scalar(kNan, negative_nan).im));
 }
 
+// Beside a real part of 512 or more the tangent is 1 with a signed zero. A subnormal imaginary part gives
+// the zero its sign without a sine: it is added to itself, which raises the denormal flag of MXCSR (0x02,
+// which <cfenv> does not name), beside underflow and inexact; a normal one raises no denormal flag.
+TEST(ComplexSpecialValues, TangentBesideALargeRealPartReadsASubnormalImaginaryPart) {
+  constexpr uint32_t kUnderflowAndInexact = 0x30;
+  const struct {
+    double x, y;
+    Values expected;
+    uint32_t flags;
+  } cases[] = {{600, 1e-310, {1, 0}, kUnderflowAndInexact | mxcsr::kDenormalFlag},
+               {-512, -0x1p-1074, {-1, -0.0}, kUnderflowAndInexact | mxcsr::kDenormalFlag},
+               {600, 2, {1, -0.0}, kUnderflowAndInexact}};
+  for (const auto& [x, y, expected, flags] : cases) {
+    const uint32_t saved = mxcsr::read();
+    mxcsr::load(saved & ~mxcsr::kFlags);
+    const VyxComplexDouble result = qox_vyx_kernel_ctanh_scalar(x, y);
+    const uint32_t raised = mxcsr::read() & mxcsr::kFlags;
+    mxcsr::load(saved);
+    EXPECT_EQ(raised, flags) << x << " " << y;
+    EXPECT_TRUE(identical(Values{result.re, result.im}, expected)) << x << " " << y;
+  }
+}
+
 // An angle of 0, pi/2 or pi that a special value takes as a double is exact and raises no flag.
 TEST(ComplexSpecialValues, InverseCosinesHoldTheirStandingAnglesExactly) {
   const double pi = 3.141592653589793, right = 1.5707963267948966;
