@@ -31,15 +31,29 @@ struct ArgBy {
 struct FloatArgHigh : ArgBy<FloatAtan2High> {
   bool flush_denormals = false;
 
-  // Flushed, a numerator that cancels below the normal range is lost, and the angle with it. Below 2^-103 the
-  // parts' last bits lie below 2^-126, so it can happen wherever the ratio is near a reference point: 1.8 ulp
-  // at (0x1.002154p-103, 0x1.002156p-104), 5 at 2^-105, far more further down. At 2^-103 one numerator is
-  // left, 2^-127 from the parts 0x1.fffffep-103 and 2^-103, whose loss costs 0.97 ulp. Above, every numerator
-  // is zero or normal.
+  // Flushed, a numerator y - c x that cancels below the normal range is lost, and the angle with it by up to
+  // its share 2^-126 / (c y + x) of the quotient. That can happen once the parts' last bits lie below 2^-126,
+  // from 2^-103 down, wherever the ratio is near a reference point; above, every numerator is zero or normal.
+  // A lost numerator often costs less than an ulp, so the vector result stays wherever it is within 1 ulp of
+  // the angle: of 196,000 pairs sampled near the reference points from 2^-124 to 2^-103, 23,280 lose their
+  // numerator, 18,879 of these by more than 1 ulp, and no other pair is beyond 0.79 ulp.
   static constexpr float kLeastPartIfFlushing = 0x1.000002p-103f;
 
   Mask<float> special(Complex<F32x4> z) const {
     return any_magnitude_outside(flush_denormals ? kLeastPartIfFlushing : 0x1p-124f, 0x1p123f, z.im, z.re);
+  }
+
+  // A lane that comes here only because denormals are flushed, both parts from 2^-124 up, keeps its vector
+  // result unless that is more than 1 ulp from the angle, which the scalar routine finds to within 0.73 ulp
+  // in double precision; then it takes the scalar routine's result, as the other special lanes do.
+  static float amend(Complex<float> z, float vector_result) {
+    const bool in_band = [](auto... part) {
+      return ((magnitude(part) >= 0x1p-124f && magnitude(part) < 0x1p123f) && ...);
+    }(z.re, z.im);
+    if (!in_band) return rare(z);
+    const double angle = scalar_atan2(double{z.im}, double{z.re});
+    const double unit = keep_bits(angle, kExponentMask<double>) * 0x1p-23;
+    return magnitude(vector_result - angle) <= unit ? vector_result : rare(z);
   }
 
   // The quotient comes from a division in double precision.

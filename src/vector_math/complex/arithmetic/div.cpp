@@ -184,13 +184,20 @@ struct FloatDiv {
     return Marked{result, special | part_not_finite(result)};
   }
 
-  // The widened parts tell the regular elements. They are exact, unless the caller's denormals-are-zero makes
-  // a subnormal part a zero; a product with 1 would flush one under flush-to-zero alone too. So finite parts
-  // are taken as they widen. An element with a part that is not finite is multiplied by 1, which quiets its
-  // NaNs: its rules work in float, where a subnormal part would be flushed anyway.
+  // The bits of the parts tell the regular elements, which are worked in their widened parts and report an
+  // overflow. Those are exact, unless the caller's denormals-are-zero makes a subnormal part a zero. That
+  // changes only a value, but where it takes both parts of the divisor: 1 / |b|^2 is then infinite, and its
+  // products with the zero parts NaN, where the zero divisor that the caller's arithmetic reads gives the
+  // quotient a direction. Such an element takes the rules of a zero divisor, as those with a zero part do:
+  // (1 + i) / (2^-149 + 2^-149 i) is then inf + inf i, unreported. For the others, finite parts are taken as
+  // they widen, since a product with 1 would flush a subnormal part under flush-to-zero alone too. An element
+  // with a part that is not finite is multiplied by 1, which quiets its NaNs: its rules work in float, where
+  // a subnormal part would be flushed anyway.
   static Outcome<Complex<float>> rare(Complex<float> dividend, Complex<float> divisor) {
     const Complex<double> a = converted<double>(dividend), b = converted<double>(divisor);
-    if (is_regular(a) && is_regular(b)) return overflow_if_infinite(converted<float>(kByReciprocal(a, b)));
+    if (is_regular(dividend) && is_regular(divisor) && !equals_zero(b)) {
+      return overflow_if_infinite(converted<float>(kByReciprocal(a, b)));
+    }
     if (has_finite_parts(a) && has_finite_parts(b)) {
       return {any_quotient(as_read(dividend, a), as_read(divisor, b)).value};
     }

@@ -39,7 +39,8 @@ std::optional<ComplexDouble> without_sincos(double x, double y, bool cosh) {
 
 // tanh z for |x| >= 512 or an infinite x, where 4 sin y cos y e^-2|x| is far below the smallest double.
 // Beside an infinite x, a signalling NaN y is quieted with its flag, and a y below 1 in magnitude gives
-// the sign of the zero without its sine and cosine.
+// the sign of the zero without its sine and cosine. Beside a finite x so does a subnormal y, which is
+// added to itself for its denormal flag.
 ComplexDouble saturated_tanh(double x, double y) {
   const double unit = with_sign_of(1.0, x);
   if (!is_finite(y)) {
@@ -49,6 +50,11 @@ ComplexDouble saturated_tanh(double x, double y) {
   if (!is_finite(x) && magnitude(y) < 1) return {unit, opaque(y) * 0};
   if (is_finite(x)) {
     raise_flags_of(opaque(unit) - kSmallestNormal<double>);
+    if (is_subnormal(y)) {
+      raise_flags_of(opaque(y) + y);
+      signal_underflow<double>();
+      return {unit, sign_of(y)};
+    }
     if (!is_zero(y)) signal_underflow<double>();
   }
   const auto [sine, cosine] = extended::sincos(y);

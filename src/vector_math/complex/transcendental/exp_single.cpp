@@ -27,9 +27,16 @@ struct FloatExp {
 struct FloatExpHigh : FloatExp {
   static constexpr int kGroupsPerBlock = 1;
 
-  // Its double modulus would let real parts up to 708.396 finish in the lanes, but a result beyond the float
-  // range would then overflow in the final rounding without a report. Those parts go to the scalar routine,
-  // as in the low-accuracy kernel, so that every overflow is reported.
+  // The modulus is a double, so the lanes take every real part whose widened magnitude is within the double
+  // exponential's bound, 708.396. A result beyond the float range then overflows in the final rounding, with
+  // the flag and without a report; only real parts beyond the bound reach the scalar routine and its reports.
+  static constexpr float kLargestLaneRealPart = 0x1.6232aep+9f;
+  static_assert(kLargestLaneRealPart <= kNormalResultBound<double> &&
+                double{from_bits(to_bits(kLargestLaneRealPart) + 1)} > kNormalResultBound<double>);
+
+  static Mask<float> special(Complex<F32x4> z) {
+    return magnitude_exceeds(z.re, kLargestLaneRealPart) | magnitude_exceeds(z.im, kModerateCisBound<float>);
+  }
 
   // e^x = 2^(k/1024) e^r. The cubic for e^r is monic, and the table makes up for that.
   static F64x2 exponential(F64x2 x) {

@@ -90,10 +90,22 @@ struct DoubleLn {
   static constexpr int kGroupsPerBlock = 1;
   bool flush_denormals = false;
 
-  // The squares stay in range, and where denormals are flushed so do their low parts.
+  // Flushed, a low part below 2^-1022 is lost, which costs more than an ulp in three places. Below 2^-488
+  // the square's tails, such as Ml (Mh + M), can be flushed, and the lost part of |z|^2 reaches 2^-45 of it:
+  // 1.5 ulp of the real part at 2^-489, 0.72 from 2^-488. Right of the axis, an angle below 2^-969 loses the
+  // tail of t, which is worth an ulp there: 1.8 ulp at a ratio of 2^-970.4, 0.5 from 2^-969; left of it the
+  // angle is pi, and nothing is lost. With a part of 1, ln|z|^2 is the other part's square, whose lowest
+  // pieces flush: 1.5 ulp below 2^-484, 0.74 from there. Elsewhere the results stay within 0.75 ulp.
+  static Mask<double> loses_low_parts(Complex<F64x2> z) {
+    const F64x2 x = magnitude(z.re), y = magnitude(z.im), large = max(x, y);
+    return (large < 0x1p-488) | ((z.re > 0) & (y < z.re * 0x1p-969)) |
+           ((large == 1) & (min(x, y) < 0x1p-484));
+  }
+
+  // The squares stay in range.
   auto lanes(Complex<F64x2> given) const {
-    const Mask<double> special =
-        any_magnitude_outside(flush_denormals ? 0x1p-460 : 0x1p-500, 0x1p500, given.re, given.im);
+    Mask<double> special = any_magnitude_outside(0x1p-500, 0x1p500, given.re, given.im);
+    if (flush_denormals) special |= loses_low_parts(given);
     const Complex<F64x2> z = ones_where(special, given);
     const F64x2 x = magnitude(z.re), y = magnitude(z.im);
     return Marked{Complex{0.5 * SquaredModulus{max(x, y), min(x, y)}.log(), angle(z)}, special};

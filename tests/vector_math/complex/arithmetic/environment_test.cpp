@@ -67,12 +67,13 @@ TEST(ComplexEnvironment, ContiguousKernelsKeepTheCallersRoundingAndFlushing) {
 
 // A subnormal part is a non-zero part, so that flush-to-zero alone only flushes the quotient or the product;
 // where an infinite dividend meets such a product, or a sum of divisor parts below the normal range, the
-// quotient's part is still the infinity of its sign. For floats, denormals-are-zero makes it a zero, which
-// the rules for zero parts then take; the double division still picks its rule by the bits of the parts, and
-// only the arithmetic of that rule reads such a part as zero.
+// quotient's part is still the infinity of its sign. The divisions pick their rules by the bits of the parts
+// under denormals-are-zero too, and only the arithmetic of that rule reads such a part as zero; but a float
+// divisor both of whose parts it reads so is the zero divisor that it is to the caller's arithmetic.
 TEST(ComplexEnvironment, QuotientsAndProductsCountSubnormalPartsAsTheCallerReadsThem) {
-  constexpr uint32_t kFlushToZero = mxcsr::kFlushDenormals & ~mxcsr::kDenormalsAreZero;
-  constexpr double s = 0x1p-149, t = 0x1p-1074;
+  using mxcsr::kDenormalsAreZero;
+  constexpr uint32_t kFlushToZero = mxcsr::kFlushDenormals & ~kDenormalsAreZero;
+  constexpr double s = 0x1p-149, t = 0x1p-1074, m = std::numeric_limits<float>::max();
   // Normal numbers whose difference is subnormal, in double and in float.
   constexpr double u = 0x1.8p-1021, v = 0x1.4p-1021, uf = 0x1.8p-125, vf = 0x1.4p-125;
   const struct {
@@ -83,8 +84,14 @@ TEST(ComplexEnvironment, QuotientsAndProductsCountSubnormalPartsAsTheCallerReads
   } cases[] = {
       {kFlushToZero, FUNCTION(cDiv), {0x1p-100, 0x1p100, 0x1p-100, s}, {kInf, kInf}, VYX_ERR_OVERFLOW},
       {0, FUNCTION(cDiv), {0x1p-100, 0x1p100, 0x1p-100, s}, {kInf, kInf}, VYX_ERR_OVERFLOW},
-      {mxcsr::kDenormalsAreZero, FUNCTION(cDiv), {0x1p-100, 0x1p100, 0x1p-100, s}, {1, kInf}, 0},
+      {kDenormalsAreZero, FUNCTION(cDiv), {0x1p-100, 0x1p100, 0x1p-100, s}, {1, kInf}, VYX_ERR_OVERFLOW},
+      {kDenormalsAreZero,
+       FUNCTION(cDiv),
+       {-s, -m, -0x1.e53de8p-61, -0x1.a5856p-106},
+       {kInf, kInf},
+       VYX_ERR_OVERFLOW},
       {kFlushToZero, FUNCTION(cDiv), {1, 1, s, s}, {kInf, 0}, VYX_ERR_OVERFLOW},
+      {kDenormalsAreZero, FUNCTION(cDiv), {1, 1, s, s}, {kInf, kInf}, 0},
       {mxcsr::kFlushDenormals, FUNCTION(cDiv), {1, 1, s, s}, {kInf, kInf}, 0},
       {kFlushToZero, FUNCTION(cDiv), {3 * s, 3 * s, 4, 4}, {0, 0}, 0},
       {kFlushToZero, FUNCTION(cDiv), {0x1p-140, 0x1p-140, 0x1p-140, 0}, {1, 1}, 0},

@@ -112,11 +112,15 @@ const std::vector<SpecialCase> kFlushedDoubleRangeEnds = {
     {{0x1.014fa145d039dp-970, 0x1.014fa145d039ep-971}, 0x1.dac670561bb51p-2, 0, kFlushing},
     {{0x1.0255657aabacfp+970, 0x1.9d556f2aac47fp+967}, 0x1.94441f8f7260cp-3, 0, kFlushing}};
 
-// Likewise in float: the first point gives the vector path's result, a last bit above the scalar routine's;
-// at the second, the least above which no numerator is flushed, the vector path would be 0.97 ulp off.
+// Likewise in float, where from 2^-103 down a lane keeps the vector path's result while it is within 1 ulp:
+// the first point lies above that band; the next three keep theirs, the first two though their numerators are
+// flushed (0.97 and 0.999 ulp off); the last, 1.1 ulp off that way, takes the scalar routine's.
 const std::vector<SpecialCase> kFlushedFloatRangeEnds = {
     {{-0x1.6748p-103, 0x1.6747f2p-102}, 0x1.0468acp+1, 0, kHA | kFlushing},
-    {{0x1.fffffep-103, 0x1p-103}, 0x1.dac672p-2, 0, kHA | kFlushing}};
+    {{0x1.fffffep-103, 0x1p-103}, 0x1.dac67p-2, 0, kHA | kFlushing},
+    {{0x1.949bd8p-115, -0x1.949bd6p-115}, -0x1.921fb6p-1, 0, kHA | kFlushing},
+    {{-0x1.875fc2p-106, 0x1.4f69a6p-102}, 0x1.a4c2a8p+0, 0, kHA | kFlushing},
+    {{0x1.5e9248p-109, -0x1.5e9246p-109}, -0x1.921fb4p-1, 0, kHA | kFlushing}};
 
 SPECIAL_ROWS(ComplexPolar,
     {FUNCTION(cAbs), moduli<float>()},

@@ -123,13 +123,37 @@ const std::vector<SpecialCase> kPow = {{{10, 1, 400, 0.5}, {-kInf, -kInf}, kOver
                                        {{3, 4, 0, 0}, {1, 0}},
                                        {{0, 0, 0, 0}, {kNan, kNan}}};
 
+// With denormals flushed, double Ln stays on its vector path down to parts of 2^-500 but where a flushed low
+// part would cost more than an ulp: the first two points, just inside, give the vector path's results, a last
+// bit from the scalar routine's; at the last three, just outside, the vector path would be 1.4 to 1.8 ulp
+// off.
+const std::vector<SpecialCase> kFlushedLnRangeEnds = {
+    {{0x1.02776e36be7d7p-488, -0x1.2091ca3af941bp-490},
+     {-0x1.52356f0272e67p+8, -0x1.16b8df6ede77p-2},
+     0,
+     kFlushing},
+    {{-1, 0x1.01e1261683c01p-484}, {0x1.03c5d47d2dc5ep-969, 0x1.921fb54442d18p+1}, 0, kFlushing},
+    {{0x1.2464828001c04p-492, 0x1.0293ed000007ep-489},
+     {-0x1.52edd6f1dacfbp+8, 0x1.6e2d62239f96fp+0},
+     0,
+     kFlushing},
+    {{0x1.6cc91833fbdc4p+490, 0x1.16fd738ea6f88p-480},
+     {0x1.53ff0a47aab25p+8, 0x1.87949c6ba2667p-971},
+     0,
+     kFlushing},
+    {{1, -0x1.29294a3f81654p-485}, {0x1.58f0d4f0381d2p-971, -0x1.29294a3f81654p-485}, 0, kFlushing}};
+
 std::vector<SpecialCase> with(std::vector<SpecialCase> cases, const std::vector<SpecialCase>& more) {
   cases.insert(cases.end(), more.begin(), more.end());
   return cases;
 }
 
 SPECIAL_ROWS(Complex,
-    {FUNCTION(cExp), with(kExp, {{{100, 1}, {kInf, kInf}, kOverflow}, {{88, 1}, {8.9238e37, 1.3898e38}, 0, kRoughly}})},
+    // High accuracy finishes real parts up to 708.396 in its double lanes: beyond the float range they overflow
+    // without a report.
+    {FUNCTION(cExp), with(kExp, {{{100, 1}, {kInf, kInf}, kOverflow, kLA | kEP}, {{100, 1}, {kInf, kInf}, 0, kHA},
+                                 {{0x1.5fd4c2p+6, 0x1.cd77c2p+11}, {-0x1.bc0acap+126, -0x1.598adap+125}, 0, kHA},
+                                 {{88, 1}, {8.9238e37, 1.3898e38}, 0, kRoughly}})},
     {FUNCTION(zExp), with(kExp, {{{710, 1}, {1.207e308, kInf}, kOverflow, kRoughly}, {{0, DBL_TRUE_MIN}, {1, DBL_TRUE_MIN}, 0, kNotFlushing}}), true},
     {FUNCTION(cCosh), with(kCosh, {{{100, 1}, {kInf, kInf}, kOverflow}})}, {FUNCTION(zCosh), kCosh},
     {FUNCTION(cSinh), kSinh}, {FUNCTION(zSinh), kSinh}, {FUNCTION(cTanh), kTanh}, {FUNCTION(zTanh), kTanh},
@@ -145,7 +169,7 @@ SPECIAL_ROWS(Complex,
     // The last bit of the second angle depends on the order in which the series of the arc tangent is summed.
     {FUNCTION(cLn), {{{5e-38, 6e-38}, {-85.443, 0.87606}, 0, kRoughly}, {{-1e-40, 1e-40}, {-kInf, M_PI}, 0, kFlushing | kHA},
                      {{0x1.54ed56p+64, 0x1.d9273ep+62}, {0x1.65a352p+5, 0x1.55fad8p-2}, 0, kHA | kContiguous}}},
-    {FUNCTION(zLn), {{{1e-310, 1}, {0, kHalfPi}}, {{1, 1e-200}, {0, 1e-200}}}},
+    {FUNCTION(zLn), {{{1e-310, 1}, {0, kHalfPi}}, {{1, 1e-200}, {0, 1e-200}}}}, {FUNCTION(zLn), kFlushedLnRangeEnds},
     {FUNCTION(cSqrt), {{{-kInf, kNan}, {kNan, kInf}}, {{-1e-40, -1e-40}, {0, -0.0}, 0, kFlushing | kStrided}}},
     {FUNCTION(zSqrt), {{{-kInf, kNan}, {kNan, kInf}}, {{-1e-310, -1e-310}, {0, -0.0}, 0, kFlushing | kStrided}}});
 
@@ -235,6 +259,29 @@ TEST(ComplexSpecialValues, HyperbolicFunctionsRaiseOnlyWhatTheirResultsCallFor) 
     EXPECT_TRUE(identical(Values{result.re, result.im}, expected)) << x << " " << y;
   }
   EXPECT_TRUE(std::signbit(qox_vyx_kernel_ctanh_scalar(kNan, negative_nan).im));
+}
+
+// Beside a real part of 512 or more the tangent is 1 with a signed zero. A subnormal imaginary part gives
+// the zero its sign without a sine: it is added to itself, which raises the denormal flag of MXCSR (0x02,
+// which <cfenv> does not name), beside underflow and inexact; a normal one raises no denormal flag.
+TEST(ComplexSpecialValues, TangentBesideALargeRealPartReadsASubnormalImaginaryPart) {
+  constexpr uint32_t kUnderflowAndInexact = 0x30;
+  const struct {
+    double x, y;
+    Values expected;
+    uint32_t flags;
+  } cases[] = {{600, 1e-310, {1, 0}, kUnderflowAndInexact | mxcsr::kDenormalFlag},
+               {-512, -0x1p-1074, {-1, -0.0}, kUnderflowAndInexact | mxcsr::kDenormalFlag},
+               {600, 2, {1, -0.0}, kUnderflowAndInexact}};
+  for (const auto& [x, y, expected, flags] : cases) {
+    const uint32_t saved = mxcsr::read();
+    mxcsr::load(saved & ~mxcsr::kFlags);
+    const VyxComplexDouble result = qox_vyx_kernel_ctanh_scalar(x, y);
+    const uint32_t raised = mxcsr::read() & mxcsr::kFlags;
+    mxcsr::load(saved);
+    EXPECT_EQ(raised, flags) << x << " " << y;
+    EXPECT_TRUE(identical(Values{result.re, result.im}, expected)) << x << " " << y;
+  }
 }
 
 // An angle of 0, pi/2 or pi that a special value takes as a double is exact and raises no flag.
