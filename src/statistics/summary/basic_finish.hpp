@@ -140,12 +140,19 @@ int convert_sums(const Results<T>& results, WeightSums<T> w) {
       results.write(arrays.moments[slot], [&](int64_t j) { return sums[j] * reciprocal; });
     }
   }
+  // The central moments hold their sums while the matrices are made, whose inverse roots may report to the
+  // caller's vector-math callback; they are divided, and the shape statistics drawn from them, afterwards.
   for (int slot = kCentral2; slot <= kCentral4; ++slot) {
     const T* sums = central_sums[slot - kCentral2];
-    results.write(arrays.moments[slot], [&](int64_t j) { return central_moment_from_sum(slot, sums[j], w); });
+    results.write(arrays.moments[slot], [&](int64_t j) { return sums[j]; });
+  }
+  if (const int status = write_matrices(results, arrays.cross_prod, w); status != SS_OK) return status;
+  for (int slot = kCentral2; slot <= kCentral4; ++slot) {
+    T* const moments = arrays.moments[slot];
+    results.write(moments, [&](int64_t j) { return central_moment_from_sum(slot, moments[j], w); });
   }
   write_shape_statistics(results);
-  return write_matrices(results, arrays.cross_prod, w);
+  return SS_OK;
 }
 
 }  // namespace qox::summary
