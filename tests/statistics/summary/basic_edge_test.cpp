@@ -184,6 +184,29 @@ TEST(BasicData, FromSumsTheCorrelationsReportBeforeTheCentralMomentsAreMade) {
   EXPECT_EQ(job[SS_PARAM_VARIATION][0], 1);
 }
 
+// From observations, the callback finds the mean and the central sums where the pass would keep them: in the
+// required arrays that the task has for them.
+TEST(BasicData, TheCorrelationsReportFindsTheRunningStateInTheCallersArrays) {
+  Job<double> job(2);
+  job.observe({2, {0, 5, 2, 5}});
+  for (const int id : {SS_PARAM_MEAN, SS_PARAM_RAW_MOM2, SS_PARAM_CENTRAL_MOM2}) job.add_vector(id);
+  job.add_matrix(SS_PARAM_COR, SS_MATRIX_FULL);
+
+  g_watched = &job;
+  g_seen.clear();
+  const VyxErrorCallBack before = qox_vyx_kernel_SetErrorCallBack([](VyxErrorContext*) {
+    for (const int id : {SS_PARAM_MEAN, SS_PARAM_RAW_MOM2, SS_PARAM_CENTRAL_MOM2}) {
+      g_seen.push_back((*g_watched)[id]);
+    }
+    return 0;
+  });
+  EXPECT_EQ(job.basic(SS_EST_MEAN | SS_EST_CENTRAL2 | SS_EST_COR, SS_METHOD_1PASS), SS_OK);
+  qox_vyx_kernel_SetErrorCallBack(before);
+
+  EXPECT_EQ(g_seen, (std::vector<std::vector<double>>{{1, 5}, {2, 25}, {2, 0}}));
+  EXPECT_EQ(job[SS_PARAM_CENTRAL_MOM2], (std::vector<double>{2, 0}));
+}
+
 TEST(BasicData, CorrelationKeepsSubnormalVariancesAndTheVectorMathMode) {
   Job<float> job(3);
   add_all_arrays(job);
