@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "statistics/distributions/continuous.hpp"
+#include "vector_math/frame/errors.hpp"
 
 namespace qox::rng {
 namespace {
@@ -24,6 +25,9 @@ void grow_and_scale(int method, int n, T* r, T beta, T a, bool may_leave, auto g
   using Limits = std::numeric_limits<T>;
   const double ln_beta = kAccurateMath<double>.ln(beta);
   const bool lowers = beta < 1;
+  // grow runs a block at a time here; its reports, which may reach the caller's callback, still count from
+  // the start of r.
+  const vm::IndicesFrom indices(r);
   in_blocks(n, kBlock, [=](int64_t first, int count) {
     T* y = r + first;
     T x[kBlock];

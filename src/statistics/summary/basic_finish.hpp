@@ -134,18 +134,36 @@ int convert_sums(const Results<T>& results, WeightSums<T> w) {
     if (arrays.moments[kCentral2 + k] && !central_sums[k]) return kMissing[k];
   }
 
+  // Covariances and correlations read the cross-products unpacked: in the caller's array if it is full, else
+  // in a copy taken before anything is written.
+  SymmetricMatrix<T> cross_products = arrays.cross_prod;
+  Scratch<T> unpacked;
+  if ((arrays.cov.data || arrays.cor.data) && cross_products.storage != MatrixStorage::kFull) {
+    unpacked = Scratch<T>(results.p, results.p);
+    if (!unpacked) return SS_ERROR_MEMORY;
+    cross_products = {unpacked.data(), results.p};
+    cross_products.assign(arrays.cross_prod);
+  }
+
   const T reciprocal = 1 / w.total;
   for (int slot = kMean; slot <= kRaw4; ++slot) {
     if (const T* sums = arrays.sums[slot]) {
       results.write(arrays.moments[slot], [&](int64_t j) { return sums[j] * reciprocal; });
     }
   }
+  // The central moments hold their sums while the matrices are made, whose inverse roots may report to the
+  // caller's vector-math callback; they are divided, and the shape statistics drawn from them, afterwards.
   for (int slot = kCentral2; slot <= kCentral4; ++slot) {
     const T* sums = central_sums[slot - kCentral2];
-    results.write(arrays.moments[slot], [&](int64_t j) { return central_moment_from_sum(slot, sums[j], w); });
+    results.write(arrays.moments[slot], [&](int64_t j) { return sums[j]; });
+  }
+  if (const int status = write_matrices(results, cross_products, w); status != SS_OK) return status;
+  for (int slot = kCentral2; slot <= kCentral4; ++slot) {
+    T* const moments = arrays.moments[slot];
+    results.write(moments, [&](int64_t j) { return central_moment_from_sum(slot, moments[j], w); });
   }
   write_shape_statistics(results);
-  return write_matrices(results, arrays.cross_prod, w);
+  return SS_OK;
 }
 
 }  // namespace qox::summary

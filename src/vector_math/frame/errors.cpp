@@ -129,6 +129,14 @@ void report(int status, int index, Strided<const T> a1, Strided<const T> a2, Str
   }
 }
 
+IndicesFrom::IndicesFrom(const void* start) : named_here_(vyxInterfInputVecorPointer == nullptr) {
+  if (named_here_) vyxInterfInputVecorPointer = start;
+}
+
+IndicesFrom::~IndicesFrom() {
+  if (named_here_) vyxInterfInputVecorPointer = nullptr;
+}
+
 }  // namespace qox::vm
 
 using namespace qox::vm;

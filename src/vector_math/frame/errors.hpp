@@ -40,4 +40,18 @@ void report(int status, int index, Strided<const T> a1, Strided<const T> a2, Str
 // Sets errno, prints and raises the x87 exception, each if the thread's error mode asks for it.
 void _vyxStdErrorHandler(const VyxErrorContext& context);
 
+// For a routine that hands one vector to a kernel in pieces: while it lives, reported indices count from
+// `start`, as they would in one call over the vector. A start that the caller has named stays, since indices
+// from it already count the same way.
+class IndicesFrom {
+ public:
+  explicit IndicesFrom(const void* start);
+  IndicesFrom(const IndicesFrom&) = delete;
+  IndicesFrom& operator=(const IndicesFrom&) = delete;
+  ~IndicesFrom();
+
+ private:
+  bool named_here_;
+};
+
 }  // namespace qox::vm

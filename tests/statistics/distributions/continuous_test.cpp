@@ -349,6 +349,24 @@ TYPED_TEST(Continuous, ScalesBringBackPowersAndExponentialsThatLeaveTheRange) {
   }
 }
 
+// There the exponential is taken a piece at a time, and its reports to the caller's callback still count from
+// the start of the array, as in one call over it.
+TYPED_TEST(Continuous, ExponentialsThatLeaveTheRangeReportTheirPlaceInTheArray) {
+  constexpr int kDraws = 2500;
+  static std::vector<int> reported;
+  reported.clear();
+  const VyxErrorCallBack before = qox_vyx_kernel_SetErrorCallBack([](VyxErrorContext* context) {
+    if (context->code == VYX_ERR_OVERFLOW) reported.push_back(context->index);
+    return 0;
+  });
+  sample(RNG(Lognormal), QOX_RNG_LOGNORMAL_ICDF, twister(), kDraws, this->pick(100, 720), 1, 0,
+         this->pick(1e-30f, 1e-300));
+  qox_vyx_kernel_SetErrorCallBack(before);
+  std::vector<int> every(kDraws);
+  std::iota(every.begin(), every.end(), 0);
+  EXPECT_EQ(reported, every);
+}
+
 // Every built-in generator that a seed repeats, with a member of each family.
 constexpr int kBuiltinGenerators[] = {0x100000, 0x200000, 0x300000, 0x400000, 0x500000, 0x500009, 0x600000,
                                       0x700000, 0x800000, 0x900005, 0xD00000, 0xF00000, 0x1000000};

@@ -146,6 +146,67 @@ TEST(BasicData, FloatSkewnessCubesTheVarianceInFloat) {
   EXPECT_EQ(job[SS_PARAM_SKEWNESS][0], 0x1.620f96p+0f);
 }
 
+// What a caller's vector-math callback finds in the task's arrays when it is called.
+const Job<double>* g_watched = nullptr;
+std::vector<std::vector<double>> g_seen;
+
+// The callback hears of a zero variance while the correlation is formed. From stored sums the moments are
+// then made from the sums, and the central ones are still the central sums; they are divided, and the shape
+// statistics written, only after the matrices.
+TEST(BasicData, FromSumsTheCorrelationsReportBeforeTheCentralMomentsAreMade) {
+  Job<double> job(2);
+  job.set_reals(SS_PARAM_ACCUM_WEIGHTS, {4, 4});
+  job.set_reals(SS_PARAM_SUM, {4, 8});
+  job.set_reals(SS_PARAM_CENTRAL_SUM2, {3, 0});
+  job.add_matrix(SS_PARAM_CROSS_PROD, SS_MATRIX_FULL);
+  job.set_reals(SS_PARAM_CROSS_PROD, {3, 0, 0, 0});
+  for (const int id : {SS_PARAM_MEAN, SS_PARAM_CENTRAL_MOM2, SS_PARAM_VARIATION}) job.add_vector(id);
+  job.add_matrix(SS_PARAM_COR, SS_MATRIX_FULL);
+
+  g_watched = &job;
+  g_seen.clear();
+  const VyxErrorCallBack before = qox_vyx_kernel_SetErrorCallBack([](VyxErrorContext* context) {
+    for (const int id : {SS_PARAM_MEAN, SS_PARAM_CENTRAL_MOM2, SS_PARAM_VARIATION, SS_PARAM_COR}) {
+      g_seen.push_back((*g_watched)[id]);
+    }
+    g_seen.push_back({static_cast<double>(context->index), static_cast<double>(context->code)});
+    return 0;
+  });
+  EXPECT_EQ(job.basic(SS_EST_MEAN | SS_EST_CENTRAL2 | SS_EST_VARIATION | SS_EST_COR, SS_METHOD_CP_TO_COVCOR),
+            SS_OK);
+  qox_vyx_kernel_SetErrorCallBack(before);
+
+  const std::vector<double> untouched(2, kUntouched);
+  EXPECT_EQ(g_seen,
+            (std::vector<std::vector<double>>{
+                {1, 2}, {3, 0}, untouched, std::vector<double>(4, kUntouched), {1, VYX_ERR_SINGULARITY}}));
+  EXPECT_EQ(job[SS_PARAM_CENTRAL_MOM2], (std::vector<double>{1, 0}));
+  EXPECT_EQ(job[SS_PARAM_VARIATION][0], 1);
+}
+
+// From observations, the callback finds the mean and the central sums where the pass would keep them: in the
+// required arrays that the task has for them.
+TEST(BasicData, TheCorrelationsReportFindsTheRunningStateInTheCallersArrays) {
+  Job<double> job(2);
+  job.observe({2, {0, 5, 2, 5}});
+  for (const int id : {SS_PARAM_MEAN, SS_PARAM_RAW_MOM2, SS_PARAM_CENTRAL_MOM2}) job.add_vector(id);
+  job.add_matrix(SS_PARAM_COR, SS_MATRIX_FULL);
+
+  g_watched = &job;
+  g_seen.clear();
+  const VyxErrorCallBack before = qox_vyx_kernel_SetErrorCallBack([](VyxErrorContext*) {
+    for (const int id : {SS_PARAM_MEAN, SS_PARAM_RAW_MOM2, SS_PARAM_CENTRAL_MOM2}) {
+      g_seen.push_back((*g_watched)[id]);
+    }
+    return 0;
+  });
+  EXPECT_EQ(job.basic(SS_EST_MEAN | SS_EST_CENTRAL2 | SS_EST_COR, SS_METHOD_1PASS), SS_OK);
+  qox_vyx_kernel_SetErrorCallBack(before);
+
+  EXPECT_EQ(g_seen, (std::vector<std::vector<double>>{{1, 5}, {2, 25}, {2, 0}}));
+  EXPECT_EQ(job[SS_PARAM_CENTRAL_MOM2], (std::vector<double>{2, 0}));
+}
+
 TEST(BasicData, CorrelationKeepsSubnormalVariancesAndTheVectorMathMode) {
   Job<float> job(3);
   add_all_arrays(job);

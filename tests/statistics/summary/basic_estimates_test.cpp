@@ -167,8 +167,15 @@ TYPED_TEST(Basic, ConversionsGiveTheEstimatesOfStoredSums) {
       const std::vector<long double>& sums = expected.at(SS_PARAM_ACCUM_WEIGHTS);
       if (weighted) job.set_reals(SS_PARAM_ACCUM_WEIGHTS, {sums.begin(), sums.end()});
 
+      const AllocationWatch watch;
       ASSERT_EQ(job.basic(kMoments, weighted ? SS_METHOD_CP_TO_COVCOR : SS_METHOD_SUM_TO_MOM), SS_OK);
       expect_estimates(job, kAllEstimates, stored);
+      // A packed matrix of cross-products is unpacked before the inverse roots of the variances are taken.
+      const size_t value = sizeof(TypeParam);
+      const std::vector<size_t> requests = storage == SS_MATRIX_FULL
+                                               ? std::vector<size_t>{5 * value}
+                                               : std::vector<size_t>{25 * value, 5 * value};
+      EXPECT_EQ(watch.first_requests(2), requests);
     }
   }
 }

@@ -21,6 +21,20 @@ struct StreamState {
   StreamLevel<T> levels[kMostLevels] = {};
 
   std::span<const StreamLevel<T>> open_levels() const { return {levels, levels + level_count}; }
+
+  // Where variable j is kept among the selected ones, or -1 if it was left out.
+  int64_t slot_of(int64_t j) const {
+    int64_t low = 0, high = variables.size();
+    while (low < high) {
+      const int64_t middle = low + (high - low) / 2;
+      if (variables[middle] < j) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return low < variables.size() && variables[low] == j ? low : -1;
+  }
 };
 
 template <class T>
@@ -103,9 +117,11 @@ int absorb(StreamState<T>& state, const Observations<const T>& x, T accuracy, Th
     StreamLevel<T>& level = state.levels[state.level_count - 1];
     const int64_t count = std::min(level.room(), x.n - done);
 
+    // Every variable is an item, so that the caller's table sees p of them; those left out return at once.
     SharedStatus status;
-    threading.parallel_for(state.variables.size(), kAnyThreads, [&](int64_t slot, int64_t) {
-      status.report(level.absorb(slot, x.variable(state.variables[slot], done), count));
+    threading.parallel_for(state.p, kAnyThreads, [&](int64_t j, int64_t) {
+      const int64_t slot = state.slot_of(j);
+      if (slot >= 0) status.report(level.absorb(slot, x.variable(j, done), count));
     });
     if (status.get() != SS_OK) return status.get();
     level.advance(count);

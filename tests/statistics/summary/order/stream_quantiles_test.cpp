@@ -1,3 +1,5 @@
+#include <string>
+
 #include "statistics/summary/samples.hpp"
 #include "support/core_faults.hpp"
 
@@ -69,7 +71,11 @@ TYPED_TEST(StreamQuantiles, LaterCallsMustFitTheFirst) {
   const Sample block{3, {1, 2, 3}};
   Stream<TypeParam> stream(3, 0.1, {0.5});
   stream.set_integers(SS_PARAM_INDICES, {1, 0, 1});
-  EXPECT_EQ(stream.add(block, SS_METHOD_STREAM_ABSORB), SS_OK);
+  // The variable left out is still an item of the loop, one that has nothing to do.
+  std::string calls;
+  stream.observe(block);
+  EXPECT_EQ(COMPUTE(stream, StreamQuantiles, 0, SS_METHOD_STREAM_ABSORB, recording_threads(calls, 4)), SS_OK);
+  EXPECT_EQ(calls, "for(3,0) ");
   stream.set_integers(SS_PARAM_INDICES, {1, 1, 1});
   EXPECT_EQ(stream.add(block), SS_ERROR_INDICES);
 
