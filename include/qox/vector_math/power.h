@@ -7,12 +7,14 @@
 QOX_BEGIN_API
 
 /* a^b with the special values of C's pow. A finite negative base with a fractional exponent and a zero base
- * with a negative one are domain errors. Reports overflow, but not underflow. */
+ * with a negative one are domain errors. Reports overflow, but not underflow; float HA only from a product
+ * b ln(a) of about 104 on, and below that gives +infinity with the overflow flag alone. */
 QOX_VYX_DECLARE(s, Pow, BINARY, H8LAynn, EXHAynn, H8EPnnn)
 QOX_VYX_DECLARE(d, Pow, BINARY, H8LAynn, H8HAynn, H8EPnnn)
 
 /* exp(b ln a). Every negative base is a domain error; 0^0, infinity^0 and 1^infinity are NaN without a
- * report. Reports overflow, and underflow far below the normal range. */
+ * report. Reports overflow, and underflow far below the normal range; in float overflow only from a product
+ * b ln(a) of about 104 on. */
 QOX_VYX_DECLARE_HA(s, Powr, BINARY, EXHAynn)
 QOX_VYX_DECLARE_HA(d, Powr, BINARY, EXHAynn)
 

@@ -39,18 +39,50 @@ struct TruncatedDivision {
   bool quotient_is_odd;
 };
 
-// |a| divided by |b|, a bit at a time, for finite |a| >= |b| > 0.
+// The rest of a truncating division as digits on the divisor's scale.
 template <class T>
-TruncatedDivision<T> long_division(T a, T b) {
-  using Number = IntegerSignificand<T>;
-  const Number dividend = Number::of(a), divisor = Number::of(b);
+struct DigitDivision {
+  IntegerSignificand<T> divisor;
+  Bits<T> rest;
+  bool quotient_is_odd;
+};
+
+// A dividend divided by a divisor, a bit at a time, where the dividend's exponent is at least the divisor's.
+template <class T>
+DigitDivision<T> divide_digits(IntegerSignificand<T> dividend, IntegerSignificand<T> divisor) {
   // A difference that would be negative wraps round to a larger number.
   const auto reduced = [&](Bits<T> x) { return std::min<Bits<T>>(x, x - divisor.significand); };
   Bits<T> partial = dividend.significand;
 #pragma GCC unroll 8
   for (int steps = dividend.exponent - divisor.exponent; steps > 0; --steps) partial = 2 * reduced(partial);
   const Bits<T> rest = reduced(partial);
-  return {rest == 0 ? 0 : Number::normalised(rest, divisor.exponent).value(), rest != partial};
+  return {divisor, rest, rest != partial};
+}
+
+// |a| divided by |b|, for finite |a| >= |b| > 0.
+template <class T>
+TruncatedDivision<T> long_division(T a, T b) {
+  using Number = IntegerSignificand<T>;
+  const auto [divisor, rest, quotient_is_odd] = divide_digits(Number::of(a), Number::of(b));
+  return {rest == 0 ? 0 : Number::normalised(rest, divisor.exponent).value(), quotient_is_odd};
+}
+
+// |a| - n |b| for the integer n nearest to |a|/|b|, the even one at a tie, for finite |a|, |b| > 0. The
+// quotient is rounded on the digits too, and the result built from them, so that no step reads or makes a
+// subnormal number as a value.
+template <class T>
+T nearest_remainder(T a, T b) {
+  using Number = IntegerSignificand<T>;
+  const Number dividend = Number::of(a);
+  Number divisor = Number::of(b);
+  if (dividend.exponent < divisor.exponent - 1) return a;  // below half the divisor
+  if (dividend.exponent < divisor.exponent) divisor = {divisor.significand << 1, divisor.exponent - 1};
+  const auto [on_scale, rest, quotient_is_odd] = divide_digits(dividend, divisor);
+  if (rest == 0) return 0;
+  const Bits<T> twice = 2 * rest;
+  if (twice > on_scale.significand || (twice == on_scale.significand && quotient_is_odd))
+    return -Number::normalised(on_scale.significand - rest, on_scale.exponent).value();
+  return Number::normalised(rest, on_scale.exponent).value();
 }
 
 }  // namespace qox::vm

@@ -97,9 +97,15 @@ V subtract_multiple(V a, V n, V b) {
 
 // ---- n is the nearest integer to a/b ----
 
-// The remainder of finite a, b > 0.
+// The remainder of finite a, b > 0. Over the divisors below kLeastFlushingDivisor the remainder stays exact
+// with denormals flushed, however small: there a subnormal remainder is the true one, as it is for Fmod.
+// Rounding the quotient by comparing 2 rest with b as values, and forming rest - b or a - b, would read a
+// subnormal rest or divisor as zero there, or flush a subnormal difference: the remainder by 3 2^-1074 of 7
+// would come out as -2^-1074, of 5 by a subnormal divisor as the truncated remainder, larger than half the
+// divisor, and of 5 by 1.4375 2^-1022 as -0. These divisors take the digits of the long division instead.
 template <class T>
-T remainder_of_magnitudes(T a, T b) {
+T remainder_of_magnitudes(T a, T b, bool flush_denormals) {
+  if (flush_denormals && to_bits(b) < to_bits(kLeastFlushingDivisor<T>)) return nearest_remainder(a, b);
   if (a == b) return 0;
   if (a < b) return a <= kLargestFinite<T> / 2 && a + a <= b ? a : a - b;
   const auto [rest, quotient_is_odd] = long_division(a, b);
@@ -135,7 +141,8 @@ struct Remainder {
     // not zero itself, as on the vector path.
     if (flush_denormals && biased_exponent(a) == 0 && !is_zero(a) && !is_zero(b)) return {sign_of(a)};
     if (is_finite(a) && is_finite(b) && !is_zero(a) && !is_zero(b)) {
-      const T rest = bit_xor(remainder_of_magnitudes(magnitude(a), magnitude(b)), sign_of(a));
+      const T rest =
+          bit_xor(remainder_of_magnitudes(magnitude(a), magnitude(b), flush_denormals), sign_of(a));
       // A zero keeps its own sign with that of a ORed in, as on the vector path.
       return {flushes_remainder(flush_denormals, rest, b) ? bit_or(sign_of(rest), sign_of(a)) : rest};
     }

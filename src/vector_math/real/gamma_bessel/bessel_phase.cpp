@@ -1,5 +1,7 @@
 #include "vector_math/real/gamma_bessel/bessel_phase.hpp"
 
+#include <optional>
+
 #include "vector_math/real/gamma_bessel/exact_fma.hpp"
 #include "vector_math/real/gamma_bessel/generated/bessel_support_tables.hpp"
 #include "vector_math/real/trig_common/generated/four_over_pi_table.hpp"
@@ -28,11 +30,8 @@ OddOctants reduce_by_pieces(double a) {
 }
 
 // The top two bits of the fraction of a turn are the quadrant, and the middle of that is the odd octant.
-// The fraction comes from whole-number products, not from 25-bit pieces of 4/pi times halves of a in double
-// arithmetic: there the sums of the leading pairs of products need up to 54 bits, and their rounding turns
-// the phase by as much as two octants for some arguments (J0 at 1.27e272 came out with the wrong sign) and by
-// about 1e-10 for others (J0 at 2.1e307 came out 3e-10 off).
-OddOctants reduce_exactly(double a) {
+// The fraction comes from whole-number products, which lose nothing.
+[[gnu::cold, gnu::noinline]] OddOctants reduce_exactly(double a) {
   const __uint128_t turn = fraction_of_turn(a);
   const __uint128_t offset = (turn << 2) - (__uint128_t{1} << 127);  // signed, in 2^-128 of a quadrant
   const auto high = static_cast<int64_t>(offset >> 64);
@@ -41,13 +40,52 @@ OddOctants reduce_exactly(double a) {
   return {static_cast<int64_t>(turn >> 125) | 1, quadrants * (std::numbers::pi / 2)};
 }
 
+constexpr int kChunkBits = 25, kLeastExponent = 1052;  // the biased exponent of 2^29
+
+// The octants in a double from 2^29 on, from 25-bit chunks of 4/pi times a/2^200 cut into a head of 26 bits
+// and a tail of 27, so that every product is exact. Products that count only whole turns are left out, and
+// of the pair that straddles a turn only the low bits are kept, as a carry. The next two pairs give the whole
+// count; each later pair is summed and added to the remainder from the largest down.
+//
+// The sum of a pair can need 54 bits where the leading bits of its chunks are large. The first pair weighs up
+// to 2^-22 octants in its last bit: its rounding error, and that of adding the carry, go to the remainder.
+// Where the straddling pair or the second one rounds, by up to 2^-4 and 2^-31 octants, or where the third
+// pair, which the count does not see, carries the remainder past one octant (by up to a tenth, and the more
+// often the further the exponent lies into its chunk), the phase's polynomials would lose their accuracy,
+// and the exact reduction takes over. The two pairs round only 26 to 28, 32 to 34 and 37 to 39 chunks above
+// 2^29, from 2^696 on; in all, about 1% of the arguments from 2^29 on go the exact way. Elsewhere the
+// remainder is within 2^-53 octants of the exact one: the later pairs round by 2^-56 octants at most.
+std::optional<OddOctants> reduce_by_chunks(double a) {
+  const auto [high, low] = truncating_split<26>(a * 0x1p-200);
+  const int excess = biased_exponent(a) - kLeastExponent;
+  const double* chunk = kFourOverPiChunks + excess / kChunkBits;
+  double carry = 0;
+  if (excess % kChunkBits >= 17) {
+    const auto [straddling, error] = two_sum(chunk[0] * low, chunk[1] * high);
+    if (error != 0) [[unlikely]]
+      return {};
+    carry = straddling - keep_bits(straddling, ~uint64_t{0} << 20);
+    ++chunk;
+  }
+  const auto [pair, pair_error] = two_sum(chunk[0] * low, chunk[1] * high);
+  const auto [leading, carry_error] = two_sum(pair, carry);
+  const auto [next, next_error] = two_sum(chunk[2] * high, chunk[1] * low);
+  if (next_error != 0) [[unlikely]]
+    return {};
+  const double whole = round_to_integral<Rounding::kTowardZero, Inexact::kSuppressed>(leading + next);
+  const int64_t parity = ~static_cast<int64_t>(whole) & 1;
+  double octants = (((leading - whole) - static_cast<double>(parity)) + next) + (pair_error + carry_error);
+  for (int k = 2; k < 7; ++k) octants += chunk[k] * low + chunk[k + 1] * high;
+  if (!(magnitude(octants) <= 1)) [[unlikely]]
+    return {};
+  return OddOctants{static_cast<int64_t>(whole) + parity, octants * (std::numbers::pi / 4)};
+}
+
 // The octants in a float from 2^29 on, from 25-bit chunks of 4/pi: each product of a chunk with the 24 bits
 // of a is exact. Products that count only whole turns are left out, and of the one that straddles a turn only
 // its low bits are kept. The two leading products then hold the whole count, and the others are added to its
-// remainder from the largest down. A double would have to be cut in halves, and the sums of their products
-// would round (see reduce_exactly).
+// remainder from the largest down.
 OddOctants reduce_float_by_chunks(float a) {
-  constexpr int kChunkBits = 25, kLeastExponent = 1052;  // the biased exponent of 2^29
   const double scaled = double{a} * 0x1p-200;
   const int excess = biased_exponent(double{a}) - kLeastExponent;
   const double* chunk = kFourOverPiChunks + excess / kChunkBits;
@@ -149,7 +187,9 @@ SplitPhase bessel_phase_in_parts(int64_t order, float a) {
 }
 
 Phase bessel_phase(int64_t order, double a) {
-  return phase_of_reduced(order, a < kFourPieceBound ? reduce_by_pieces(a) : reduce_exactly(a));
+  if (a < kFourPieceBound) return phase_of_reduced(order, reduce_by_pieces(a));
+  const std::optional<OddOctants> reduced = reduce_by_chunks(a);
+  return phase_of_reduced(order, reduced ? *reduced : reduce_exactly(a));
 }
 
 Phase bessel_phase(int64_t order, float a) {

@@ -27,13 +27,11 @@ struct Power {
   static Outcome<T> rare(T x, T y) { return scalar_routine(x, y); }
 };
 
-// An infinity that arose in narrowing is left to the scalar routine too, which reports it. Kept on the
-// vector path, a product between about 88.7 and 104 would overflow silently, as if it had succeeded,
-// while every larger one reports its overflow.
-Marked<F32x4, I32x4> float_high(F32x4 x, F32x4 y) {
-  const auto [results, special] = estimate_path::power_float(x, y);
-  return {results, special | (to_bits(results) == to_bits(kInfinity<float>))};
-}
+// The float power in high accuracy keeps every result of its vector path, an infinity from narrowing
+// included: a product t = b ln a between about 88.72 and 103.97 gives +inf with the overflow flag and no
+// report, and only the lanes that the product test sends to the scalar routine, |t| from 103.97 on, report
+// their overflow.
+constexpr auto float_high = estimate_path::power_float;
 
 constexpr double kLimit = 1000 - 0x1p-11;
 constexpr auto double_high = table_path::power<table_path::finish_high, kLimit>;

@@ -135,7 +135,12 @@ struct HypotFloatFast : HypotByEstimate<float> {
     const F32x4 sum = b * b + a * a;
     const I32x4 special =
         outside(sum, flush_denormals ? 0x1p-115f : kSmallestNormal<float>, kLargestFinite<float>);
-    return Marked{sum * bit_or(reciprocal_root_estimate(sum), from_bits(special)), special};
+    // The estimate of a zero or subnormal sum counts as zero. An infinite sum, of an infinite leg or of
+    // squares that overflow, meets its estimate of zero, and the product raises invalid before the scalar
+    // routine gives the lane its result.
+    const F32x4 estimate =
+        zero_unless((to_bits(sum) & kExponentMask<F32x4>) != 0, reciprocal_root_estimate(sum));
+    return Marked{sum * estimate, special};
   }
 };
 

@@ -1,6 +1,8 @@
 #include <xmmintrin.h>
 
 #include <cfenv>
+#include <cmath>
+#include <limits>
 
 #include "vector_math/real/arithmetic/exact_rows.hpp"
 
@@ -203,6 +205,9 @@ ACCURACY_ROWS(Remainders,
     {FUNCTION(sFmod), mpfr_fmod, quotients<float>(), kExact},
     {FUNCTION(dFmod), mpfr_fmod, quotients<double>(), kExact});
 
+template <class T>
+constexpr double kLeastNormal = std::numeric_limits<T>::min();
+
 // A divisor below the range of the vector path.
 template <class T>
 constexpr double kSmallDivisor = sizeof(T) == 4 ? 0x1p-110 : 0x1.8p-971;
@@ -219,12 +224,19 @@ std::vector<SpecialCase> flushed_dividends() {
 
 template <class T>
 std::vector<SpecialCase> remainder_cases() {
-  return {{{3, -0.0}, kNan, VYX_ERR_DOMAIN},
-          {{kInf, 0.0}, kNan, VYX_ERR_DOMAIN},
-          {{kInf, 3}, kNan},
-          {{kNan, 0.0}, kNan},
-          {{0.0, kTiny<T>}, kNan, VYX_ERR_DOMAIN, kFlushing},
-          {{3 * kTiny<T>, 2 * kTiny<T>}, 0.0, 0, kFlushing}};
+  return {
+      {{3, -0.0}, kNan, VYX_ERR_DOMAIN},
+      {{kInf, 0.0}, kNan, VYX_ERR_DOMAIN},
+      {{kInf, 3}, kNan},
+      {{kNan, 0.0}, kNan},
+      {{0.0, kTiny<T>}, kNan, VYX_ERR_DOMAIN, kFlushing},
+      {{3 * kTiny<T>, 2 * kTiny<T>}, 0.0, 0, kFlushing},
+      // Over divisors below the normal range and just above it the remainder is exact, at most half the
+      // divisor, also with denormals flushed, where it is subnormal: after the long division or without it.
+      {{7, 3 * kTiny<T>}, std::remainder(T{7}, T(3 * kTiny<T>))},
+      {{5, 0x1cc983 * kTiny<T>}, std::remainder(T{5}, T(0x1cc983 * kTiny<T>))},
+      {{5, 1.4375 * kLeastNormal<T>}, std::remainder(T{5}, T(1.4375 * kLeastNormal<T>))},
+      {{3 * kLeastNormal<T>, 3.5 * kLeastNormal<T>}, -0.5 * kLeastNormal<T>}};
 }
 
 // The least divisor that keeps an infinite dividend of Fmod on the vector path.
@@ -259,6 +271,7 @@ const std::vector<SpecialCase> kNegativeSubnormalRemainders = {
 
 SPECIAL_ROWS(Remainders,
     {FUNCTION(dRemainder), {kFineDivisor}},
+    {FUNCTION(dRemainder), {{{5, 0x0.000001cc983bap-1022}, -0x0.00000036a3486p-1022}}},
     {FUNCTION(dFmod), {kFineDivisor}},
     {FUNCTION(dRemainder), kSubnormalRemainders},
     {FUNCTION(dRemainder), kNegativeSubnormalRemainders},

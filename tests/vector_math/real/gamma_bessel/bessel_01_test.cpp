@@ -98,6 +98,16 @@ SPECIAL_ROWS(Bessel01,
     {FUNCTION(dJ0),
      {{7.9e226, -2.6923690797200878e-114, 0, kRoughly}, {1e308, -2.4706564120790078e-155, 0, kRoughly}}},
     {FUNCTION(dY1), {{1e308, 2.4706564120790078e-155, 0, kRoughly}}},
+    // From 2^29 on the phase comes from chunks of 4/pi times the halves of the argument, summed in pairs in
+    // double arithmetic, with the rounding error of the first pair kept: the bits that this gives. Where the
+    // sum of the second pair, or of the pair that straddles a turn, rounds (it would turn the phase by up to
+    // 2^-37 and 2^-4 octants), or where the next pair carries the remainder past an octant (here to 1.02, where
+    // the cosine's polynomial is 1e-12 off): the bits of the exact reduction.
+    {FUNCTION(dJ0),
+     {{-0x1.bcd89ac175b52p+462, -0x1.501e53c8b837ap-236},
+      {0x1.fd3f3af7be2f1p+714, 0x1.909a292464c55p-359},
+      {0x1.f6f32e7eddc3dp+747, -0x1.dac829d71fb3p-376},
+      {0x1.b563086864ab8p+170, 0x1.b288aaec1a70ap-87}}},
     // Where Hankel's form begins and far out, with the amplitude the root of 2/pi times 1/a.
     {FUNCTION(dJ0), {{0x1.33cc523d5cb6ap+5, 0x1.076826cc2c191p-3}, {0x1.5af1d78b58c4p+66, 0x1.d7549aa4f1a56p-38}}},
     {FUNCTION(dJ1), {{0x1.33cc523d5cb6ap+5, 0x1.d95e7be9df5b9p-51}}},

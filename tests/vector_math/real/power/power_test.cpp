@@ -1,4 +1,5 @@
 #include <cfenv>
+#include <type_traits>
 
 #include "vector_math/support/harness.hpp"
 
@@ -96,7 +97,15 @@ Cases pow_cases(int overflow_status) {
     }
   }
   constexpr double kEnd = Limits<T>::max_exponent;
-  cases.insert(cases.end(), {{{2, kEnd + 0.5}, kInf, overflow_status},
+  // Float high accuracy keeps the infinity of its vector path, with no report, up to a product b ln a of
+  // about 104, from where the scalar routine reports it. The other classes report every overflow.
+  constexpr bool kSilentInHigh = std::is_same_v<T, float>;
+  if (kSilentInHigh && overflow_status != 0) {
+    cases.insert(
+        cases.end(),
+        {{{2, kEnd + 0.5}, kInf, 0, kHA}, {{2, 149.9}, kInf, 0, kHA}, {{2, 150.1}, kInf, overflow_status}});
+  }
+  cases.insert(cases.end(), {{{2, kEnd + 0.5}, kInf, overflow_status, kSilentInHigh ? kLA | kEP : 0u},
                              {{-2, kEnd + 1}, -kInf, overflow_status},
                              {{2, kLeastExponent<T>}, kTiny<T>, 0, kNotFlushing},
                              {{2, kLeastExponent<T> - 2}, 0},
@@ -137,7 +146,8 @@ Cases powr_cases() {
           {{0.5, -kInf}, kInf},
           {{2, kInf}, kInf},
           {{2, -kInf}, 0},
-          {{2, kEnd + 0.5}, kInf, kOverflow},
+          // As for float Pow, an infinity from the vector path is not reported.
+          {{2, kEnd + 0.5}, kInf, std::is_same_v<T, float> ? 0 : kOverflow},
           {{1.5, kHuge}, kInf, kOverflow},
           {{0.5, kHuge}, 0, kUnderflow},
           {{2, kLeastExponent<T> - 6}, 0, kUnderflow},

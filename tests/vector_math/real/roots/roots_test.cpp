@@ -442,5 +442,23 @@ TEST(Roots, HighAccuracyHypotFlagsOnlyARealOverflow) {
   EXPECT_EQ(flags(kMax<double>, kMax<double>), FE_OVERFLOW);
 }
 
+// The fast float hypotenuse multiplies every sum by its estimate of the reciprocal root, an infinite sum by
+// zero: that raises invalid, before the lane's scalar result gives +inf. A finite sum raises no such flag.
+TEST(Roots, FastFloatHypotOfAnInfiniteSumRaisesInvalid) {
+  const Function hypot = FUNCTION(sHypot);
+  for (const auto& [leg, root] : {std::pair(kInf, kInf), {3.0, std::sqrt(10.0)}}) {
+    const std::vector<Values> legs(16, Values{leg, 1});
+    for (const int stride : {1, 2}) {
+      const PreparedCall call = hypot.prepare(VYX_SLOT_EP, stride, legs);
+      std::feclearexcept(FE_ALL_EXCEPT);
+      call.run();
+      EXPECT_EQ(std::fetestexcept(FE_INVALID) != 0, leg == kInf) << "stride " << stride << " at " << leg;
+      for (const Values& result : call.take_results()) {
+        EXPECT_TRUE(result[0] == root || std::abs(result[0] - root) < 1e-3 * root) << result[0];
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qox::test
