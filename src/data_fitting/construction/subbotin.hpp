@@ -14,7 +14,10 @@
 
 namespace qox::fitting {
 
-// A generated right end is only near the stored one, and the caller may know either.
+// On a uniform partition the caller's end knots are held, within a tolerance, to the first breakpoint and
+// to the generated last one, as the interior knots are held to the generated cells. The stored right end
+// is the spline's last knot all the same, and rounding can set it further than the tolerance from the
+// generated one: it is then refused as the caller's end knot.
 template <class T>
 bool end_knots_fit(const DFTask1D& task, const SubbotinKnots<T>& knots) {
   const T* const x = breakpoints<T>(task);
@@ -24,7 +27,7 @@ bool end_knots_fit(const DFTask1D& task, const SubbotinKnots<T>& knots) {
   if (!is_uniform(task.xhint)) return ic[0] - x[0] == 0 && ic[task.nx] - right == 0;
 
   const auto misses = [](T knot, T end) { return magnitude(knot - end) > kBreakpointTolerance<T>; };
-  return !misses(ic[0], x[0]) && !(misses(ic[task.nx], right) && misses(ic[task.nx], x[1]));
+  return !misses(ic[0], x[0]) && !misses(ic[task.nx], right);
 }
 
 // A NaN between the ends passes, and shows in the coefficients.

@@ -86,6 +86,10 @@ template <class T>
       write(i, coefficients + piece.index * polynomial.order, run.sites[i] - piece.origin);
     }
   };
+  // The loops of the two common requests put site i in row i. A caller's row map sends even these requests
+  // to the row-by-row loop, which puts each site where the map says: in row i the numbers would land in
+  // rows that the caller did not name, and the rows it did name would stay cleared. Both loops give the
+  // same numbers.
   if (rows.map == nullptr && derivatives.value_alone()) {
     write_values_alone(polynomial, coefficients, located, rows.first);
   } else if (rows.map == nullptr && derivatives.value_and_slope()) {

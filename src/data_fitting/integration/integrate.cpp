@@ -68,9 +68,9 @@ int check_spline_data(const DFTask1D& task, SplineKind kind, bool has_all_routin
 // ---- The span ----
 
 template <class T>
-std::optional<SpanCells> choose_span(const Call<T>& call, SplineKind kind) {
-  if (call.routines.any() || reads_values(kind) || kind == SplineKind::kSubbotin) return std::nullopt;
-  return span_between(call.left.data_hint, call.right.data_hint, call.task.nx);
+SpanChoice choose_span(const Call<T>& call, SplineKind kind) {
+  if (call.routines.any() || reads_values(kind) || kind == SplineKind::kSubbotin) return {};
+  return span_for_likely_cells(call.left.data_hint, call.right.data_hint, call.task.nx);
 }
 
 // The inner span and the cell on each side of it are integrated as three pairs.
@@ -162,9 +162,9 @@ int integrate(const Call<T>& call) {
   Spline<T> spline = spline_of<T>(task, *kind);
   spline.functions = task.ny;  // a task without functions has no integrals
 
-  const std::optional<SpanCells> span_cells = choose_span(call, *kind);
+  const auto [takes_sums, span_cells] = choose_span(call, *kind);
   constexpr int64_t kSums = Span<T>::kSumsPerFunction;
-  SmallScratch<T, kSums * kFunctionsOnStack> span_sums(kSums, span_cells ? task.ny : 0);
+  SmallScratch<T, kSums * kFunctionsOnStack> span_sums(kSums, takes_sums ? task.ny : 0);
   if (!span_sums) return QOX_DF_NO_MEMORY;
   if (span_cells) integrate_span(spline, *span_cells, span_sums.data());
   const Span<T> span{span_cells.value_or(SpanCells{}), span_sums.data()};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -27,17 +28,27 @@ struct Span {
   T outer_sum(int64_t function) const { return sums[kSumsPerFunction * function + 1]; }
 };
 
-// The span between the likely cells of the two sides, if they are far enough apart.
+// What two likely cells ask of a span: whether it takes its sums, and the span, if the whole cells between
+// them are enough for one.
+struct SpanChoice {
+  bool takes_sums = false;
+  std::optional<SpanCells> cells;
+};
+
+// The sums are taken for two likely cells more than three apart on a partition of at least six
+// breakpoints, also where the cells then leave too few whole cells between them for a span. Only such
+// cells are truncated to the span's ends, so that nearer ones raise no inexact flag.
 template <class T>
-std::optional<SpanCells> span_between(const T* left_hint, const T* right_hint, int64_t nx) {
-  constexpr int64_t kFewestInnerCells = 3;
+SpanChoice span_for_likely_cells(const T* left_hint, const T* right_hint, int64_t nx) {
+  constexpr int64_t kFewestBreakpoints = 6, kFewestInnerCells = 3;
+  constexpr T kLeastDistance = 3;
   const std::optional<T> left = likely_cell(left_hint, nx), right = likely_cell(right_hint, nx);
-  if (!left || !right) return std::nullopt;
+  if (!left || !right || nx < kFewestBreakpoints || !(std::abs(*left - *right) > kLeastDistance)) return {};
   const auto [lower, upper] = std::minmax(*left, *right);
   const int64_t lo = lower > 1 ? static_cast<int64_t>(lower) : 2;
   const int64_t hi = std::min(static_cast<int64_t>(upper), nx - 2);
-  if (hi - (lo + 1) < kFewestInnerCells) return std::nullopt;
-  return SpanCells{lo, lo + 1, hi, hi + 1};
+  if (hi - (lo + 1) < kFewestInnerCells) return {true, std::nullopt};
+  return {true, SpanCells{lo, lo + 1, hi, hi + 1}};
 }
 
 }  // namespace qox::fitting::integration

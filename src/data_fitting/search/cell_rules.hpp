@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -55,6 +56,13 @@ bool span_overflows(T first, T last) {
   return std::isfinite(first) && std::isfinite(last) && !std::isfinite(last - first);
 }
 
+// A power of two by which the distances from the first end are scaled where the span is so narrow that
+// the cells per unit length overflow. Those then become finite divided by it for the narrowest positive
+// span, the least subnormal, with 2^63 cells, while the scaled distance of a site inside the partition
+// stays far from overflow.
+template <class T>
+inline constexpr T kNarrowSpanScale = std::is_same_v<T, double> ? T(0x1p128) : T(0x1p96);
+
 // By formula, so within rounding of a breakpoint the cell may be a neighbour. A NaN gets cell 0.
 template <class T>
 struct UniformRule {
@@ -62,6 +70,15 @@ struct UniformRule {
   T first, last;
   T cells_per_unit;
   bool overflows = span_overflows(first, last);
+  // Between two finite ends closer than (nx - 1) / the largest number, the cells per unit length overflow,
+  // and every site from the first end on would get cell nx but the last end. The distance and the cells
+  // per unit length, formed again from the ends, are then taken scaled up and down by kNarrowSpanScale.
+  // Powers of two scale both exactly, so the product rounds as the plain one would in a range of wider
+  // exponents. Wherever the cells per unit length are finite the plain form is kept.
+  bool narrow = cells_per_unit == std::numeric_limits<T>::infinity() && last - first > 0 &&
+                last - first < std::numeric_limits<T>::infinity();
+  T narrow_cells_per_unit =
+      narrow ? static_cast<T>(nx - 1) * (1 / kNarrowSpanScale<T>) / (last - first) : T(0);
 
   int64_t operator()(T t) const {
     if (t == last) return nx - 1;
@@ -69,10 +86,15 @@ struct UniformRule {
     return truncate_within(cells_before(t), nx - 1) + 1;
   }
 
-  // (t - first) * cells_per_unit, where the difference may overflow only if the span does.
+  // (t - first) * cells_per_unit, where the difference may overflow only if the span does, and the
+  // product only if the cells per unit length do.
   T cells_before(T t) const {
     if (overflows) [[unlikely]]
       return (t / 2 - first / 2) * (cells_per_unit * 2);
+    if (narrow) [[unlikely]] {
+      const T scaled_distance = (t - first) * kNarrowSpanScale<T>;
+      return scaled_distance * narrow_cells_per_unit;
+    }
     return (t - first) * cells_per_unit;
   }
 };

@@ -124,24 +124,30 @@ TEST(Failure, SubbotinKnots) {
   }
 }
 
-// On a uniform partition the last knot may be the stored right end or the generated one. Here rounding
-// puts the two further apart than the tolerance, and each must still be taken.
+// On a uniform partition the last knot is held to the generated right end, not to the stored one. Here
+// rounding puts the two further apart than the tolerance, and the stored end is refused.
 template <class T>
-void expect_both_right_ends_fit(T end, std::vector<T> interior_knots, T generated_end) {
+void expect_generated_right_end_only(T end, std::vector<T> interior_knots, T generated_end) {
   for (const T right : {end, generated_end}) {
+    SCOPED_TRACE(testing::Message() << std::hexfloat << right);
     Problem<T> problem(kSubbotin, QOX_DF_BC_FREE_END, std::ssize(interior_knots) + 1, 1, true);
     problem.x = {0, end};
     problem.ic = {0};
     problem.ic.insert(problem.ic.end(), interior_knots.begin(), interior_knots.end());
     problem.ic.push_back(right);
-    EXPECT_EQ(problem.construct(), QOX_DF_OK) << right;
-    EXPECT_FALSE(problem.untouched(0));
+    for (const int64_t storage : {QOX_DF_STORAGE_COLUMNS, QOX_DF_STORAGE_ROWS}) {
+      problem.storage = storage;
+      const bool fits = right == generated_end;
+      EXPECT_EQ(problem.construct(), fits ? QOX_DF_OK : QOX_DF_BAD_IC);
+      EXPECT_EQ(problem.untouched(0), !fits);
+    }
   }
 }
 
-TEST(Failure, SubbotinTakesTheStoredRightEndAsWellAsTheGeneratedOne) {
-  expect_both_right_ends_fit(30000.0, {2000, 6000, 10000, 15000, 19000, 23000, 28000}, 29999.999999999996);
-  expect_both_right_ends_fit(7000.0f, {1000, 3000, 6000}, 7000.00048828125f);
+TEST(Failure, SubbotinHoldsTheRightEndKnotToTheGeneratedEnd) {
+  expect_generated_right_end_only(30000.0, {2000, 6000, 10000, 15000, 19000, 23000, 28000},
+                                  29999.999999999996);
+  expect_generated_right_end_only(7000.0f, {1000, 3000, 6000}, 7000.00048828125f);
 }
 
 TEST(Failure, ThreadsAndKindsDifferInWhatAnOpenPeriodLeaves) {

@@ -299,5 +299,44 @@ TYPED_TEST(Driver, ScratchIsReturnedAndDoesNotGrowWithThePairs) {
   }
 }
 
+// The span's sums, 2 * ny numbers, leave the stack from 17 functions on. They are taken whenever the two
+// likely cells lie more than three apart on six breakpoints or more, also where they then leave too few
+// whole cells between them for a span, and a refusal fails the request.
+TYPED_TEST(Driver, SpanSumsAreTakenForEveryPairOfFarApartPeaks) {
+  using T = TypeParam;
+  constexpr int64_t kFunctions = 17;
+  const struct {
+    int64_t nx;
+    T left_cell, right_cell;
+    bool taken;
+  } cases[] = {
+      {10, 0.5, 4.5, true},   // the span would run from cell 2 to cell 4: too short
+      {10, 4.5, 0.5, true},   // the same, the sides swapped
+      {6, 0, 6, true},        // from cell 2 to cell 4 again, on the fewest breakpoints
+      {17, 3, 14, true},      // a span
+      {10, 1.5, 4.5, false},  // only three cells apart
+      {5, 0.5, 4.5, false},   // too few breakpoints
+  };
+  for (const auto& [nx, left_cell, right_cell, taken] : cases) {
+    SCOPED_TRACE(testing::Message() << "nx " << nx << ", cells " << left_cell << " and " << right_cell);
+    const TestSpline<T> spline(kCubic, QOX_DF_X_IRREGULAR, nx, kFunctions);
+    Call<T> call;
+    call.add_random(spline, 50);
+    call.left.expect_cell(left_cell);
+    call.right.expect_cell(right_cell);
+    call.layout = QOX_DF_STORAGE_ROWS;  // no scratch besides the sums
+    {
+      const AllocationWatch watch;
+      ASSERT_EQ(call.run(spline), 0);
+      EXPECT_EQ(watch.requests(), taken ? 1 : 0);
+      if (taken) {
+        EXPECT_EQ(watch.largest_request(), 2 * kFunctions * sizeof(T));
+      }
+    }
+    const LargeRequestsRefused refused(100);
+    EXPECT_EQ(call.run(spline), taken ? QOX_DF_NO_MEMORY : 0);
+  }
+}
+
 }  // namespace
 }  // namespace qox::test::integration

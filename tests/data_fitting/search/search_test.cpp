@@ -261,8 +261,90 @@ TEST(SearchSharing, FollowsEachMethodsThresholds) {
   }
 }
 
+// The linear spline on a uniform partition of the ends x whose piece i is the constant i + 1, so that inside
+// the partition the value is the cell.
+template <class T>
+OwnedTask cell_valued_spline(const T* x, int64_t nx, std::vector<T>& coefficients) {
+  coefficients.assign(2 * (nx - 1), 0);
+  for (int64_t i = 0; i < nx - 1; ++i) coefficients[2 * i] = T(i + 1);
+  const T values[1] = {};
+  OwnedTask task = new_task(nx, x, QOX_DF_X_UNIFORM, true, 1, values);
+  EXPECT_EQ(QOX_TWIN(T, EditPPSpline1D)(task.get(), 2, 0, 0, nullptr, 0, nullptr, coefficients.data(), 0), 0);
+  return task;
+}
+
+// The cells of a uniform partition's sites by every road that takes its formula: the search below and from
+// 32 sites and with a routine, and interpolation.
+template <class T>
+void expect_uniform_cells(const OwnedTask& task, int64_t nx, const std::vector<T>& sites,
+                          const Cells& cells) {
+  std::vector<T> many;
+  Cells many_cells;
+  while (many.size() < 40) {
+    many.insert(many.end(), sites.begin(), sites.end());
+    many_cells.insert(many_cells.end(), cells.begin(), cells.end());
+  }
+  for (const auto& [some, expected] : {std::pair{sites, cells}, {many, many_cells}}) {
+    SCOPED_TRACE(testing::Message() << "nx " << nx << ", " << some.size() << " sites");
+    EXPECT_EQ((Search<T>{.sites = some, .threading = threads(1)}.run(task, true)), expected);
+    EXPECT_EQ((Search<T>{.sites = some, .routine = propose_wildly<T>}.run(task, true)), expected);
+    Cells found(some.size(), -1);
+    std::vector<T> interpolated(some.size());
+    ASSERT_EQ(
+        QOX_TWIN(T, DFInterpolate1D)(task.get(), QOX_DF_COMPUTE_CELLS, 0, std::ssize(some), some.data(), 0, 0,
+                                     nullptr, nullptr, interpolated.data(), 0, found.data(), nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, threads(1)),
+        QOX_DF_OK);
+    EXPECT_EQ(found, expected);
+  }
+}
+
+// The pieces that the cells give: the value of one site, which takes a path of its own, and the cells of
+// the ranges `length` long from the sites from `first_range` on, which integration tells its routine of
+// the interior parts.
+template <class T>
+void expect_uniform_pieces(const OwnedTask& task, int64_t nx, const std::vector<T>& sites, const Cells& cells,
+                           size_t first_range, T length) {
+  for (size_t i = 0; i < sites.size(); ++i) {
+    T value = 0;
+    ASSERT_EQ(QOX_TWIN(T, DFInterpolate1D)(task.get(), QOX_DF_COMPUTE_VALUES, 0, 1, &sites[i], 0, 0, nullptr,
+                                           nullptr, &value, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr),
+              QOX_DF_OK);
+    EXPECT_EQ(value, std::clamp<int64_t>(cells[i], 1, nx - 1)) << "nx " << nx << " at " << sites[i];
+  }
+  std::vector<T> lower(sites.begin() + first_range, sites.end()), upper(lower.size()),
+      integrals(lower.size());
+  std::ranges::transform(lower, upper.begin(), [&](T t) { return t + length; });
+  Cells given;
+  const auto note_cells = [](const int64_t*, const int64_t* lower_cell, const T*, const int64_t* upper_cell,
+                             const T*, T* integral, void* params, const void*) {
+    static_cast<Cells*>(params)->insert(static_cast<Cells*>(params)->end(), {*lower_cell, *upper_cell});
+    *integral = 0;
+    return 0;
+  };
+  ASSERT_EQ(QOX_TWIN(T, DFIntegrate1D)(task.get(), 0, std::ssize(lower), lower.data(), 0, upper.data(), 0,
+                                       nullptr, nullptr, integrals.data(), 0, nullptr, nullptr, nullptr,
+                                       nullptr, note_cells, &given, nullptr, nullptr, threads(1)),
+            QOX_DF_OK);
+  Cells expected;
+  for (size_t i = first_range; i < cells.size(); ++i) expected.insert(expected.end(), {cells[i], cells[i]});
+  EXPECT_EQ(given, expected) << "nx " << nx;
+}
+
+// Sites a quarter and three quarters into every cell, or into some cells of many, with their cells.
+template <class T>
+void add_quarter_sites(int64_t nx, auto breakpoint, std::vector<T>& sites, Cells& cells) {
+  for (int64_t i = 1; i < nx; i += std::max<int64_t>(nx / 40, 1)) {
+    for (const long double quarter : {0.25L, 0.75L}) {
+      sites.push_back(static_cast<T>(breakpoint(i - 1) + (breakpoint(i) - breakpoint(i - 1)) * quarter));
+      cells.push_back(i);
+    }
+  }
+}
+
 // Ends whose distance overflows: the cells, and the pieces that interpolation and integration take from
-// them. Piece i of the linear spline is the constant i + 1, so inside the partition the value is the cell.
+// them.
 TYPED_TEST(SearchTest, UniformPartitionWhoseSpanOverflows) {
   using T = TypeParam;
   using Wide = long double;  // has the range for every breakpoint and distance here
@@ -272,69 +354,20 @@ TYPED_TEST(SearchTest, UniformPartitionWhoseSpanOverflows) {
     const auto breakpoint = [&](int64_t i) { return -Wide(end) + 2 * Wide(end) * i / (nx - 1); };
     std::vector<T> sites = {-1, 0, 2, -end, end, std::nextafter(-end, -kInfinity<T>)};
     Cells cells = {nx / 2, nx / 2, nx / 2, 1, nx - 1, 0};
-    for (int64_t i = 1; i < nx; i += std::max<int64_t>(nx / 40, 1)) {
-      for (const Wide quarter : {Wide(0.25), Wide(0.75)}) {
-        sites.push_back(static_cast<T>(breakpoint(i - 1) + (breakpoint(i) - breakpoint(i - 1)) * quarter));
-        cells.push_back(i);
-      }
-    }
-    std::vector<T> coefficients(2 * (nx - 1), 0);
-    for (int64_t i = 0; i < nx - 1; ++i) coefficients[2 * i] = T(i + 1);
-    const T values[1] = {};
-    const OwnedTask task = new_task(nx, x, QOX_DF_X_UNIFORM, true, 1, values);
-    ASSERT_EQ(QOX_TWIN(T, EditPPSpline1D)(task.get(), 2, 0, 0, nullptr, 0, nullptr, coefficients.data(), 0),
-              0);
-
-    // Below 32 sites and from 32 on the search takes different roads.
-    std::vector<T> many;
-    Cells many_cells;
-    while (many.size() < 40) {
-      many.insert(many.end(), sites.begin(), sites.end());
-      many_cells.insert(many_cells.end(), cells.begin(), cells.end());
-    }
-    for (const auto& [some, expected] : {std::pair{sites, cells}, {many, many_cells}}) {
-      SCOPED_TRACE(testing::Message() << "nx " << nx << ", " << some.size() << " sites");
-      EXPECT_EQ((Search<T>{.sites = some, .threading = threads(1)}.run(task, true)), expected);
-      EXPECT_EQ((Search<T>{.sites = some, .routine = propose_wildly<T>}.run(task, true)), expected);
-      Cells found(some.size(), -1);
-      std::vector<T> interpolated(some.size());
-      ASSERT_EQ(QOX_TWIN(T, DFInterpolate1D)(task.get(), QOX_DF_COMPUTE_CELLS, 0, std::ssize(some),
-                                             some.data(), 0, 0, nullptr, nullptr, interpolated.data(), 0,
-                                             found.data(), nullptr, nullptr, nullptr, nullptr, nullptr,
-                                             nullptr, nullptr, nullptr, threads(1)),
-                QOX_DF_OK);
-      EXPECT_EQ(found, expected);
-    }
+    add_quarter_sites(nx, breakpoint, sites, cells);
+    std::vector<T> coefficients;
+    const OwnedTask task = cell_valued_spline(x, nx, coefficients);
+    expect_uniform_cells(task, nx, sites, cells);
     // The one piece of two breakpoints spans more than any offset can hold.
     if (nx == 2) continue;
-    for (size_t i = 0; i < sites.size(); ++i) {
-      T value = 0;
-      ASSERT_EQ(QOX_TWIN(T, DFInterpolate1D)(task.get(), QOX_DF_COMPUTE_VALUES, 0, 1, &sites[i], 0, 0,
-                                             nullptr, nullptr, &value, 0, nullptr, nullptr, nullptr, nullptr,
-                                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
-                QOX_DF_OK);
-      EXPECT_EQ(value, std::max<int64_t>(cells[i], 1)) << "nx " << nx << " at " << sites[i];
-    }
     // An integral's terms overflow here, but the routine of the interior parts is told their cells.
-    std::vector<T> lower(sites.begin() + 6, sites.end()), upper(lower.size()), integrals(lower.size());
     const T length = static_cast<T>(breakpoint(1) - breakpoint(0)) / 20;
-    std::ranges::transform(lower, upper.begin(), [&](T t) { return t + length; });
-    Cells given;
-    const auto note_cells = [](const int64_t*, const int64_t* lower_cell, const T*, const int64_t* upper_cell,
-                               const T*, T* integral, void* params, const void*) {
-      static_cast<Cells*>(params)->insert(static_cast<Cells*>(params)->end(), {*lower_cell, *upper_cell});
-      *integral = 0;
-      return 0;
-    };
-    ASSERT_EQ(QOX_TWIN(T, DFIntegrate1D)(task.get(), 0, std::ssize(lower), lower.data(), 0, upper.data(), 0,
-                                         nullptr, nullptr, integrals.data(), 0, nullptr, nullptr, nullptr,
-                                         nullptr, note_cells, &given, nullptr, nullptr, threads(1)),
-              QOX_DF_OK);
-    Cells expected;
-    for (size_t i = 6; i < cells.size(); ++i) expected.insert(expected.end(), {cells[i], cells[i]});
-    EXPECT_EQ(given, expected) << "nx " << nx;
+    expect_uniform_pieces(task, nx, sites, cells, 6, length);
+
     // Without it the spline integrates them, from breakpoints taken in halves. Scaled down, the pieces' terms
     // stay in range: piece i - 1 is then the constant i / 2^20.
+    std::vector<T> lower(sites.begin() + 6, sites.end()), upper(lower.size()), integrals(lower.size());
+    std::ranges::transform(lower, upper.begin(), [&](T t) { return t + length; });
     const T scale = std::ldexp(T(1), -20);
     for (T& coefficient : coefficients) coefficient *= scale;
     ASSERT_EQ(QOX_TWIN(T, DFIntegrate1D)(task.get(), 0, std::ssize(lower), lower.data(), 0, upper.data(), 0,
@@ -347,6 +380,40 @@ TYPED_TEST(SearchTest, UniformPartitionWhoseSpanOverflows) {
           << "nx " << nx << " from " << lower[i];
     }
   }
+}
+
+// Ends so close that the cells per unit length overflow, down to a span of a few subnormals. The formula
+// alone would give every site from the first end on cell nx, but the last end.
+TYPED_TEST(SearchTest, UniformPartitionWhoseCellsPerUnitLengthOverflow) {
+  using T = TypeParam;
+  using Wide = long double;
+  constexpr T kTiny = std::numeric_limits<T>::denorm_min();
+  const T narrow = pick<T>(1e-38f, 1e-308), least_normal = std::numeric_limits<T>::min();
+  const struct {
+    T first, last;
+    int64_t nx;
+  } partitions[] = {{0, narrow, 5},     {-narrow, narrow, 10}, {least_normal, 2 * least_normal, 1000},
+                    {0, 64 * kTiny, 5}, {0, kTiny * 8, 2},     {-least_normal, least_normal / 2, 40}};
+  for (const auto& [first, last, nx] : partitions) {
+    const T x[] = {first, last};
+    const auto breakpoint = [&](int64_t i) {
+      return Wide(first) + (Wide(last) - Wide(first)) * i / (nx - 1);
+    };
+    std::vector<T> sites = {first, last, std::nextafter(first, -kInfinity<T>),
+                            std::nextafter(last, kInfinity<T>)};
+    Cells cells = {1, nx - 1, 0, nx};
+    add_quarter_sites(nx, breakpoint, sites, cells);
+    std::vector<T> coefficients;
+    const OwnedTask task = cell_valued_spline(x, nx, coefficients);
+    expect_uniform_cells(task, nx, sites, cells);
+    expect_uniform_pieces(task, nx, sites, cells, 4, T(0));
+  }
+  // The sites and cells that the formula alone gets wrong.
+  const T x[] = {0, narrow};
+  std::vector<T> coefficients;
+  const OwnedTask task = cell_valued_spline(x, 5, coefficients);
+  const std::vector<T> sites = {0, narrow * T(0.3), narrow * T(0.6), narrow};
+  EXPECT_EQ((Search<T>{.sites = sites, .threading = threads(1)}.run(task, true)), Cells({1, 2, 3, 4}));
 }
 
 // Of two breakpoints further apart than the largest number, even the step overflows. The offset from the
