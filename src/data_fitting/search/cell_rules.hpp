@@ -74,8 +74,10 @@ struct UniformRule {
   // and every site from the first end on would get cell nx but the last end. The distance and the cells
   // per unit length, formed again from the ends, are then taken scaled up and down by kNarrowSpanScale.
   // Powers of two scale both exactly, so the product rounds as the plain one would in a range of wider
-  // exponents. Wherever the cells per unit length are finite the plain form is kept.
-  bool narrow = cells_per_unit == std::numeric_limits<T>::infinity() && last - first > 0 &&
+  // exponents. Rounded toward zero or downward, an overflow gives the largest number instead, and so the
+  // factor is taken as overflowed from there on; where the largest number is its true rounding, the scaled
+  // product rounds as the plain one does. Below it the plain form is kept.
+  bool narrow = !(cells_per_unit < std::numeric_limits<T>::max()) && last - first > 0 &&
                 last - first < std::numeric_limits<T>::infinity();
   T narrow_cells_per_unit =
       narrow ? static_cast<T>(nx - 1) * (1 / kNarrowSpanScale<T>) / (last - first) : T(0);

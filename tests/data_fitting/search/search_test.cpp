@@ -1,3 +1,5 @@
+#include <cfenv>
+
 #include "data_fitting/sample_spline.hpp"
 #include "support/core_faults.hpp"
 #include "support/threads.hpp"
@@ -414,6 +416,13 @@ TYPED_TEST(SearchTest, UniformPartitionWhoseCellsPerUnitLengthOverflow) {
   const OwnedTask task = cell_valued_spline(x, 5, coefficients);
   const std::vector<T> sites = {0, narrow * T(0.3), narrow * T(0.6), narrow};
   EXPECT_EQ((Search<T>{.sites = sites, .threading = threads(1)}.run(task, true)), Cells({1, 2, 3, 4}));
+  // Rounded toward zero or downward, the factor's overflow gives the largest number, not an infinity.
+  for (const int rounding : {FE_TOWARDZERO, FE_DOWNWARD}) {
+    std::fesetround(rounding);
+    const Cells found = Search<T>{.sites = sites, .threading = threads(1)}.run(task, true);
+    std::fesetround(FE_TONEAREST);
+    EXPECT_EQ(found, Cells({1, 2, 3, 4})) << "rounding " << rounding;
+  }
 }
 
 // Of two breakpoints further apart than the largest number, even the step overflows. The offset from the
