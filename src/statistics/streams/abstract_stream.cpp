@@ -206,10 +206,10 @@ struct AbstractStream {
       int minimum = std::min(n, maximum);
       unread = callback(&header, &size, buffer, &minimum, &maximum, &write_index);
       // Besides a count beyond its maximum, a callback may leave a size larger than the buffer, which the
-      // ring would then read past, or a maximum larger than the size, which would count more numbers unread
-      // than the buffer holds and invite the next refill to write past it.
-      if (size > capacity || maximum > size || unread < 0 || unread > maximum)
-        return QOX_RNG_ERROR_BAD_REFILL;
+      // ring would then read past, or claim more numbers than the ring it left holds: those would have
+      // overwritten its own first ones, which the ring would then serve a second time. A maximum above the
+      // size is taken as it stands, since only the count, bounded by both, reaches the ring and the record.
+      if (size > capacity || unread < 0 || unread > maximum || unread > size) return QOX_RNG_ERROR_BAD_REFILL;
       if (unread == 0) return QOX_RNG_ERROR_EMPTY_REFILL;
       write_index = static_cast<int>((int64_t{write_index} + unread) % size);
       taken = std::min(n, unread);
