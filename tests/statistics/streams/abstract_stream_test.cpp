@@ -121,8 +121,8 @@ TEST_F(AbstractStream, SurvivesABadCallback) {
   stream.words(2);
   const struct {
     int size, maximum, count, status;
-  } cases[] = {{4, 4, 0, -1121}, {4, 4, -1, -1120}, {4, 4, 5, -1120}, {0, 0, 1, -1120},
-               {5, 4, 1, -1120}, {3, 4, 4, -1120},  {4, 0, 0, -1121}};
+  } cases[] = {{4, 4, 0, -1121}, {4, 4, -1, -1120}, {4, 4, 5, -1120}, {0, 0, 1, -1120},  {5, 4, 1, -1120},
+               {3, 4, 4, -1120}, {4, 0, 0, -1121},  {5, 4, 0, -1121}, {-1, 4, 0, -1121}, {4, -1, 0, -1120}};
   for (const auto& bad : cases) {
     source.misbehave = [&](int& size, int& maximum) {
       size = bad.size;
