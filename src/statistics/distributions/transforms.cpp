@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "statistics/distributions/continuous.hpp"
+#include "vector_math/frame/errors.hpp"
 
 namespace qox::rng {
 namespace {
@@ -24,6 +25,11 @@ void grow_and_scale(int method, int n, T* r, T beta, T a, bool may_leave, auto g
   using Limits = std::numeric_limits<T>;
   const double ln_beta = kAccurateMath<double>.ln(beta);
   const bool lowers = beta < 1;
+  // The growth reports an element by its place in the block. Counted from r, it keeps the index that one
+  // call over r would report, which a caller's error callback sees; a caller that counts from a vector of
+  // its own gets the same count from either.
+  const bool counts_from_r = vm::interface_input_pointer() == nullptr;
+  if (counts_from_r) qox_vyx_kernel_SetInterfInputVectorPointer(r);
   in_blocks(n, kBlock, [=](int64_t first, int count) {
     T* y = r + first;
     T x[kBlock];
@@ -56,6 +62,7 @@ void grow_and_scale(int method, int n, T* r, T beta, T a, bool may_leave, auto g
     }
     return QOX_RNG_OK;
   });
+  if (counts_from_r) qox_vyx_kernel_SetInterfInputVectorPointer(nullptr);
 }
 
 // Whether some element lies outside [low, high].
