@@ -145,9 +145,10 @@ int __rudLoadStreamM(RudStreamState** stream, const void* memory);
 
 /* ---- Abstract streams: numbers from the caller's own source ---- */
 
-/* Writes between 1 and *maximum numbers to the ring `buffer` of *size entries, from entry *index
- * on, and returns how many. The request in hand needs *minimum more. It may lower *size and *maximum
- * for the rest of the request; numbers that run past the end of a shrunk ring are not served. */
+/* Writes between 1 and *maximum numbers, and no more than *size, to the ring `buffer` of *size entries,
+ * from entry *index on, and returns how many. The request in hand needs *minimum more. It may lower *size
+ * and *maximum, either or both, for the rest of the request; numbers that run past the end of a shrunk
+ * ring are not served. */
 typedef int (*RudAbstractStreamCallback)(RudStreamState* stream, int* size, void* buffer, int* minimum,
                                          int* maximum, int* index);
 

@@ -517,7 +517,9 @@ double __ruddLGamma(double x);
  * function sums about 3 sqrt(nu) terms, which takes 0.05 s at nu = 2e11 and about a second at 1e15; from
  * about nu = 2^54, where adding 1 to nu / 2 no longer changes it, it and the quantile give NaN there.
  * Both lose accuracy as nu grows: at nu = x = 1e9 the density is 2% low and the distribution function
- * 2e-8 off, at 1e10 18% and 4e-6, at 2e11 2e-4. */
+ * 2e-8 off, at 1e10 18% and 4e-6, at 2e11 2e-4. At nu = 2^-1074, whose half rounds to zero, and under
+ * flushing to zero at every nu below 2^-1021, the quantile is +0: for every probability in (0, 1) it lies
+ * below 2^-1075 there. */
 double __ruddChi2CDF(double nu, double x);
 double __ruddChi2PDF(double nu, double x);
 double __ruddChi2ICDF(double nu, double probability);

@@ -205,12 +205,15 @@ struct AbstractStream {
       r += taken;
       int minimum = std::min(n, maximum);
       unread = callback(&header, &size, buffer, &minimum, &maximum, &write_index);
-      // Besides a count beyond its maximum, a callback may leave a size larger than the buffer, which the
-      // ring would then read past, or a maximum larger than the size, which would count more numbers unread
-      // than the buffer holds and invite the next refill to write past it.
-      if (size > capacity || maximum > size || unread < 0 || unread > maximum)
-        return QOX_RNG_ERROR_BAD_REFILL;
+      if (unread < 0 || unread > maximum) return QOX_RNG_ERROR_BAD_REFILL;
       if (unread == 0) return QOX_RNG_ERROR_EMPTY_REFILL;
+      // A callback that wrote numbers may also have left a size larger than the buffer, which the ring
+      // would then read past, or claim more numbers than the ring it left holds: those would have
+      // overwritten its own first ones, which the ring would then serve a second time. Only a count of
+      // numbers is judged so, and a callback that wrote none is reported as such whatever size it left. A
+      // maximum above the size is taken as it stands, since only the count, bounded by both, reaches the
+      // ring and the record.
+      if (size > capacity || unread > size) return QOX_RNG_ERROR_BAD_REFILL;
       write_index = static_cast<int>((int64_t{write_index} + unread) % size);
       taken = std::min(n, unread);
       position = read_ring(position, taken, size, r, convert);

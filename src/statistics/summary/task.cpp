@@ -74,6 +74,9 @@ int __ruddSSNewTask(SSTask** handle, const void* dim, const void* nobs, const vo
 }
 
 int __rudSSDeleteTask(SSTask** handle) {
+  // Deletion reads the record before it releases anything. A handle that holds null, as a failed creation
+  // or an earlier deletion leaves it, names no record to read, and is refused as a missing task, with
+  // nothing changed.
   if (!handle || !*handle) return SS_ERROR_TASK;
   if (is_double_precision(*handle)) {
     destroy(task_of<double>(*handle));

@@ -93,6 +93,8 @@ VyxErrorContext new_context(int status, int index, const char* name) {
 
 }  // namespace
 
+const void* interface_input_pointer() { return vyxInterfInputVecorPointer; }
+
 template <class T>
 void report(int status, int index, Strided<const T> a1, Strided<const T> a2, Strided<T> r1, Strided<T> r2,
             const char* name) {

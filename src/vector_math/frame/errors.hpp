@@ -37,6 +37,9 @@ template <class T>
 void report(int status, int index, Strided<const T> a1, Strided<const T> a2, Strided<T> r1, Strided<T> r2,
             const char* name);
 
+// The start of the caller's whole vector, from which reported indices count, or null.
+const void* interface_input_pointer();
+
 // Sets errno, prints and raises the x87 exception, each if the thread's error mode asks for it.
 void _vyxStdErrorHandler(const VyxErrorContext& context);
 

@@ -365,6 +365,41 @@ TYPED_TEST(Continuous, ExponentialsThatLeaveTheRangeReportTheirPlaceInTheArray) 
   std::vector<int> every(kDraws);
   std::iota(every.begin(), every.end(), 0);
   EXPECT_EQ(reported, every);
+// Where the scale brings back exponentials that overflow, the overflows are still reported to the caller's
+// error callback at their indices in r, and from the start of the caller's own vector where it names one.
+std::vector<int> overflow_reports;
+int record_overflow(VyxErrorContext* context) {
+  if (context->code == VYX_ERR_OVERFLOW) overflow_reports.push_back(context->index);
+  return 0;
+}
+
+TYPED_TEST(Continuous, LognormalReportsOverflowsAtTheirIndices) {
+  using T = TypeParam;
+  constexpr int kDraws = 3000, kAhead = 7;
+  const T mean = this->pick(80.f, 700.), sigma = 5;
+  std::vector<T> normals(kDraws);
+  ASSERT_EQ(RNG(Gaussian)(QOX_RNG_GAUSSIAN_ICDF, twister(), kDraws, normals.data(), mean, sigma), 0);
+  std::vector<int> expected;
+  for (int i = 0; i < kDraws; ++i)
+    if (std::isinf(exp(normals[i]))) expected.push_back(i);
+  ASSERT_GT(expected.back(), 2048);
+
+  const VyxMode mode = qox_vyx_kernel_SetMode(VYX_ERRMODE_CALLBACK);
+  const VyxErrorCallBack callback = qox_vyx_kernel_SetErrorCallBack(record_overflow);
+  std::vector<T> whole(kAhead + kDraws);
+  for (const int ahead : {0, kAhead}) {
+    overflow_reports.clear();
+    qox_vyx_kernel_SetInterfInputVectorPointer(ahead ? whole.data() : nullptr);
+    EXPECT_EQ(RNG(Lognormal)(QOX_RNG_LOGNORMAL_ICDF, twister(), kDraws, whole.data() + kAhead, mean, sigma, 0,
+                             this->pick(1e-20f, 1e-200)),
+              0);
+    std::vector<int> shifted = expected;
+    for (int& i : shifted) i += ahead;
+    EXPECT_EQ(overflow_reports, shifted) << ahead;
+  }
+  qox_vyx_kernel_SetInterfInputVectorPointer(nullptr);
+  qox_vyx_kernel_SetErrorCallBack(callback);
+  qox_vyx_kernel_SetMode(mode);
 }
 
 // Every built-in generator that a seed repeats, with a member of each family.

@@ -68,9 +68,10 @@ TEST_F(AbstractStream, ServesPartialRefillsAroundTheRing) {
   EXPECT_EQ(all, take(all.size(), [k = 0]() mutable { return k++; }));
 }
 
-// A callback may shrink the ring, or lower its maximum, for the rest of a request. The numbers that it wrote
-// beyond the request are served next, and never an entry that it did not write. Where a shrunk ring's numbers
-// run past its end, those after the end are dropped, as the next request wraps at the buffer's own size.
+// A callback may shrink the ring, or lower its maximum, or both, for the rest of a request. The numbers that
+// it wrote beyond the request are served next, and never an entry that it did not write. Where a shrunk
+// ring's numbers run past its end, those after the end are dropped, as the next request wraps at the buffer's
+// own size.
 TEST_F(AbstractStream, ServesOnlyWhatACallbackThatNarrowsTheRingWrote) {
   constexpr uint32_t kUnwritten = 99;
   const struct {
@@ -80,7 +81,8 @@ TEST_F(AbstractStream, ServesOnlyWhatACallbackThatNarrowsTheRingWrote) {
   } cases[] = {{3, 3, {{3, 2}, {3, 2}, {3, 2}}, {0, 1, 2, 3, 4, 5}},
                {0, 3, {{3, 2}, {3, 2}, {3, 2}}, {0, 1, 2, 3, 4, 5}},
                {3, 3, {{2, 1}, {2, 2}, {2, 2}, {2, 3}}, {0, 1, 2, 3, 4, 5, 6, 7}},
-               {3, 3, {{1, 1}, {3, 1}, {3, 3}}, {0, 1, 2, 4, 5}}};
+               {3, 3, {{1, 1}, {3, 1}, {3, 3}}, {0, 1, 2, 4, 5}},
+               {2, 0, {{2, 1}, {2, 2}, {2, 1}}, {0, 1, 2, 3}}};
   for (const auto& [size, maximum, steps, expected] : cases) {
     source = {};
     source.size = size;
@@ -119,8 +121,8 @@ TEST_F(AbstractStream, SurvivesABadCallback) {
   stream.words(2);
   const struct {
     int size, maximum, count, status;
-  } cases[] = {{4, 4, 0, -1121}, {4, 4, -1, -1120}, {4, 4, 5, -1120}, {0, 0, 1, -1120},
-               {5, 4, 1, -1120}, {3, 4, 1, -1120},  {4, 0, 0, -1121}};
+  } cases[] = {{4, 4, 0, -1121}, {4, 4, -1, -1120}, {4, 4, 5, -1120}, {0, 0, 1, -1120},  {5, 4, 1, -1120},
+               {3, 4, 4, -1120}, {4, 0, 0, -1121},  {5, 4, 0, -1121}, {-1, 4, 0, -1121}, {4, -1, 0, -1120}};
   for (const auto& bad : cases) {
     source.misbehave = [&](int& size, int& maximum) {
       size = bad.size;

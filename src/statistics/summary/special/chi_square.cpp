@@ -174,8 +174,14 @@ double quantile(double nu, double probability) {
   if (probability <= 0) return 0;
   if (probability >= 1) return kInfinity<double>;
 
+  // Only nu = 2^-1074 has a half that rounds to zero, or under flushing to zero every nu below 2^-1021, and
+  // Q(0, x) is 1 for every x: no search could end. For so small a shape P(a, x) is nearly x^a / Gamma(1 + a):
+  // P(2^-1022, 2^-1076) is 1 - 1.7e-305, above every double below 1, so the quantile of every probability in
+  // (0, 1) lies below 2^-1075 and rounds to +0.
+  const double a = 0.5 * nu;
+  if (a == 0) return 0;
   // Wilson and Hilferty: the cube root of chi-square / nu is nearly normal, with variance 2 / (9 nu).
-  const double a = 0.5 * nu, variance = 0.2222222222222222 / nu;
+  const double variance = 0.2222222222222222 / nu;
   const double normal = std::numbers::sqrt2 * evaluate(qox_vyx_kernel_dErfInv_ttab, 2 * probability - 1);
   const double root = 1 - variance + normal * square_root(variance);
   return 2 * UpperGammaInverse(a, 1 - probability).solve(a * (root * root * root));

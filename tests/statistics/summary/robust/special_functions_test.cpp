@@ -1,5 +1,6 @@
 #include <boost/math/distributions/chi_squared.hpp>
 #include <mpfr.h>
+#include <unistd.h>
 
 #include <cfenv>
 
@@ -105,6 +106,32 @@ TEST(ChiSquare, EndsForEveryArgument) {
     EXPECT_FALSE(__ruddChi2CDF(nu, nu) < 0);
     for (const double p : {1e-300, 0.5, 1 - 0x1p-53}) EXPECT_FALSE(__ruddChi2ICDF(nu, p) < 0);
   }
+}
+
+// Half of the least shape rounds to zero, and under flushing to zero so does half of the least normal one,
+// where the search for an upper end of the bracket would never end. The quantile lies below half the least
+// subnormal number for every probability.
+TEST(ChiSquareDeathTest, QuantileEndsAtAShapeWhoseHalfIsZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto all_as_exact = [] {
+    alarm(10);
+    bool same = true;
+    for (const auto& [nu, flush] : {std::pair{0x1p-1074, 0u}, {0x1p-1022, 0x8000u}}) {
+      for (const double p : {1e-300, 0.3, 0.5, 0.9, 1 - 0x1p-53}) {
+        const double exact = static_cast<double>(2 * boost::math::gamma_p_inv(0.5L * nu, p));
+        fenv_t normal, mode;
+        std::fegetenv(&normal);
+        mode = normal;
+        mode.__mxcsr |= flush;
+        std::fesetenv(&mode);
+        const double x = __ruddChi2ICDF(nu, p);
+        std::fesetenv(&normal);
+        same = same && x == exact && std::signbit(x) == std::signbit(exact);
+      }
+    }
+    return same;
+  };
+  EXPECT_EXIT(std::_Exit(all_as_exact() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
