@@ -365,6 +365,8 @@ TYPED_TEST(Continuous, ExponentialsThatLeaveTheRangeReportTheirPlaceInTheArray) 
   std::vector<int> every(kDraws);
   std::iota(every.begin(), every.end(), 0);
   EXPECT_EQ(reported, every);
+}
+
 // Where the scale brings back exponentials that overflow, the overflows are still reported to the caller's
 // error callback at their indices in r, and from the start of the caller's own vector where it names one.
 std::vector<int> overflow_reports;
