@@ -43,17 +43,11 @@ struct FloatArgHigh : ArgBy<FloatAtan2High> {
     return any_magnitude_outside(flush_denormals ? kLeastPartIfFlushing : 0x1p-124f, 0x1p123f, z.im, z.re);
   }
 
-  // A lane that comes here only because denormals are flushed, both parts from 2^-124 up, keeps its vector
-  // result unless that is more than 1 ulp from the angle, which the scalar routine finds to within 0.73 ulp
-  // in double precision; then it takes the scalar routine's result, as the other special lanes do.
+  // A lane that comes here only because denormals are flushed keeps its vector result unless that is more
+  // than 1 ulp from the angle, as in the two-argument arc tangent; then it takes the scalar routine's result,
+  // as the other special lanes do.
   static float amend(Complex<float> z, float vector_result) {
-    const bool in_band = [](auto... part) {
-      return ((magnitude(part) >= 0x1p-124f && magnitude(part) < 0x1p123f) && ...);
-    }(z.re, z.im);
-    if (!in_band) return rare(z);
-    const double angle = scalar_atan2(double{z.im}, double{z.re});
-    const double unit = keep_bits(angle, kExponentMask<double>) * 0x1p-23;
-    return magnitude(vector_result - angle) <= unit ? vector_result : rare(z);
+    return FloatAtan2High::keeps_flushed_result(z.im, z.re, vector_result) ? vector_result : rare(z);
   }
 
   // The quotient comes from a division in double precision.

@@ -175,6 +175,42 @@ Complex<float> as_read(Complex<float> z, Complex<double> widened) {
   return {part(z.re, widened.re), part(z.im, widened.im)};
 }
 
+template <class T>
+bool same_bits(Complex<T> z, Complex<T> w) {
+  return to_bits(z.re) == to_bits(w.re) && to_bits(z.im) == to_bits(w.im);
+}
+
+// Part by part the same value, two NaNs counting as one.
+template <class T>
+bool same_values(Complex<T> z, Complex<T> w) {
+  const auto same = [](T u, T v) { return u == v || (is_nan(u) && is_nan(v)); };
+  return same(z.re, w.re) && same(z.im, w.im);
+}
+
+template <class T>
+Complex<T> opaque_parts(Complex<T> z) {
+  return on_each_part(z, [](T part) { return opaque(part); });
+}
+
+// An element with a zero part and a subnormal one, as the arithmetic reads them. Its rules take the parts
+// multiplied by 1, which under flush-to-zero alone makes a zero of the subnormal part, though the arithmetic
+// reads it at its value. Each part of such a quotient has a single term, which can then turn from a number
+// to a zero, an infinity or a NaN: (2^-140 + 2^-140 i) / 2^-140 would be 0/0, NaN + NaN i, for 1 + i. There
+// the quotient of the parts as read stands, with only the flags that it raises. Where the two differ at most
+// in the sign of a zero, a part below the normal range either way, the written one stands with its flags.
+[[gnu::cold, gnu::noinline]] Complex<float> quotient_of_flushed_parts(Complex<float> a, Complex<float> b) {
+  const uint32_t before = mxcsr::read();
+  const Complex<float> computed_a = as_computed_with(a), computed_b = as_computed_with(b);
+  const Complex<float> written = opaque_parts(any_quotient(computed_a, computed_b).value);
+  if (same_bits(computed_a, a) && same_bits(computed_b, b)) return written;
+  const uint32_t with_written = mxcsr::read();
+  mxcsr::load(before);
+  const Complex<float> read = opaque_parts(any_quotient(opaque_parts(a), opaque_parts(b)).value);
+  if (!same_values(written, read)) return read;
+  mxcsr::load(with_written);
+  return written;
+}
+
 struct FloatDiv {
   static constexpr Environment kEnvironment = kDoubleAsCaller;
 
@@ -189,19 +225,27 @@ struct FloatDiv {
   // changes only a value, but where it takes both parts of the divisor: 1 / |b|^2 is then infinite, and its
   // products with the zero parts NaN, where the zero divisor that the caller's arithmetic reads gives the
   // quotient a direction. Such an element takes the rules of a zero divisor, as those with a zero part do:
-  // (1 + i) / (2^-149 + 2^-149 i) is then inf + inf i, unreported. For the others, finite parts are taken as
-  // they widen, since a product with 1 would flush a subnormal part under flush-to-zero alone too. An element
-  // with a part that is not finite is multiplied by 1, which quiets its NaNs: its rules work in float, where
-  // a subnormal part would be flushed anyway.
+  // (1 + i) / (2^-149 + 2^-149 i) is then inf + inf i, unreported. The others take their rules on their parts
+  // multiplied by 1, which quiets NaNs and makes zeros of the subnormal parts that denormals-are-zero reads
+  // as zeros anyway; only a subnormal part that the arithmetic reads at its value can make a difference.
   static Outcome<Complex<float>> rare(Complex<float> dividend, Complex<float> divisor) {
     const Complex<double> a = converted<double>(dividend), b = converted<double>(divisor);
     if (is_regular(dividend) && is_regular(divisor) && !equals_zero(b)) {
       return overflow_if_infinite(converted<float>(kByReciprocal(a, b)));
     }
-    if (has_finite_parts(a) && has_finite_parts(b)) {
-      return {any_quotient(as_read(dividend, a), as_read(divisor, b)).value};
+    if (!has_finite_parts(a) || !has_finite_parts(b)) {
+      return {any_quotient(as_computed_with(dividend), as_computed_with(divisor)).value};
     }
-    return {any_quotient(as_computed_with(dividend), as_computed_with(divisor)).value};
+    const Complex<float> read_a = as_read(dividend, a), read_b = as_read(divisor, b);
+    const auto has_subnormal_part = [](Complex<float> z) {
+      const auto subnormal = [](float part) {
+        return (to_bits(part) & kExponentMask<float>) == 0 && (to_bits(part) & kFractionMask<float>) != 0;
+      };
+      return subnormal(z.re) || subnormal(z.im);
+    };
+    if (has_subnormal_part(read_a) || has_subnormal_part(read_b))
+      return {quotient_of_flushed_parts(read_a, read_b)};
+    return {any_quotient(read_a, read_b).value};
   }
 };
 

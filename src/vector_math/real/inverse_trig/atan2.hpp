@@ -59,7 +59,7 @@ struct Atan2ByOctants : InStages<tangent, atan2_stages::angle_from_tangent<V, at
   static Lane<V> rare(Lane<V> y, Lane<V> x) { return atan2_of_special(y, x); }
 };
 
-// Worst errors found: 3.5 ulp in float, 3.2 in double.
+// Worst errors found: 3.6 ulp in float, 3.45 in double.
 template <class T>
 using Atan2Low = Atan2ByOctants<Vec<T>, atan2_stages::tangent_by_division<Vec<T>>, atan_low>;
 
@@ -119,17 +119,37 @@ inline F64x2 sum_double(const ReducedAngle<F64x2>& angle, F64x2 y, F64x2 x) {
 
 }  // namespace atan2_stages
 
-// Worst error found: 0.86 ulp.
+// Worst error found: 0.86 ulp, and 0.999 ulp with denormals flushed.
 struct FloatAtan2High
     : InStages<atan2_stages::reduce<F32x4>, atan2_stages::divide_float, atan2_stages::sum_float> {
   bool flush_denormals = false;
 
-  // Unflushed, a numerator that cancels below the normal range stays exact. Flushed, it would be lost for
-  // operands below 2^-103, whose last bit lies below 2^-126, and the result with it.
+  // Unflushed, a numerator y - c x that cancels below the normal range stays exact. Flushed, it is lost, and
+  // the angle with it by up to its share 2^-126 / (c y + x) of the quotient. That can happen once the
+  // operands' last bits lie below 2^-126, from 2^-103 down, wherever the ratio is near a reference point;
+  // above, every numerator is zero or normal. Such lanes are looked at again in `amend`.
   Mask<float> special(F32x4 y, F32x4 x) const {
     return any_magnitude_outside(flush_denormals ? 0x1p-103f : 0x1p-124f, 0x1p123f, y, x);
   }
   static float rare(float y, float x) { return atan2_of_special(y, x); }
+
+  // A lost numerator often costs less than an ulp, so a lane that is special only because denormals are
+  // flushed, both operands from 2^-124 up, keeps its vector result unless that is more than 1 ulp from the
+  // angle, which the scalar routine finds to within 0.73 ulp in double precision. Of 200,000 pairs sampled
+  // there, dense near the reference points, 28,098 lose their numerator, 22,288 of these by more than 1 ulp;
+  // no other pair is beyond 0.83 ulp.
+  static bool keeps_flushed_result(float y, float x, float vector_result) {
+    const bool in_band = [](auto... operand) {
+      return ((magnitude(operand) >= 0x1p-124f && magnitude(operand) < 0x1p123f) && ...);
+    }(y, x);
+    if (!in_band) return false;
+    const double angle = scalar_atan2(double{y}, double{x});
+    const double unit = keep_bits(angle, kExponentMask<double>) * 0x1p-23;
+    return magnitude(vector_result - angle) <= unit;
+  }
+  static float amend(float y, float x, float vector_result) {
+    return keeps_flushed_result(y, x, vector_result) ? vector_result : rare(y, x);
+  }
 
   // The angle, given the reduction's quotient t.
   static F32x4 angle(F32x4 y, F32x4 x, const FloatAtanReduction& reduction, Pair<F32x4> t) {

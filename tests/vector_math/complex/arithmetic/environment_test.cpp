@@ -96,6 +96,10 @@ TEST(ComplexEnvironment, QuotientsAndProductsCountSubnormalPartsAsTheCallerReads
       {kFlushToZero, FUNCTION(cDiv), {3 * s, 3 * s, 4, 4}, {0, 0}, 0},
       {kFlushToZero, FUNCTION(cDiv), {0x1p-140, 0x1p-140, 0x1p-140, 0}, {1, 1}, 0},
       {kFlushToZero, FUNCTION(cDiv), {s, -1, 0, 0}, {kInf, -kInf}, 0},
+      // Where reading a subnormal part as a zero changes no more than the sign of a zero, the float quotient
+      // is the one of the parts multiplied by 1, whose zero terms add up to +0.
+      {kFlushToZero, FUNCTION(cDiv), {-s, 0, 1, 1}, {0, 0}, 0},
+      {kFlushToZero, FUNCTION(cDiv), {1, 0, 1, s}, {1, 0}, 0},
       {kFlushToZero, FUNCTION(cMul), {0, 0x1p-140, 0x1p100, 0x1p100}, {-0x1p-40, 0x1p-40}, 0},
       {mxcsr::kDenormalsAreZero, FUNCTION(cMul), {0, 0x1p-140, 0x1p100, 0x1p100}, {0, 0}, 0},
       {mxcsr::kDenormalsAreZero, FUNCTION(zDiv), {0x1p80, 0, t, 0x1p-19}, {0x1p-956, -0x1p99}, 0},

@@ -38,7 +38,8 @@ Sampler with_slope(Sampler slope, Sampler abscissa) {
   });
 }
 
-// The ends of the range are where low parts get flushed, and where the scalar routine takes over.
+// The ends of the range are where low parts get flushed, and where the scalar routine takes over; near the
+// reference points at the bottom, numerators cancel below the normal range.
 template <class T>
 std::vector<Sampler> points() {
   using Limits = std::numeric_limits<T>;
@@ -51,6 +52,7 @@ std::vector<Sampler> points() {
           either_sign(jointly({bottom, bottom})),
           either_sign(jointly({top, top})),
           with_slope(binades(-3, 3), bottom),
+          with_slope(near_breakpoints(), bottom),
           with_slope(binades(-80, 80), binades(kHighest - 100, kHighest - 80))};
 }
 
@@ -129,6 +131,15 @@ const std::vector<SpecialCase> kAtan2RangeEnds = {
     {{0x1.9416855d63d56p-969, -0x1.fd65a77b880d8p-969}, 0x1.3c48c3dfc965cp+1, 0, kHA | kFlushing},
     {{0x1.9416855d63d56p+963, -0x1.fd65a77b880d8p+961}, 0x1.e047cf6ce8af2p+0, 0, kHA | kFlushing}};
 
+// With denormals flushed, the float high-accuracy atan2 keeps its vector result below 2^-103 wherever that is
+// within 1 ulp: at the first pair, whose numerator stays, 0.67 ulp off, and at the second, whose numerator is
+// flushed, 0.9995 ulp off, each a last bit from the scalar routine's. The third, flushed and 1.0005 ulp off
+// that way, takes the scalar routine's result.
+const std::vector<SpecialCase> kFlushedFloatAtan2 = {
+    {{0x1.5c131ep-111, -0x1.8543cap-112}, 0x1.0a52c8p+1, 0, kHA | kFlushing},
+    {{-0x1.f625dep-115, -0x1.f625d2p-114}, -0x1.56c6e8p+1, 0, kHA | kFlushing},
+    {{-0x1.5e7972p-110, 0x1.5e7974p-109}, -0x1.dac66ep-2, 0, kHA | kFlushing}};
+
 SPECIAL_ROWS(InverseTrig,
     {FUNCTION(sAcos), with_domain_errors<float>(kAcosCases)},
     {FUNCTION(dAcos), with_domain_errors<double>(kAcosCases)},
@@ -138,6 +149,7 @@ SPECIAL_ROWS(InverseTrig,
     {FUNCTION(sAtan), atan_cases<float>()},
     {FUNCTION(dAtan), atan_cases<double>()},
     {FUNCTION(sAtan2), atan2_cases<float>()},
+    {FUNCTION(sAtan2), kFlushedFloatAtan2},
     {FUNCTION(dAtan2), atan2_cases<double>()},
     {FUNCTION(dAtan2), kAtan2RangeEnds});
 
@@ -168,7 +180,7 @@ TEST(Atan2, DoubleHighAccuracyRaisesNoFlagForAQuietNanOrdinate) {
 }
 
 // Down to 2^-124 the float high-accuracy atan2 stays on its vector path when denormals are kept, and that
-// path is exact under scaling by a power of two; flushed, operands below 2^-103 take the scalar path.
+// path is exact under scaling by a power of two.
 TEST(Atan2, FloatHighAccuracyScalesDownTo2ToMinus124) {
   Random random;
   const auto arguments = FUNCTION(sAtan2).draw(jointly({binades(-3, 3), binades(-3, 3)}), random, 2000);
