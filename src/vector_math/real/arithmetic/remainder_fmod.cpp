@@ -201,10 +201,10 @@ struct Fmod {
     raise_flags_of(lanes_cut_by_shifter(splat(a), splat(b)));
     if (is_nan(a) || is_nan(b)) return {first_nan(a, b)};
     if (is_zero(b) || is_infinite(a)) return {kQuietNan<T>, kSingularity};
-    // A dividend below the divisor is its own remainder; with denormals flushed a subnormal one is a zero of
-    // its sign, as on the vector path.
-    if (to_bits(magnitude(a)) < to_bits(magnitude(b)))
-      return {flush_denormals && biased_exponent(a) == 0 ? sign_of(a) : a};
+    // A dividend below the divisor is its own remainder, exactly, and stays as it is, also a subnormal one
+    // with denormals flushed. Only the divisors off the vector path get here, those below its range and those
+    // above it; over the divisors in between, its division reads such a dividend as a zero of its sign.
+    if (to_bits(magnitude(a)) < to_bits(magnitude(b))) return {a};
     T rest = long_division(a, b).rest;
     if constexpr (std::is_same_v<T, float>) rest -= opaque(0.0f);  // float results are flushed here
     if (flushes_remainder(flush_denormals, rest, b)) rest = 0;

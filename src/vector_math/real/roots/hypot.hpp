@@ -126,15 +126,21 @@ struct HypotByEstimate {
   }
 };
 
-// Where denormals are flushed, a small sum may have lost the smaller square. Below 2^-115 that can cost more
-// than the estimate's half of the bits, so such sums take the scalar routine.
+// Where denormals are flushed, a sum may have lost the smaller square, which lies below 2^-126, and the root
+// then falls short by about half that square over the sum, beside the estimate's own error; the class allows
+// a relative 2^-11. Beside the largest leg whose square is flushed, 0x1.fffffep-64, the estimate of the
+// processor measured leaves that last at the sum 0x1.7ce15cp-116 (4.8835e-4, with the leg 0x1.38422cp-58),
+// and from the next sum up stays within 4.8816e-4 (with 0x1.38422ep-58). So only the sums below take the
+// scalar routine. An estimate at the instruction's bound, 1.5 2^-12, could be 6.95e-4 off from this sum up.
+inline constexpr float kLeastFlushedHypotSum = 0x1.7ce15ep-116f;
+
 struct HypotFloatFast : HypotByEstimate<float> {
   bool flush_denormals = false;
 
   auto lanes(F32x4 a, F32x4 b) const {
     const F32x4 sum = b * b + a * a;
     const I32x4 special =
-        outside(sum, flush_denormals ? 0x1p-115f : kSmallestNormal<float>, kLargestFinite<float>);
+        outside(sum, flush_denormals ? kLeastFlushedHypotSum : kSmallestNormal<float>, kLargestFinite<float>);
     // The estimate of a zero or subnormal sum counts as zero. An infinite sum, of an infinite leg or of
     // squares that overflow, meets its estimate of zero, and the product raises invalid before the scalar
     // routine gives the lane its result.

@@ -212,7 +212,8 @@ constexpr double kLeastNormal = std::numeric_limits<T>::min();
 template <class T>
 constexpr double kSmallDivisor = sizeof(T) == 4 ? 0x1p-110 : 0x1.8p-971;
 
-// A flushed subnormal dividend is a zero of its sign, on either path, over divisors of every size.
+// A flushed subnormal dividend of Remainder is a zero of its sign, on either path, over divisors of every
+// size.
 template <class T>
 std::vector<SpecialCase> flushed_dividends() {
   return {{{kTiny<T>, kSmallDivisor<T>}, 0.0, 0, kFlushing},
@@ -220,6 +221,19 @@ std::vector<SpecialCase> flushed_dividends() {
           {{kTiny<T>, kHuge<T>}, 0.0, 0, kFlushing},
           {{-kTiny<T>, kInf}, -0.0, 0, kFlushing},
           {{-kTiny<T>, 1}, -0.0, 0, kFlushing}};
+}
+
+// Fmod reads a flushed subnormal dividend as zero over the divisors of its vector path, and keeps it whole
+// over the smaller ones and the larger ones (an infinity, and in float those from 1.125 2^126), where it is
+// its own remainder. Its float remainder after a long division is flushed, its double one is not.
+template <class T>
+std::vector<SpecialCase> flushed_fmod_dividends() {
+  return {{{kTiny<T>, kSmallDivisor<T>}, kTiny<T>, 0, kFlushing},
+          {{-3 * kTiny<T>, -4 * kTiny<T>}, -3 * kTiny<T>, 0, kFlushing},
+          {{kTiny<T>, kHuge<T>}, sizeof(T) == 4 ? kTiny<T> : 0.0, 0, kFlushing},
+          {{-kTiny<T>, kInf}, -kTiny<T>, 0, kFlushing},
+          {{-kTiny<T>, 1}, -0.0, 0, kFlushing},
+          {{-3 * kTiny<T>, 2 * kTiny<T>}, sizeof(T) == 4 ? -0.0 : -kTiny<T>, 0, kFlushing}};
 }
 
 template <class T>
@@ -284,8 +298,8 @@ SPECIAL_ROWS(Remainders,
     {FUNCTION(dFmod), {{{kInf, kHuge<double>}, -kNan, 0, kNanBits}}},
     {FUNCTION(sRemainder), flushed_dividends<float>()},
     {FUNCTION(dRemainder), flushed_dividends<double>()},
-    {FUNCTION(sFmod), flushed_dividends<float>()},
-    {FUNCTION(dFmod), flushed_dividends<double>()});
+    {FUNCTION(sFmod), flushed_fmod_dividends<float>()},
+    {FUNCTION(dFmod), flushed_fmod_dividends<double>()});
 
 // Fmod cuts its quotient as a shifter does. Where that quotient is too long for the shifter, as only on the
 // scalar path, the cut is inexact, and for the largest dividends its products overflow.

@@ -309,12 +309,14 @@ TEST(Roots, FlushingLeavesSquareRootsOfNormalNumbersAlone) {
   }
 }
 
-// A square that flushing takes away costs the fast float hypotenuse nothing beyond its accuracy from 2^-115
-// up, so such sums stay on its vector path: the result is that of the larger leg alone.
+// With denormals flushed the fast float hypotenuse can lose the smaller square. From a sum of 0x1.7ce15ep-116
+// up that costs it nothing beyond its class, so such sums stay on its vector path, and the result is that of
+// the larger leg alone. Just below, the larger leg's root misses the pair's by more than 2^-11, and the
+// scalar routine gives the lane its result.
 TEST(Roots, FlushingKeepsTheFastFloatHypotOfSmallSums) {
   const Function hypot = FUNCTION(sHypot);
   std::vector<Values> pairs, larger_legs;
-  for (float a = 0x1p-57f; a < 0x1p-50f; a *= 1.01f) {
+  for (float a = 0x1.38422ep-58f; a < 0x1p-50f; a *= 1.01f) {
     pairs.push_back({a, 0x1p-64f});
     larger_legs.push_back({a, 0});
   }
@@ -326,6 +328,9 @@ TEST(Roots, FlushingKeepsTheFastFloatHypotOfSmallSums) {
   for (size_t i = 0; i < pairs.size(); ++i) {
     ASSERT_TRUE(identical(flushed[i], alone[i])) << to_string(pairs[i]);
   }
+  const Values below_the_class = {0x1.38422cp-58, 0x1.fffffep-64};
+  const double root = std::hypot(below_the_class[0], below_the_class[1]);
+  EXPECT_LT(std::abs(results(true, {below_the_class})[0][0] / root - 1), 0x1p-11);
 }
 
 // High-accuracy results while the caller rounds in a given direction.
