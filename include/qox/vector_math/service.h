@@ -44,7 +44,10 @@ enum {
   VYX_ERRMODE_DEFAULT = VYX_ERRMODE_ERRNO | VYX_ERRMODE_EXCEPT | VYX_ERRMODE_CALLBACK,
 
   VYX_FLUSH_DENORMALS_MASK = 0x3C0000,
-  /* Subnormal arguments and results count as zero, except in what a kernel computes on the x87 unit. */
+  /* Subnormal arguments and results count as zero in the vector arithmetic. What a kernel computes on the
+   * x87 unit or on the bits of its operands keeps them: NextAfter's results, Fmod of a subnormal dividend
+   * below its divisor, exact remainders by a subnormal divisor, and Powr's exponent, among others that the
+   * guide names function by function. */
   VYX_FLUSH_DENORMALS_ON = 0x280000,
   VYX_FLUSH_DENORMALS_OFF = 0x140000,
 
