@@ -121,15 +121,24 @@ template <class T>
 int partial_covariance(const Task<T>& task, uint64_t estimates, uint32_t method) {
   if (const int status = check_request(task, estimates, method); status != SS_OK) return status;
   // A role is a 32-bit value, also among 64-bit integers.
+  const auto has_role = [&](int64_t j, int64_t role) {
+    return static_cast<int32_t>(task.integer(task.partial_cov_roles, j)) == role;
+  };
+  // The split is judged before anything is allocated, so that a request without one is refused as such
+  // also when memory is short.
+  int64_t k = 0, m = 0;
+  for (int64_t j = 0; j < task.integer(task.dim); ++j) {
+    k += has_role(j, kKeptRole);
+    m += has_role(j, kConditioningRole);
+  }
+  if (k == 0 || m == 0) return SS_ERROR_PARTIAL_COV_SPLIT;
+  if (!(estimates & (SS_EST_PARTIAL_COV | SS_EST_PARTIAL_COR))) return SS_OK;
+
   const auto with_role = [&](int64_t role) {
-    return IndexList(task.integer(task.dim), [&](int64_t j) {
-      return static_cast<int32_t>(task.integer(task.partial_cov_roles, j)) == role;
-    });
+    return IndexList(task.integer(task.dim), [&](int64_t j) { return has_role(j, role); });
   };
   const IndexList kept = with_role(kKeptRole), conditioning = with_role(kConditioningRole);
   if (!kept || !conditioning) return SS_ERROR_MEMORY;
-  if (kept.size() == 0 || conditioning.size() == 0) return SS_ERROR_PARTIAL_COV_SPLIT;
-  if (!(estimates & (SS_EST_PARTIAL_COV | SS_EST_PARTIAL_COR))) return SS_OK;
 
   Scratch<T> partial;
   const int status = schur_complement(GivenCovariance<T>(task), kept, conditioning, partial);

@@ -2,6 +2,7 @@
 
 #include "statistics/summary/samples.hpp"
 #include "statistics/summary/task.hpp"
+#include "support/core_faults.hpp"
 
 namespace qox::test {
 namespace {
@@ -319,6 +320,32 @@ TYPED_TEST(Covariance, PartialCorrelationHoldsAtEveryScale) {
               SS_OK);
     EXPECT_NEAR(job[SS_PARAM_PARTIAL_COR][1], 3.0 / 7, 4 * std::numeric_limits<T>::epsilon());
     EXPECT_EQ(job[SS_PARAM_PARTIAL_COR][0], job[SS_PARAM_PARTIAL_COV][0]);
+  }
+}
+
+// Without a variable to keep or one to condition on, the request is refused before anything is allocated,
+// and without an estimate it succeeds at once.
+TYPED_TEST(Covariance, PartialJudgesTheSplitBeforeAllocating) {
+  using Integer = Job<TypeParam>::Integer;
+  constexpr uint64_t kBoth = SS_EST_PARTIAL_COV | SS_EST_PARTIAL_COR;
+  const struct {
+    std::vector<Integer> roles;
+    uint64_t estimates;
+    int status;
+  } cases[] = {{{1, 1, 1}, kBoth, SS_ERROR_PARTIAL_COV_SPLIT},
+               {{-1, 0, -1}, SS_EST_PARTIAL_COV, SS_ERROR_PARTIAL_COV_SPLIT},
+               {{0, 2, -2}, SS_EST_PARTIAL_COR, SS_ERROR_PARTIAL_COV_SPLIT},
+               {{1, -1, 0}, 0, SS_OK}};
+  for (const auto& [roles, estimates, status] : cases) {
+    Job<TypeParam> job(3);
+    job.set_reals(SS_PARAM_COV, std::vector<TypeParam>(9, 1));
+    job.set_integers(SS_PARAM_COV_STORAGE, {SS_MATRIX_FULL});
+    job.set_integers(SS_PARAM_PARTIAL_COV_ROLES, roles);
+    job.add_matrix(SS_PARAM_PARTIAL_COV, SS_MATRIX_FULL);
+    job.add_matrix(SS_PARAM_PARTIAL_COR, SS_MATRIX_L_PACKED);
+    const AllocationWatch refusal(1);
+    EXPECT_EQ(COMPUTE(job, PartialCovariance, estimates, SS_METHOD_FAST), status) << roles[0] << roles[2];
+    EXPECT_EQ(refusal.requests(), 0);
   }
 }
 
