@@ -349,6 +349,50 @@ TYPED_TEST(Covariance, PartialJudgesTheSplitBeforeAllocating) {
   }
 }
 
+// One block holds the working matrices: m k + m m + k m elements, and k k more unless the first result asked
+// for is full and holds S11 itself. When the conditioning block is not definite, that result keeps S11 as
+// read and scaled to covariances, and no other result is written.
+TYPED_TEST(Covariance, PartialWorksInOneBlockAndInTheFirstFullResult) {
+  using T = TypeParam;
+  constexpr int kKept[] = {0, 2};  // of roles {1, -1, 1, -1, -1}: k = 2, m = 3
+  const Matrix cov = some_covariance(5);
+  const Vector s11 = stored_as(make_matrix(2, [&](int i, int j) { return cov[kKept[i]][kKept[j]]; }), 0);
+  const struct {
+    uint64_t estimates;
+    int cov_storage, cor_storage;
+    size_t elements;
+  } cases[] = {{SS_EST_PARTIAL_COV, SS_MATRIX_FULL, SS_MATRIX_FULL, 21},
+               {SS_EST_PARTIAL_COV | SS_EST_PARTIAL_COR, SS_MATRIX_FULL, SS_MATRIX_L_PACKED, 21},
+               {SS_EST_PARTIAL_COV | SS_EST_PARTIAL_COR, SS_MATRIX_U_PACKED, SS_MATRIX_FULL, 25},
+               {SS_EST_PARTIAL_COR, SS_MATRIX_U_PACKED, SS_MATRIX_FULL, 21},
+               {SS_EST_PARTIAL_COR, SS_MATRIX_FULL, SS_MATRIX_L_PACKED, 25}};
+  for (const auto& [estimates, cov_storage, cor_storage, elements] : cases) {
+    for (const bool definite : {true, false}) {
+      SCOPED_TRACE(testing::Message() << estimates << ' ' << cov_storage << cor_storage << definite);
+      Matrix given = correlations_of(cov);
+      if (!definite) given[1][3] = 2;
+      Job<T> job(5);
+      job.set_reals(SS_PARAM_COR, stored_as<T>(given, SS_MATRIX_U_PACKED));
+      job.set_integers(SS_PARAM_COR_STORAGE, {SS_MATRIX_U_PACKED});
+      job.set_integers(SS_PARAM_PARTIAL_COV_ROLES, {1, -1, 1, -1, -1});
+      job.add_matrix(SS_PARAM_PARTIAL_COV, cov_storage);
+      job.add_matrix(SS_PARAM_PARTIAL_COR, cor_storage);
+      const AllocationWatch watch;
+      ASSERT_EQ(COMPUTE(job, PartialCovariance, estimates, SS_METHOD_FAST),
+                definite ? SS_OK : SS_ERROR_PARTIAL_COV_FACTOR);
+      EXPECT_EQ(watch.first_requests(2), std::vector{elements * sizeof(T)});
+      if (definite) continue;
+      const int first = estimates & SS_EST_PARTIAL_COV ? SS_PARAM_PARTIAL_COV : SS_PARAM_PARTIAL_COR;
+      for (const int id : {SS_PARAM_PARTIAL_COV, SS_PARAM_PARTIAL_COR}) {
+        const bool holds_s11 = id == first && elements == 21;
+        if (holds_s11) expect_near(job[id], s11, kTolerance<T>);
+        const auto untouched = std::ranges::count(job[id], T{kUntouched});
+        EXPECT_EQ(untouched, job[id].size() - (holds_s11 ? s11.size() : 0)) << id;
+      }
+    }
+  }
+}
+
 // With correlations r s(i) s(j) for signs s, the eigenvalues are 1 + 3 r once and 1 - r three times. Raising
 // the first to zero leaves r = -1/3. The given diagonal is not read.
 TYPED_TEST(Covariance, RepairRaisesNegativeEigenvalues) {
