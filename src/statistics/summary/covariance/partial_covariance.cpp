@@ -1,5 +1,7 @@
 // The covariance of some variables given others: the Schur complement S11 - S12 S22^-1 S21.
 
+#include <algorithm>
+
 #include "common/floating_point.hpp"
 #include "common/linear_algebra.hpp"
 #include "common/scratch.hpp"
@@ -24,7 +26,7 @@ int32_t role_of(const Task<T>& task, int64_t variable) {
 template <class T>
 struct Blocks {
   int64_t k, m;
-  T* product;  // S22^-1 S21, m k elements
+  T* product;  // S12 S22^-1, which BLAS leaves column by column, k rows with m columns
   T* s22;      // m by m, among the conditioning variables, and then its inverse
   T* s12;      // k by m, kept variables in rows and conditioning ones in columns
   T* s11;      // k by k, among the kept variables, and then their partial covariance
@@ -107,10 +109,17 @@ void scale_correlations(const Blocks<T>& w) {
 template <class T>
 int schur_complement(const Blocks<T>& w) {
   const int64_t k = w.k, m = w.m;
-  if (linear_algebra::potrf('U', m, w.s22, m) != 0) return SS_ERROR_PARTIAL_COV_FACTOR;
-  if (linear_algebra::potri('U', m, w.s22, m) != 0) return SS_ERROR_PARTIAL_COV_INVERSE;
-  linear_algebra::symm('L', 'U', m, k, 1, w.s22, m, w.s12, m, 0, w.product, m);
-  linear_algebra::gemm('T', 'N', k, k, m, -1, w.product, m, w.s12, m, 1, w.s11, k);
+  if (linear_algebra::potrf('u', m, w.s22, m) != 0) return SS_ERROR_PARTIAL_COV_FACTOR;
+  if (linear_algebra::potri('u', m, w.s22, m) != 0) return SS_ERROR_PARTIAL_COV_INVERSE;
+  // The inverse lies in the lower triangle; its mirror completes it for a general product.
+  for (int64_t i = 0; i < m; ++i) {
+    for (int64_t j = i + 1; j < m; ++j) w.s22[i * m + j] = w.s22[j * m + i];
+  }
+  // A zero beta asks BLAS to read nothing of the product; it is cleared all the same, so that no core
+  // library that scales it can bring a NaN of the uncleared block into the result.
+  std::fill_n(w.product, m * k, T{0});
+  linear_algebra::gemm('t', 'n', k, m, m, 1, w.s12, m, w.s22, m, 0, w.product, k);
+  linear_algebra::gemm('n', 'n', k, k, m, -1, w.product, k, w.s12, m, 1, w.s11, k);
   return SS_OK;
 }
 

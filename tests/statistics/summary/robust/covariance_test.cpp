@@ -350,10 +350,15 @@ TYPED_TEST(Covariance, PartialJudgesTheSplitBeforeAllocating) {
 }
 
 // One block holds the working matrices: m k + m m + k m elements, and k k more unless the first result asked
-// for is full and holds S11 itself. When the conditioning block is not definite, that result keeps S11 as
-// read and scaled to covariances, and no other result is written.
+// for is full and holds S11 itself. The inverse of the conditioning block is completed from its triangle and
+// taken by two general products, S12 S22^-1 and then S11 - (S12 S22^-1) S21. When the conditioning block is
+// not definite, the first result keeps S11 as read and scaled to covariances, and no other is written.
 TYPED_TEST(Covariance, PartialWorksInOneBlockAndInTheFirstFullResult) {
   using T = TypeParam;
+  const std::string t = Job<T>::kDouble ? "d" : "s";
+  const std::string factorisation = t + "potrf(u,3,3) ";
+  const std::string complement = factorisation + t + "potri(u,3,3) " + t + "gemm(t,n,2,3,3,1,3,3,0,2) " + t +
+                                 "gemm(n,n,2,2,3,-1,2,3,1,2) ";
   constexpr int kKept[] = {0, 2};  // of roles {1, -1, 1, -1, -1}: k = 2, m = 3
   const Matrix cov = some_covariance(5);
   const Vector s11 = stored_as(make_matrix(2, [&](int i, int j) { return cov[kKept[i]][kKept[j]]; }), 0);
@@ -378,9 +383,11 @@ TYPED_TEST(Covariance, PartialWorksInOneBlockAndInTheFirstFullResult) {
       job.add_matrix(SS_PARAM_PARTIAL_COV, cov_storage);
       job.add_matrix(SS_PARAM_PARTIAL_COR, cor_storage);
       const AllocationWatch watch;
+      const LinearAlgebraCalls calls;
       ASSERT_EQ(COMPUTE(job, PartialCovariance, estimates, SS_METHOD_FAST),
                 definite ? SS_OK : SS_ERROR_PARTIAL_COV_FACTOR);
       EXPECT_EQ(watch.first_requests(2), std::vector{elements * sizeof(T)});
+      EXPECT_EQ(calls.recorded(), definite ? complement : factorisation);
       if (definite) continue;
       const int first = estimates & SS_EST_PARTIAL_COV ? SS_PARAM_PARTIAL_COV : SS_PARAM_PARTIAL_COR;
       for (const int id : {SS_PARAM_PARTIAL_COV, SS_PARAM_PARTIAL_COR}) {
