@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include <qox/core.h>
 
@@ -17,6 +19,27 @@ std::atomic<size_t> most_granted = kLargestGranted;
 constexpr int64_t kRecordedRequests = 64;
 std::atomic<size_t> recorded[kRecordedRequests];
 std::atomic<const char*> hidden_name;
+std::mutex call_mutex;
+std::string* call_log = nullptr;  // while a LinearAlgebraCalls lives
+
+std::string described(const char* option) { return {*option}; }
+std::string described(const int64_t* integer) { return std::to_string(*integer); }
+template <class T>
+std::string described(const T* scalar) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(*scalar));
+  return text;
+}
+
+// Notes a call as its name without the prefix and the arguments that are not arrays.
+void record(const char* name, const auto*... arguments) {
+  const std::lock_guard lock(call_mutex);
+  if (call_log == nullptr) return;
+  std::string call = std::strchr(std::strchr(name, '_') + 1, '_') + 1;
+  const char* separator = "(";
+  ((call += separator + described(arguments), separator = ","), ...);
+  *call_log += call + ") ";
+}
 
 template <class Function>
 Function* in_core_library(Function*, const char* name) {
@@ -58,6 +81,35 @@ void* qox_serv_load_thread_fun(const char* name) {
   return hidden != nullptr && std::strcmp(hidden, name) == 0 ? nullptr : real(name);
 }
 
+#define QOX_RECORD_LINEAR_ALGEBRA(t, T)                                                                     \
+  void qox_blas_##t##gemm(const char* transa, const char* transb, const int64_t* m, const int64_t* n,       \
+                          const int64_t* k, const T* alpha, const T* a, const int64_t* lda, const T* b,     \
+                          const int64_t* ldb, const T* beta, T* c, const int64_t* ldc) {                    \
+    static const auto real = in_core_library(qox_blas_##t##gemm, __func__);                                 \
+    record(__func__, transa, transb, m, n, k, alpha, lda, ldb, beta, ldc);                                  \
+    real(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);                                     \
+  }                                                                                                         \
+  void qox_blas_x##t##symm(const char* side, const char* uplo, const int64_t* m, const int64_t* n,          \
+                           const T* alpha, const T* a, const int64_t* lda, const T* b, const int64_t* ldb,  \
+                           const T* beta, T* c, const int64_t* ldc) {                                       \
+    static const auto real = in_core_library(qox_blas_x##t##symm, __func__);                                \
+    record(__func__, side, uplo, m, n, alpha, lda, ldb, beta, ldc);                                         \
+    real(side, uplo, m, n, alpha, a, lda, b, ldb, beta, c, ldc);                                            \
+  }                                                                                                         \
+  void qox_lapack_##t##potrf(const char* uplo, const int64_t* n, T* a, const int64_t* lda, int64_t* info) { \
+    static const auto real = in_core_library(qox_lapack_##t##potrf, __func__);                              \
+    record(__func__, uplo, n, lda);                                                                         \
+    real(uplo, n, a, lda, info);                                                                            \
+  }                                                                                                         \
+  void qox_lapack_##t##potri(const char* uplo, const int64_t* n, T* a, const int64_t* lda, int64_t* info) { \
+    static const auto real = in_core_library(qox_lapack_##t##potri, __func__);                              \
+    record(__func__, uplo, n, lda);                                                                         \
+    real(uplo, n, a, lda, info);                                                                            \
+  }
+
+QOX_RECORD_LINEAR_ALGEBRA(s, float)
+QOX_RECORD_LINEAR_ALGEBRA(d, double)
+
 namespace qox::test {
 
 AllocationWatch::AllocationWatch(int64_t failing) : failing_(failing), live_at_start_(live) {
@@ -89,6 +141,19 @@ FailingAllocation::~FailingAllocation() { failing_request = 0; }
 
 LargeRequestsRefused::LargeRequestsRefused(size_t most) { most_granted = std::min(most, kLargestGranted); }
 LargeRequestsRefused::~LargeRequestsRefused() { most_granted = kLargestGranted; }
+
+LinearAlgebraCalls::LinearAlgebraCalls() {
+  const std::lock_guard lock(call_mutex);
+  call_log = &calls_;
+}
+LinearAlgebraCalls::~LinearAlgebraCalls() {
+  const std::lock_guard lock(call_mutex);
+  call_log = nullptr;
+}
+std::string LinearAlgebraCalls::recorded() const {
+  const std::lock_guard lock(call_mutex);
+  return calls_;
+}
 
 HiddenRoutine::HiddenRoutine(const char* name) { hidden_name = name; }
 HiddenRoutine::~HiddenRoutine() { hidden_name = nullptr; }

@@ -1,5 +1,5 @@
 // Test executables define the core's allocator, bounded copy and look-up themselves, to watch them and
-// make them fail.
+// make them fail, and some of its linear algebra, to watch the calls.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -58,6 +58,21 @@ void fail_each_allocation(int out_of_memory, auto attempt) {
     if (!watch.failed()) return;
   }
 }
+
+// Records the core's Cholesky factorisations and inversions and its general and symmetric products for a
+// scope, each as its name without the prefix and its options, sizes, leading dimensions and scalars:
+// "dgemm(t,n,2,3,3,1,3,3,0,2) dpotrf(u,3,3) ".
+class LinearAlgebraCalls {
+ public:
+  LinearAlgebraCalls();
+  LinearAlgebraCalls(const LinearAlgebraCalls&) = delete;
+  ~LinearAlgebraCalls();
+
+  std::string recorded() const;
+
+ private:
+  std::string calls_;
+};
 
 // Makes the look-up of one name fail for a scope. The library caches what it finds, so a test that hides
 // a routine runs in a child process that has not used it (a "threadsafe" death test).

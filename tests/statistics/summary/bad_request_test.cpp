@@ -129,11 +129,12 @@ std::vector<Routine> routines() {
        {no_variables, no_observations, no_layout, integers(SS_PARAM_GROUP_COV_INDICES, {1, 2}, -4038),
         integers(SS_PARAM_GROUP_INDICES, std::vector<double>(12, -1), -4038),
         integers(SS_PARAM_GROUP_INDICES, std::vector<double>(12, 9e18), -4000)}},
+      // The partial covariance is packed: full, it would hold the block as read when the factorisation fails.
       {WITH(PartialCovariance, kAll, method),
        SS_METHOD_FAST,
        {reals(SS_PARAM_COV, {2, 1, 2}, -4018), integers(SS_PARAM_COV_STORAGE, {1}, -4044),
         integers(SS_PARAM_PARTIAL_COV_ROLES, {1, -1}, -4045), result(SS_PARAM_PARTIAL_COV, -4046),
-        integers(SS_PARAM_PARTIAL_COV_STORAGE, {0}, -4044), result(SS_PARAM_PARTIAL_COR, -4047),
+        integers(SS_PARAM_PARTIAL_COV_STORAGE, {1}, -4044), result(SS_PARAM_PARTIAL_COR, -4047),
         integers(SS_PARAM_PARTIAL_COR_STORAGE, {0}, -4044)},
        {integers(SS_PARAM_DIM, {0}, -4073), integers(SS_PARAM_PARTIAL_COV_ROLES, {1, -2}, -4073),
         reals(SS_PARAM_COV, {2, 1, 0}, -5010), reals(SS_PARAM_COV, {2, 1, kNan}, -5010)}},

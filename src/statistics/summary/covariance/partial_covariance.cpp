@@ -4,65 +4,122 @@
 
 #include "common/floating_point.hpp"
 #include "common/linear_algebra.hpp"
+#include "common/scratch.hpp"
 #include "common/simd.hpp"
 #include "statistics/summary/matrix_storage.hpp"
-#include "statistics/summary/request.hpp"
+#include "statistics/summary/task.hpp"
 
 namespace qox::summary {
 namespace {
 
-constexpr int64_t kKeptRole = 1;
-constexpr int64_t kConditioningRole = -1;
+constexpr int32_t kKeptRole = 1;
+constexpr int32_t kConditioningRole = -1;
 
-// The task's covariance matrix, or else the one that its correlation matrix stands for.
+// A role is a 32-bit value, also among 64-bit integers.
 template <class T>
-class GivenCovariance {
- public:
-  explicit GivenCovariance(const Task<T>& task)
-      : is_correlation_(!task.cov),
-        matrix_{task.cov ? task.cov : task.cor, task.integer(task.dim),
-                matrix_storage_of(task.integer(task.cov ? task.cov_storage : task.cor_storage))} {}
-
-  T operator()(int64_t i, int64_t j) const {
-    if (!is_correlation_ || i == j) return stored(i, j);
-    return stored(i, j) * square_root(stored(i, i)) * square_root(stored(j, j));
-  }
-
- private:
-  // A full matrix is read above its diagonal.
-  T stored(int64_t i, int64_t j) const {
-    if (matrix_.storage != MatrixStorage::kFull) return matrix_(i, j);
-    return matrix_.data[std::min(i, j) * matrix_.p + std::max(i, j)];
-  }
-
-  bool is_correlation_;
-  SymmetricMatrix<T> matrix_;
-};
-
-// A block of the matrix, column by column. Null if there is no memory.
-template <class T>
-Scratch<T> block_of(const GivenCovariance<T>& given, const IndexList& rows, const IndexList& columns) {
-  Scratch<T> block(rows.size(), columns.size());
-  for (int64_t c = 0; block && c < columns.size(); ++c) {
-    for (int64_t r = 0; r < rows.size(); ++r) block[r + c * rows.size()] = given(rows[r], columns[c]);
-  }
-  return block;
+int32_t role_of(const Task<T>& task, int64_t variable) {
+  return static_cast<int32_t>(task.integer(task.partial_cov_roles, variable));
 }
 
+// The working matrices, each full and row by row. The a-th variable of role 1 is kept index a, the b-th
+// of role -1 conditioning index b.
 template <class T>
-int schur_complement(const GivenCovariance<T>& given, const IndexList& kept, const IndexList& conditioning,
-                     Scratch<T>& s11) {
-  const int64_t k = kept.size(), m = conditioning.size();
-  s11 = block_of(given, kept, kept);
-  const Scratch<T> s21 = block_of(given, conditioning, kept),
-                   s22 = block_of(given, conditioning, conditioning);
-  const Scratch<T> coefficients(m, k);
-  if (!s11 || !s21 || !s22 || !coefficients) return SS_ERROR_MEMORY;
+struct Blocks {
+  int64_t k, m;
+  T* product;  // S12 S22^-1, which BLAS leaves column by column, k rows with m columns
+  T* s22;      // m by m, among the conditioning variables, and then its inverse
+  T* s12;      // k by m, kept variables in rows and conditioning ones in columns
+  T* s11;      // k by k, among the kept variables, and then their partial covariance
+};
 
-  if (linear_algebra::potrf('U', m, s22.data(), m) != 0) return SS_ERROR_PARTIAL_COV_FACTOR;
-  if (linear_algebra::potri('U', m, s22.data(), m) != 0) return SS_ERROR_PARTIAL_COV_INVERSE;
-  linear_algebra::symm('L', 'U', m, k, 1, s22.data(), m, s21.data(), m, 0, coefficients.data(), m);
-  linear_algebra::gemm('T', 'N', k, k, m, -1, coefficients.data(), m, s21.data(), m, 1, s11.data(), k);
+// The elements of one block, m k + m m + k m of them, in one allocation, with k k more for S11 unless it
+// lives in the first result. Negative, which no allocation takes, if the count overflows.
+int64_t block_elements(int64_t k, int64_t m, bool with_s11) {
+  int64_t elements = 0, s11 = 0;
+  if (__builtin_mul_overflow(m, m + 2 * k, &elements)) return -1;
+  if (with_s11 && __builtin_mul_overflow(k, k, &s11)) return -1;
+  return __builtin_add_overflow(elements, s11, &elements) ? -1 : elements;
+}
+
+// Reads the given matrix once, in the triangle that its storage holds (a full one on and above its
+// diagonal), and places each element by the roles of its row and column.
+template <class T>
+void extract(const Task<T>& task, const Blocks<T>& w) {
+  const T* given = task.cov ? task.cov : task.cor;
+  const int64_t p = task.integer(task.dim);
+  const MatrixStorage storage =
+      matrix_storage_of(task.integer(task.cov ? task.cov_storage : task.cor_storage));
+  const bool lower = storage == MatrixStorage::kLowerPacked;
+  const T* packed = given;
+  int64_t kept_rows = 0, conditioning_rows = 0;
+  for (int64_t i = 0; i < p; ++i) {
+    const int32_t row_role = role_of(task, i);
+    // The indices of variable j in its group, counted as j runs through the row.
+    int64_t kept = lower ? 0 : kept_rows, conditioning = lower ? 0 : conditioning_rows;
+    for (int64_t j = lower ? 0 : i; j < (lower ? i + 1 : p); ++j) {
+      const T v = storage == MatrixStorage::kFull ? given[i * p + j] : *packed++;
+      const int32_t column_role = role_of(task, j);
+      if (row_role == kKeptRole && column_role == kKeptRole) {
+        w.s11[kept_rows * w.k + kept] = w.s11[kept * w.k + kept_rows] = v;
+      } else if (row_role == kConditioningRole && column_role == kConditioningRole) {
+        w.s22[conditioning_rows * w.m + conditioning] = w.s22[conditioning * w.m + conditioning_rows] = v;
+      } else if (row_role == kKeptRole && column_role == kConditioningRole) {
+        w.s12[kept_rows * w.m + conditioning] = v;
+      } else if (row_role == kConditioningRole && column_role == kKeptRole) {
+        w.s12[kept * w.m + conditioning_rows] = v;
+      }
+      kept += column_role == kKeptRole;
+      conditioning += column_role == kConditioningRole;
+    }
+    kept_rows += row_role == kKeptRole;
+    conditioning_rows += row_role == kConditioningRole;
+  }
+}
+
+// The root in double of a value of the working precision, rounded back to it.
+template <class T>
+T root(T x) {
+  return static_cast<T>(square_root(double{x}));
+}
+
+// A correlation matrix holds the variances on its diagonal. Each row and column is scaled by the root of
+// its variance, the conditioning ones first, so that an off-diagonal element becomes r s_i s_j, the root
+// of the lower index taken first; the diagonals keep their values.
+template <class T>
+void scale_correlations(const Blocks<T>& w) {
+  const int64_t k = w.k, m = w.m;
+  for (int64_t b = 0; b < m; ++b) {
+    const T s = root(w.s22[b * m + b]);
+    for (int64_t c = 0; c < m; ++c) {
+      if (c != b) w.s22[c * m + b] = w.s22[b * m + c] *= s;
+    }
+    for (int64_t a = 0; a < k; ++a) w.s12[a * m + b] *= s;
+  }
+  for (int64_t a = 0; a < k; ++a) {
+    const T s = root(w.s11[a * k + a]);
+    for (int64_t c = 0; c < k; ++c) {
+      if (c != a) w.s11[c * k + a] = w.s11[a * k + c] *= s;
+    }
+    for (int64_t b = 0; b < m; ++b) w.s12[a * m + b] *= s;
+  }
+}
+
+// S11 less S12 S22^-1 S21, left in S11. BLAS, being column-major, sees S22's lower triangle as its upper
+// one, and S12 as the m by k matrix S21.
+template <class T>
+int schur_complement(const Blocks<T>& w) {
+  const int64_t k = w.k, m = w.m;
+  if (linear_algebra::potrf('u', m, w.s22, m) != 0) return SS_ERROR_PARTIAL_COV_FACTOR;
+  if (linear_algebra::potri('u', m, w.s22, m) != 0) return SS_ERROR_PARTIAL_COV_INVERSE;
+  // The inverse lies in the lower triangle; its mirror completes it for a general product.
+  for (int64_t i = 0; i < m; ++i) {
+    for (int64_t j = i + 1; j < m; ++j) w.s22[i * m + j] = w.s22[j * m + i];
+  }
+  // A zero beta asks BLAS to read nothing of the product; it is cleared all the same, so that no core
+  // library that scales it can bring a NaN of the uncleared block into the result.
+  std::fill_n(w.product, m * k, T{0});
+  linear_algebra::gemm('t', 'n', k, m, m, 1, w.s12, m, w.s22, m, 0, w.product, k);
+  linear_algebra::gemm('n', 'n', k, k, m, -1, w.product, k, w.s12, m, 1, w.s11, k);
   return SS_OK;
 }
 
@@ -86,15 +143,29 @@ double root_of_product(T variance, T other) {
   return square_root(double{variance}) * square_root(double{other});
 }
 
+// The partial covariance S, and then the partial correlation, which is built from it. A full result that
+// holds S is completed in place: the covariance takes the upper triangle into the lower one, and the
+// correlation reads each pair at (r, c), r > c, before writing it, and keeps the diagonal.
 template <class T>
-void write_results(const Task<T>& task, uint64_t estimates, const SymmetricMatrix<T>& partial) {
+void write_results(const Task<T>& task, uint64_t estimates, T* s, int64_t k) {
+  // Element (i, j) of S as the packed results and the correlation read it, from the lower triangle.
+  const auto partial = [=](int64_t i, int64_t j) { return i >= j ? s[i * k + j] : s[j * k + i]; };
   const auto result = [&](T* data, const void* storage) {
-    return SymmetricMatrix<T>{data, partial.p, matrix_storage_of(task.integer(storage))};
+    return SymmetricMatrix<T>{data, k, matrix_storage_of(task.integer(storage))};
   };
-  if (estimates & SS_EST_PARTIAL_COV) result(task.partial_cov, task.partial_cov_storage).assign(partial);
+  if (estimates & SS_EST_PARTIAL_COV) {
+    const SymmetricMatrix<T> cov = result(task.partial_cov, task.partial_cov_storage);
+    if (cov.storage == MatrixStorage::kFull) {
+      for (int64_t i = 0; i < k; ++i) {
+        for (int64_t j = i + 1; j < k; ++j) s[j * k + i] = s[i * k + j];
+      }
+    } else {
+      cov.assign(partial);
+    }
+  }
   if (estimates & SS_EST_PARTIAL_COR) {
     result(task.partial_cor, task.partial_cor_storage).assign([&](int64_t i, int64_t j) {
-      if (i == j) return partial(i, i);
+      if (i == j) return s[i * k + i];
       return static_cast<T>(partial(i, j) / root_of_product(partial(i, i), partial(j, j)));
     });
   }
@@ -120,20 +191,35 @@ int check_request(const Task<T>& task, uint64_t estimates, uint32_t method) {
 template <class T>
 int partial_covariance(const Task<T>& task, uint64_t estimates, uint32_t method) {
   if (const int status = check_request(task, estimates, method); status != SS_OK) return status;
-  // A role is a 32-bit value, also among 64-bit integers.
-  const auto with_role = [&](int64_t role) {
-    return IndexList(task.integer(task.dim), [&](int64_t j) {
-      return static_cast<int32_t>(task.integer(task.partial_cov_roles, j)) == role;
-    });
-  };
-  const IndexList kept = with_role(kKeptRole), conditioning = with_role(kConditioningRole);
-  if (!kept || !conditioning) return SS_ERROR_MEMORY;
-  if (kept.size() == 0 || conditioning.size() == 0) return SS_ERROR_PARTIAL_COV_SPLIT;
+  // The split is judged before anything is allocated, so that a request without one is refused as such
+  // also when memory is short.
+  int64_t k = 0, m = 0;
+  for (int64_t j = 0; j < task.integer(task.dim); ++j) {
+    k += role_of(task, j) == kKeptRole;
+    m += role_of(task, j) == kConditioningRole;
+  }
+  if (k == 0 || m == 0) return SS_ERROR_PARTIAL_COV_SPLIT;
   if (!(estimates & (SS_EST_PARTIAL_COV | SS_EST_PARTIAL_COR))) return SS_OK;
 
-  Scratch<T> partial;
-  const int status = schur_complement(GivenCovariance<T>(task), kept, conditioning, partial);
-  if (status == SS_OK) write_results(task, estimates, {partial.data(), kept.size()});
+  // The first result asked for doubles as S11 when it is full. It then holds the block as read, and
+  // scaled from correlations, also when the factorisation or the inversion fails.
+  const bool covariance_first = estimates & SS_EST_PARTIAL_COV;
+  T* const first = covariance_first ? task.partial_cov : task.partial_cor;
+  const void* first_storage = covariance_first ? task.partial_cov_storage : task.partial_cor_storage;
+  const bool in_result = matrix_storage_of(task.integer(first_storage)) == MatrixStorage::kFull;
+  const Scratch<T> block(block_elements(k, m, !in_result));
+  if (!block) return SS_ERROR_MEMORY;
+  const Blocks<T> w{k,
+                    m,
+                    block.data(),
+                    block.data() + m * k,
+                    block.data() + m * k + m * m,
+                    in_result ? first : block.data() + 2 * m * k + m * m};
+
+  extract(task, w);
+  if (!task.cov) scale_correlations(w);
+  const int status = schur_complement(w);
+  if (status == SS_OK) write_results(task, estimates, w.s11, k);
   return status;
 }
 

@@ -2,6 +2,7 @@
 
 #include "statistics/summary/samples.hpp"
 #include "statistics/summary/task.hpp"
+#include "support/core_faults.hpp"
 
 namespace qox::test {
 namespace {
@@ -319,6 +320,83 @@ TYPED_TEST(Covariance, PartialCorrelationHoldsAtEveryScale) {
               SS_OK);
     EXPECT_NEAR(job[SS_PARAM_PARTIAL_COR][1], 3.0 / 7, 4 * std::numeric_limits<T>::epsilon());
     EXPECT_EQ(job[SS_PARAM_PARTIAL_COR][0], job[SS_PARAM_PARTIAL_COV][0]);
+  }
+}
+
+// Without a variable to keep or one to condition on, the request is refused before anything is allocated,
+// and without an estimate it succeeds at once.
+TYPED_TEST(Covariance, PartialJudgesTheSplitBeforeAllocating) {
+  using Integer = Job<TypeParam>::Integer;
+  constexpr uint64_t kBoth = SS_EST_PARTIAL_COV | SS_EST_PARTIAL_COR;
+  const struct {
+    std::vector<Integer> roles;
+    uint64_t estimates;
+    int status;
+  } cases[] = {{{1, 1, 1}, kBoth, SS_ERROR_PARTIAL_COV_SPLIT},
+               {{-1, 0, -1}, SS_EST_PARTIAL_COV, SS_ERROR_PARTIAL_COV_SPLIT},
+               {{0, 2, -2}, SS_EST_PARTIAL_COR, SS_ERROR_PARTIAL_COV_SPLIT},
+               {{1, -1, 0}, 0, SS_OK}};
+  for (const auto& [roles, estimates, status] : cases) {
+    Job<TypeParam> job(3);
+    job.set_reals(SS_PARAM_COV, std::vector<TypeParam>(9, 1));
+    job.set_integers(SS_PARAM_COV_STORAGE, {SS_MATRIX_FULL});
+    job.set_integers(SS_PARAM_PARTIAL_COV_ROLES, roles);
+    job.add_matrix(SS_PARAM_PARTIAL_COV, SS_MATRIX_FULL);
+    job.add_matrix(SS_PARAM_PARTIAL_COR, SS_MATRIX_L_PACKED);
+    const AllocationWatch refusal(1);
+    EXPECT_EQ(COMPUTE(job, PartialCovariance, estimates, SS_METHOD_FAST), status) << roles[0] << roles[2];
+    EXPECT_EQ(refusal.requests(), 0);
+  }
+}
+
+// One block holds the working matrices: m k + m m + k m elements, and k k more unless the first result asked
+// for is full and holds S11 itself. The inverse of the conditioning block is completed from its triangle and
+// taken by two general products, S12 S22^-1 and then S11 - (S12 S22^-1) S21. When the conditioning block is
+// not definite, the first result keeps S11 as read and scaled to covariances, and no other is written.
+TYPED_TEST(Covariance, PartialWorksInOneBlockAndInTheFirstFullResult) {
+  using T = TypeParam;
+  const std::string t = Job<T>::kDouble ? "d" : "s";
+  const std::string factorisation = t + "potrf(u,3,3) ";
+  const std::string complement = factorisation + t + "potri(u,3,3) " + t + "gemm(t,n,2,3,3,1,3,3,0,2) " + t +
+                                 "gemm(n,n,2,2,3,-1,2,3,1,2) ";
+  constexpr int kKept[] = {0, 2};  // of roles {1, -1, 1, -1, -1}: k = 2, m = 3
+  const Matrix cov = some_covariance(5);
+  const Vector s11 = stored_as(make_matrix(2, [&](int i, int j) { return cov[kKept[i]][kKept[j]]; }), 0);
+  const struct {
+    uint64_t estimates;
+    int cov_storage, cor_storage;
+    size_t elements;
+  } cases[] = {{SS_EST_PARTIAL_COV, SS_MATRIX_FULL, SS_MATRIX_FULL, 21},
+               {SS_EST_PARTIAL_COV | SS_EST_PARTIAL_COR, SS_MATRIX_FULL, SS_MATRIX_L_PACKED, 21},
+               {SS_EST_PARTIAL_COV | SS_EST_PARTIAL_COR, SS_MATRIX_U_PACKED, SS_MATRIX_FULL, 25},
+               {SS_EST_PARTIAL_COR, SS_MATRIX_U_PACKED, SS_MATRIX_FULL, 21},
+               {SS_EST_PARTIAL_COR, SS_MATRIX_FULL, SS_MATRIX_L_PACKED, 25}};
+  for (const auto& [estimates, cov_storage, cor_storage, elements] : cases) {
+    for (const bool definite : {true, false}) {
+      SCOPED_TRACE(testing::Message() << estimates << ' ' << cov_storage << cor_storage << definite);
+      Matrix given = correlations_of(cov);
+      if (!definite) given[1][3] = 2;
+      Job<T> job(5);
+      job.set_reals(SS_PARAM_COR, stored_as<T>(given, SS_MATRIX_U_PACKED));
+      job.set_integers(SS_PARAM_COR_STORAGE, {SS_MATRIX_U_PACKED});
+      job.set_integers(SS_PARAM_PARTIAL_COV_ROLES, {1, -1, 1, -1, -1});
+      job.add_matrix(SS_PARAM_PARTIAL_COV, cov_storage);
+      job.add_matrix(SS_PARAM_PARTIAL_COR, cor_storage);
+      const AllocationWatch watch;
+      const LinearAlgebraCalls calls;
+      ASSERT_EQ(COMPUTE(job, PartialCovariance, estimates, SS_METHOD_FAST),
+                definite ? SS_OK : SS_ERROR_PARTIAL_COV_FACTOR);
+      EXPECT_EQ(watch.first_requests(2), std::vector{elements * sizeof(T)});
+      EXPECT_EQ(calls.recorded(), definite ? complement : factorisation);
+      if (definite) continue;
+      const int first = estimates & SS_EST_PARTIAL_COV ? SS_PARAM_PARTIAL_COV : SS_PARAM_PARTIAL_COR;
+      for (const int id : {SS_PARAM_PARTIAL_COV, SS_PARAM_PARTIAL_COR}) {
+        const bool holds_s11 = id == first && elements == 21;
+        if (holds_s11) expect_near(job[id], s11, kTolerance<T>);
+        const auto untouched = std::ranges::count(job[id], T{kUntouched});
+        EXPECT_EQ(untouched, job[id].size() - (holds_s11 ? s11.size() : 0)) << id;
+      }
+    }
   }
 }
 
