@@ -85,7 +85,8 @@ TYPED_TEST(Robust, BaconFindsTheSubsetOfItsDefinitionOnThreads) {
 // The limit, asked before any memory, sets the threads that measure the distances, and with them their
 // memory: 5p candidates, a count for each thread, the candidates' distances, the mean, the covariance, work
 // space that the threads share for their matrix products, and a block of distances for each thread, half
-// as long as its share holds. Beyond one thread per observation a limit is served as that one.
+// as long as its share holds. A limit beyond one thread per observation takes its threads and memory all
+// the same, and one too large for that memory is refused.
 TYPED_TEST(Robust, BaconTakesItsThreadsAndMemoryFromTheLimit) {
   using T = TypeParam;
   constexpr bool kDouble = Job<T>::kDouble;
@@ -96,7 +97,8 @@ TYPED_TEST(Robust, BaconTakesItsThreadsAndMemoryFromTheLimit) {
   } cases[] = {
       {2, 40, 8, 1, kDouble ? 156'250 * 8 : 625'000 * 4},  // 80 values take one thread
       {4, 3000, 8, 8, kDouble ? 8 * 9'765 * 8 : 8 * 39'062 * 4},
-      {4, 3000, std::numeric_limits<int>::max(), 3000, kDouble ? 3000 * 26 * 8 : 3000 * 104 * 4},
+      {4, 3000, 4000, 4000, kDouble ? 4000 * 19 * 8 : 4000 * 78 * 4},
+      {45, 230, 1000, 1000, kDouble ? 1000 * 6 * 8 : 1000 * 27 * 4},
   };
   for (const auto& [p, n, limit, threads, blocks] : cases) {
     SCOPED_TRACE(limit);
@@ -115,6 +117,20 @@ TYPED_TEST(Robust, BaconTakesItsThreadsAndMemoryFromTheLimit) {
       EXPECT_EQ(watch.first_requests(7), (std::vector<size_t>{5 * p_ * 8, threads * size_t{8}, 5 * p_ * value,
                                                               p_ * value, p_ * p_ * value, kShared, blocks}));
     }
+  }
+  {
+    Job<T> job(4);
+    job.observe(contaminated(4, 3000));
+    job.set_reals(SS_PARAM_OUTLIER_WEIGHTS, std::vector<T>(3000));
+    std::string calls;
+    const LargeRequestsRefused refused(size_t{1} << 30);
+    const AllocationWatch watch;
+    EXPECT_EQ(COMPUTE(job, OutliersDetection, 0, SS_METHOD_BACON,
+                      recording_threads(calls, std::numeric_limits<int>::max())),
+              SS_ERROR_MEMORY);
+    EXPECT_EQ(calls, "limit ");
+    EXPECT_EQ(watch.first_requests(2),
+              (std::vector<size_t>{4 * 5 * 8, size_t{8} * std::numeric_limits<int>::max()}));
   }
   Job<T> job(2);
   job.observe(contaminated(2, 40));
