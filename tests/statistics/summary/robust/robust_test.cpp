@@ -189,15 +189,14 @@ Estimate biweight_step(const Sample& sample, const Estimate& from, double transl
 // The limit is asked before each block of memory: the first holds the distance step's work space of
 // 10,000,000 bytes with four vectors of n values (and the full matrix of a packed result), the second, the
 // start's, three vectors of n values for each of its threads, as many as fit in 10,000,000 bytes. Every
-// median of the start is found by the quantile routine, which asks the limit itself. Beyond a thread per
-// observation the distance step asks only for the threads that have observations.
+// median of the start is found by the quantile routine, which asks the limit itself. The distance step asks
+// for every thread the limit allows, also beyond a thread per observation.
 TYPED_TEST(Robust, RobustCovarianceAsksTheLimitBeforeEachBlockOfMemory) {
   using T = TypeParam;
   constexpr size_t kValue = sizeof(T);
   const struct {
     int p, n, limit, start_threads, step_threads;
-  } cases[] = {{3, 40, 8, 8, 1},
-               {4, 3000, std::numeric_limits<int>::max(), 10'000'000 / (3 * 3000 * kValue), 3001}};
+  } cases[] = {{3, 40, 8, 8, 1}, {4, 3000, 4000, 10'000'000 / (3 * 3000 * kValue), 4000}};
   for (const auto& [p, n, limit, start_threads, step_threads] : cases) {
     Job<T> job(p);
     job.observe(contaminated(p, n));
