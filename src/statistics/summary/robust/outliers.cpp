@@ -19,6 +19,10 @@ namespace {
 constexpr int64_t kFirstSubset = 5;
 constexpr int64_t kTooSmallSubset = 4;
 
+// The next subset is a function of the current one alone, its cut-off following its size, so the sizes
+// either settle or run round a cycle; where each step of the cycle changes the size by the stopping share
+// or more, nothing ends the loop but this bound. The tests hold such a sample: 32 observations of one
+// variable, with the Mahalanobis start, a significance of 0.63 and the default stopping share.
 constexpr int kMostIterations = 1000;
 
 template <class T>

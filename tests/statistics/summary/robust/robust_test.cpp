@@ -2,6 +2,7 @@
 
 #include <gsl/gsl_cdf.h>
 #include <gsl/gsl_statistics_double.h>
+#include <unistd.h>
 
 #include "statistics/summary/samples.hpp"
 #include "support/core_faults.hpp"
@@ -80,6 +81,33 @@ TYPED_TEST(Robust, BaconFindsTheSubsetOfItsDefinitionOnThreads) {
     EXPECT_EQ(bacon<TypeParam>(sample, {2, 0, 0}), sample.weights);
     bacon<TypeParam>(sample, {2, 1, 1e30}, SS_STORAGE_COLS, SS_ERROR_TOO_FEW_KEPT);
   }
+}
+
+// The next subset follows from the current one alone. On these observations the sizes run round a cycle
+// whose every step changes them by more than the stopping share, and only the bound on the steps ends the
+// search, with too few kept.
+TEST(RobustBacon, ACyclingSubsetStopsAtTheBoundOnSteps) {
+  const Sample cycling{
+      1, {-0x1.3afacd1397b7ep-1, -0x1.bf267114ff6a8p-3, 0x1.18399bd4d80a4p+3,  0x1.7fa8491c75d09p+3,
+          -0x1.666df4edd9afcp+2, 0x1.10dc41eee47b2p-1,  0x1.e3e98349fdef4p+0,  0x1.e0b837d89100ep+0,
+          0x1.c9bda5cedbca6p-2,  0x1.4b27aa4502398p+0,  0x1.c0d5f17d7e1cbp+0,  -0x1.5caebe7048471p+0,
+          -0x1.0da0f7a331c56p+1, 0x1.7997d9b71829dp-1,  0x1.c18f9b494478bp+0,  -0x1.a75f17114adfcp+1,
+          -0x1.412c043bac0b8p+0, -0x1.9994ab299cedap-2, -0x1.34fe48f877a4p-3,  0x1.d7020f778fed7p-2,
+          0x1.8acff09695fb1p+3,  0x1.584385a4145f2p+3,  -0x1.2574d91eb98b8p-2, 0x1.41d83dcaf0be1p-3,
+          0x1.f4144643aba0ep+3,  -0x1.3c88d6c5b5446p-2, -0x1.92fbf17f22924p-1, 0x1.e54293bf55a78p+1,
+          0x1.371e6c85f57d8p+3,  0x1.f8db2ce82db69p+3,  -0x1.df156c670e0acp+3, -0x1.a39fd8aef378fp-4}};
+  EXPECT_EXIT(
+      {
+        alarm(60);
+        Job<double> job(1);
+        job.observe(cycling);
+        job.set_integers(SS_PARAM_OUTLIER_PARAM_COUNT, {3});
+        job.set_reals(SS_PARAM_OUTLIER_PARAMS, {SS_BACON_START_MAHALANOBIS, 0x1.4290ba7159a49p-1, 0.005});
+        job.set_reals(SS_PARAM_OUTLIER_WEIGHTS, std::vector<double>(cycling.n()));
+        std::exit(
+            COMPUTE(job, OutliersDetection, 0, SS_METHOD_BACON, threads(1)) == SS_ERROR_TOO_FEW_KEPT ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // The limit, asked before any memory, sets the threads that measure the distances, and with them their
