@@ -51,6 +51,7 @@ struct Routine {
   std::function<int(Job<double>&, const ThreadingOps*)> run;
   std::vector<int> results;
   bool crowds_linear_algebra = false;  // calls it from every thread, a call at each of many blocks
+  bool memory_follows_limit = false;   // takes memory for every thread the limit allows
 };
 
 #define RUN(routine, ...) \
@@ -70,7 +71,7 @@ const Routine kRoutines[] = {
      {SS_PARAM_STREAM_QUANTILES}},
     {RUN(MAD, SS_EST_MEDIAN_ABS_DEV | SS_EST_MEAN_ABS_DEV, SS_METHOD_FAST, threading),
      {SS_PARAM_MEDIAN_ABS_DEV, SS_PARAM_MEAN_ABS_DEV}},
-    {RUN(OutliersDetection, 0, SS_METHOD_BACON, threading), {SS_PARAM_OUTLIER_WEIGHTS}, true},
+    {RUN(OutliersDetection, 0, SS_METHOD_BACON, threading), {SS_PARAM_OUTLIER_WEIGHTS}, true, true},
     {RUN(RobustCovariance, 0, SS_METHOD_TBS, threading), {SS_PARAM_ROBUST_MEAN, SS_PARAM_ROBUST_COV}, true},
     {RUN(PooledCovariance, SS_EST_POOLED_MEAN | SS_EST_POOLED_COV | SS_EST_GROUP_MEANS | SS_EST_GROUP_COVS,
          SS_METHOD_1PASS, threading),
@@ -83,9 +84,10 @@ std::vector<std::vector<double>> results_of(const Job<double>& job, const Routin
   return results;
 }
 
-// Beyond one thread per observation a limit changes nothing, and takes no memory of its own: no request is
-// larger than with a thread per observation.
-TEST(ThreadLimit, TheLargestLimitGivesWhatAThreadPerObservationGives) {
+// Beyond one thread per observation a limit changes no result, and most routines take no memory for it: no
+// request is larger than with a thread per observation. The outlier detection takes a count and a block of
+// distances for every thread the limit allows, and is refused that memory.
+TEST(ThreadLimit, TheLargestLimitGivesWhatAThreadPerObservationGivesOrIsRefusedItsMemory) {
   constexpr int n = 3000;
   Job<double> job(p);
   with_results(job, n);
@@ -98,6 +100,12 @@ TEST(ThreadLimit, TheLargestLimitGivesWhatAThreadPerObservationGives) {
       largest_for_each = watch.largest_request();
     }
     const auto expected = results_of(job, routine);
+    if (routine.memory_follows_limit) {
+      const LargeRequestsRefused refused(size_t{1} << 30);
+      const AllocationWatch watch;
+      EXPECT_EQ(routine.run(job, threads(kLargestLimit)), SS_ERROR_MEMORY) << routine.name;
+      continue;
+    }
     const AllocationWatch watch;
     EXPECT_EQ(routine.run(job, threads(kLargestLimit)), SS_OK) << routine.name;
     EXPECT_EQ(results_of(job, routine), expected) << routine.name;

@@ -14,16 +14,10 @@ namespace qox::summary {
 template <class T>
 class GroupSums {
  public:
-  // Rows of p values: the sums, two for work, and perhaps the cross-products.
-  static int64_t rows(int64_t p, bool with_products) { return 3 + (with_products ? p : 0); }
-
-  GroupSums(T* memory, int64_t p, bool with_products)
-      : p_(p),
-        sums_(memory),
-        left_(memory + p),
-        right_(memory + 2 * p),
-        products_(with_products ? memory + 3 * p : nullptr) {
-    std::fill_n(memory, rows(p, with_products) * p, 0);
+  // The p sums, and perhaps the p * p cross-products, each in memory of its own, cleared here.
+  GroupSums(T* sums, T* products, int64_t p) : p_(p), sums_(sums), products_(products) {
+    std::fill_n(sums_, p_, 0);
+    if (products_) std::fill_n(products_, p_ * p_, 0);
   }
 
   // Plain sums of products cancel more as they grow, so a large data set is centred as it is read.
@@ -61,26 +55,30 @@ class GroupSums {
   }
 
  private:
-  // Adds left[j] right[k] to each product with j <= k.
-  void add_outer_product() {
-    const int64_t p = p_;
-    const T* const right = right_;
-    for (int64_t j = 0; products_ && j < p; ++j) {
-      T* const row = products_ + j * p;
-      const T left = left_[j];
-      int64_t k = j;
-      for (; k + kLanes<T> <= p; k += kLanes<T>) store(row + k, load(row + k) + load(right + k) * left);
-      for (; k < p; ++k) row[k] += right[k] * left;
+  // Adds right(k) left(j) to each product with j <= k. The right factors are formed a run of columns at a
+  // time on the stack, so that no work space is taken whatever p is; each product still takes one term.
+  void add_outer_product(const auto& left, const auto& right) {
+    constexpr int64_t kRun = 256;
+    T run[kRun];
+    for (int64_t first = 0; products_ && first < p_; first += kRun) {
+      const int64_t end = std::min(first + kRun, p_);
+      for (int64_t k = first; k < end; ++k) run[k - first] = right(k);
+      const T* const right_run = run - first;
+      for (int64_t j = 0; j < end; ++j) {
+        T* const row = products_ + j * p_;
+        const T factor = left(j);
+        int64_t k = std::max(j, first);
+        for (; k + kLanes<T> <= end; k += kLanes<T>)
+          store(row + k, load(row + k) + load(right_run + k) * factor);
+        for (; k < end; ++k) row[k] += right_run[k] * factor;
+      }
     }
   }
 
   void add_plain(Strided<const T> observation, T weight) {
-    for (int64_t j = 0; j < p_; ++j) {
-      left_[j] = observation[j];
-      right_[j] = observation[j] * weight;
-      sums_[j] += right_[j];
-    }
-    add_outer_product();
+    for (int64_t j = 0; j < p_; ++j) sums_[j] += observation[j] * weight;
+    add_outer_product([&](int64_t j) { return observation[j]; },
+                      [&](int64_t k) { return observation[k] * weight; });
   }
 
   void centre_products() {
@@ -90,15 +88,13 @@ class GroupSums {
     }
   }
 
-  // West's update. Until the group ends, `sums_` holds its mean so far.
+  // West's update. Until the group ends, `sums_` holds its mean so far; the products take the deviations
+  // from the mean before this observation.
   void add_running(Strided<const T> observation, T weight) {
     const T earlier = weight_, inverse = 1 / (earlier + weight), factor = weight * earlier * inverse;
-    for (int64_t j = 0; j < p_; ++j) {
-      right_[j] = observation[j] - sums_[j];
-      left_[j] = right_[j] * factor;
-      sums_[j] = (observation[j] * weight + sums_[j] * earlier) * inverse;
-    }
-    add_outer_product();
+    add_outer_product([&](int64_t j) { return (observation[j] - sums_[j]) * factor; },
+                      [&](int64_t k) { return observation[k] - sums_[k]; });
+    for (int64_t j = 0; j < p_; ++j) sums_[j] = (observation[j] * weight + sums_[j] * earlier) * inverse;
   }
 
   void scale_mean_to_sums() {
@@ -107,8 +103,6 @@ class GroupSums {
 
   int64_t p_;
   T* sums_;
-  T* left_;
-  T* right_;
   T* products_;  // about the mean, in the upper triangle by rows; may be null
   T weight_ = 0;
   T divisor_ = 0;

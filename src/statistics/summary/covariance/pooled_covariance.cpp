@@ -85,33 +85,45 @@ class Results {
   SymmetricMatrix<T> first_cov_;
 };
 
-// `limit` is the thread limit. No more threads run than there are groups, since each takes memory.
+// `limit` is the thread limit, and each of its threads has a slot of sums and, when a covariance is
+// wanted, cross-products. The pooled sums and cross-products follow the slots in the same block.
 template <class T>
 int accumulate_groups(const Task<T>& task, uint64_t estimates, const Groups& groups, int64_t limit,
                       Threading threading) {
   const auto x = observations_of(task);
+  const int64_t p = x.p;
   const bool pooled_cov = estimates & SS_EST_POOLED_COV, group_covs = estimates & SS_EST_GROUP_COVS;
-  const int64_t threads = std::clamp<int64_t>(limit, 1, groups.size());
+  const bool pooled_wanted = estimates & kPooled, products_wanted = pooled_cov || group_covs;
+  const int64_t threads = std::max<int64_t>(limit, 1);
   const IndexList variables = selected_variables(task);
   if (!variables) return SS_ERROR_MEMORY;
-  const int64_t rows = GroupSums<T>::rows(x.p, pooled_cov || group_covs);
-  const Scratch<T> memory(threads + 1, rows, x.p);
+  int64_t products = 0, slot = 0;
+  if (__builtin_mul_overflow(p, products_wanted ? p : 0, &products) ||
+      __builtin_add_overflow(p, products, &slot)) {
+    return SS_ERROR_MEMORY;
+  }
+  const Scratch<T> memory(threads + int64_t{pooled_wanted}, slot);
   if (!memory) return SS_ERROR_MEMORY;
+  T* const slot_sums = memory.data();
+  T* const slot_products = slot_sums + threads * p;
+  T* const pooled_sums = slot_products + threads * products;
 
   const Results<T> group_results(task, variables, task.group_means, group_covs ? task.group_covs : nullptr,
                                  task.group_cov_storage);
-  GroupSums<T> pooled(&memory[threads * rows * x.p], x.p, pooled_cov);
+  GroupSums<T> pooled = pooled_wanted ? GroupSums<T>(pooled_sums, pooled_cov ? pooled_sums + p : nullptr, p)
+                                      : GroupSums<T>(nullptr, nullptr, 0);
   // Pooling in the order of the groups makes the result the same for any number of threads.
   threading.parallel_for_ordered(groups.size(), threads, [&](int64_t k, int64_t thread) {
-    GroupSums<T> sums(&memory[thread * rows * x.p], x.p, pooled_cov || group_covs);
+    GroupSums<T> sums(&slot_sums[thread * p], products_wanted ? &slot_products[thread * products] : nullptr,
+                      p);
     sums.accumulate(x, task.weights, groups[k].members);
     if (groups[k].slot >= 0) group_results.write(groups[k].slot, sums);
-    if (estimates & kPooled) {
+    if (pooled_wanted) {
       threading.ordered_section(k, thread, threads, [&](int64_t, int64_t) { pooled.pool(sums); });
     }
   });
 
-  if (estimates & kPooled) {
+  if (pooled_wanted) {
     Results<T>(task, variables, task.pooled_mean, pooled_cov ? task.pooled_cov : nullptr,
                task.pooled_cov_storage)
         .write(0, pooled);

@@ -19,6 +19,10 @@ namespace {
 constexpr int64_t kFirstSubset = 5;
 constexpr int64_t kTooSmallSubset = 4;
 
+// The next subset is a function of the current one alone, its cut-off following its size, so the sizes
+// either settle or run round a cycle; where each step of the cycle changes the size by the stopping share
+// or more, nothing ends the loop but this bound. The tests hold such a sample: 32 observations of one
+// variable, with the Mahalanobis start, a significance of 0.63 and the default stopping share.
 constexpr int kMostIterations = 1000;
 
 template <class T>
@@ -87,11 +91,10 @@ struct Cuts {
   Cuts(int64_t p, int64_t n, int64_t limit) {
     int64_t values = 0;
     const bool threaded = __builtin_mul_overflow(n, p, &values) || values >= kLeastThreadedValues;
+    // Every thread the limit allows takes a kept count and a block of distances, also beyond a thread per
+    // observation, where all but the last have empty ranges; a limit too large for that memory is refused
+    // as any other request is.
     threads = threaded ? std::max<int64_t>(limit, 1) : 1;
-    // Beyond a thread per observation the further threads would have no observations, and the kept
-    // counts and distance blocks, which take an entry and a block for each thread, would grow with the
-    // limit alone: 2^31 - 1 would ask gibibytes. A larger limit is served as that one.
-    threads = std::min(threads, n);
     share = kSharedWorkBytes<T> / threads / int64_t{sizeof(T)};
     const int64_t fit = share / p;
     buffered = fit >= 2;

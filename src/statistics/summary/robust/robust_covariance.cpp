@@ -132,7 +132,8 @@ class SEstimator {
   // Each of as many ranges of ceil(n / limit) observations as are needed goes to a thread, with an equal
   // share of the work space, counted over the ranges that the rounding up leaves, the last one even if
   // empty. A thread measures blocks that fill half its share with centred observations; a share too small
-  // for two observations measures them one at a time, in blocks of 2048.
+  // for two observations measures them one at a time, in blocks of 2048. The region has a thread for each
+  // the limit allows; beyond the ranges they return at once.
   int measure(int64_t limit) const {
     const int64_t p = x_.p, n = x_.n;
     const int64_t range_length = n / limit + (n % limit != 0);
@@ -140,12 +141,8 @@ class SEstimator {
     const int64_t share = kDistanceWorkBytes / ranges / int64_t{sizeof(T)};
     const int64_t fit = share / p;
     const int64_t block_length = fit >= 2 ? fit / 2 : 2048;
-    // Beyond a thread per observation the further threads would find no range, and a limit of 2^31 - 1
-    // would start that many workers, in every step, only for them to return. There only the threads that
-    // have a range are asked for.
-    const int64_t threads = limit > n ? ranges : limit;
     SharedStatus status;
-    threading_.parallel_region(threads, [&](int64_t, int64_t thread) {
+    threading_.parallel_region(limit, [&](int64_t, int64_t thread) {
       if (thread >= ranges) return;
       T* const work = fit >= 2 ? distance_work_ + thread * share : nullptr;
       const int64_t first = thread * range_length, end = std::min(first + range_length, n);

@@ -1,5 +1,7 @@
 // Inverses, distances, and pooled, partial and repaired matrices against their definitions.
 
+#include <array>
+
 #include "statistics/summary/samples.hpp"
 #include "statistics/summary/task.hpp"
 #include "support/core_faults.hpp"
@@ -244,7 +246,8 @@ TYPED_TEST(Covariance, PooledPacksOnlyTheSelectedVariables) {
 }
 
 // From 11 variables on the thread limit is asked before the group numbers are looked at, and the groups are
-// accumulated, one ordered item each, even when no estimate is asked.
+// accumulated, one ordered item each, even when no estimate is asked. Every thread the limit allows has a
+// slot of sums and cross-products, however few the groups, and the pooled ones follow them in one block.
 TYPED_TEST(Covariance, PooledAsksTheThreadLimitFirstAndAlwaysRunsItsGroups) {
   Job<TypeParam> job(11);
   job.observe(normal_sample(11, 30));
@@ -253,7 +256,30 @@ TYPED_TEST(Covariance, PooledAsksTheThreadLimitFirstAndAlwaysRunsItsGroups) {
   job.set_integers(SS_PARAM_GROUP_INDICES, numbers);
   std::string calls;
   EXPECT_EQ(COMPUTE(job, PooledCovariance, 0, SS_METHOD_1PASS, recording_threads(calls, 8)), SS_OK);
-  EXPECT_EQ(calls, "limit ordered(2,2) ");
+  EXPECT_EQ(calls, "limit ordered(2,8) ");
+
+  {
+    constexpr int p = 12;
+    Job<TypeParam> twelve(p);
+    twelve.observe(normal_sample(p, 30));
+    std::vector<typename Job<TypeParam>::Integer> with_gap(30);
+    for (int i = 0; i < 30; ++i) with_gap[i] = std::array{0, 2, 3}[i % 3];
+    twelve.set_integers(SS_PARAM_GROUP_INDICES, with_gap);
+    twelve.set_integers(SS_PARAM_GROUP_COV_INDICES, {1, 1, 1, 1});
+    twelve.add_vector(SS_PARAM_POOLED_MEAN);
+    twelve.set_reals(SS_PARAM_POOLED_COV, std::vector<TypeParam>(p * p));
+    twelve.set_integers(SS_PARAM_POOLED_COV_STORAGE, {SS_MATRIX_FULL});
+    twelve.set_reals(SS_PARAM_GROUP_MEANS, std::vector<TypeParam>(4 * p));
+    twelve.set_reals(SS_PARAM_GROUP_COVS, std::vector<TypeParam>(4 * p * p));
+    twelve.set_integers(SS_PARAM_GROUP_COV_STORAGE, {SS_MATRIX_FULL});
+    calls.clear();
+    const AllocationWatch watch;
+    EXPECT_EQ(COMPUTE(twelve, PooledCovariance, SS_EST_POOLED_COV | SS_EST_GROUP_COVS, SS_METHOD_1PASS,
+                      recording_threads(calls, 64)),
+              SS_OK);
+    EXPECT_EQ(calls, "limit ordered(4,64) section(0) section(1) section(2) section(3) ");
+    EXPECT_EQ(watch.largest_request(), (64 + 1) * (p + p * p) * sizeof(TypeParam));
+  }
 
   numbers[7] = -1;
   job.set_integers(SS_PARAM_GROUP_INDICES, numbers);

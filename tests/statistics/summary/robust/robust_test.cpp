@@ -2,6 +2,7 @@
 
 #include <gsl/gsl_cdf.h>
 #include <gsl/gsl_statistics_double.h>
+#include <unistd.h>
 
 #include "statistics/summary/samples.hpp"
 #include "support/core_faults.hpp"
@@ -82,10 +83,38 @@ TYPED_TEST(Robust, BaconFindsTheSubsetOfItsDefinitionOnThreads) {
   }
 }
 
+// The next subset follows from the current one alone. On these observations the sizes run round a cycle
+// whose every step changes them by more than the stopping share, and only the bound on the steps ends the
+// search, with too few kept.
+TEST(RobustBacon, ACyclingSubsetStopsAtTheBoundOnSteps) {
+  const Sample cycling{
+      1, {-0x1.3afacd1397b7ep-1, -0x1.bf267114ff6a8p-3, 0x1.18399bd4d80a4p+3,  0x1.7fa8491c75d09p+3,
+          -0x1.666df4edd9afcp+2, 0x1.10dc41eee47b2p-1,  0x1.e3e98349fdef4p+0,  0x1.e0b837d89100ep+0,
+          0x1.c9bda5cedbca6p-2,  0x1.4b27aa4502398p+0,  0x1.c0d5f17d7e1cbp+0,  -0x1.5caebe7048471p+0,
+          -0x1.0da0f7a331c56p+1, 0x1.7997d9b71829dp-1,  0x1.c18f9b494478bp+0,  -0x1.a75f17114adfcp+1,
+          -0x1.412c043bac0b8p+0, -0x1.9994ab299cedap-2, -0x1.34fe48f877a4p-3,  0x1.d7020f778fed7p-2,
+          0x1.8acff09695fb1p+3,  0x1.584385a4145f2p+3,  -0x1.2574d91eb98b8p-2, 0x1.41d83dcaf0be1p-3,
+          0x1.f4144643aba0ep+3,  -0x1.3c88d6c5b5446p-2, -0x1.92fbf17f22924p-1, 0x1.e54293bf55a78p+1,
+          0x1.371e6c85f57d8p+3,  0x1.f8db2ce82db69p+3,  -0x1.df156c670e0acp+3, -0x1.a39fd8aef378fp-4}};
+  EXPECT_EXIT(
+      {
+        alarm(60);
+        Job<double> job(1);
+        job.observe(cycling);
+        job.set_integers(SS_PARAM_OUTLIER_PARAM_COUNT, {3});
+        job.set_reals(SS_PARAM_OUTLIER_PARAMS, {SS_BACON_START_MAHALANOBIS, 0x1.4290ba7159a49p-1, 0.005});
+        job.set_reals(SS_PARAM_OUTLIER_WEIGHTS, std::vector<double>(cycling.n()));
+        std::exit(
+            COMPUTE(job, OutliersDetection, 0, SS_METHOD_BACON, threads(1)) == SS_ERROR_TOO_FEW_KEPT ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 // The limit, asked before any memory, sets the threads that measure the distances, and with them their
 // memory: 5p candidates, a count for each thread, the candidates' distances, the mean, the covariance, work
 // space that the threads share for their matrix products, and a block of distances for each thread, half
-// as long as its share holds. Beyond one thread per observation a limit is served as that one.
+// as long as its share holds. A limit beyond one thread per observation takes its threads and memory all
+// the same, and one too large for that memory is refused.
 TYPED_TEST(Robust, BaconTakesItsThreadsAndMemoryFromTheLimit) {
   using T = TypeParam;
   constexpr bool kDouble = Job<T>::kDouble;
@@ -96,7 +125,8 @@ TYPED_TEST(Robust, BaconTakesItsThreadsAndMemoryFromTheLimit) {
   } cases[] = {
       {2, 40, 8, 1, kDouble ? 156'250 * 8 : 625'000 * 4},  // 80 values take one thread
       {4, 3000, 8, 8, kDouble ? 8 * 9'765 * 8 : 8 * 39'062 * 4},
-      {4, 3000, std::numeric_limits<int>::max(), 3000, kDouble ? 3000 * 26 * 8 : 3000 * 104 * 4},
+      {4, 3000, 4000, 4000, kDouble ? 4000 * 19 * 8 : 4000 * 78 * 4},
+      {45, 230, 1000, 1000, kDouble ? 1000 * 6 * 8 : 1000 * 27 * 4},
   };
   for (const auto& [p, n, limit, threads, blocks] : cases) {
     SCOPED_TRACE(limit);
@@ -115,6 +145,20 @@ TYPED_TEST(Robust, BaconTakesItsThreadsAndMemoryFromTheLimit) {
       EXPECT_EQ(watch.first_requests(7), (std::vector<size_t>{5 * p_ * 8, threads * size_t{8}, 5 * p_ * value,
                                                               p_ * value, p_ * p_ * value, kShared, blocks}));
     }
+  }
+  {
+    Job<T> job(4);
+    job.observe(contaminated(4, 3000));
+    job.set_reals(SS_PARAM_OUTLIER_WEIGHTS, std::vector<T>(3000));
+    std::string calls;
+    const LargeRequestsRefused refused(size_t{1} << 30);
+    const AllocationWatch watch;
+    EXPECT_EQ(COMPUTE(job, OutliersDetection, 0, SS_METHOD_BACON,
+                      recording_threads(calls, std::numeric_limits<int>::max())),
+              SS_ERROR_MEMORY);
+    EXPECT_EQ(calls, "limit ");
+    EXPECT_EQ(watch.first_requests(2),
+              (std::vector<size_t>{4 * 5 * 8, size_t{8} * std::numeric_limits<int>::max()}));
   }
   Job<T> job(2);
   job.observe(contaminated(2, 40));
@@ -173,15 +217,14 @@ Estimate biweight_step(const Sample& sample, const Estimate& from, double transl
 // The limit is asked before each block of memory: the first holds the distance step's work space of
 // 10,000,000 bytes with four vectors of n values (and the full matrix of a packed result), the second, the
 // start's, three vectors of n values for each of its threads, as many as fit in 10,000,000 bytes. Every
-// median of the start is found by the quantile routine, which asks the limit itself. Beyond a thread per
-// observation the distance step asks only for the threads that have observations.
+// median of the start is found by the quantile routine, which asks the limit itself. The distance step asks
+// for every thread the limit allows, also beyond a thread per observation.
 TYPED_TEST(Robust, RobustCovarianceAsksTheLimitBeforeEachBlockOfMemory) {
   using T = TypeParam;
   constexpr size_t kValue = sizeof(T);
   const struct {
     int p, n, limit, start_threads, step_threads;
-  } cases[] = {{3, 40, 8, 8, 1},
-               {4, 3000, std::numeric_limits<int>::max(), 10'000'000 / (3 * 3000 * kValue), 3001}};
+  } cases[] = {{3, 40, 8, 8, 1}, {4, 3000, 4000, 10'000'000 / (3 * 3000 * kValue), 4000}};
   for (const auto& [p, n, limit, start_threads, step_threads] : cases) {
     Job<T> job(p);
     job.observe(contaminated(p, n));
