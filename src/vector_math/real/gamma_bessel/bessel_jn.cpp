@@ -12,19 +12,24 @@
 namespace qox::vm {
 namespace {
 
-// The terms of the series alternate, and cancel to about e^(-a^2/2m) of their sum in magnitude. Floats have
-// the bits of a double to spare for that. On lanes both tests run, so a must be small enough there for its
-// square not to overflow; a single element never squares a large a.
+// The terms of the series alternate, and their sum cancels to about e^(-a^2/2(m + 1)) of the largest, so
+// that its rounding errors grow as e^(2c) with c = a^2/4(m + 1). Floats have the bits of a double to spare
+// for that. A double keeps within (8 + m) epsilon up to c = 3 (the first beyond, at c = 3.1, is
+// J(100, 35.46)), and from a = 36.9 on, where J0 and J1, and so the recurrence that the rest takes, admit
+// 3.3e-13 more, within that up to c = 4.4 (the first beyond at 4.51, J(136, 49.7)). On lanes both tests run,
+// so a must be small enough there for its square not to overflow; a single element never squares a large a.
 template <class V>
 auto suits_series(int64_t m, V a) {
   if constexpr (std::is_same_v<Lane<V>, float>) {
     return m <= 32 ? a <= 0.6f * static_cast<float>(m) : decltype(a <= a){};
   } else {
     const auto order = static_cast<double>(m);
+    const V square = a * a;
+    const double least_cancelling = 3 * 4 * (order + 1), most_cancelling = 4.4 * 4 * (order + 1);
     if constexpr (Simd<V>) {
-      return (a < 0.4 * order) & (a * a <= 4 * (order + 1));
+      return (a < 0.4 * order) & ((square <= least_cancelling) | ((a >= 36.9) & (square <= most_cancelling)));
     } else {
-      return a < 0.4 * order && a * a <= 4 * (order + 1);
+      return a < 0.4 * order && (square <= least_cancelling || (a >= 36.9 && square <= most_cancelling));
     }
   }
 }

@@ -1,6 +1,7 @@
 #include <boost/math/special_functions/bessel.hpp>
 
 #include <cfenv>
+#include <random>
 
 #include "common/floating_point.hpp"
 #include "vector_math/support/harness.hpp"
@@ -128,6 +129,12 @@ SPECIAL_ROWS(BesselN,
     {FUNCTION(sYn), {{{0x1.e621a4p+40, 2}, -0x1.a33bf8p-22}, {{0x1.f10de8p+45, 40}, 0x1.2bba54p-24}}},
     {FUNCTION(dJn), {{{1040.5, 2}, 0x1.90ab09761140ap-6}}},
     {FUNCTION(dYn), {{{1100.5, 3}, 0x1.84f51cefa05ffp-6}}},
+    // The power series serves these, where its terms do not cancel too far: the bits it gives.
+    {FUNCTION(dJn),
+     {{{0x1.3a6bc144f2011p+5, 150}, 0x1.de6be78fa82a7p-233},
+      {{0x1.d0b5934b1d1ffp+5, 400}, 0x1.e3ddb48893c5bp-946},
+      {{0x1.d145445b0e840p+5, 256}, 0x1.d6d617cab7053p-445},
+      {{39.99, 100}, 0x1.7a777b268d8d1p-99}}},
     {FUNCTION(dJn),
      {{{20, 200}, 7.7050861859222218e-176, 0, kRoughly},
       {{200, 300}, 1.3941183954632936e-30, 0, kRoughly},
@@ -149,6 +156,34 @@ SPECIAL_ROWS(BesselN,
       {{5e-324, -1}, kInf, 0, kNotFlushing},
       {{5e-324, -1}, -kInf, 0, kFlushing},
       {{5e-324, 4}, -kInf}}});
+
+// Double J against MPFR over orders 2 to 1000, on both sides of the order, and at arguments where the
+// power series would cancel or would part from the recurrence too early.
+TEST(BesselN, DoubleJnKeepsItsBoundOverOrdersUpToAThousand) {
+  std::vector<std::pair<int, double>> cases = {{150, 0x1.3a6bc144f2011p+5}, {400, 0x1.d0b5934b1d1ffp+5},
+                                               {256, 0x1.d145445b0e840p+5}, {500, 0x1.4cec9b8338527p+7},
+                                               {700, 0x1.fff0ee6cfe3c8p+7}, {100, 39.99}};
+  std::mt19937_64 random(43);
+  for (int k = 0; k < 300; ++k) {
+    const int m = std::uniform_int_distribution(2, 1000)(random);
+    cases.emplace_back(m, m * std::uniform_real_distribution(0.0, 1.5)(random));
+  }
+  for (const auto& [m, x] : cases) {
+    double result;
+    _vyxdJn(1, &x, m, &result);
+    BigReal argument(x), j, error(result);
+    mpfr_jn(j, m, argument, MPFR_RNDN);
+    mpfr_sub(error, error, j, MPFR_RNDN);
+    long double scale = std::abs(j.rounded());
+    // Past the order, errors are measured against the envelope, to which MPFR's Y would add nothing.
+    if (x >= m) scale = std::hypot(scale, boost::math::cyl_neumann(m, static_cast<long double>(x)));
+    const long double phase = x < 36.9 ? 0 : 3.3e-13;
+    const long double allowance = scale < kSmallestNormal<double>
+                                      ? kSmallestNormal<double>
+                                      : ((8 + m) * std::numeric_limits<double>::epsilon() + phase) * scale;
+    EXPECT_LE(std::abs(error.rounded()), allowance) << "J(" << m << ", " << std::hexfloat << x << ")";
+  }
+}
 
 // Y1 of the least subnormal double overflows; at order 1 its infinity is given without a flag.
 TEST(BesselN, LeastSubnormalAtOrderOneRaisesNoFlag) {
