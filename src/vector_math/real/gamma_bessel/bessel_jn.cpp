@@ -58,15 +58,59 @@ int64_t integer_cube_root(int64_t n) {
 
 // J(m)/J(m - 1) for a < m, by its continued fraction. That converges slowest for a next to m, where J falls
 // off over a stretch of orders that is proportional to the cube root of m. Taken from its tail up, it needs
-// no numerators and denominators, which leave the double range at high orders before the fraction has
-// settled, and its length follows that stretch, where a fixed number of steps would stop short of it.
-template <class V>
-V ratio_to_lower_order(int64_t m, V a) {
-  V ratio = {};
+// no numerators and denominators, and its length follows that stretch.
+double ratio_from_tail(int64_t m, double a) {
+  double ratio = 0;
   for (int64_t k = m + 20 + integer_cube_root(12 * 12 * 12 * m); k >= m; --k) {
     ratio = a / (static_cast<double>(2 * k) - a * ratio);
   }
   return ratio;
+}
+
+constexpr double kFractionLimit = 0x1p900;
+
+struct Convergent {
+  double ratio;
+  bool settled;
+};
+
+// The same from its head: A(j)/B(j), where A and B both follow f(j) = (2m + 2j) f(j - 1) - a^2 f(j - 2) from
+// (0, a) and (1, 2m), until the quotient repeats, within 201 steps. Next to m, from about m = 1,000 on, A
+// and B pass the largest double before it does, where their quotient would be a NaN: there all four are
+// scaled by a power of two, which leaves every quotient as it was. Up to m = 25,000 the fraction then
+// settles within its steps; beyond, next to m, it may not.
+Convergent ratio_from_head(int64_t m, double a) {
+  const double minus_square = -a * a;
+  double numerator = a, denominator = static_cast<double>(2 * m), numerator_before = 0,
+         denominator_before = 1;
+  double previous = 1;
+  for (int64_t j = 1; j <= 201; ++j) {
+    const auto factor = static_cast<double>(2 * m + 2 * j);
+    numerator_before = std::exchange(numerator, factor * numerator + minus_square * numerator_before);
+    denominator_before = std::exchange(denominator, factor * denominator + minus_square * denominator_before);
+    if (denominator > kFractionLimit) [[unlikely]] {
+      numerator /= kFractionLimit, denominator /= kFractionLimit;
+      numerator_before /= kFractionLimit, denominator_before /= kFractionLimit;
+    }
+    const double ratio = numerator / denominator;
+    if (ratio == previous) return {ratio, true};
+    previous = ratio;
+  }
+  return {previous, false};
+}
+
+// A float takes the fraction from its tail. So does a double from 0.97 m to its order below 36.9, where Jn's
+// bound has no room from the phase of J0 and J1 and the head's rounding errors tell most: there about one
+// result in 10,000 passes (8 + m) epsilon, by up to 1.12 times (J(32, 31.39)). Below 0.97 m it is about one
+// in 30,000, by up to 1.15 times (J(10, 9.38)).
+template <class T>
+double ratio_to_lower_order(int64_t m, double a) {
+  if constexpr (std::is_same_v<T, double>) {
+    if (a < 0.97 * static_cast<double>(m) || a >= 36.9) {
+      if (const auto [ratio, settled] = ratio_from_head(m, a); settled) return ratio;
+    }
+  }
+  return ratio_from_tail(m, a);
 }
 
 constexpr double kLarge = 0x1p500;
@@ -81,9 +125,9 @@ struct Recurred {
 };
 
 template <class V, class Count>
-Recurred<V, Count> recur_down(int64_t m, V a) {
+Recurred<V, Count> recur_down(int64_t m, V a, V ratio) {
   const V inverse = 1.0 / a;
-  Recurred<V, Count> terms = {V{} + 1, 1 / ratio_to_lower_order(m, a), {}};
+  Recurred<V, Count> terms = {V{} + 1, 1 / ratio, {}};
   auto& [upper, lower, scalings] = terms;
   for (int64_t k = m - 1; k >= 1; --k) {
     upper = std::exchange(lower, (lower * static_cast<double>(2 * k) - upper * a) * inverse);
@@ -118,7 +162,7 @@ double scaled_by_true_value(T a, double upper, double lower, int64_t scalings, b
 
 template <class T>
 double backward_recurrence(int64_t m, T a) {
-  const auto [upper, lower, scalings] = recur_down<double, int64_t>(m, double{a});
+  const auto [upper, lower, scalings] = recur_down<double, int64_t>(m, a, ratio_to_lower_order<T>(m, a));
   const bool by_j1 = std::is_same_v<T, double> && magnitude(upper) > magnitude(lower);
   return scaled_by_true_value(a, upper, lower, scalings, by_j1);
 }
@@ -126,7 +170,9 @@ double backward_recurrence(int64_t m, T a) {
 // The same for two arguments at once, one in each lane of the recurrence.
 template <class T>
 std::array<double, 2> backward_recurrence(int64_t m, T first, T second) {
-  const auto [upper, lower, scalings] = recur_down<F64x2, I64x2>(m, F64x2{double{first}, double{second}});
+  const F64x2 ratios = {ratio_to_lower_order<T>(m, first), ratio_to_lower_order<T>(m, second)};
+  const auto [upper, lower, scalings] =
+      recur_down<F64x2, I64x2>(m, F64x2{double{first}, double{second}}, ratios);
   Mask<double> by_j1 = {};
   if constexpr (std::is_same_v<T, double>) by_j1 = magnitude(upper) > magnitude(lower);
   const auto lane = [&](T a, int k) {
