@@ -195,12 +195,17 @@ float hankel_j(int64_t m, float a) {
 }
 double hankel_j(int64_t m, double a) { return hankel_expansion<BesselKind::kJ>(m, a); }
 
+// Where J0 is still above 0.993, a float's backward recurrence, which serves orders above 32 there, ends far
+// below the subnormal range: its result is zero.
+inline bool near_origin(float a) { return bessel_j0(a) > 0.993f; }
+inline bool near_origin(double) { return false; }
+
 // For m >= 1 and a positive finite a.
 template <class T>
 T bessel_j(int64_t m, T a) {
   if (m == 1) return bessel_j1(a);
   if (suits_series(m, a)) return static_cast<T>(power_series(m, a));
-  if (a < static_cast<double>(m)) return static_cast<T>(backward_recurrence(m, a));
+  if (a < static_cast<double>(m)) return near_origin(a) ? T{0} : static_cast<T>(backward_recurrence(m, a));
   return suits_hankel(m, a, 20 * m + 1000) ? hankel_j(m, a) : forward_j(m, a);
 }
 
@@ -284,7 +289,7 @@ struct FloatJn : Jn<float> {
     F32x4 results;
     int on_road[4], count = 0;
     for (int k = 0; k < 4; ++k) {
-      if ((road >> k & 1) != 0) {
+      if ((road >> k & 1) != 0 && !near_origin(magnitude(x[k]))) {
         on_road[count++] = k;
       } else {
         results[k] = element(x[k]);

@@ -114,6 +114,13 @@ SPECIAL_ROWS(BesselN,
     // The precisions differ in which zeros carry a sign.
     {FUNCTION(sJn), {{{-kInf, 3}, 0.0}, {{-0.4, 41}, -0.0}}},
     {FUNCTION(dJn), {{{-kInf, 3}, -0.0}, {{-0.2, 129}, 0.0}}},
+    // Float J is computed down into the subnormal range two groups of orders past where it leaves the normal
+    // one; beside the origin the backward recurrence gives zero.
+    {FUNCTION(sJn),
+     {{{0x1.b33334p+1, 40}, 0x1.48b01p-129, 0, kNotFlushing},
+      {{0x1.b33334p+1, 40}, 0.0, 0, kFlushing},
+      {{-0.1, 35}, -0.0},
+      {{0.1, 35}, 0.0}}},
     // One value on each road: the series, the backward recurrence and Hankel's expansion far out.
     {FUNCTION(sJn), {{{8.85, 15}, 0.0010461724989824452, 0, kRoughly}}},
     // Far out, the phase is taken in float heads and tails from its own polynomials in half turns, and these are
