@@ -75,16 +75,26 @@ struct Convergent {
 };
 
 // The same from its head: A(j)/B(j), where A and B both follow f(j) = (2m + 2j) f(j - 1) - a^2 f(j - 2) from
-// (0, a) and (1, 2m), until the quotient repeats, within 201 steps. Next to m, from about m = 1,000 on, A
-// and B pass the largest double before it does, where their quotient would be a NaN: there all four are
-// scaled by a power of two, which leaves every quotient as it was. Up to m = 25,000 the fraction then
-// settles within its steps; beyond, next to m, it may not.
+// (0, a) and (1, 2m), until the quotient repeats: in double within 201 steps, and for a float, to 35 bits,
+// within 24. Next to m, from about m = 1,000 on, a double's A and B pass the largest double before the
+// quotient settles, where it would be a NaN: there all four are scaled by a power of two, which leaves every
+// quotient as it was. Up to m = 25,000 the fraction then settles within its steps; beyond, next to m, it
+// may not. A float's 24 steps never take A and B that far.
+template <class T>
 Convergent ratio_from_head(int64_t m, double a) {
+  constexpr int64_t kSteps = by_precision<T>(24, 201);
+  const auto settled = [](double ratio) {
+    if constexpr (std::is_same_v<T, float>) {
+      return leading_bits<36>(ratio);
+    } else {
+      return ratio;
+    }
+  };
   const double minus_square = -a * a;
   double numerator = a, denominator = static_cast<double>(2 * m), numerator_before = 0,
          denominator_before = 1;
   double previous = 1;
-  for (int64_t j = 1; j <= 201; ++j) {
+  for (int64_t j = 1; j <= kSteps; ++j) {
     const auto factor = static_cast<double>(2 * m + 2 * j);
     numerator_before = std::exchange(numerator, factor * numerator + minus_square * numerator_before);
     denominator_before = std::exchange(denominator, factor * denominator + minus_square * denominator_before);
@@ -93,22 +103,28 @@ Convergent ratio_from_head(int64_t m, double a) {
       numerator_before /= kFractionLimit, denominator_before /= kFractionLimit;
     }
     const double ratio = numerator / denominator;
-    if (ratio == previous) return {ratio, true};
+    if (settled(ratio) == settled(previous)) return {ratio, true};
     previous = ratio;
   }
   return {previous, false};
 }
 
-// A float takes the fraction from its tail. So does a double from 0.97 m to its order below 36.9, where Jn's
-// bound has no room from the phase of J0 and J1 and the head's rounding errors tell most: there about one
-// result in 10,000 passes (8 + m) epsilon, by up to 1.12 times (J(32, 31.39)). Below 0.97 m it is about one
-// in 30,000, by up to 1.15 times (J(10, 9.38)).
+// Next to the order, where the fraction settles slowest, its tail serves where its head does not keep to Jn's
+// bound. For a double that is from 0.97 m up to its order below 36.9, where the bound has no room from the
+// phase of J0 and J1 and the head's rounding errors tell most: there about one result in 10,000 passes
+// (8 + m) epsilon, by up to 1.12 times (J(32, 31.39)); below 0.97 m about one in 30,000 does, by up to 1.15
+// times (J(10, 9.38)). So does any double whose head has not settled in its steps. For a float whose 24 have
+// not settled, the result passes (8 + m) epsilon from a = 0.982 m on at orders from 219 on (J(219, 216.0) by
+// 1.9 times, J(267, 266.3) by 12.9), and never below.
 template <class T>
 double ratio_to_lower_order(int64_t m, double a) {
   if constexpr (std::is_same_v<T, double>) {
     if (a < 0.97 * static_cast<double>(m) || a >= 36.9) {
-      if (const auto [ratio, settled] = ratio_from_head(m, a); settled) return ratio;
+      if (const auto [ratio, settled] = ratio_from_head<T>(m, a); settled) return ratio;
     }
+  } else {
+    const auto [ratio, settled] = ratio_from_head<T>(m, a);
+    if (settled || m < 200 || a < 0.98 * static_cast<double>(m)) return ratio;
   }
   return ratio_from_tail(m, a);
 }
@@ -117,20 +133,26 @@ constexpr double kLarge = 0x1p500;
 
 // Miller's method: the recurrence is stable downwards. It starts from 1 in place of J(m), and ends with
 // terms proportional to J1 and J0, scaled down by kLarge as often as `scalings` says: at high orders they
-// would otherwise grow past the largest double.
+// would otherwise grow past the largest double. A double forms (2k f(k) - a f(k + 1))/a, with the reciprocal
+// of a; for a float the product (f(k)/a) 2k comes first.
 template <class V, class Count>
 struct Recurred {
   V upper, lower;
   Count scalings;
 };
 
-template <class V, class Count>
+template <class T, class V, class Count>
 Recurred<V, Count> recur_down(int64_t m, V a, V ratio) {
   const V inverse = 1.0 / a;
   Recurred<V, Count> terms = {V{} + 1, 1 / ratio, {}};
   auto& [upper, lower, scalings] = terms;
   for (int64_t k = m - 1; k >= 1; --k) {
-    upper = std::exchange(lower, (lower * static_cast<double>(2 * k) - upper * a) * inverse);
+    const auto twice_k = static_cast<double>(2 * k);
+    if constexpr (std::is_same_v<T, float>) {
+      upper = std::exchange(lower, (inverse * lower) * twice_k - upper);
+    } else {
+      upper = std::exchange(lower, (lower * twice_k - upper * a) * inverse);
+    }
     if constexpr (std::is_same_v<V, double>) {
       if (magnitude(lower) > kLarge) [[unlikely]] {
         lower /= kLarge;
@@ -162,7 +184,7 @@ double scaled_by_true_value(T a, double upper, double lower, int64_t scalings, b
 
 template <class T>
 double backward_recurrence(int64_t m, T a) {
-  const auto [upper, lower, scalings] = recur_down<double, int64_t>(m, a, ratio_to_lower_order<T>(m, a));
+  const auto [upper, lower, scalings] = recur_down<T, double, int64_t>(m, a, ratio_to_lower_order<T>(m, a));
   const bool by_j1 = std::is_same_v<T, double> && magnitude(upper) > magnitude(lower);
   return scaled_by_true_value(a, upper, lower, scalings, by_j1);
 }
@@ -172,7 +194,7 @@ template <class T>
 std::array<double, 2> backward_recurrence(int64_t m, T first, T second) {
   const F64x2 ratios = {ratio_to_lower_order<T>(m, first), ratio_to_lower_order<T>(m, second)};
   const auto [upper, lower, scalings] =
-      recur_down<F64x2, I64x2>(m, F64x2{double{first}, double{second}}, ratios);
+      recur_down<T, F64x2, I64x2>(m, F64x2{double{first}, double{second}}, ratios);
   Mask<double> by_j1 = {};
   if constexpr (std::is_same_v<T, double>) by_j1 = magnitude(upper) > magnitude(lower);
   const auto lane = [&](T a, int k) {

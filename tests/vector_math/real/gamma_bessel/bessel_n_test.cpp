@@ -121,6 +121,11 @@ SPECIAL_ROWS(BesselN,
       {{0x1.b33334p+1, 40}, 0.0, 0, kFlushing},
       {{-0.1, 35}, -0.0},
       {{0.1, 35}, 0.0}}},
+    // The float backward recurrence and its continued fraction: the bits they give, and next to the order,
+    // where 24 steps of the fraction do not settle, the value.
+    {FUNCTION(sJn),
+     {{{0x1.f6b432p+1, -5.7}, -0x1.fb0376p-4},
+      {{0x1.0a4034p+8, 267}, 0.06210462232734499, 0, kRoughly}}},
     // One value on each road: the series, the backward recurrence and Hankel's expansion far out.
     {FUNCTION(sJn), {{{8.85, 15}, 0.0010461724989824452, 0, kRoughly}}},
     // Far out, the phase is taken in float heads and tails from its own polynomials in half turns, and these are
