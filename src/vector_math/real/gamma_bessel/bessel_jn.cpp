@@ -211,16 +211,31 @@ double forward_j(int64_t m, double a) {
 }
 
 float hankel_j(int64_t m, float a) {
-  const auto [p, q] = hankel_sums(m, a, [](float sum) { return leading_bits<21>(sum); });
+  const auto [p, q] = hankel_sums(
+      m, a, [](float sum) { return leading_bits<21>(sum); }, 25);
   const auto [sin, cos] = bessel_phase_in_parts(m, a);
   return (((cos.hi * p - sin.hi * q) + cos.lo * p) - sin.lo * q) * hankel_amplitude_of_quotient(a);
 }
-double hankel_j(int64_t m, double a) { return hankel_expansion<BesselKind::kJ>(m, a); }
+double hankel_j(int64_t m, double a) {
+  const auto [p, q] = hankel_sums(
+      m, a, [](double sum) { return sum; }, 1001);
+  return hankel_form<BesselKind::kJ>(m, a, p, q, hankel_amplitude_of_quotient(a));
+}
 
 // Where J0 is still above 0.993, a float's backward recurrence, which serves orders above 32 there, ends far
 // below the subnormal range: its result is zero.
 inline bool near_origin(float a) { return bessel_j0(a) > 0.993f; }
 inline bool near_origin(double) { return false; }
+
+// Hankel's expansion from 20m + 1000 on, where its terms, which first grow to about e^c with c = m^2/2a, do
+// not yet cancel beyond Jn's bound. A double keeps to it up to c = 8.5 (the first beyond, at 8.76, is
+// J(411, 9638.37)), a float with its 25 pairs of terms up to c = 7 (the first beyond at 7.50, J(371,
+// 9178.87)). Closer in, the forward recurrence serves.
+template <class T>
+bool suits_hankel_j(int64_t m, T a) {
+  const auto order = static_cast<double>(m);
+  return a >= static_cast<T>(20 * m + 1000) && by_precision<T>(14.0, 17.0) * a >= order * order;
+}
 
 // For m >= 1 and a positive finite a.
 template <class T>
@@ -228,7 +243,7 @@ T bessel_j(int64_t m, T a) {
   if (m == 1) return bessel_j1(a);
   if (suits_series(m, a)) return static_cast<T>(power_series(m, a));
   if (a < static_cast<double>(m)) return near_origin(a) ? T{0} : static_cast<T>(backward_recurrence(m, a));
-  return suits_hankel(m, a, 20 * m + 1000) ? hankel_j(m, a) : forward_j(m, a);
+  return suits_hankel_j(m, a) ? hankel_j(m, a) : forward_j(m, a);
 }
 
 // Below this the result would be subnormal at most, and is taken as zero.

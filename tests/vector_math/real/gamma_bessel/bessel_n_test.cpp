@@ -126,6 +126,9 @@ SPECIAL_ROWS(BesselN,
     {FUNCTION(sJn),
      {{{0x1.f6b432p+1, -5.7}, -0x1.fb0376p-4},
       {{0x1.0a4034p+8, 267}, 0.06210462232734499, 0, kRoughly}}},
+    // Hankel's expansion from 20m + 1000 on, also where its terms first grow: the bits it gives.
+    {FUNCTION(sJn), {{{0x1.b2572cp+17, 1000}, -0x1.b8bd1ap-10}, {{3000, 100}, -0x1.7915b6p-7}}},
+    {FUNCTION(dJn), {{{3000, 100}, -0x1.7915b6a5b9ep-7}}},
     // One value on each road: the series, the backward recurrence and Hankel's expansion far out.
     {FUNCTION(sJn), {{{8.85, 15}, 0.0010461724989824452, 0, kRoughly}}},
     // Far out, the phase is taken in float heads and tails from its own polynomials in half turns, and these are
