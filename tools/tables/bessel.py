@@ -255,15 +255,22 @@ def threshold(kind, order, limit, steps_per_unit):
 def threshold_tables():
     out = header("bessel_thresholds")
 
-    def add(name, type_name, kind, limit, first_whole, last):
-        """Entries are in tenths up to `first_whole`. None exceeds `last`, from which the kernels extrapolate."""
+    def add(name, type_name, kind, limit, first_whole, last, lag=0):
+        """Entries are in tenths up to `first_whole`. None exceeds `last`, from which the kernels extrapolate.
+        Entry g may hold the threshold of an order `lag` groups lower, which lies below its own."""
         literal, orders, groups = (f32, 8, 321) if type_name == "float" else (f64, 32, 161)
+
+        def row(g):
+            order = orders * (g - lag)
+            return min(threshold(kind, order, limit, 10 if g < first_whole else 1), last) if order > 1 else mpf(0)
+
         with mp.workprec(64):
-            rows = [min(threshold(kind, orders * g, limit, 10 if g < first_whole else 1), last) for g in range(groups)]
+            rows = [row(g) for g in range(groups)]
         event = "J is below the normal range" if kind is besselj else "Y overflows"
         out.table(type_name, name, rows, literal, f"Below entry g, {event} for every order from {orders} g on.")
 
-    add("kFloatJnUnderflow", "float", besselj, ldexp(1, -126), first_whole=292, last=2282)
+    # Float J reaches the subnormal range two groups of orders further out: its results there are kept.
+    add("kFloatJnUnderflow", "float", besselj, ldexp(1, -126), first_whole=50, last=2282, lag=2)
     add("kJnUnderflow", "double", besselj, ldexp(1, -1022), first_whole=100, last=3819)
     add("kFloatYnOverflow", "float", bessely, ldexp(1, 128), first_whole=292, last=2278)
     add("kYnOverflow", "double", bessely, ldexp(1, 1024), first_whole=18, last=3808)

@@ -12,19 +12,24 @@
 namespace qox::vm {
 namespace {
 
-// The terms of the series alternate, and cancel to about e^(-a^2/2m) of their sum in magnitude. Floats have
-// the bits of a double to spare for that. On lanes both tests run, so a must be small enough there for its
-// square not to overflow; a single element never squares a large a.
+// The terms of the series alternate, and their sum cancels to about e^(-a^2/2(m + 1)) of the largest, so
+// that its rounding errors grow as e^(2c) with c = a^2/4(m + 1). Floats have the bits of a double to spare
+// for that. A double keeps within (8 + m) epsilon up to c = 3 (the first beyond, at c = 3.1, is
+// J(100, 35.46)), and from a = 36.9 on, where J0 and J1, and so the recurrence that the rest takes, admit
+// 3.3e-13 more, within that up to c = 4.4 (the first beyond at 4.51, J(136, 49.7)). On lanes both tests run,
+// so a must be small enough there for its square not to overflow; a single element never squares a large a.
 template <class V>
 auto suits_series(int64_t m, V a) {
   if constexpr (std::is_same_v<Lane<V>, float>) {
     return m <= 32 ? a <= 0.6f * static_cast<float>(m) : decltype(a <= a){};
   } else {
     const auto order = static_cast<double>(m);
+    const V square = a * a;
+    const double least_cancelling = 3 * 4 * (order + 1), most_cancelling = 4.4 * 4 * (order + 1);
     if constexpr (Simd<V>) {
-      return (a < 0.4 * order) & (a * a <= 4 * (order + 1));
+      return (a < 0.4 * order) & ((square <= least_cancelling) | ((a >= 36.9) & (square <= most_cancelling)));
     } else {
-      return a < 0.4 * order && a * a <= 4 * (order + 1);
+      return a < 0.4 * order && (square <= least_cancelling || (a >= 36.9 && square <= most_cancelling));
     }
   }
 }
@@ -53,35 +58,101 @@ int64_t integer_cube_root(int64_t n) {
 
 // J(m)/J(m - 1) for a < m, by its continued fraction. That converges slowest for a next to m, where J falls
 // off over a stretch of orders that is proportional to the cube root of m. Taken from its tail up, it needs
-// no numerators and denominators, which leave the double range at high orders before the fraction has
-// settled, and its length follows that stretch, where a fixed number of steps would stop short of it.
-template <class V>
-V ratio_to_lower_order(int64_t m, V a) {
-  V ratio = {};
+// no numerators and denominators, and its length follows that stretch.
+double ratio_from_tail(int64_t m, double a) {
+  double ratio = 0;
   for (int64_t k = m + 20 + integer_cube_root(12 * 12 * 12 * m); k >= m; --k) {
     ratio = a / (static_cast<double>(2 * k) - a * ratio);
   }
   return ratio;
 }
 
+constexpr double kFractionLimit = 0x1p900;
+
+struct Convergent {
+  double ratio;
+  bool settled;
+};
+
+// The same from its head: A(j)/B(j), where A and B both follow f(j) = (2m + 2j) f(j - 1) - a^2 f(j - 2) from
+// (0, a) and (1, 2m), until the quotient repeats: in double within 201 steps, and for a float, to 35 bits,
+// within 24. Next to m, from about m = 1,000 on, a double's A and B pass the largest double before the
+// quotient settles, where it would be a NaN: there all four are scaled by a power of two, which leaves every
+// quotient as it was. Up to m = 25,000 the fraction then settles within its steps; beyond, next to m, it
+// may not. A float's 24 steps never take A and B that far.
+template <class T>
+Convergent ratio_from_head(int64_t m, double a) {
+  constexpr int64_t kSteps = by_precision<T>(24, 201);
+  const auto settled = [](double ratio) {
+    if constexpr (std::is_same_v<T, float>) {
+      return leading_bits<36>(ratio);
+    } else {
+      return ratio;
+    }
+  };
+  const double minus_square = -a * a;
+  double numerator = a, denominator = static_cast<double>(2 * m), numerator_before = 0,
+         denominator_before = 1;
+  double previous = 1;
+  for (int64_t j = 1; j <= kSteps; ++j) {
+    const auto factor = static_cast<double>(2 * m + 2 * j);
+    numerator_before = std::exchange(numerator, factor * numerator + minus_square * numerator_before);
+    denominator_before = std::exchange(denominator, factor * denominator + minus_square * denominator_before);
+    if (denominator > kFractionLimit) [[unlikely]] {
+      numerator /= kFractionLimit, denominator /= kFractionLimit;
+      numerator_before /= kFractionLimit, denominator_before /= kFractionLimit;
+    }
+    const double ratio = numerator / denominator;
+    if (settled(ratio) == settled(previous)) return {ratio, true};
+    previous = ratio;
+  }
+  return {previous, false};
+}
+
+// Next to the order, where the fraction settles slowest, its tail serves where its head does not keep to Jn's
+// bound. For a double that is from 0.97 m up to its order below 36.9, where the bound has no room from the
+// phase of J0 and J1 and the head's rounding errors tell most: there about one result in 10,000 passes
+// (8 + m) epsilon, by up to 1.12 times (J(32, 31.39)); below 0.97 m about one in 30,000 does, by up to 1.15
+// times (J(10, 9.38)). So does any double whose head has not settled in its steps. For a float whose 24 have
+// not settled, the result passes (8 + m) epsilon from a = 0.982 m on at orders from 219 on (J(219, 216.0) by
+// 1.9 times, J(267, 266.3) by 12.9), and never below.
+template <class T>
+double ratio_to_lower_order(int64_t m, double a) {
+  if constexpr (std::is_same_v<T, double>) {
+    if (a < 0.97 * static_cast<double>(m) || a >= 36.9) {
+      if (const auto [ratio, settled] = ratio_from_head<T>(m, a); settled) return ratio;
+    }
+  } else {
+    const auto [ratio, settled] = ratio_from_head<T>(m, a);
+    if (settled || m < 200 || a < 0.98 * static_cast<double>(m)) return ratio;
+  }
+  return ratio_from_tail(m, a);
+}
+
 constexpr double kLarge = 0x1p500;
 
 // Miller's method: the recurrence is stable downwards. It starts from 1 in place of J(m), and ends with
 // terms proportional to J1 and J0, scaled down by kLarge as often as `scalings` says: at high orders they
-// would otherwise grow past the largest double.
+// would otherwise grow past the largest double. A double forms (2k f(k) - a f(k + 1))/a, with the reciprocal
+// of a; for a float the product (f(k)/a) 2k comes first.
 template <class V, class Count>
 struct Recurred {
   V upper, lower;
   Count scalings;
 };
 
-template <class V, class Count>
-Recurred<V, Count> recur_down(int64_t m, V a) {
+template <class T, class V, class Count>
+Recurred<V, Count> recur_down(int64_t m, V a, V ratio) {
   const V inverse = 1.0 / a;
-  Recurred<V, Count> terms = {V{} + 1, 1 / ratio_to_lower_order(m, a), {}};
+  Recurred<V, Count> terms = {V{} + 1, 1 / ratio, {}};
   auto& [upper, lower, scalings] = terms;
   for (int64_t k = m - 1; k >= 1; --k) {
-    upper = std::exchange(lower, (lower * static_cast<double>(2 * k) - upper * a) * inverse);
+    const auto twice_k = static_cast<double>(2 * k);
+    if constexpr (std::is_same_v<T, float>) {
+      upper = std::exchange(lower, (inverse * lower) * twice_k - upper);
+    } else {
+      upper = std::exchange(lower, (lower * twice_k - upper * a) * inverse);
+    }
     if constexpr (std::is_same_v<V, double>) {
       if (magnitude(lower) > kLarge) [[unlikely]] {
         lower /= kLarge;
@@ -113,7 +184,7 @@ double scaled_by_true_value(T a, double upper, double lower, int64_t scalings, b
 
 template <class T>
 double backward_recurrence(int64_t m, T a) {
-  const auto [upper, lower, scalings] = recur_down<double, int64_t>(m, double{a});
+  const auto [upper, lower, scalings] = recur_down<T, double, int64_t>(m, a, ratio_to_lower_order<T>(m, a));
   const bool by_j1 = std::is_same_v<T, double> && magnitude(upper) > magnitude(lower);
   return scaled_by_true_value(a, upper, lower, scalings, by_j1);
 }
@@ -121,7 +192,9 @@ double backward_recurrence(int64_t m, T a) {
 // The same for two arguments at once, one in each lane of the recurrence.
 template <class T>
 std::array<double, 2> backward_recurrence(int64_t m, T first, T second) {
-  const auto [upper, lower, scalings] = recur_down<F64x2, I64x2>(m, F64x2{double{first}, double{second}});
+  const F64x2 ratios = {ratio_to_lower_order<T>(m, first), ratio_to_lower_order<T>(m, second)};
+  const auto [upper, lower, scalings] =
+      recur_down<T, F64x2, I64x2>(m, F64x2{double{first}, double{second}}, ratios);
   Mask<double> by_j1 = {};
   if constexpr (std::is_same_v<T, double>) by_j1 = magnitude(upper) > magnitude(lower);
   const auto lane = [&](T a, int k) {
@@ -138,19 +211,39 @@ double forward_j(int64_t m, double a) {
 }
 
 float hankel_j(int64_t m, float a) {
-  const auto [p, q] = hankel_sums(m, a, [](float sum) { return leading_bits<21>(sum); });
+  const auto [p, q] = hankel_sums(
+      m, a, [](float sum) { return leading_bits<21>(sum); }, 25);
   const auto [sin, cos] = bessel_phase_in_parts(m, a);
   return (((cos.hi * p - sin.hi * q) + cos.lo * p) - sin.lo * q) * hankel_amplitude_of_quotient(a);
 }
-double hankel_j(int64_t m, double a) { return hankel_expansion<BesselKind::kJ>(m, a); }
+double hankel_j(int64_t m, double a) {
+  const auto [p, q] = hankel_sums(
+      m, a, [](double sum) { return sum; }, 1001);
+  return hankel_form<BesselKind::kJ>(m, a, p, q, hankel_amplitude_of_quotient(a));
+}
+
+// Where J0 is still above 0.993, a float's backward recurrence, which serves orders above 32 there, ends far
+// below the subnormal range: its result is zero.
+inline bool near_origin(float a) { return bessel_j0(a) > 0.993f; }
+inline bool near_origin(double) { return false; }
+
+// Hankel's expansion from 20m + 1000 on, where its terms, which first grow to about e^c with c = m^2/2a, do
+// not yet cancel beyond Jn's bound. A double keeps to it up to c = 8.5 (the first beyond, at 8.76, is
+// J(411, 9638.37)), a float with its 25 pairs of terms up to c = 7 (the first beyond at 7.50, J(371,
+// 9178.87)). Closer in, the forward recurrence serves.
+template <class T>
+bool suits_hankel_j(int64_t m, T a) {
+  const auto order = static_cast<double>(m);
+  return a >= static_cast<T>(20 * m + 1000) && by_precision<T>(14.0, 17.0) * a >= order * order;
+}
 
 // For m >= 1 and a positive finite a.
 template <class T>
 T bessel_j(int64_t m, T a) {
   if (m == 1) return bessel_j1(a);
   if (suits_series(m, a)) return static_cast<T>(power_series(m, a));
-  if (a < static_cast<double>(m)) return static_cast<T>(backward_recurrence(m, a));
-  return suits_hankel(m, a, 20 * m + 1000) ? hankel_j(m, a) : forward_j(m, a);
+  if (a < static_cast<double>(m)) return near_origin(a) ? T{0} : static_cast<T>(backward_recurrence(m, a));
+  return suits_hankel_j(m, a) ? hankel_j(m, a) : forward_j(m, a);
 }
 
 // Below this the result would be subnormal at most, and is taken as zero.
@@ -233,7 +326,7 @@ struct FloatJn : Jn<float> {
     F32x4 results;
     int on_road[4], count = 0;
     for (int k = 0; k < 4; ++k) {
-      if ((road >> k & 1) != 0) {
+      if ((road >> k & 1) != 0 && !near_origin(magnitude(x[k]))) {
         on_road[count++] = k;
       } else {
         results[k] = element(x[k]);

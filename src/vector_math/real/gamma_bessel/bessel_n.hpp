@@ -46,13 +46,16 @@ struct HankelSums {
 
 // P = 1 - t2 + t4 - ... and Q = t1 - t3 + ..., with t(j) = t(j - 1) (4m^2 - (2j - 1)^2) / (8 a j). Where
 // `suits_hankel` holds, |t(j)| is at most 1/j! until long after the terms have ceased to count. The sums end
-// when a pair of terms leaves `coarsened(P)` as it was.
+// when a pair of terms leaves `coarsened(P)` as it was. Given a number of `pairs`, they also end after that
+// many, or after a pair whose |t/P| is no new least when the pair before gave one: there the terms have begun
+// to grow again.
 template <class T>
-inline HankelSums<T> hankel_sums(int64_t m, T a, auto coarsened) {
+inline HankelSums<T> hankel_sums(int64_t m, T a, auto coarsened, int64_t pairs = 0) {
   const T mu = (4 * static_cast<T>(m)) * static_cast<T>(m), eight_a = 8 * a;
   const auto ratio = [&](T j) { return (mu - (2 * j - 1) * (2 * j - 1)) / (eight_a * j); };
-  T term = ratio(1);
+  T term = ratio(1), least = 1;
   HankelSums<T> sums = {1, term};
+  bool fell = false;
   for (T j = 2;; j += 2) {
     const T before = sums.p;
     term *= -ratio(j);
@@ -60,6 +63,15 @@ inline HankelSums<T> hankel_sums(int64_t m, T a, auto coarsened) {
     term *= ratio(j + 1);
     sums.q += term;
     if (coarsened(sums.p) == coarsened(before)) return sums;
+    if (pairs > 0) {
+      const T share = magnitude(term / sums.p);
+      if (share < least) {
+        least = share, fell = true;
+      } else if (std::exchange(fell, false)) {
+        return sums;
+      }
+      if (j / 2 == static_cast<T>(pairs)) return sums;
+    }
   }
 }
 

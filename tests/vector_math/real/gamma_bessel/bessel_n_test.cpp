@@ -1,6 +1,7 @@
 #include <boost/math/special_functions/bessel.hpp>
 
 #include <cfenv>
+#include <random>
 
 #include "common/floating_point.hpp"
 #include "vector_math/support/harness.hpp"
@@ -113,6 +114,21 @@ SPECIAL_ROWS(BesselN,
     // The precisions differ in which zeros carry a sign.
     {FUNCTION(sJn), {{{-kInf, 3}, 0.0}, {{-0.4, 41}, -0.0}}},
     {FUNCTION(dJn), {{{-kInf, 3}, -0.0}, {{-0.2, 129}, 0.0}}},
+    // Float J is computed down into the subnormal range two groups of orders past where it leaves the normal
+    // one; beside the origin the backward recurrence gives zero.
+    {FUNCTION(sJn),
+     {{{0x1.b33334p+1, 40}, 0x1.48b01p-129, 0, kNotFlushing},
+      {{0x1.b33334p+1, 40}, 0.0, 0, kFlushing},
+      {{-0.1, 35}, -0.0},
+      {{0.1, 35}, 0.0}}},
+    // The float backward recurrence and its continued fraction: the bits they give, and next to the order,
+    // where 24 steps of the fraction do not settle, the value.
+    {FUNCTION(sJn),
+     {{{0x1.f6b432p+1, -5.7}, -0x1.fb0376p-4},
+      {{0x1.0a4034p+8, 267}, 0.06210462232734499, 0, kRoughly}}},
+    // Hankel's expansion from 20m + 1000 on, also where its terms first grow: the bits it gives.
+    {FUNCTION(sJn), {{{0x1.b2572cp+17, 1000}, -0x1.b8bd1ap-10}, {{3000, 100}, -0x1.7915b6p-7}}},
+    {FUNCTION(dJn), {{{3000, 100}, -0x1.7915b6a5b9ep-7}}},
     // One value on each road: the series, the backward recurrence and Hankel's expansion far out.
     {FUNCTION(sJn), {{{8.85, 15}, 0.0010461724989824452, 0, kRoughly}}},
     // Far out, the phase is taken in float heads and tails from its own polynomials in half turns, and these are
@@ -128,6 +144,18 @@ SPECIAL_ROWS(BesselN,
     {FUNCTION(sYn), {{{0x1.e621a4p+40, 2}, -0x1.a33bf8p-22}, {{0x1.f10de8p+45, 40}, 0x1.2bba54p-24}}},
     {FUNCTION(dJn), {{{1040.5, 2}, 0x1.90ab09761140ap-6}}},
     {FUNCTION(dYn), {{{1100.5, 3}, 0x1.84f51cefa05ffp-6}}},
+    // The power series serves these, where its terms do not cancel too far: the bits it gives.
+    {FUNCTION(dJn),
+     {{{0x1.3a6bc144f2011p+5, 150}, 0x1.de6be78fa82a7p-233},
+      {{0x1.d0b5934b1d1ffp+5, 400}, 0x1.e3ddb48893c5bp-946},
+      {{0x1.d145445b0e840p+5, 256}, 0x1.d6d617cab7053p-445},
+      {{39.99, 100}, 0x1.7a777b268d8d1p-99}}},
+    // The backward recurrence's continued fraction, from its head: the bits it gives, and next to high orders,
+    // where its numerators and denominators would pass the largest double, a number.
+    {FUNCTION(dJn),
+     {{{4.8, 5}, 0x1.e0b7a1291ca82p-3},
+      {{0x1.de33734a85ad5p+10, 1916}, 0.027687909677152507, 0, kRoughly},
+      {{0x1.185bf42438634p+11, 2243}, 0.03386859763655253, 0, kRoughly}}},
     {FUNCTION(dJn),
      {{{20, 200}, 7.7050861859222218e-176, 0, kRoughly},
       {{200, 300}, 1.3941183954632936e-30, 0, kRoughly},
@@ -149,6 +177,34 @@ SPECIAL_ROWS(BesselN,
       {{5e-324, -1}, kInf, 0, kNotFlushing},
       {{5e-324, -1}, -kInf, 0, kFlushing},
       {{5e-324, 4}, -kInf}}});
+
+// Double J against MPFR over orders 2 to 1000, on both sides of the order, and at arguments where the
+// power series would cancel or would part from the recurrence too early.
+TEST(BesselN, DoubleJnKeepsItsBoundOverOrdersUpToAThousand) {
+  std::vector<std::pair<int, double>> cases = {{150, 0x1.3a6bc144f2011p+5}, {400, 0x1.d0b5934b1d1ffp+5},
+                                               {256, 0x1.d145445b0e840p+5}, {500, 0x1.4cec9b8338527p+7},
+                                               {700, 0x1.fff0ee6cfe3c8p+7}, {100, 39.99}};
+  std::mt19937_64 random(43);
+  for (int k = 0; k < 300; ++k) {
+    const int m = std::uniform_int_distribution(2, 1000)(random);
+    cases.emplace_back(m, m * std::uniform_real_distribution(0.0, 1.5)(random));
+  }
+  for (const auto& [m, x] : cases) {
+    double result;
+    _vyxdJn(1, &x, m, &result);
+    BigReal argument(x), j, error(result);
+    mpfr_jn(j, m, argument, MPFR_RNDN);
+    mpfr_sub(error, error, j, MPFR_RNDN);
+    long double scale = std::abs(j.rounded());
+    // Past the order, errors are measured against the envelope, to which MPFR's Y would add nothing.
+    if (x >= m) scale = std::hypot(scale, boost::math::cyl_neumann(m, static_cast<long double>(x)));
+    const long double phase = x < 36.9 ? 0 : 3.3e-13;
+    const long double allowance = scale < kSmallestNormal<double>
+                                      ? kSmallestNormal<double>
+                                      : ((8 + m) * std::numeric_limits<double>::epsilon() + phase) * scale;
+    EXPECT_LE(std::abs(error.rounded()), allowance) << "J(" << m << ", " << std::hexfloat << x << ")";
+  }
+}
 
 // Y1 of the least subnormal double overflows; at order 1 its infinity is given without a flag.
 TEST(BesselN, LeastSubnormalAtOrderOneRaisesNoFlag) {
