@@ -93,24 +93,38 @@ Pass<T> plan_pass(const Results<T>& results, Family family, Threading threading)
   return pass;
 }
 
-// The first thread works in the caller's matrix unless it is packed or has elements that must be kept.
+// The first thread works in the caller's arrays wherever they can carry its state: in a required sum, else in
+// a required moment, and in the matrix unless it is packed. Selected variables have every other element kept,
+// so the first thread then works in copies.
 template <class T>
 bool provide_memory(PassMemory<T>& memory, Pass<T>& pass, const Results<T>& results) {
-  const bool given_mean = pass.level.family == Family::kGivenMean;
-  if (!memory.provide_slots(pass, given_mean ? results.task.mean : nullptr)) return false;
-  if (!results.arrays.has_matrix()) return true;
-  const SymmetricMatrix<T>& carrier = carrier_matrix(results.arrays);
-  const bool in_place = carrier.storage == MatrixStorage::kFull && !results.task.indices;
-  return memory.provide_matrices(pass, in_place ? carrier.data : nullptr);
+  const RequiredArrays<T>& arrays = results.arrays;
+  const bool own_arrays = results.task.indices != nullptr;
+  CallersArrays<T> callers{};
+  for (int slot = 0; slot < kSlotCount && !own_arrays; ++slot) {
+    callers.slots[slot] = arrays.sums[slot] ? arrays.sums[slot] : arrays.moments[slot];
+  }
+  if (pass.level.family == Family::kGivenMean) callers.given_mean = results.task.mean;
+  callers.with_matrix = arrays.has_matrix();
+  if (callers.with_matrix) {
+    const SymmetricMatrix<T>& carrier = carrier_matrix(arrays);
+    if (carrier.storage == MatrixStorage::kFull && !own_arrays) callers.matrix = carrier.data;
+  }
+  return memory.provide(pass, callers);
 }
 
 template <class T>
 void restore(const Results<T>& results, Level level, const Accumulator<T>& state) {
   // A total that is negative or NaN has no moments to continue from; only a task that selects all its
-  // variables carries on from its arrays as they stand.
+  // variables carries on from its arrays as they stand. Otherwise the call starts afresh, also in the
+  // caller's arrays that the first thread works in.
   const T total = state.weights.total;
   if (total > 0 || (total != 0 && !results.task.indices)) {
     restore_slots(results.arrays, level, results.p, state);
+  } else {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      if (level.updates(slot)) std::fill_n(state.slots[slot], results.p, T{0});
+    }
   }
   if (state.cross_products) restore_cross_products(results.arrays, level.family, state);
 }

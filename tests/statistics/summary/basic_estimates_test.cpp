@@ -1,5 +1,6 @@
 // The basic statistics against their definitions.
 
+#include <memory>
 #include <set>
 
 #include "statistics/summary/basic_oracle.hpp"
@@ -177,6 +178,50 @@ TYPED_TEST(Basic, ConversionsGiveTheEstimatesOfStoredSums) {
                                                : std::vector<size_t>{25 * value, 5 * value};
       EXPECT_EQ(watch.first_requests(2), requests);
     }
+  }
+}
+
+// One thread keeps its running state in the caller's arrays: in a required sum, else in a required moment,
+// and in a full matrix. Each slot that no array holds, and each matrix that is packed or has elements to
+// keep, is a request of its own, and so is the centre that a given mean leaves with the task.
+TYPED_TEST(Basic, OneThreadWorksInTheCallersArrays) {
+  constexpr size_t kVector = 10 * sizeof(TypeParam), kMatrix = 10 * kVector;
+  struct Row {
+    uint64_t estimates;
+    uint32_t method;
+    int storage;
+    bool select;
+    std::vector<size_t> requests;
+  };
+  const Row rows[] = {
+      {SS_EST_MEAN | SS_EST_COV, SS_METHOD_FAST, SS_MATRIX_FULL, false, {}},
+      {SS_EST_SUM | SS_EST_RAW2 | SS_EST_CENTRAL_SUM2, SS_METHOD_FAST, SS_MATRIX_FULL, false, {}},
+      {SS_EST_MEAN | SS_EST_COV, SS_METHOD_FAST, SS_MATRIX_L_PACKED, false, {kMatrix}},
+      {SS_EST_MEAN | SS_EST_RAW2, SS_METHOD_FAST, SS_MATRIX_FULL, true, {kVector, kVector}},
+      {SS_EST_SKEWNESS, SS_METHOD_1PASS, SS_MATRIX_FULL, false, {kVector, kVector}},
+      {SS_EST_CENTRAL_SUM2, SS_METHOD_1PASS, SS_MATRIX_FULL, false, {}},
+      {SS_EST_MEAN | SS_EST_CROSS_PROD, SS_METHOD_GIVEN_MEAN, SS_MATRIX_FULL, false, {kVector, kVector}},
+  };
+  const Sample sample = random_sample(10, 1000, false);
+  const Expected expected = by_definition(sample);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << "estimates " << row.estimates << ", method "
+                                    << row.method);
+    auto job = std::make_unique<Job<TypeParam>>(10);
+    job->observe(sample);
+    for (const auto [bit, id] : kEstimates) {
+      if (!(bit & row.estimates)) continue;
+      for (const int needed : required_for(id, row.method)) {
+        is_matrix(needed) ? job->add_matrix(needed, row.storage) : job->add_vector(needed);
+      }
+    }
+    if (row.method == SS_METHOD_GIVEN_MEAN) give_mean(*job, expected);
+    if (row.select) job->set_integers(SS_PARAM_INDICES, std::vector<typename Job<TypeParam>::Integer>(10, 1));
+    const AllocationWatch watch;
+    ASSERT_EQ(job->basic(row.estimates, row.method), SS_OK);
+    EXPECT_EQ(watch.first_requests(8), row.requests);
+    expect_estimates(*job, row.estimates, as_stored(expected, 10, row.storage, {}));
+    job.reset();  // with the centre that a given mean leaves
   }
 }
 
