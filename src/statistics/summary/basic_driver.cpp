@@ -131,18 +131,20 @@ void restore(const Results<T>& results, Level level, const Accumulator<T>& state
 
 // Leaves everything in the first accumulator. Merging in thread order makes the result repeatable.
 template <class T>
-void run(const Pass<T>& pass, Threading threading) {
+int run(const Pass<T>& pass, Threading threading) {
   using enum linear_algebra::Caller;
   const int64_t p = pass.all.obs.p;
   Accumulator<T>& whole = pass.accumulators[0];
 
   if (pass.defer_cross_products) move_to_origin<kSerial>(pass, whole);
   threading.parallel_region(pass.threads, [&](int64_t thread, int64_t) { accumulate_share(pass, thread); });
+  if (const int status = pass.status->get(); status != SS_OK) return status;
   for (int64_t t = 1; t < pass.threads; ++t) merge(whole, pass.accumulators[t], pass.level, p);
   if (pass.defer_cross_products) {
     add_products<kSerial>(pass.all, whole.cross_products);
     move_to_centre<kSerial>(pass, whole);
   }
+  return SS_OK;
 }
 
 // The next call needs this centre to move the matrix back to the origin.
@@ -212,7 +214,9 @@ int from_observations(Task<T>& task, uint64_t estimates, Family family, Threadin
   Accumulator<T>& state = pass.accumulators[0];
   state.weights = earlier;
   restore(results, pass.level, state);
-  run(pass, threading);
+  SharedStatus workers;
+  pass.status = &workers;
+  if (const int status = run(pass, threading); status != SS_OK) return status;
   return finish(task, results, family, state);
 }
 

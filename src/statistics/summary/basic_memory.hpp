@@ -26,8 +26,8 @@ class PassMemory {
   // Gives each thread of `pass` its accumulator, or returns false. The requests come in this order: the
   // accumulators, when there are several threads; the first thread's matrix, when it cannot use the
   // caller's; one block that holds the slots and matrices of all the other threads; a slot of the first
-  // thread's wherever the caller has no array for it, one request each; the workspaces. A single thread on
-  // the caller's arrays asks for nothing.
+  // thread's wherever the caller has no array for it, one request each; the one-pass method's workspaces.
+  // The weighted copies of the other methods are each thread's own, taken in the parallel region.
   bool provide(Pass<T>& pass, const CallersArrays<T>& callers) {
     const int64_t p = pass.all.obs.p;
     const int64_t others = pass.threads - 1;
@@ -58,12 +58,10 @@ class PassMemory {
       first.slots[slot] = zeroed(own_slots_[slot]);
     }
 
-    if (!callers.with_matrix) return true;
-    const int64_t users = pass.defer_cross_products ? 1 : pass.threads;
-    const int64_t depth = workspace_per_variable(pass.all, pass.level.family);
-    if (depth > 0 && !(workspaces_ = Scratch<T>(users, depth, p))) return false;
-    for (int64_t t = 0; t < users && depth > 0; ++t)
-      pass.accumulators[t].workspace = &workspaces_[t * depth * p];
+    if (!callers.with_matrix || pass.level.family != Family::kOnePass) return true;
+    constexpr int64_t depth = kOnePassWorkspace;
+    if (!(workspaces_ = Scratch<T>(pass.threads, depth, p))) return false;
+    for (int64_t t = 0; t < pass.threads; ++t) pass.accumulators[t].workspace = &workspaces_[t * depth * p];
     return true;
   }
 

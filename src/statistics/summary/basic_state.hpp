@@ -60,7 +60,7 @@ struct Accumulator {
   // Null, or a full matrix whose lower triangle holds sum(w x_i x_j) - W mean_i mean_j.
   T* cross_products;
 
-  // Room for the thread to form cross-products in.
+  // Room for the one-pass method to form cross-products in.
   T* workspace;
 };
 

@@ -225,6 +225,33 @@ TYPED_TEST(Basic, OneThreadWorksInTheCallersArrays) {
   }
 }
 
+// A weighted matrix is formed through a weighted copy of each block, which every thread takes for itself in
+// the parallel region; a thread that finds no memory fails the call.
+TYPED_TEST(Basic, EachThreadTakesItsOwnWeightedCopy) {
+  const Sample sample = random_sample(10, 1000, true);
+  constexpr size_t kObservation = 10 * sizeof(TypeParam);
+  for (const uint32_t method : {SS_METHOD_FAST, SS_METHOD_GIVEN_MEAN}) {
+    // The given mean's central sums take a request of their own before the copies.
+    const int64_t first_copy = method == SS_METHOD_FAST ? 2 : 3;
+    for (const int64_t failing : {int64_t{0}, first_copy + 3}) {
+      auto job = std::make_unique<Job<TypeParam>>(10);
+      job->observe(sample);
+      job->add_vector(SS_PARAM_MEAN);
+      job->add_matrix(SS_PARAM_COV, SS_MATRIX_FULL);
+      std::string calls;
+      const AllocationWatch watch(failing);
+      const int status = job->basic(SS_EST_COV, method, recording_threads(calls, 3));
+      EXPECT_EQ(status, failing ? SS_ERROR_MEMORY : SS_OK);
+      EXPECT_NE(calls.find("region(3)"), std::string::npos) << calls;
+      const std::vector<size_t> requests = watch.first_requests(8);
+      ASSERT_GE(std::ssize(requests), first_copy + 3);
+      EXPECT_EQ(std::vector(requests.begin() + first_copy, requests.begin() + first_copy + 3),
+                (std::vector<size_t>{333 * kObservation, 333 * kObservation, 334 * kObservation}));
+      job.reset();
+    }
+  }
+}
+
 // The first call leaves NaN for every variance, and the next two for the correlations of variable 0.
 TYPED_TEST(Basic, OneObservationAtATimeWithAVariableThatStartsConstant) {
   for_each_case(3, 40, [](const Case& c) {
