@@ -26,8 +26,9 @@ class PassMemory {
   // Gives each thread of `pass` its accumulator, or returns false. The requests come in this order: the
   // accumulators, when there are several threads; the first thread's matrix, when it cannot use the
   // caller's; one block that holds the slots and matrices of all the other threads; a slot of the first
-  // thread's wherever the caller has no array for it, one request each; the one-pass method's workspaces.
-  // The weighted copies of the other methods are each thread's own, taken in the parallel region.
+  // thread's wherever the caller has no array for it, one request each. A single thread on the caller's
+  // arrays asks for nothing here; the weighted copies of a block are each thread's own, taken in the parallel
+  // region.
   bool provide(Pass<T>& pass, const CallersArrays<T>& callers) {
     const int64_t p = pass.all.obs.p;
     const int64_t others = pass.threads - 1;
@@ -58,10 +59,6 @@ class PassMemory {
       first.slots[slot] = zeroed(own_slots_[slot]);
     }
 
-    if (!callers.with_matrix || pass.level.family != Family::kOnePass) return true;
-    constexpr int64_t depth = kOnePassWorkspace;
-    if (!(workspaces_ = Scratch<T>(pass.threads, depth, p))) return false;
-    for (int64_t t = 0; t < pass.threads; ++t) pass.accumulators[t].workspace = &workspaces_[t * depth * p];
     return true;
   }
 
@@ -105,7 +102,6 @@ class PassMemory {
   Scratch<T> own_matrix_;
   Scratch<T> others_;
   std::array<Scratch<T>, kSlotCount> own_slots_;
-  Scratch<T> workspaces_;
 };
 
 }  // namespace qox::summary

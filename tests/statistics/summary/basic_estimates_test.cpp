@@ -200,6 +200,7 @@ TYPED_TEST(Basic, OneThreadWorksInTheCallersArrays) {
       {SS_EST_MEAN | SS_EST_RAW2, SS_METHOD_FAST, SS_MATRIX_FULL, true, {kVector, kVector}},
       {SS_EST_SKEWNESS, SS_METHOD_1PASS, SS_MATRIX_FULL, false, {kVector, kVector}},
       {SS_EST_CENTRAL_SUM2, SS_METHOD_1PASS, SS_MATRIX_FULL, false, {}},
+      {SS_EST_MEAN | SS_EST_COR, SS_METHOD_1PASS, SS_MATRIX_FULL, false, {kVector}},
       {SS_EST_MEAN | SS_EST_CROSS_PROD, SS_METHOD_GIVEN_MEAN, SS_MATRIX_FULL, false, {kVector, kVector}},
   };
   const Sample sample = random_sample(10, 1000, false);
@@ -222,6 +223,33 @@ TYPED_TEST(Basic, OneThreadWorksInTheCallersArrays) {
     EXPECT_EQ(watch.first_requests(8), row.requests);
     expect_estimates(*job, row.estimates, as_stored(expected, 10, row.storage, {}));
     job.reset();  // with the centre that a given mean leaves
+  }
+}
+
+// The one-pass method keeps the deviations of a tile of observations for the matrix, in shorter tiles as
+// there are more variables, and asks for no memory. A pair of variables meets the same operations however
+// many others there are.
+TYPED_TEST(Basic, OnePassCovarianceDoesNotDependOnTheOtherVariables) {
+  const Sample few = random_sample(10, 100, true);
+  for (const int p : {130, 300}) {
+    Sample many = random_sample(p, 100, true);
+    many.weights = few.weights;
+    for (int i = 0; i < 100; ++i) std::copy_n(&few.values[i * 10], 10, &many.values[i * p]);
+    std::vector<TypeParam> covariances[2];
+    for (const Sample* sample : {&few, static_cast<const Sample*>(&many)}) {
+      Job<TypeParam> job(sample->p);
+      job.observe(*sample);
+      job.add_vector(SS_PARAM_MEAN);
+      job.add_matrix(SS_PARAM_COV, SS_MATRIX_FULL);
+      const AllocationWatch watch;
+      ASSERT_EQ(job.basic(SS_EST_COV, SS_METHOD_1PASS), SS_OK);
+      EXPECT_EQ(watch.requests(), 0);
+      for (int i = 0; i < 10; ++i) {
+        for (int j = 0; j < 10; ++j)
+          covariances[sample == &many].push_back(job[SS_PARAM_COV][i * sample->p + j]);
+      }
+    }
+    EXPECT_EQ(covariances[0], covariances[1]) << p << " variables";
   }
 }
 
