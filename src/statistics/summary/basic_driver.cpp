@@ -161,29 +161,8 @@ int save_centre(Task<T>& task, int64_t p) {
   return SS_OK;
 }
 
-// The running state lives in scratch, where it could live in the caller's arrays: in a required sum, or in a
-// required moment whose sum the task lacks, unless variables are selected. The inverse roots of the
-// correlation may report to the caller's vector-math callback, which then finds those arrays holding the
-// state as it stands: means of the powers in the sums, central sums in the central moments.
-template <class T>
-void show_state_to_callback(const Task<T>& task, const Results<T>& results, Family family,
-                            const Accumulator<T>& state) {
-  if (task.indices || !results.arrays.cor.data) return;
-  const T* const held_sums[kSlotCount] = {task.sum,         task.raw_sum2,     task.raw_sum3,
-                                          task.raw_sum4,    task.central_sum2, task.central_sum3,
-                                          task.central_sum4};
-  // A given mean is the caller's own array throughout.
-  for (int slot = family == Family::kGivenMean ? kRaw2 : kMean; slot < kSlotCount; ++slot) {
-    const T* const values = state.slots[slot];
-    T* const sums = results.arrays.sums[slot];
-    T* const target = sums ? sums : held_sums[slot] ? nullptr : results.arrays.moments[slot];
-    if (values && target && target != values) std::copy_n(values, results.p, target);
-  }
-}
-
 template <class T>
 int finish(Task<T>& task, const Results<T>& results, Family family, const Accumulator<T>& state) {
-  show_state_to_callback(task, results, family, state);
   if (state.cross_products) {
     const int status = write_matrices(results, {state.cross_products, results.p}, state.weights);
     if (status != SS_OK) return status;
