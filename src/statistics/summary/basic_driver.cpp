@@ -93,42 +93,58 @@ Pass<T> plan_pass(const Results<T>& results, Family family, Threading threading)
   return pass;
 }
 
-// The first thread works in the caller's matrix unless it is packed or has elements that must be kept.
+// The first thread works in the caller's arrays wherever they can carry its state: in a required sum, else in
+// a required moment, and in the matrix unless it is packed. Selected variables have every other element kept,
+// so the first thread then works in copies.
 template <class T>
 bool provide_memory(PassMemory<T>& memory, Pass<T>& pass, const Results<T>& results) {
-  const bool given_mean = pass.level.family == Family::kGivenMean;
-  if (!memory.provide_slots(pass, given_mean ? results.task.mean : nullptr)) return false;
-  if (!results.arrays.has_matrix()) return true;
-  const SymmetricMatrix<T>& carrier = carrier_matrix(results.arrays);
-  const bool in_place = carrier.storage == MatrixStorage::kFull && !results.task.indices;
-  return memory.provide_matrices(pass, in_place ? carrier.data : nullptr);
+  const RequiredArrays<T>& arrays = results.arrays;
+  const bool own_arrays = results.task.indices != nullptr;
+  CallersArrays<T> callers{};
+  for (int slot = 0; slot < kSlotCount && !own_arrays; ++slot) {
+    callers.slots[slot] = arrays.sums[slot] ? arrays.sums[slot] : arrays.moments[slot];
+  }
+  if (pass.level.family == Family::kGivenMean) callers.given_mean = results.task.mean;
+  callers.with_matrix = arrays.has_matrix();
+  if (callers.with_matrix) {
+    const SymmetricMatrix<T>& carrier = carrier_matrix(arrays);
+    if (carrier.storage == MatrixStorage::kFull && !own_arrays) callers.matrix = carrier.data;
+  }
+  return memory.provide(pass, callers);
 }
 
 template <class T>
 void restore(const Results<T>& results, Level level, const Accumulator<T>& state) {
   // A total that is negative or NaN has no moments to continue from; only a task that selects all its
-  // variables carries on from its arrays as they stand.
+  // variables carries on from its arrays as they stand. Otherwise the call starts afresh, also in the
+  // caller's arrays that the first thread works in.
   const T total = state.weights.total;
   if (total > 0 || (total != 0 && !results.task.indices)) {
     restore_slots(results.arrays, level, results.p, state);
+  } else {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      if (level.updates(slot)) std::fill_n(state.slots[slot], results.p, T{0});
+    }
   }
   if (state.cross_products) restore_cross_products(results.arrays, level.family, state);
 }
 
 // Leaves everything in the first accumulator. Merging in thread order makes the result repeatable.
 template <class T>
-void run(const Pass<T>& pass, Threading threading) {
+int run(const Pass<T>& pass, Threading threading) {
   using enum linear_algebra::Caller;
   const int64_t p = pass.all.obs.p;
   Accumulator<T>& whole = pass.accumulators[0];
 
   if (pass.defer_cross_products) move_to_origin<kSerial>(pass, whole);
   threading.parallel_region(pass.threads, [&](int64_t thread, int64_t) { accumulate_share(pass, thread); });
+  if (const int status = pass.status->get(); status != SS_OK) return status;
   for (int64_t t = 1; t < pass.threads; ++t) merge(whole, pass.accumulators[t], pass.level, p);
   if (pass.defer_cross_products) {
     add_products<kSerial>(pass.all, whole.cross_products);
     move_to_centre<kSerial>(pass, whole);
   }
+  return SS_OK;
 }
 
 // The next call needs this centre to move the matrix back to the origin.
@@ -145,29 +161,8 @@ int save_centre(Task<T>& task, int64_t p) {
   return SS_OK;
 }
 
-// The running state lives in scratch, where it could live in the caller's arrays: in a required sum, or in a
-// required moment whose sum the task lacks, unless variables are selected. The inverse roots of the
-// correlation may report to the caller's vector-math callback, which then finds those arrays holding the
-// state as it stands: means of the powers in the sums, central sums in the central moments.
-template <class T>
-void show_state_to_callback(const Task<T>& task, const Results<T>& results, Family family,
-                            const Accumulator<T>& state) {
-  if (task.indices || !results.arrays.cor.data) return;
-  const T* const held_sums[kSlotCount] = {task.sum,         task.raw_sum2,     task.raw_sum3,
-                                          task.raw_sum4,    task.central_sum2, task.central_sum3,
-                                          task.central_sum4};
-  // A given mean is the caller's own array throughout.
-  for (int slot = family == Family::kGivenMean ? kRaw2 : kMean; slot < kSlotCount; ++slot) {
-    const T* const values = state.slots[slot];
-    T* const sums = results.arrays.sums[slot];
-    T* const target = sums ? sums : held_sums[slot] ? nullptr : results.arrays.moments[slot];
-    if (values && target && target != values) std::copy_n(values, results.p, target);
-  }
-}
-
 template <class T>
 int finish(Task<T>& task, const Results<T>& results, Family family, const Accumulator<T>& state) {
-  show_state_to_callback(task, results, family, state);
   if (state.cross_products) {
     const int status = write_matrices(results, {state.cross_products, results.p}, state.weights);
     if (status != SS_OK) return status;
@@ -198,7 +193,9 @@ int from_observations(Task<T>& task, uint64_t estimates, Family family, Threadin
   Accumulator<T>& state = pass.accumulators[0];
   state.weights = earlier;
   restore(results, pass.level, state);
-  run(pass, threading);
+  SharedStatus workers;
+  pass.status = &workers;
+  if (const int status = run(pass, threading); status != SS_OK) return status;
   return finish(task, results, family, state);
 }
 

@@ -72,11 +72,12 @@ void write_central_from_raw(const Results<T>& results, const Accumulator<T>& sta
   });
 }
 
-// The moments and sums of a pass over the observations.
+// The moments and sums of a pass over the observations. A slot's state may be one of its own arrays, and a
+// sum of powers leaves that form last: the fast method's central moments are drawn from the raw ones first.
 template <class T>
 void write_slots(const Results<T>& results, const Accumulator<T>& state, Family family) {
   const WeightSums<T> w = state.weights;
-  for (int slot = 0; slot < kSlotCount; ++slot) {
+  for (const int slot : {kCentral2, kCentral3, kCentral4, kMean, kRaw2, kRaw3, kRaw4}) {
     T* const moments = results.arrays.moments[slot];
     T* const sums = results.arrays.sums[slot];
     const T* values = state.slots[slot];

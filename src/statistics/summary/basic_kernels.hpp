@@ -27,11 +27,8 @@ inline constexpr int64_t kTileLength = 64;
 template <class T>
 void add_power_sums(const Block<T>& block, Level level, Accumulator<T>& state);
 
-// The one-pass method, with cross-products if the state has a matrix; it then needs a workspace of
-// kOnePassWorkspace values per variable.
+// The one-pass method, with cross-products if the state has a matrix.
 template <class T>
 void add_one_pass(const Block<T>& block, Level level, Accumulator<T>& state);
-
-inline constexpr int64_t kOnePassWorkspace = 2 * kTileLength;
 
 }  // namespace qox::summary

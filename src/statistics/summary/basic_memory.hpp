@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -10,45 +11,54 @@
 
 namespace qox::summary {
 
+// The caller's arrays that the first thread works in, where it needs no copy of its own.
+template <class T>
+struct CallersArrays {
+  std::array<T*, kSlotCount> slots;  // Null where the first thread takes a zeroed array of its own.
+  T* given_mean;                     // Shared by every thread, or null.
+  T* matrix;                         // Null where the first thread takes a zeroed matrix of its own.
+  bool with_matrix;
+};
+
 template <class T>
 class PassMemory {
  public:
-  // Gives each thread of `pass` an accumulator with zeroed slots, or returns false.
-  bool provide_slots(Pass<T>& pass, T* given_mean) {
+  // Gives each thread of `pass` its accumulator, or returns false. The requests come in this order: the
+  // accumulators, when there are several threads; the first thread's matrix, when it cannot use the
+  // caller's; one block that holds the slots and matrices of all the other threads; a slot of the first
+  // thread's wherever the caller has no array for it, one request each. A single thread on the caller's
+  // arrays asks for nothing here; the weighted copies of a block are each thread's own, taken in the parallel
+  // region.
+  bool provide(Pass<T>& pass, const CallersArrays<T>& callers) {
     const int64_t p = pass.all.obs.p;
-    const int64_t lines = (p - 1) / kLine + 1;
-    accumulators_ = Scratch<Accumulator<T>>(pass.threads);
-    slots_ = Scratch<T>(pass.threads, pass.level.raw + pass.level.central, lines, kLine);
-    if (!accumulators_ || !slots_) return false;
+    const int64_t others = pass.threads - 1;
+    if (others > 0) {
+      if (!(accumulators_ = Scratch<Accumulator<T>>(pass.threads))) return false;
+      pass.accumulators = accumulators_.data();
+    } else {
+      pass.accumulators = &single_;
+    }
+    std::fill_n(pass.accumulators, pass.threads, Accumulator<T>{});
+    for (int64_t t = 0; t < pass.threads; ++t) pass.accumulators[t].slots[kMean] = callers.given_mean;
+    Accumulator<T>& first = pass.accumulators[0];
 
-    std::fill(slots_.begin(), slots_.end(), T{0});
-    T* next = slots_.data();
-    for (Accumulator<T>& state : accumulators_) {
-      state = {};
-      state.slots[kMean] = given_mean;
-      for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (pass.level.updates(slot)) state.slots[slot] = std::exchange(next, next + lines * kLine);
+    if (callers.with_matrix) {
+      first.cross_products = callers.matrix;
+      if (!first.cross_products) {
+        if (!(own_matrix_ = Scratch<T>(p, p))) return false;
+        first.cross_products = zeroed(own_matrix_);
       }
     }
-    pass.accumulators = accumulators_.data();
-    return true;
-  }
+    if (others > 0 && !provide_others(pass, callers.with_matrix && !pass.defer_cross_products)) return false;
 
-  // Adds a zeroed matrix and a workspace for each thread that forms cross-products, or returns false. The
-  // first thread works in `callers_matrix` if there is one.
-  bool provide_matrices(const Pass<T>& pass, T* callers_matrix) {
-    const int64_t p = pass.all.obs.p;
-    const int64_t users = pass.defer_cross_products ? 1 : pass.threads;
-    const int64_t borrowed = callers_matrix ? 1 : 0;
-    const int64_t depth = workspace_per_variable(pass.all, pass.level.family);
-    if (users > borrowed && !(matrices_ = Scratch<T>(users - borrowed, p, p))) return false;
-    if (depth > 0 && !(workspaces_ = Scratch<T>(users, depth, p))) return false;
-
-    std::fill(matrices_.begin(), matrices_.end(), T{0});
-    for (int64_t t = 0; t < users; ++t) {
-      accumulators_[t].cross_products = t < borrowed ? callers_matrix : &matrices_[(t - borrowed) * p * p];
-      if (depth > 0) accumulators_[t].workspace = &workspaces_[t * depth * p];
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      if (!pass.level.updates(slot)) continue;
+      first.slots[slot] = callers.slots[slot];
+      if (first.slots[slot]) continue;
+      if (!(own_slots_[slot] = Scratch<T>(p))) return false;
+      first.slots[slot] = zeroed(own_slots_[slot]);
     }
+
     return true;
   }
 
@@ -56,10 +66,42 @@ class PassMemory {
   // Slots are padded to this many values, so that no two threads write to one cache line.
   static constexpr int64_t kLine = kAlignment / sizeof(T);
 
+  static T* zeroed(const Scratch<T>& scratch) {
+    std::fill(scratch.begin(), scratch.end(), T{0});
+    return scratch.data();
+  }
+
+  // The zeroed slots of threads 1 and up, each followed by the thread's matrix if it has one.
+  bool provide_others(Pass<T>& pass, bool with_matrices) {
+    const int64_t p = pass.all.obs.p;
+    const int64_t lines = (p - 1) / kLine + 1;
+    int slots = 0;
+    for (int slot = 0; slot < kSlotCount; ++slot) slots += pass.level.updates(slot);
+    // Matrices are padded too, so that every array starts on a line of its own. A size that overflows gets no
+    // memory.
+    int64_t matrix = 0, per_thread = -1;
+    if (!__builtin_mul_overflow(p, with_matrices ? p : 0, &matrix) && matrix <= INT64_MAX - kLine) {
+      matrix = (matrix + kLine - 1) / kLine * kLine;
+      if (__builtin_add_overflow(matrix, slots * lines * kLine, &per_thread)) per_thread = -1;
+    }
+    if (!(others_ = Scratch<T>(pass.threads - 1, per_thread))) return false;
+
+    T* next = zeroed(others_);
+    for (int64_t t = 1; t < pass.threads; ++t) {
+      Accumulator<T>& state = pass.accumulators[t];
+      for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (pass.level.updates(slot)) state.slots[slot] = std::exchange(next, next + lines * kLine);
+      }
+      if (with_matrices) state.cross_products = std::exchange(next, next + matrix);
+    }
+    return true;
+  }
+
+  Accumulator<T> single_;
   Scratch<Accumulator<T>> accumulators_;
-  Scratch<T> slots_;
-  Scratch<T> matrices_;
-  Scratch<T> workspaces_;
+  Scratch<T> own_matrix_;
+  Scratch<T> others_;
+  std::array<Scratch<T>, kSlotCount> own_slots_;
 };
 
 }  // namespace qox::summary

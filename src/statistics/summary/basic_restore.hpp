@@ -46,14 +46,18 @@ T restoring_factor(int slot, bool from_sum, WeightSums<T> w) {
   return slot == kCentral2 ? (w.total * w.total - w.squares) * (1 / w.total) : w.total;
 }
 
-// Fills the zeroed slots of `state`, from the sum where the request has one, else from the moment.
+// Fills the slots of `state`, from the sum where the request has one, else from the moment. A slot may be
+// the very array that it is filled from.
 template <class T>
 void restore_slots(const RequiredArrays<T>& arrays, Level level, int64_t p, const Accumulator<T>& state) {
   const WeightSums<T> w = state.weights;
   for (int slot = 0; slot < kSlotCount; ++slot) {
     if (!level.updates(slot) || !arrays.has_slot(slot)) continue;
     const bool from_sum = arrays.sums[slot] != nullptr;
-    if (slot == kCentral2 && !from_sum && holds_one_observation(w, level.family)) continue;
+    if (slot == kCentral2 && !from_sum && holds_one_observation(w, level.family)) {
+      std::fill_n(state.slots[slot], p, T{0});
+      continue;
+    }
     const T* source = from_sum ? arrays.sums[slot] : arrays.moments[slot];
     const T factor = restoring_factor(slot, from_sum, w);
     for (int64_t j = 0; j < p; ++j) state.slots[slot][j] = source[j] * factor;

@@ -59,9 +59,6 @@ struct Accumulator {
 
   // Null, or a full matrix whose lower triangle holds sum(w x_i x_j) - W mean_i mean_j.
   T* cross_products;
-
-  // Room for the thread to form cross-products in.
-  T* workspace;
 };
 
 // Central moments with divisor W, from the raw moments up to the same order.

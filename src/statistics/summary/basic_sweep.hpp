@@ -99,10 +99,11 @@ void sweep(const Block<T>& tile, const Accumulator<T>& state, const Absorb& abso
   });
 }
 
+// Tiles of at most `length` observations, no more than kTileLength.
 template <class T, class Body>
-void for_each_tile(const Block<T>& block, const Body& body) {
-  for (int64_t first = block.first; first < block.end; first += kTileLength) {
-    body(block.part(first, std::min(first + kTileLength, block.end)));
+void for_each_tile(const Block<T>& block, const Body& body, int64_t length = kTileLength) {
+  for (int64_t first = block.first; first < block.end; first += length) {
+    body(block.part(first, std::min(first + length, block.end)));
   }
 }
 

@@ -8,7 +8,9 @@
 #include <cstdint>
 
 #include "common/linear_algebra.hpp"
+#include "common/scratch.hpp"
 #include "statistics/summary/basic_kernels.hpp"
+#include "statistics/summary/request.hpp"
 
 namespace qox::summary {
 
@@ -21,6 +23,7 @@ struct Pass {
   Accumulator<T>* accumulators;  // One for each thread; the first carries the earlier calls.
   const T* saved_centre;         // The given mean of the previous call, or null.
   bool defer_cross_products;     // The driver forms them, and the workers do not.
+  SharedStatus* status;          // Where a worker that finds no memory says so.
 };
 
 // How many observations go through the kernel and then through BLAS while they are in the cache.
@@ -30,13 +33,6 @@ int64_t block_length(const Block<T>& all) {
   constexpr int64_t kShortest = 64;
   const int64_t copies = all.weights ? 2 : 1;
   return std::max(kCacheBytes / (copies * int64_t{sizeof(T)}) / all.obs.p, kShortest);
-}
-
-// The values of `Accumulator::workspace` for each variable, when cross-products are wanted.
-template <class T>
-int64_t workspace_per_variable(const Block<T>& all, Family family) {
-  if (family == Family::kOnePass) return kOnePassWorkspace;
-  return all.weights ? std::min(block_length(all), all.size()) : 0;
 }
 
 // The matrix is about the centre that it was last left at.
@@ -90,11 +86,17 @@ void add_with_cross_products(const Pass<T>& pass, const Block<T>& share, Accumul
   using enum linear_algebra::Caller;
   const int64_t length = block_length(share);
   move_to_origin<kWorker>(pass, state);
+  // Each thread takes its own room for the weighted copy of a block.
+  Scratch<T> weighted;
+  if (share.weights && !(weighted = Scratch<T>(std::min(length, share.size()), share.obs.p))) {
+    pass.status->report(SS_ERROR_MEMORY);
+    return;
+  }
   for (int64_t first = share.first; first < share.end; first += length) {
     const Block<T> block = share.part(first, std::min(first + length, share.end));
     add_power_sums(block, pass.level, state);
     if (block.weights) {
-      add_weighted_products(block, state.workspace, state.cross_products);
+      add_weighted_products(block, weighted.data(), state.cross_products);
     } else {
       add_products<kWorker>(block, state.cross_products);
     }

@@ -133,16 +133,33 @@ template <Level kLevel, class T>
   weights = sums;
 }
 
+// Without room for the deviations of a tile, an observation of its own goes into the matrix before it moves
+// the mean, by the same operations.
+template <class T>
+void add_products_directly(const Block<T>& observation, const T* mean, T factor, T* matrix) {
+  const Observations<const T>& x = observation.obs;
+  const int64_t i = observation.first;
+  for (int64_t v = 0; v < x.p; ++v) {
+    const T plain = x(v, i) - mean[v];
+    T* const row = matrix + v * x.p;
+    for (int64_t u = 0; u <= v; ++u) row[u] += ((x(u, i) - mean[u]) * factor) * plain;
+  }
+}
+
+// `room` holds the deviations of the tile, 2 p to an observation, or is null for a tile of one observation.
 template <Level kLevel, Layout kLayout, class T>
-QOX_SWEEP_KERNEL void add_tile(Block<T> tile, Accumulator<T>& state) {
+QOX_SWEEP_KERNEL void add_tile(Block<T> tile, Accumulator<T>& state, T* room) {
   Factors<T> factors[kTileLength];
   find_factors<kLevel>(tile, state.weights, factors);
 
   const T* const weights = weights_of(tile);
   const int64_t p = tile.obs.p;
-  T* const matrix = state.cross_products;
-  T* const plain = state.workspace;
-  T* const scaled = matrix ? plain + kTileLength * p : nullptr;
+  T* const matrix = room ? state.cross_products : nullptr;
+  if (state.cross_products && !room) {
+    add_products_directly(tile, state.slots[kMean], factors[0].d2, state.cross_products);
+  }
+  T* const plain = room;
+  T* const scaled = matrix ? plain + tile.size() * p : nullptr;
   sweep<kLevel, kLayout>(tile, state, [&](auto& moments, auto x, int64_t row, auto strip, int k) {
     const auto d = absorb<kLevel>(moments, x, weights[row], factors[row]);
     if (matrix) {
@@ -155,11 +172,23 @@ QOX_SWEEP_KERNEL void add_tile(Block<T> tile, Accumulator<T>& state) {
 
 }  // namespace
 
+// The deviations of a tile wait on the stack for the matrix, so that a call on the caller's arrays takes no
+// memory. 128 KiB keep full tiles up to 128 variables in double and 256 in float (shorter ones cost about a
+// tenth of the time at 100), and tiles grow shorter beyond; past 8,192 or 16,384 variables each observation
+// goes into the matrix by itself. A sum meets its terms in the same order however the tiles are cut, so their
+// length changes no result.
 template <class T>
 void add_one_pass(const Block<T>& block, Level level, Accumulator<T>& state) {
+  constexpr int64_t kRoom = 131072 / sizeof(T);
+  const int64_t length =
+      state.cross_products ? std::min(kTileLength, kRoom / (2 * block.obs.p)) : kTileLength;
   const auto kernel = [&]<Level kLevel, Layout kLayout>() {
-    for_each_tile(skip_zero_weights(block),
-                  [&](const Block<T>& tile) { add_tile<kLevel, kLayout>(tile, state); });
+    T room[kRoom];
+    T* const deviations = state.cross_products && length > 0 ? room : nullptr;
+    for_each_tile(
+        skip_zero_weights(block),
+        [&](const Block<T>& tile) { add_tile<kLevel, kLayout>(tile, state, deviations); },
+        std::max<int64_t>(length, 1));
   };
   specialise<Family::kOnePass>(level, block.obs.layout, kernel);
 }

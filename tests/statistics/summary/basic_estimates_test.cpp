@@ -1,5 +1,6 @@
 // The basic statistics against their definitions.
 
+#include <memory>
 #include <set>
 
 #include "statistics/summary/basic_oracle.hpp"
@@ -176,6 +177,105 @@ TYPED_TEST(Basic, ConversionsGiveTheEstimatesOfStoredSums) {
                                                ? std::vector<size_t>{5 * value}
                                                : std::vector<size_t>{25 * value, 5 * value};
       EXPECT_EQ(watch.first_requests(2), requests);
+    }
+  }
+}
+
+// One thread keeps its running state in the caller's arrays: in a required sum, else in a required moment,
+// and in a full matrix. Each slot that no array holds, and each matrix that is packed or has elements to
+// keep, is a request of its own, and so is the centre that a given mean leaves with the task.
+TYPED_TEST(Basic, OneThreadWorksInTheCallersArrays) {
+  constexpr size_t kVector = 10 * sizeof(TypeParam), kMatrix = 10 * kVector;
+  struct Row {
+    uint64_t estimates;
+    uint32_t method;
+    int storage;
+    bool select;
+    std::vector<size_t> requests;
+  };
+  const Row rows[] = {
+      {SS_EST_MEAN | SS_EST_COV, SS_METHOD_FAST, SS_MATRIX_FULL, false, {}},
+      {SS_EST_SUM | SS_EST_RAW2 | SS_EST_CENTRAL_SUM2, SS_METHOD_FAST, SS_MATRIX_FULL, false, {}},
+      {SS_EST_MEAN | SS_EST_COV, SS_METHOD_FAST, SS_MATRIX_L_PACKED, false, {kMatrix}},
+      {SS_EST_MEAN | SS_EST_RAW2, SS_METHOD_FAST, SS_MATRIX_FULL, true, {kVector, kVector}},
+      {SS_EST_SKEWNESS, SS_METHOD_1PASS, SS_MATRIX_FULL, false, {kVector, kVector}},
+      {SS_EST_CENTRAL_SUM2, SS_METHOD_1PASS, SS_MATRIX_FULL, false, {}},
+      {SS_EST_MEAN | SS_EST_COR, SS_METHOD_1PASS, SS_MATRIX_FULL, false, {kVector}},
+      {SS_EST_MEAN | SS_EST_CROSS_PROD, SS_METHOD_GIVEN_MEAN, SS_MATRIX_FULL, false, {kVector, kVector}},
+  };
+  const Sample sample = random_sample(10, 1000, false);
+  const Expected expected = by_definition(sample);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << "estimates " << row.estimates << ", method "
+                                    << row.method);
+    auto job = std::make_unique<Job<TypeParam>>(10);
+    job->observe(sample);
+    for (const auto [bit, id] : kEstimates) {
+      if (!(bit & row.estimates)) continue;
+      for (const int needed : required_for(id, row.method)) {
+        is_matrix(needed) ? job->add_matrix(needed, row.storage) : job->add_vector(needed);
+      }
+    }
+    if (row.method == SS_METHOD_GIVEN_MEAN) give_mean(*job, expected);
+    if (row.select) job->set_integers(SS_PARAM_INDICES, std::vector<typename Job<TypeParam>::Integer>(10, 1));
+    const AllocationWatch watch;
+    ASSERT_EQ(job->basic(row.estimates, row.method), SS_OK);
+    EXPECT_EQ(watch.first_requests(8), row.requests);
+    expect_estimates(*job, row.estimates, as_stored(expected, 10, row.storage, {}));
+    job.reset();  // with the centre that a given mean leaves
+  }
+}
+
+// The one-pass method keeps the deviations of a tile of observations for the matrix, in shorter tiles as
+// there are more variables, and asks for no memory. A pair of variables meets the same operations however
+// many others there are.
+TYPED_TEST(Basic, OnePassCovarianceDoesNotDependOnTheOtherVariables) {
+  const Sample few = random_sample(10, 100, true);
+  for (const int p : {130, 300}) {
+    Sample many = random_sample(p, 100, true);
+    many.weights = few.weights;
+    for (int i = 0; i < 100; ++i) std::copy_n(&few.values[i * 10], 10, &many.values[i * p]);
+    std::vector<TypeParam> covariances[2];
+    for (const Sample* sample : {&few, static_cast<const Sample*>(&many)}) {
+      Job<TypeParam> job(sample->p);
+      job.observe(*sample);
+      job.add_vector(SS_PARAM_MEAN);
+      job.add_matrix(SS_PARAM_COV, SS_MATRIX_FULL);
+      const AllocationWatch watch;
+      ASSERT_EQ(job.basic(SS_EST_COV, SS_METHOD_1PASS), SS_OK);
+      EXPECT_EQ(watch.requests(), 0);
+      for (int i = 0; i < 10; ++i) {
+        for (int j = 0; j < 10; ++j)
+          covariances[sample == &many].push_back(job[SS_PARAM_COV][i * sample->p + j]);
+      }
+    }
+    EXPECT_EQ(covariances[0], covariances[1]) << p << " variables";
+  }
+}
+
+// A weighted matrix is formed through a weighted copy of each block, which every thread takes for itself in
+// the parallel region; a thread that finds no memory fails the call.
+TYPED_TEST(Basic, EachThreadTakesItsOwnWeightedCopy) {
+  const Sample sample = random_sample(10, 1000, true);
+  constexpr size_t kObservation = 10 * sizeof(TypeParam);
+  for (const uint32_t method : {SS_METHOD_FAST, SS_METHOD_GIVEN_MEAN}) {
+    // The given mean's central sums take a request of their own before the copies.
+    const int64_t first_copy = method == SS_METHOD_FAST ? 2 : 3;
+    for (const int64_t failing : {int64_t{0}, first_copy + 3}) {
+      auto job = std::make_unique<Job<TypeParam>>(10);
+      job->observe(sample);
+      job->add_vector(SS_PARAM_MEAN);
+      job->add_matrix(SS_PARAM_COV, SS_MATRIX_FULL);
+      std::string calls;
+      const AllocationWatch watch(failing);
+      const int status = job->basic(SS_EST_COV, method, recording_threads(calls, 3));
+      EXPECT_EQ(status, failing ? SS_ERROR_MEMORY : SS_OK);
+      EXPECT_NE(calls.find("region(3)"), std::string::npos) << calls;
+      const std::vector<size_t> requests = watch.first_requests(8);
+      ASSERT_GE(std::ssize(requests), first_copy + 3);
+      EXPECT_EQ(std::vector(requests.begin() + first_copy, requests.begin() + first_copy + 3),
+                (std::vector<size_t>{333 * kObservation, 333 * kObservation, 334 * kObservation}));
+      job.reset();
     }
   }
 }
