@@ -77,6 +77,19 @@ TEST(ChiSquare, AgreesWithBoost) {
   }
 }
 
+// The upper tail 1 - p holds a small p only to 2^-54, and below about 1e-14 not at all, so that the quantile
+// of a small probability is found on the lower tail.
+TEST(ChiSquare, QuantileOfASmallProbabilityAgreesWithBoost) {
+  for (const double nu : {0.5, 1.0, 3.0, 10.0, 100.0, 1e4, 1e6}) {
+    for (const double p : {5e-324, 1e-300, 1e-100, 1e-20, 1e-14, 1e-9, 7e-6}) {
+      SCOPED_TRACE(testing::Message() << "nu " << nu << ", p " << p);
+      const auto exact =
+          static_cast<double>(2 * boost::math::gamma_p_inv(0.5L * nu, static_cast<long double>(p)));
+      EXPECT_NEAR(__ruddChi2ICDF(nu, p), exact, std::max(5e-13 * exact, 0x1p-1073));
+    }
+  }
+}
+
 // Near the centre of a large shape the sums take more than a million terms. Their accuracy is then that of
 // the logarithm of the common factor, which loses digits as the shape grows.
 TEST(ChiSquare, SumsAsManyTermsAsALargeShapeTakes) {
