@@ -519,7 +519,11 @@ double __ruddLGamma(double x);
  * Both lose accuracy as nu grows: at nu = x = 1e9 the density is 2% low and the distribution function
  * 2e-8 off, at 1e10 18% and 4e-6, at 2e11 2e-4. At nu = 2^-1074, whose half rounds to zero, and under
  * flushing to zero at every nu below 2^-1021, the quantile is +0: for every probability in (0, 1) it lies
- * below 2^-1075 there. */
+ * below 2^-1075 there. The quantile is solved on the upper tail 1 - p, which holds p only to 2^-54, so that
+ * its error grows as 1 / p: in a sweep of nu from 1e-3 to 1e6 up to 6e-12 for p above 0.1, 2e-10 about 1e-3
+ * and 3.3e-8 at 2^-17. Below 2^-17 it is solved on the lower tail, within 4.3e-13 there (5e-13 at nu = 1e7,
+ * 1e-11 at 1e9). Below nu = 2^-21 the upper tail would lose about 1e-14 / nu wherever the quantile lies below
+ * 4, and there it comes from the small-shape form of the distribution function instead, within 7e-15. */
 double __ruddChi2CDF(double nu, double x);
 double __ruddChi2PDF(double nu, double x);
 double __ruddChi2ICDF(double nu, double probability);

@@ -36,18 +36,23 @@ double common_factor(double a, double x) {
 // useful time. Only where it stands still does either give up, with NaN, after 2^20 terms.
 constexpr int64_t kMostTerms = 1 << 20;
 
-// P, by its power series.
-double lower_series(double a, double x) {
-  const double factor = common_factor(a, x);
-  if (factor == 0) return 0;
+// The sum of x^k / ((a + 1) ... (a + k)) over k >= 0, which P(a, x) = x^a e^-x / Gamma(a + 1) times.
+double series_sum(double a, double x) {
   double denominator = a, term = 1, sum = 1;
   for (int64_t k = 1;; ++k) {
     const double previous = std::exchange(denominator, denominator + 1);
     term = term * x / denominator;
     sum += term;
-    if (!(term / sum > kTolerance)) return sum * factor / a;
+    if (!(term / sum > kTolerance)) return sum;
     if (denominator == previous && k >= kMostTerms) return kNan;
   }
+}
+
+// P, by its power series.
+double lower_series(double a, double x) {
+  const double factor = common_factor(a, x);
+  if (factor == 0) return 0;
+  return series_sum(a, x) * factor / a;
 }
 
 // Q, by its continued fraction.
@@ -169,6 +174,83 @@ class UpperGammaInverse {
   Point low_{0, 1}, high_{kLarge, 0};
 };
 
+// The search on the upper tail holds p only as 1 - p, to 2^-54, and ends within 5e-15 of 1 - p, so that its
+// error grows as 1 / p. Below this bound it passes 2^-24, all that a float caller keeps: in a seeded sweep of
+// shapes from 1e-3 to 1e6 its worst was 3.3e-8 just above the bound and 6.6e-8 just below (nu = 0.036), 0.33
+// at p = 3e-13, and from about 1e-14 it bore no relation to p. Below the bound the lower tail serves.
+constexpr double kLeastUpperTailProbability = 0x1p-17;
+
+// Solves P(a, x) = p for a small p on the lower tail itself, by Newton's method on ln P in t = ln x. Where P
+// is that small, x lies below a, and below 1 where a is smaller. There the series serves, and with S its sum
+// ln P = ln(S / a) + a ln x - ln Gamma(a) - x neither underflows nor cancels. ln P rises and bends down in t:
+// its slope a / S falls from a towards 0. So from a start left of the root the steps rise to it without
+// passing it. The start t0 = (ln p + ln Gamma(a + 1)) / a solves the leading term x^a / Gamma(a + 1) = p,
+// which the further terms only lower, so that it lies left of the root. The root exceeds e^t0 by a factor of
+// about 1 + e^t0 / (a + 1): below e^-40 that is lost in rounding.
+double lower_tail_quantile(double a, double probability) {
+  const double log_probability = ln(probability), log_gamma = __ruddLGamma(a);
+  double t = (log_probability + __ruddLGamma(a + 1)) / a;
+  // A shape so small that ln p / a overflows leaves t at -infinity, which the exponential would take with an
+  // invalid operation on the way; its limit is 0.
+  if (t < -40) return is_infinite(t) ? 0 : exp(t);
+  for (int step = 0; step < 50; ++step) {
+    const double x = exp(t), sum = series_sum(a, x);
+    const double log_lower = ln(sum / a) + (ln(x) * a - (log_gamma + x));
+    const double change = (log_probability - log_lower) * (sum / a);
+    if (is_nan(change)) return kNan;  // the series gave up, at a shape that 1 no longer changes
+    // Rounding in ln P ends the rise where a step is lost in t, or turns back.
+    if (!(change > kTolerance * (1 + magnitude(t)))) return change > 0 ? exp(t + change) : x;
+    t += change;
+  }
+  return exp(t);
+}
+
+// Where the root lies below 1, Q comes from 1 - P, which leaves it an absolute error of about 1e-16, and the
+// slope there is about a: the quantile's error grows as 1 / a, and the search, led astray, errs as much for
+// roots up to about 1.5. Below this shape, nu below 2^-21, the error passes 2^-24: in a seeded sweep its
+// worst was 3.5e-8 for nu in [2^-21, 7e-7), 6.9e-8 in [2^-22, 2^-21) and 1e-4 about 1e-10, and from about
+// 1e-16 it bore no relation to p (1.3 for a quantile of 4e-97). Roots from 2 on come from the continued
+// fraction, within 1e-14 at every shape, and there the search still serves.
+constexpr double kLeastShapeOnTheUpperTail = 0x1p-22;
+constexpr double kSmallShapeReach = 2;
+
+constexpr double kEulerGamma = 0.5772156649015329;
+constexpr double kHalfZeta2 = 0.8224670334241132;    // pi^2 / 12
+constexpr double kThirdZeta3 = 0.40068563438653143;  // zeta(3) / 3
+
+// For a shape below 2^-22, the root x of P(a, x) = p where it lies below 2, else some x from 2 on. There
+// P(a, x) = x^a / Gamma(1 + a) * (1 + a T(x)) with T(x) the sum of (-x)^k / (k! (a + k)) over k >= 1, so that
+// ln x = ln p / a + ln Gamma(1 + a) / a - ln(1 + a T(x)) / a. Both quotients by a are taken from their
+// series, ln Gamma(1 + a) / a = -gamma + zeta(2) a / 2 - zeta(3) a^2 / 3 and ln(1 + a T) / a =
+// T - a T^2 / 2 + a^2 T^3 / 3, whose next terms lie below 2^-60: neither the rounding of 1 + a nor the
+// cancellation in 1 - P then costs anything, and ln p of a p near 1 keeps its digits. Newton's method in
+// t = ln x solves it from the leading term, which lies left of the root. The slope 1 + x T'(x) (1 - a T +
+// a^2 T^2) is near e^-x and falls as t rises, so that the steps rise to the root without passing it, or pass
+// 2 where the root lies beyond. Below e^-40 the terms in x are lost in rounding.
+double small_shape_quantile(double a, double probability) {
+  const double leading = ln(probability) / a + ((kHalfZeta2 - kThirdZeta3 * a) * a - kEulerGamma);
+  // ln p / a may overflow to -infinity, which the exponential would take with an invalid operation.
+  if (leading < -40) return is_infinite(leading) ? 0 : exp(leading);
+  double t = leading;
+  for (int step = 0; step < 30; ++step) {
+    const double x = exp(t);
+    if (!(x < kSmallShapeReach)) return x;
+    // T(x) and x T'(x); the terms fall below 2^29 / 30! of the first.
+    double power = 1, sum = 0, slope = 0;
+    for (int k = 1; k <= 30; ++k) {
+      power *= -x / k;
+      const double term = power / (a + k);
+      sum += term;
+      slope += k * term;
+    }
+    const double log_ratio = sum - a * sum * sum / 2 + a * a * sum * sum * sum / 3;
+    const double change = ((t - leading) + log_ratio) / (1 + slope * (1 - a * sum + a * a * sum * sum));
+    t -= change;
+    if (!(magnitude(change) > kTolerance * (1 + magnitude(t)))) break;
+  }
+  return exp(t);
+}
+
 double quantile(double nu, double probability) {
   if (is_nan(probability) || !(nu > 0) || is_infinite(nu)) return kNan;
   if (probability <= 0) return 0;
@@ -180,6 +262,11 @@ double quantile(double nu, double probability) {
   // (0, 1) lies below 2^-1075 and rounds to +0.
   const double a = 0.5 * nu;
   if (a == 0) return 0;
+  if (probability < kLeastUpperTailProbability) return 2 * lower_tail_quantile(a, probability);
+  if (a < kLeastShapeOnTheUpperTail) {
+    const double x = small_shape_quantile(a, probability);
+    if (x < kSmallShapeReach) return 2 * x;
+  }
   // Wilson and Hilferty: the cube root of chi-square / nu is nearly normal, with variance 2 / (9 nu).
   const double variance = 0.2222222222222222 / nu;
   const double normal = std::numbers::sqrt2 * evaluate(qox_vyx_kernel_dErfInv_ttab, 2 * probability - 1);

@@ -77,6 +77,32 @@ TEST(ChiSquare, AgreesWithBoost) {
   }
 }
 
+// The upper tail 1 - p holds a small p only to 2^-54, and below about 1e-14 not at all, so that the quantile
+// of a small probability is found on the lower tail.
+TEST(ChiSquare, QuantileOfASmallProbabilityAgreesWithBoost) {
+  for (const double nu : {0.5, 1.0, 3.0, 10.0, 100.0, 1e4, 1e6}) {
+    for (const double p : {5e-324, 1e-300, 1e-100, 1e-20, 1e-14, 1e-9, 7e-6}) {
+      SCOPED_TRACE(testing::Message() << "nu " << nu << ", p " << p);
+      const auto exact =
+          static_cast<double>(2 * boost::math::gamma_p_inv(0.5L * nu, static_cast<long double>(p)));
+      EXPECT_NEAR(__ruddChi2ICDF(nu, p), exact, std::max(5e-13 * exact, 0x1p-1073));
+    }
+  }
+}
+
+// Below a root of 1, Q of a tiny shape comes from 1 - P, whose rounding is far larger than the slope a
+// times the root can carry; the quantile then rests on the small-shape form of P. Probabilities near 1 give
+// roots on both sides of 1, and near the shapes where 0.2222 / nu overflows.
+TEST(ChiSquare, QuantileOfATinyShapeAgreesWithBoost) {
+  for (const double nu : {0x1p-1073, 1e-309, 1e-300, 1e-18, 1e-15, 5.8e-11, 2e-7, 4.7e-7}) {
+    for (const double p : {0.5, 0.9, 1 - 1e-9, 1 - 1e-10, 1 - 1e-12, 1 - 0x1p-40, 1 - 1e-14, 1 - 0x1p-53}) {
+      SCOPED_TRACE(testing::Message() << "nu " << nu << ", 1 - p " << 1 - p);
+      const auto exact = static_cast<double>(2 * boost::math::gamma_q_inv(0.5L * nu, 1.0L - p));
+      EXPECT_NEAR(__ruddChi2ICDF(nu, p), exact, std::max(1e-13 * exact, 0x1p-1073));
+    }
+  }
+}
+
 // Near the centre of a large shape the sums take more than a million terms. Their accuracy is then that of
 // the logarithm of the common factor, which loses digits as the shape grows.
 TEST(ChiSquare, SumsAsManyTermsAsALargeShapeTakes) {
