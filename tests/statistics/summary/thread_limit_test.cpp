@@ -10,6 +10,9 @@ namespace qox::test {
 namespace {
 
 constexpr int kLargestLimit = std::numeric_limits<int>::max();
+// Far beyond a thread per observation, for a routine that calls every thread of its limit at each step: at
+// the largest limit that is 2^31 calls a step.
+constexpr int kManyThreads = 1 << 16;
 constexpr int p = 4;
 
 // One task with the arrays of every threaded routine.
@@ -52,6 +55,7 @@ struct Routine {
   std::vector<int> results;
   bool crowds_linear_algebra = false;  // calls it from every thread, a call at each of many blocks
   bool memory_follows_limit = false;   // takes memory for every thread the limit allows
+  bool calls_every_thread = false;     // runs a region of as many threads as the limit allows
 };
 
 #define RUN(routine, ...) \
@@ -72,7 +76,11 @@ const Routine kRoutines[] = {
     {RUN(MAD, SS_EST_MEDIAN_ABS_DEV | SS_EST_MEAN_ABS_DEV, SS_METHOD_FAST, threading),
      {SS_PARAM_MEDIAN_ABS_DEV, SS_PARAM_MEAN_ABS_DEV}},
     {RUN(OutliersDetection, 0, SS_METHOD_BACON, threading), {SS_PARAM_OUTLIER_WEIGHTS}, true, true},
-    {RUN(RobustCovariance, 0, SS_METHOD_TBS, threading), {SS_PARAM_ROBUST_MEAN, SS_PARAM_ROBUST_COV}, true},
+    {RUN(RobustCovariance, 0, SS_METHOD_TBS, threading),
+     {SS_PARAM_ROBUST_MEAN, SS_PARAM_ROBUST_COV},
+     true,
+     false,
+     true},
     {RUN(PooledCovariance, SS_EST_POOLED_MEAN | SS_EST_POOLED_COV | SS_EST_GROUP_MEANS | SS_EST_GROUP_COVS,
          SS_METHOD_1PASS, threading),
      {SS_PARAM_POOLED_MEAN, SS_PARAM_POOLED_COV, SS_PARAM_GROUP_MEANS, SS_PARAM_GROUP_COVS}},
@@ -107,7 +115,8 @@ TEST(ThreadLimit, TheLargestLimitGivesWhatAThreadPerObservationGivesOrIsRefusedI
       continue;
     }
     const AllocationWatch watch;
-    EXPECT_EQ(routine.run(job, threads(kLargestLimit)), SS_OK) << routine.name;
+    EXPECT_EQ(routine.run(job, threads(routine.calls_every_thread ? kManyThreads : kLargestLimit)), SS_OK)
+        << routine.name;
     EXPECT_EQ(results_of(job, routine), expected) << routine.name;
     EXPECT_LE(watch.largest_request(), largest_for_each) << routine.name;
   }

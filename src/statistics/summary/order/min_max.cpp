@@ -73,7 +73,8 @@ int min_max(const Task<T>& task, uint64_t estimates, uint32_t method) {
   if (x.layout == Layout::kRows) {
     const IndexList variables(p, [&](int64_t j) { return task.selects(j); });
     if (!variables) return SS_ERROR_MEMORY;
-    for (int64_t k = 0; k < variables.size(); ++k)
+    // Without observations the array may be null, and there is no first value to point at.
+    for (int64_t k = 0; k < variables.size() && x.n > 0; ++k)
       scan_variable(&x(variables[k], 0), x.n, extremes, variables[k]);
     return SS_OK;
   }
