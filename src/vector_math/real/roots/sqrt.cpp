@@ -22,14 +22,15 @@ Outcome<T> scalar_sqrt(T x) {
 // x y, after the steps that the accuracy needs. Where denormals are flushed, the residual x - (x y)^2 can be
 // lost near the bottom of the range, and the result is then the refined estimate alone. Over every normal
 // argument, with the estimate of the processor measured, high accuracy leaves 1 ulp last at 0x1.ff97fep-105
-// (1.18 ulp) and stays within 0.876 ulp from the next float up; low accuracy leaves 4 ulp last just below
-// 2^-106. Arguments below those bounds take the scalar routine.
+// (1.18 ulp) and stays within 0.876 ulp from the next float up; low accuracy leaves 4 ulp last at
+// 0x1.ffffeep-107 (4.5 ulp), and from the next float up stays within 3.9999996 ulp. Arguments below those
+// bounds take the scalar routine.
 template <int slot>
 struct SqrtFloat {
   static constexpr int kGroupsPerBlock = 4;
   static constexpr float kLargest = 0x1.ffep127f;  // the square of the estimated root cannot overflow
   static constexpr float kLeastIfFlushing = slot == VYX_SLOT_HA   ? 0x1.ff98p-105f
-                                            : slot == VYX_SLOT_LA ? 0x1p-106f
+                                            : slot == VYX_SLOT_LA ? 0x1.fffffp-107f
                                                                   : kSmallestNormal<float>;
 
   bool flush_denormals = false;
