@@ -81,9 +81,13 @@ struct SqrtDoubleLow : SqrtDouble<> {
 };
 
 // The head of x times y is exact, so only the last sum rounds at full weight. Where denormals are flushed,
-// the tail of an argument below 2^-970 may be lost, and the result would be wrong from the 27th bit on, so
-// such arguments take the scalar routine.
-struct SqrtDoubleHigh : SqrtDouble<kLeastSplittable> {
+// the tail of an argument below 2^-970 may be lost, which costs up to half of it over the root. Just below
+// 2^-970 only a tail of one unit can be lost, and with the estimate of the processor measured the result
+// leaves 1 ulp last at 0x1.ffff008000001p-971 (1.0015 ulp); from the next double up it stays within 0.53 ulp.
+// Smaller arguments take the scalar routine.
+inline constexpr double kLeastSplitRootIfFlushing = 0x1.ffff008000002p-971;
+
+struct SqrtDoubleHigh : SqrtDouble<kLeastSplitRootIfFlushing> {
   static F64x2 lanes(F64x2 x) {
     const F64x2 y = inverse_root_estimate(x);
     const auto parts = truncating_split<26>(x);
