@@ -233,7 +233,15 @@ Complex<float> log_in_double(Complex<float> given) {
                         [](Complex<float> z) { return scalar_atan2(z.im, z.re); });
 }
 
-// High accuracy needs larger parts where denormals are flushed, or it would lose its reduced numerator.
+// Where denormals are flushed, the angle of high accuracy loses a numerator y - c x that cancels below the
+// normal range, as the two-argument arc tangent does; that can happen only for a part below 2^-103. The real
+// part comes from the squares in double and the float parts of their mantissa, which flushing leaves alone.
+// A lost numerator often costs less than an ulp, so a lane that is special only because denormals are
+// flushed keeps its vector result unless its angle is more than 1 ulp off. The same check catches a part
+// below 2^-124.58, whose product with 0.375 may be flushed and choose the wrong reference point. Of 400,000
+// pairs sampled with a part from 2^-125 to 2^-100, dense near the reference points, 19,982 angles are beyond
+// 1 ulp as written, the smaller part below 0x1.b4227p-104 in each; with both parts from 2^-103 up none is
+// beyond 0.753 ulp, and no real part is beyond 0.502.
 template <class Method, Complex<float> log_of_special(Complex<float>), float least_if_flushing = 0x1p-125f>
 struct Ln {
   static constexpr Environment kEnvironment = kExtendedByMode;
@@ -244,7 +252,11 @@ struct Ln {
     return any_magnitude_outside(flush_denormals ? least_if_flushing : 0x1p-125f, 0x1p123f, z.re, z.im);
   }
   static Complex<F32x4> lanes(Complex<F32x4> z) { return log_lanes<Method>(z); }
-  static Complex<float> rare(Complex<float> z) { return log_of_special(z); }
+  Complex<float> amend(Complex<float> z, Complex<float> vector_result) const {
+    const bool kept = least_if_flushing != 0x1p-125f && flush_denormals &&
+                      FloatAtan2High::keeps_flushed_result(z.im, z.re, vector_result.im, 0x1p-125f);
+    return kept ? vector_result : log_of_special(z);
+  }
 };
 
 struct ContiguousLnLow {
@@ -268,6 +280,6 @@ struct ContiguousLnLow {
 using namespace qox::vm;
 
 QOX_VYX_FUNCTION(c, Ln, UNARY, (EX, LA, 52.81, ContiguousLnLow, Ln<StridedLow, log_in_double>),
-                 (EX, HA, 72.49, Ln<High, log_in_long_double, 0x1p-100f>,
-                  Ln<StridedHigh, log_in_double, 0x1p-100f>),
+                 (EX, HA, 72.49, Ln<High, log_in_long_double, 0x1p-103f>,
+                  Ln<StridedHigh, log_in_double, 0x1p-103f>),
                  (EX, EP, 35.19, Ln<Fast, log_in_long_double>, Ln<Fast, log_in_double>))

@@ -138,9 +138,10 @@ struct FloatAtan2High
   // angle, which the scalar routine finds to within 0.73 ulp in double precision. Of 200,000 pairs sampled
   // there, dense near the reference points, 28,098 lose their numerator, 22,288 of these by more than 1 ulp;
   // no other pair is beyond 0.83 ulp.
-  static bool keeps_flushed_result(float y, float x, float vector_result) {
-    const bool in_band = [](auto... operand) {
-      return ((magnitude(operand) >= 0x1p-124f && magnitude(operand) < 0x1p123f) && ...);
+  // A caller whose vector path starts lower may give its own least operand.
+  static bool keeps_flushed_result(float y, float x, float vector_result, float least = 0x1p-124f) {
+    const bool in_band = [least](auto... operand) {
+      return ((magnitude(operand) >= least && magnitude(operand) < 0x1p123f) && ...);
     }(y, x);
     if (!in_band) return false;
     const double angle = scalar_atan2(double{y}, double{x});

@@ -20,14 +20,17 @@ Outcome<T> scalar_sqrt(T x) {
 }
 
 // x y, after the steps that the accuracy needs. Where denormals are flushed, the residual x - (x y)^2 can be
-// lost below 2^-104: high accuracy then misses its bound at once, low accuracy below 2^-106. Arguments below
-// those bounds take the scalar routine.
+// lost near the bottom of the range, and the result is then the refined estimate alone. Over every normal
+// argument, with the estimate of the processor measured, high accuracy leaves 1 ulp last at 0x1.ff97fep-105
+// (1.18 ulp) and stays within 0.876 ulp from the next float up; low accuracy leaves 4 ulp last at
+// 0x1.ffffeep-107 (4.5 ulp), and from the next float up stays within 3.9999996 ulp. Arguments below those
+// bounds take the scalar routine.
 template <int slot>
 struct SqrtFloat {
   static constexpr int kGroupsPerBlock = 4;
   static constexpr float kLargest = 0x1.ffep127f;  // the square of the estimated root cannot overflow
-  static constexpr float kLeastIfFlushing = slot == VYX_SLOT_HA   ? 0x1p-104f
-                                            : slot == VYX_SLOT_LA ? 0x1p-106f
+  static constexpr float kLeastIfFlushing = slot == VYX_SLOT_HA   ? 0x1.ff98p-105f
+                                            : slot == VYX_SLOT_LA ? 0x1.fffffp-107f
                                                                   : kSmallestNormal<float>;
 
   bool flush_denormals = false;
@@ -78,9 +81,13 @@ struct SqrtDoubleLow : SqrtDouble<> {
 };
 
 // The head of x times y is exact, so only the last sum rounds at full weight. Where denormals are flushed,
-// the tail of an argument below 2^-970 may be lost, and the result would be wrong from the 27th bit on, so
-// such arguments take the scalar routine.
-struct SqrtDoubleHigh : SqrtDouble<kLeastSplittable> {
+// the tail of an argument below 2^-970 may be lost, which costs up to half of it over the root. Just below
+// 2^-970 only a tail of one unit can be lost, and with the estimate of the processor measured the result
+// leaves 1 ulp last at 0x1.ffff008000001p-971 (1.0015 ulp); from the next double up it stays within 0.53 ulp.
+// Smaller arguments take the scalar routine.
+inline constexpr double kLeastSplitRootIfFlushing = 0x1.ffff008000002p-971;
+
+struct SqrtDoubleHigh : SqrtDouble<kLeastSplitRootIfFlushing> {
   static F64x2 lanes(F64x2 x) {
     const F64x2 y = inverse_root_estimate(x);
     const auto parts = truncating_split<26>(x);

@@ -143,6 +143,16 @@ const std::vector<SpecialCase> kFlushedLnRangeEnds = {
      kFlushing},
     {{1, -0x1.29294a3f81654p-485}, {0x1.58f0d4f0381d2p-971, -0x1.29294a3f81654p-485}, 0, kFlushing}};
 
+// Float Ln in high accuracy with denormals flushed: with both parts from 2^-103 up the vector path's result
+// stands, a last bit below the scalar routine's; below, a lane keeps it while its angle is within 1 ulp,
+// the next two though their numerators are flushed (0.999 and 0.51 ulp off); the last, 1.1 ulp off that
+// way, takes the scalar routine's.
+const std::vector<SpecialCase> kFlushedFloatLnRangeEnds = {
+    {{0x1.94dcaap-103, 0x1.5f8b56p-102}, {-0x1.18f672p+6, 0x1.0c5fbcp+0}, 0, kHA | kFlushing},
+    {{0x1.949bd8p-115, -0x1.949bd6p-115}, {-0x1.3ba164p+6, -0x1.921fb6p-1}, 0, kHA | kFlushing},
+    {{-0x1.875fc2p-106, 0x1.4f69a6p-102}, {-0x1.19b674p+6, 0x1.a4c2a8p+0}, 0, kHA | kFlushing},
+    {{0x1.5e9248p-109, -0x1.5e9246p-109}, {-0x1.2b917ep+6, -0x1.921fb4p-1}, 0, kHA | kFlushing}};
+
 std::vector<SpecialCase> with(std::vector<SpecialCase> cases, const std::vector<SpecialCase>& more) {
   cases.insert(cases.end(), more.begin(), more.end());
   return cases;
@@ -169,6 +179,7 @@ SPECIAL_ROWS(Complex,
     // The last bit of the second angle depends on the order in which the series of the arc tangent is summed.
     {FUNCTION(cLn), {{{5e-38, 6e-38}, {-85.443, 0.87606}, 0, kRoughly}, {{-1e-40, 1e-40}, {-kInf, M_PI}, 0, kFlushing | kHA},
                      {{0x1.54ed56p+64, 0x1.d9273ep+62}, {0x1.65a352p+5, 0x1.55fad8p-2}, 0, kHA | kContiguous}}},
+    {FUNCTION(cLn), kFlushedFloatLnRangeEnds},
     {FUNCTION(zLn), {{{1e-310, 1}, {0, kHalfPi}}, {{1, 1e-200}, {0, 1e-200}}}}, {FUNCTION(zLn), kFlushedLnRangeEnds},
     {FUNCTION(cSqrt), {{{-kInf, kNan}, {kNan, kInf}}, {{-1e-40, -1e-40}, {0, -0.0}, 0, kFlushing | kStrided}}},
     {FUNCTION(zSqrt), {{{-kInf, kNan}, {kNan, kInf}}, {{-1e-310, -1e-310}, {0, -0.0}, 0, kFlushing | kStrided}}});

@@ -309,6 +309,57 @@ TEST(Roots, FlushingLeavesSquareRootsOfNormalNumbersAlone) {
   }
 }
 
+// With denormals flushed, float square roots stay on the vector path from 0x1.ff98p-105 up in high accuracy
+// and from 0x1.fffffp-107 up in low accuracy. The residual may be lost there while the result keeps within
+// its class, so that some results are not the nearest float, which the scalar routine would give. The float
+// just below each bound still takes the scalar routine.
+TEST(Roots, FlushingKeepsTheFloatSquareRootOfSmallNormals) {
+  struct Band {
+    int slot;
+    float from, to;
+    double ulps;
+  };
+  for (const auto& [slot, from, to, ulps] :
+       {Band{VYX_SLOT_HA, 0x1.ff98p-105f, 0x1p-104f, 1}, Band{VYX_SLOT_LA, 0x1.fffffp-107f, 0x1p-106f, 4}}) {
+    std::vector<Values> arguments;
+    for (float x = from; x < to; x = std::nextafter(x, 1.0f)) arguments.push_back({x});
+    const float below = std::nextafter(from, 0.0f);
+    arguments.push_back({below});
+    const Reports quiet(VYX_ERRMODE_IGNORE | flush_mode(true));
+    const auto roots = FUNCTION(sSqrt)(slot, 1, arguments);
+    size_t not_nearest = 0;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+      const auto x = static_cast<float>(arguments[i][0]);
+      const double root = std::sqrt(double{x});
+      const auto result = static_cast<float>(roots[i][0]);
+      const double unit = std::ldexp(1.0, std::ilogb(root) - 23);
+      ASSERT_LE(std::abs(result - root), ulps * unit) << "slot " << slot << " at " << to_string(arguments[i]);
+      not_nearest += i + 1 < arguments.size() && result != std::sqrt(x);
+    }
+    EXPECT_GT(not_nearest, 0u) << "slot " << slot;
+    EXPECT_EQ(static_cast<float>(roots.back()[0]), std::sqrt(below)) << "slot " << slot;
+  }
+}
+
+// Likewise in double high accuracy from 0x1.ffff008000002p-971 up, where a flushed tail costs at most half an
+// ulp; the vector path's results there are not all the nearest doubles, which the scalar routine's are.
+TEST(Roots, FlushingKeepsTheDoubleSquareRootOfSmallNormals) {
+  constexpr double from = 0x1.ffff008000002p-971, to = 0x1p-970;
+  std::vector<Values> arguments = {{from}};
+  for (int i = 1; i < 4096; ++i) arguments.push_back({from + i * ((to - from) / 4096)});
+  arguments.push_back({std::nextafter(from, 0.0)});
+  const Reports quiet(VYX_ERRMODE_IGNORE | flush_mode(true));
+  const auto roots = FUNCTION(dSqrt)(VYX_SLOT_HA, 1, arguments);
+  size_t not_nearest = 0;
+  for (size_t i = 0; i + 1 < arguments.size(); ++i) {
+    const long double root = std::sqrt(static_cast<long double>(arguments[i][0]));
+    ASSERT_LE(std::abs(roots[i][0] - root), 0x1p-538L) << to_string(arguments[i]);
+    not_nearest += roots[i][0] != std::sqrt(arguments[i][0]);
+  }
+  EXPECT_GT(not_nearest, 0u);
+  EXPECT_EQ(roots.back()[0], std::sqrt(arguments.back()[0]));
+}
+
 // With denormals flushed the fast float hypotenuse can lose the smaller square. From a sum of 0x1.7ce15ep-116
 // up that costs it nothing beyond its class, so such sums stay on its vector path, and the result is that of
 // the larger leg alone. Just below, the larger leg's root misses the pair's by more than 2^-11, and the
