@@ -112,6 +112,8 @@ FOUND_FLUSHED = {
     ("sPow3o2", "HA", "`0x1.6fbeep-68`"): "0.099 ulp",
     ("dPow3o2", "HA", "`0x1.07367887bf2fcp-646`"): "0.024 ulp",
     ("cLn", "HA", "`0x1.5ddb96p+121`, `-0x1.e7a2bep+1`"): "0.106 ulp",
+    ("sAtan2", "HA", "`-0x1.94c80ep-113`, `0x1.94c81p-113`"): "0.001 ulp",
+    ("cArg", "HA", "`-0x1.7db2f8p-119`, `0x1.7db2ecp-119`"): "0.019 ulp",
 }
 
 
