@@ -35,10 +35,13 @@ The worst error that `scripts/accuracy` found in each vector kernel, against MPF
   be further off than its figure says: float EP `Atan2` of (`0x1.0440b4p-16`, `0x1.888fc2p+121`) gives
   `0x1.534p-138` where the value is `0x1.536f8a19afacp-138`, 1.49 units of its grid and a relative 5.47e-04, and such
   results of float EP `Atan2` and of the imaginary part of `LnI` reach 1.5 units.
-- The figures hold under the library's own flush modes. A kernel that keeps the caller's environment can lose more
-  under the caller's flush-to-zero or denormals-are-zero: there contiguous `zExp` loses the low bits of normal
-  imaginary parts near 2^-1005, and gives `0x1.8f9b6p-1006` for `0x1.8f9b6fcc0c6cfp-1006` at
-  (`-0x1.e8614d6c611b8p-1`, `0x1.03516698134cap-1004`), 6.0e-07 relative; we found 9.8e-07 at worst.
+- The figures hold under the library's own flush modes, rounding to nearest. A kernel that keeps the caller's
+  environment can lose more under the caller's flush-to-zero or denormals-are-zero: there contiguous `zExp` loses the
+  low bits of normal imaginary parts near 2^-1005, and gives `0x1.8f9b6p-1006` for `0x1.8f9b6fcc0c6cfp-1006` at
+  (`-0x1.e8614d6c611b8p-1`, `0x1.03516698134cap-1004`), 6.0e-07 relative; we found 9.8e-07 at worst, rounding to
+  nearest. Under another rounding such a kernel can pass its class, and with flush-to-zero rounding down or toward
+  zero contiguous `zExp` gives `-0x0p+0` for the normal imaginary part of e^z at (`-0x1.0001afce53543p-1022`,
+  `-0x1.0000000000002p-1022`). [The guide](vector_math.md#complex-transcendental-functions) gives examples.
 - `LinearFrac` is judged against the quotient of its numerator and denominator as the kernels form them, each a
   product and a sum rounded to the element type. Where either cancels, their rounding is not counted: against the
   true quotient, float reaches 1.04e+05 ulp, a relative 7.43e-03, at (`-0x1.b2cdaap+2`, `-0x1.d069cp+0`,
