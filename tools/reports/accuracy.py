@@ -5,12 +5,15 @@ Given a pattern, only the functions that match it are measured again; the others
 
 import argparse
 import concurrent.futures
+import ctypes
 import json
 import os
 import pathlib
 import re
 import subprocess
 import sys
+
+import mpmath
 
 REPORT = pathlib.Path("docs/accuracy.md")
 CLASSES = ["HA", "LA", "EP"]
@@ -32,10 +35,13 @@ The worst error that `scripts/accuracy` found in each vector kernel, against MPF
   be further off than its figure says: float EP `Atan2` of (`0x1.0440b4p-16`, `0x1.888fc2p+121`) gives
   `0x1.534p-138` where the value is `0x1.536f8a19afacp-138`, 1.49 units of its grid and a relative 5.47e-04, and such
   results of float EP `Atan2` and of the imaginary part of `LnI` reach 1.5 units.
-- The figures hold under the library's own flush modes. A kernel that keeps the caller's environment can lose more
-  under the caller's flush-to-zero or denormals-are-zero: there contiguous `zExp` loses the low bits of normal
-  imaginary parts near 2^-1005, and gives `0x1.8f9b6p-1006` for `0x1.8f9b6fcc0c6cfp-1006` at
-  (`-0x1.e8614d6c611b8p-1`, `0x1.03516698134cap-1004`), 6.0e-07 relative; we found 9.8e-07 at worst.
+- The figures hold under the library's own flush modes, rounding to nearest. A kernel that keeps the caller's
+  environment can lose more under the caller's flush-to-zero or denormals-are-zero: there contiguous `zExp` loses the
+  low bits of normal imaginary parts near 2^-1005, and gives `0x1.8f9b6p-1006` for `0x1.8f9b6fcc0c6cfp-1006` at
+  (`-0x1.e8614d6c611b8p-1`, `0x1.03516698134cap-1004`), 6.0e-07 relative; we found 9.8e-07 at worst, rounding to
+  nearest. Under another rounding such a kernel can pass its class, and with flush-to-zero rounding down or toward
+  zero contiguous `zExp` gives `-0x0p+0` for the normal imaginary part of e^z at (`-0x1.0001afce53543p-1022`,
+  `-0x1.0000000000002p-1022`). [The guide](vector_math.md#complex-transcendental-functions) gives examples.
 - `LinearFrac` is judged against the quotient of its numerator and denominator as the kernels form them, each a
   product and a sum rounded to the element type. Where either cancels, their rounding is not counted: against the
   true quotient, float reaches 1.04e+05 ulp, a relative 7.43e-03, at (`-0x1.b2cdaap+2`, `-0x1.d069cp+0`,
@@ -44,6 +50,9 @@ The worst error that `scripts/accuracy` found in each vector kernel, against MPF
   exceeds its class, as Bessel functions do far from the origin, or where flushing denormals takes the low parts of
   results near the bottom of the range. Its figure is the error beyond what is forgiven.
 - A double dagger marks a figure found with denormals flushed, and gives what the same arguments give unflushed.
+- A few rows give a worst case that a search aimed at that kernel found where the sample does not reach; each is
+  measured again at every run. Among them are exponents of `Powx` that it hands to a root, whose results it then
+  gives, such as 1/2 to `Sqrt`.
 - A class that one test measures in relative error and another in ulps is given in relative error: the ulps come from
   a narrower test, such as huge arguments on an accurate path or a constant denominator.
 - The rounding functions, `Abs` and `Sqr`, the functions that pack and unpack elements, and those arithmetic functions
@@ -107,11 +116,11 @@ def read_report():
 # Worst cases that were found with denormals flushed, by function, class and arguments, with the error that the
 # same arguments give unflushed. A row keeps its remark only while its worst case is the one named here.
 FOUND_FLUSHED = {
-    ("sHypot", "EP", "`0x1.f88d5cp-64`, `0x1.6c5788p-58`"): "1.13e-04 relative",
-    ("sHypotI", "EP", "`0x1.f88d5cp-64`, `0x1.6c5788p-58`"): "1.13e-04 relative",
     ("sPow3o2", "HA", "`0x1.6fbeep-68`"): "0.099 ulp",
     ("dPow3o2", "HA", "`0x1.07367887bf2fcp-646`"): "0.024 ulp",
     ("cLn", "HA", "`0x1.5ddb96p+121`, `-0x1.e7a2bep+1`"): "0.106 ulp",
+    ("sAtan2", "HA", "`-0x1.94c80ep-113`, `0x1.94c81p-113`"): "0.001 ulp",
+    ("cArg", "HA", "`-0x1.7db2f8p-119`, `0x1.7db2ecp-119`"): "0.019 ulp",
 }
 
 
@@ -124,12 +133,87 @@ def with_remark(key, line):
     return " | ".join(cells)
 
 
+def linear_fraction(a, b, scalea, shifta, scaleb, shiftb):
+    # As the kernels form it: the numerator and the denominator each rounded to the element type.
+    return mpmath.mpf(a * scalea + shifta) / mpmath.mpf(b * scaleb + shiftb)
+
+
+# Worst cases beyond the sample's reach, which searches aimed at one kernel found: by function and class, the
+# arguments (scalars last, as the entry point takes them), how many of them are scalars, and the value. They
+# are measured again at every run, with denormals flushed and not, and a row gives one where it is worse than
+# the sample's worst. Powx hands an exponent of 1/2 to Sqrt, which the sample, drawing exponents, never tries.
+TARGETED = {
+    ("sSqrt", "HA"): (["0x1.ffa008p-105"], 0, mpmath.sqrt),
+    ("sSqrt", "LA"): (["0x1.fffffp-107"], 0, mpmath.sqrt),
+    ("sHypot", "EP"): (["0x1.38422ep-58", "0x1.fffffep-64"], 0, mpmath.hypot),
+    ("sHypotI", "EP"): (["0x1.38422ep-58", "0x1.fffffep-64"], 0, mpmath.hypot),
+    ("sPowx", "HA"): (["0x1.002038p+0", "0x1p-1"], 1, mpmath.power),
+    ("dPowx", "LA"): (["0x1.340bbda4a4e14p-1", "0x1p-1"], 1, mpmath.power),
+    ("dLinearFracI", "HA"): ([
+        "0x1.2334f261002b8p+0", "0x1.d16e3b4aeee4p+1", "-0x1.4cf158009ae4p-2", "-0x1.db00a5ec900b3p+2",
+        "0x1.2a0957a09b5ccp+1", "0x1.18127aa61d07p+0"
+    ], 4, linear_fraction),
+}
+ENTRY_SUFFIXES = {"s": {"HA": "", "LA": "_21", "EP": "_11"}, "d": {"HA": "", "LA": "_50", "EP": "_26"}}
+FLUSH_DENORMALS = {True: 0x280000, False: 0x140000}
+LIBRARIES = [pathlib.Path("build/lib/libqox_core.so"), pathlib.Path("build/lib/libqox_kernels.so")]
+
+
+def run_kernel(name, accuracy, arguments, scalars, flushing):
+    """The result of one element of a real kernel, through its entry point."""
+    _, kernels = (ctypes.CDLL(str(library.resolve()), mode=ctypes.RTLD_GLOBAL) for library in LIBRARIES)
+    element = ctypes.c_float if name[0] == "s" else ctypes.c_double
+    strided = name.endswith("I")
+    kernels.qox_vyx_kernel_SetMode.argtypes = [ctypes.c_uint]
+    kernels.qox_vyx_kernel_SetMode(FLUSH_DENORMALS[flushing])
+    stride = [ctypes.c_int(1)] if strided else []
+    arrays = [(element * 1)(value) for value in arguments[:len(arguments) - scalars]]
+    result = (element * 1)()
+    call = [ctypes.c_int(1)] + [part for array in arrays for part in [array] + stride]
+    call += [element(value) for value in arguments[len(arguments) - scalars:]] + [result] + stride
+    getattr(kernels, f"_vyx{name}{ENTRY_SUFFIXES[name[0]][accuracy]}")(*call)
+    return result[0]
+
+
+def error_in(unit, name, result, value):
+    error = abs(mpmath.mpf(result) - value)
+    if unit == "relative":
+        return float(error / abs(value))
+    digits, least = (24, -126) if name[0] == "s" else (53, -1022)
+    return float(error / mpmath.ldexp(1, max(mpmath.frexp(value)[1] - 1, least) - digits + 1))
+
+
+def with_targeted(key, line):
+    cells = line.split(" | ")
+    found = re.match(r"([0-9.e+-]+) (ulp|relative)", cells[2])
+    if key not in TARGETED or not found:
+        return line
+    text, scalars, exact = TARGETED[key]
+    arguments = [float.fromhex(argument) for argument in text]
+    with mpmath.workprec(200):
+        value = exact(*map(mpmath.mpf, arguments))
+        flushed, unflushed = (error_in(found[2], key[0], run_kernel(*key, arguments, scalars, flushing), value)
+                              for flushing in (True, False))
+    if max(flushed, unflushed) <= float(found[1]):
+        return line
+
+    def figure(error):
+        return f"{error:.3f} ulp" if found[2] == "ulp" else f"{error:.2e} relative"
+
+    dagger = " †" if "†" in cells[2] else ""
+    cells[2] = figure(max(flushed, unflushed)) + dagger
+    if flushed > unflushed:
+        cells[2] += f" ‡, unflushed {figure(unflushed)}"
+    cells[3] = ", ".join(f"`{argument}`" for argument in text)
+    return " | ".join(cells)
+
+
 def write_report(lines):
     def order(key):
         name, accuracy = key
         return name[0] in "cz", name[1:].removesuffix("I").lower(), "sdcz".index(name[0]), name, CLASSES.index(accuracy)
 
-    rows = (with_remark(key, lines[key]) + "\n" for key in sorted(lines, key=order))
+    rows = (with_remark(key, with_targeted(key, lines[key])) + "\n" for key in sorted(lines, key=order))
     REPORT.write_text(INTRODUCTION + "".join(rows))
 
 

@@ -111,11 +111,13 @@ Convergent ratio_from_head(int64_t m, double a) {
 
 // Next to the order, where the fraction settles slowest, its tail serves where its head does not keep to Jn's
 // bound. For a double that is from 0.97 m up to its order below 36.9, where the bound has no room from the
-// phase of J0 and J1 and the head's rounding errors tell most: there about one result in 10,000 passes
-// (8 + m) epsilon, by up to 1.12 times (J(32, 31.39)); below 0.97 m about one in 30,000 does, by up to 1.15
-// times (J(10, 9.38)). So does any double whose head has not settled in its steps. For a float whose 24 have
-// not settled, the result passes (8 + m) epsilon from a = 0.982 m on at orders from 219 on (J(219, 216.0) by
-// 1.9 times, J(267, 266.3) by 12.9), and never below.
+// phase of J0 and J1 and the head's rounding errors tell most: with the tail, 180,000 arguments there at
+// orders 10 to 36 kept within 0.65 times (8 + m) epsilon (J(32, 0x1.f67123c2a37b1p+4)). Below 0.97 m, on the
+// head, about one result in 40,000 passes it, by up to 1.07 times (J(20, 0x1.2bf98cb9839ccp+4)). So does any
+// double whose head has not settled in its steps. For a float whose 24 have not settled, the result passes
+// (8 + m) epsilon from a = 0.982 m on at orders from 219 on (J(219, 216.0) by 1.9 times, J(267, 266.3) by
+// 12.9). Below, from about m = 400 on, a rare head passes it too: J(500, 0x1.e94da6p+8), at 0.979 m, by 37
+// times.
 template <class T>
 double ratio_to_lower_order(int64_t m, double a) {
   if constexpr (std::is_same_v<T, double>) {
