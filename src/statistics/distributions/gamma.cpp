@@ -121,7 +121,7 @@ int draw_normal_candidates(RudStreamState* stream, int count, T* normals, T* uni
   const int status = draw_uniform(stream, 2 * count, drawn);
   if (status < 0) return status;
   split_pairs(count, drawn, normals, uniforms);
-  normal_pairs(count / 2, normals, normals);
+  normal_pairs(count / 2, normals, normals, {.sines_over_angles = false, .ln_in_place = true});
   return status;
 }
 

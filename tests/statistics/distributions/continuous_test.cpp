@@ -11,8 +11,10 @@
 #include <numbers>
 #include <numeric>
 #include <random>
+#include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include <qox/vector_math.h>
 
@@ -533,6 +535,77 @@ TYPED_TEST(Continuous, LaplaceEndsWholeBlocksWithAnEmptyDraw) {
     std::vector<TypeParam> r(n);
     EXPECT_EQ(RNG(Laplace)(0, stream, n, r.data(), 0, 1), draws) << n;
   }
+}
+
+// Logs the calls of one slot of a caller's dispatch record while it lives: its name, then for each output
+// '=' where it is the input and '+' where it is an array of its own.
+template <size_t N>
+struct KernelName {
+  char text[N];
+  constexpr KernelName(const char (&name)[N]) { std::copy_n(name, N, text); }
+};
+
+inline std::vector<std::string> kernel_log;
+
+template <auto& kRecord, int kSlot, KernelName kName>
+class LoggedKernel {
+ public:
+  LoggedKernel() {
+    original_ = kRecord[kSlot];
+    kRecord[kSlot] = log;
+  }
+  LoggedKernel(const LoggedKernel&) = delete;
+  ~LoggedKernel() { kRecord[kSlot] = original_; }
+
+ private:
+  template <class T, class... Outputs>
+  static void log(int n, const T* a, Outputs*... outputs) {
+    kernel_log.push_back((std::string(kName.text) + ... + (static_cast<const T*>(outputs) == a ? "=" : "+")));
+    original_(n, a, outputs...);
+  }
+  static inline decltype(+kRecord[0]) original_;
+};
+
+// The record of float or of double kernels, and its slot for blocks of variates.
+template <class T>
+constexpr auto& record_for(auto& for_float, auto& for_double) {
+  if constexpr (std::is_same_v<T, float>)
+    return for_float;
+  else
+    return for_double;
+}
+template <class T>
+constexpr int kBlockSlot = std::is_same_v<T, float> ? VYX_SLOT_LA : VYX_SLOT_EP;
+
+// The kernels that make normal numbers from pairs of uniform ones, for one precision.
+template <class T>
+struct PolarKernels {
+  LoggedKernel<record_for<T>(qox_vyx_kernel_sSin_ttab, qox_vyx_kernel_dSin_ttab), kBlockSlot<T>, "sin"> sin;
+  LoggedKernel<record_for<T>(qox_vyx_kernel_sSinCos_ttab, qox_vyx_kernel_dSinCos_ttab), kBlockSlot<T>,
+               "sincos">
+      sin_cos;
+  LoggedKernel<record_for<T>(qox_vyx_kernel_sLn_ttab, qox_vyx_kernel_dLn_ttab), kBlockSlot<T>, "ln"> ln;
+  LoggedKernel<record_for<T>(qox_vyx_kernel_sSqrt_ttab, qox_vyx_kernel_dSqrt_ttab), kBlockSlot<T>, "sqrt">
+      sqrt;
+};
+
+// A caller's kernels see the angles first and the radii after them. Of the sine-cosine pair, Gaussian
+// variates keep the cosines apart and gamma's candidates the sines; Gaussian variates also take the
+// logarithm apart, so that their callback can tell ln 0 by its argument.
+TYPED_TEST(Continuous, BoxMullerTakesTheAnglesFirst) {
+  using Log = std::vector<std::string>;
+  const PolarKernels<TypeParam> kernels;
+  const auto first_calls = [](auto draw) {
+    kernel_log.clear();
+    draw();
+    return Log(kernel_log.begin(), kernel_log.begin() + std::min<size_t>(3, kernel_log.size()));
+  };
+  EXPECT_EQ(first_calls([&] { sample(RNG(Gaussian), 0, twister(), 2, 0, 1); }),
+            (Log{"sin=", "ln+", "sqrt="}));
+  EXPECT_EQ(first_calls([&] { sample(RNG(Gaussian), 1, twister(), 2, 0, 1); }),
+            (Log{"sincos=+", "ln+", "sqrt="}));
+  EXPECT_EQ(first_calls([&] { sample(RNG(Gamma), 0, twister(), 2, 3, 0, 1); }),
+            (Log{"sincos+=", "ln=", "sqrt="}));
 }
 
 TYPED_TEST(Continuous, PendingGaussianVariateIsGivenExactlyOnce) {
