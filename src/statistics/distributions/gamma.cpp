@@ -33,11 +33,12 @@ struct TwoRegionMethod {
     head.scatter(head.u, candidates);
   }
 
+  // The quotients (1 - u) / alpha give way to the candidates, and their logarithms y go apart.
   void judge_tail(Pairs<T> tail, T* candidates) const {
-    T xs[kBatch], *ys = tail.u;
-    update(tail.count, ys, [*this](auto u) { return (1 - u) * inverse_alpha; });
+    T ys[kBatch], *xs = tail.u;
+    update(tail.count, xs, [*this](auto u) { return (1 - u) * inverse_alpha; });
     kMath.ln(tail.count, tail.v, tail.v);
-    kMath.ln(tail.count, ys, ys);
+    kMath.ln(tail.count, xs, ys);
     tabulate(tail.count, xs, {ys}, [*this](auto y) { return split - y * alpha; });
     kMath.exp_of_scaled_ln(tail.count, xs, inverse_alpha, xs);
     update(tail.count, xs, {ys, tail.v},

@@ -608,6 +608,18 @@ TYPED_TEST(Continuous, BoxMullerTakesTheAnglesFirst) {
             (Log{"sincos+=", "ln=", "sqrt="}));
 }
 
+// In the tail of gamma's small shapes, the logarithms y of the (1 - u) / alpha go to an array of their own.
+TYPED_TEST(Continuous, SmallShapeGammaTakesTheLogarithmsOfItsTailApart) {
+  using T = TypeParam;
+  const LoggedKernel<record_for<T>(qox_vyx_kernel_sLn_ttab, qox_vyx_kernel_dLn_ttab), kBlockSlot<T>, "ln"> ln;
+  const LoggedKernel<record_for<T>(qox_vyx_kernel_sExp_ttab, qox_vyx_kernel_dExp_ttab), kBlockSlot<T>, "exp">
+      exp;
+  kernel_log.clear();
+  T r[1];
+  EXPECT_EQ(RNG(Gamma)(0, ScriptedStream(script_of({0.75, 0.5})), 1, r, 0.5, 0, 1), 0);
+  EXPECT_EQ(kernel_log, (std::vector<std::string>{"ln=", "ln+", "ln=", "exp="}));
+}
+
 TYPED_TEST(Continuous, PendingGaussianVariateIsGivenExactlyOnce) {
   ScriptedStream stream(script_of({exp(-2), 0.125}));
   TypeParam r[3] = {9, 9, 9};
