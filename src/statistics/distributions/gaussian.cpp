@@ -93,7 +93,12 @@ struct PendingPair {
 
  private:
   T angle() const { return u2 * kTwoPi<T>; }
-  T radius() const { return kBlockMath<T>.sqrt(kBlockMath<T>.ln(u1) * -2); }
+  // The logarithm apart, as in the blocks.
+  T radius() const {
+    T ln_u1;
+    kBlockMath<T>.ln(1, &u1, &ln_u1);
+    return kBlockMath<T>.sqrt(ln_u1 * -2);
+  }
 };
 
 template <class T>

@@ -620,6 +620,17 @@ TYPED_TEST(Continuous, SmallShapeGammaTakesTheLogarithmsOfItsTailApart) {
   EXPECT_EQ(kernel_log, (std::vector<std::string>{"ln=", "ln+", "ln=", "exp="}));
 }
 
+// A set-up's single values go through the kernels in place too: here the margin of gamma's Weibull hat.
+TYPED_TEST(Continuous, SingleValuesAreTakenInPlace) {
+  using T = TypeParam;
+  const LoggedKernel<record_for<T>(qox_vyx_kernel_sLn_ttab, qox_vyx_kernel_dLn_ttab), VYX_SLOT_HA, "ln"> ln;
+  const LoggedKernel<record_for<T>(qox_vyx_kernel_sExp_ttab, qox_vyx_kernel_dExp_ttab), VYX_SLOT_HA, "exp">
+      exp;
+  kernel_log.clear();
+  sample(RNG(Gamma), 0, twister(), 1, 0.75, 0, 1);
+  EXPECT_EQ(kernel_log, (std::vector<std::string>{"ln=", "exp="}));
+}
+
 TYPED_TEST(Continuous, PendingGaussianVariateIsGivenExactlyOnce) {
   ScriptedStream stream(script_of({exp(-2), 0.125}));
   TypeParam r[3] = {9, 9, 9};
