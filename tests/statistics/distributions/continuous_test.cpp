@@ -1,6 +1,7 @@
 // Which uniform numbers make which variate: the sequence that a seed gives.
 #include <boost/math/special_functions/beta.hpp>
 #include <gsl/gsl_cdf.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -353,6 +354,28 @@ TYPED_TEST(Continuous, ScalesBringBackPowersAndExponentialsThatLeaveTheRange) {
 
 // There the exponential is taken a piece at a time, and its reports to the caller's callback still count from
 // the start of the array, as in one call over it.
+// Where the scale brings the exponential back only to a subnormal number, here 2 exp(z) for an exp(z) of 0,
+// the variate is formed again only if the formula b + beta exp(z) would give 0 for it. Beside b = 0.5 the
+// formula's 0.5 stands, and no denormal flag rises, as none does in the formula.
+TYPED_TEST(Continuous, ScalesLeaveWhatStaysInItsClassAsTheFormulaGivesIt) {
+  using T = TypeParam;
+  const T mean = this->pick(-104.0f, -745.15);  // exp(mean) is 0, and 2 exp(mean) subnormal
+  const auto lognormal = [&](T b) {
+    ScriptedStream stream(script_of({0.5}));  // erfinv 0 = 0, so that z = mean
+    T r[1];
+    const uint32_t mxcsr = _mm_getcsr();
+    _mm_setcsr(mxcsr & ~0x3Fu);
+    EXPECT_EQ(RNG(Lognormal)(QOX_RNG_LOGNORMAL_ICDF, stream, 1, r, mean, 1, b, 2), 0);
+    const uint32_t flags = _mm_getcsr() & 0x3F;
+    _mm_setcsr(mxcsr);
+    return std::pair(r[0], flags);
+  };
+  const auto [beside_half, flags] = lognormal(0.5);
+  EXPECT_EQ(beside_half, T(0.5));
+  EXPECT_EQ(flags & 0x02, 0u) << std::hex << flags;
+  EXPECT_EQ(lognormal(0).first, std::numeric_limits<T>::denorm_min());
+}
+
 TYPED_TEST(Continuous, ExponentialsThatLeaveTheRangeReportTheirPlaceInTheArray) {
   constexpr int kDraws = 2500;
   static std::vector<int> reported;
