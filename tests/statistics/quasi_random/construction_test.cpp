@@ -247,6 +247,9 @@ TEST(SavedPoints, ContinueAndMustMatchTheirChunks) {
 
     ++image[kImageHeaderBytes + 4];  // the dimension
     EXPECT_EQ(__rudLoadStreamM(doctored.handle(), image.data()), -1200);
+    --image[kImageHeaderBytes + 4];
+    std::fill_n(&image[kImageHeaderBytes], 4, 0);  // the index of a set-up that stopped
+    EXPECT_EQ(__rudLoadStreamM(doctored.handle(), image.data()), -1200);
   }
 }
 
