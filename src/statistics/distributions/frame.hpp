@@ -141,10 +141,10 @@ struct VectorMath {
   }
 
  private:
+  // In place, as every call is unless it says otherwise.
   T of_one(void (VectorMath::*function)(int, const T*, T*) const, T x) const {
-    T result;
-    (this->*function)(1, &x, &result);
-    return result;
+    (this->*function)(1, &x, &x);
+    return x;
   }
 
   void call(auto* for_float, auto* for_double, int n, auto... arguments) const {

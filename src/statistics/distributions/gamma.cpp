@@ -33,11 +33,12 @@ struct TwoRegionMethod {
     head.scatter(head.u, candidates);
   }
 
+  // The quotients (1 - u) / alpha give way to the candidates, and their logarithms y go apart.
   void judge_tail(Pairs<T> tail, T* candidates) const {
-    T xs[kBatch], *ys = tail.u;
-    update(tail.count, ys, [*this](auto u) { return (1 - u) * inverse_alpha; });
+    T ys[kBatch], *xs = tail.u;
+    update(tail.count, xs, [*this](auto u) { return (1 - u) * inverse_alpha; });
     kMath.ln(tail.count, tail.v, tail.v);
-    kMath.ln(tail.count, ys, ys);
+    kMath.ln(tail.count, xs, ys);
     tabulate(tail.count, xs, {ys}, [*this](auto y) { return split - y * alpha; });
     kMath.exp_of_scaled_ln(tail.count, xs, inverse_alpha, xs);
     update(tail.count, xs, {ys, tail.v},
@@ -121,7 +122,7 @@ int draw_normal_candidates(RudStreamState* stream, int count, T* normals, T* uni
   const int status = draw_uniform(stream, 2 * count, drawn);
   if (status < 0) return status;
   split_pairs(count, drawn, normals, uniforms);
-  normal_pairs(count / 2, normals, normals);
+  normal_pairs(count / 2, normals, normals, {.sines_over_angles = false, .ln_in_place = true});
   return status;
 }
 

@@ -26,23 +26,36 @@ int replace_infinite_result(VyxErrorContext* context) {
   return 0;
 }
 
-// Up to kCapacity pairs of uniform numbers as points of the normal distribution in the plane.
+// Up to kCapacity pairs of uniform numbers as points of the normal distribution in the plane, the radius
+// sqrt(-2 ln u1) and the angle 2 pi u2. A caller's kernels see the angles taken first and the radii after
+// them, the logarithm in place or apart.
 template <class T, int kCapacity = kPairs>
 struct PolarPoints {
   T radius[kCapacity], angle[kCapacity];
 
-  PolarPoints(int count, const T* uniform_pairs) {
-    T firsts[kCapacity];
+  PolarPoints(int count, const T* uniform_pairs, bool ln_in_place) : firsts_(ln_in_place ? radius : apart_) {
     in_groups<T>(count, [&](auto at) {
       const auto [u1, u2] = at.get_pairs(uniform_pairs);
-      at.set(firsts, u1);
+      at.set(firsts_, u1);
       at.set(angle, u2 * kTwoPi<T>);
     });
-    kBlockMath<T>.ln(count, firsts, radius);
+  }
+  PolarPoints(const PolarPoints&) = delete;
+
+  void take_radii(int count) {
+    kBlockMath<T>.ln(count, firsts_, radius);
     scale(count, radius, T{-2});
     kBlockMath<T>.sqrt(count, radius, radius);
   }
+
+ private:
+  T apart_[kCapacity];
+  T* firsts_;
 };
+
+// A logarithm in place reports the -inf that it gives for 0 as its argument, which the callback of the
+// Gaussian variates could not tell from erfinv -1: they take it apart.
+constexpr bool kGaussianLnInPlace = false;
 
 // One variate a pair, so a block of kBlock variates draws twice as many uniform numbers.
 template <class T>
@@ -51,8 +64,9 @@ int box_muller(RudStreamState* stream, int n, T* r, T mean, T sigma) {
     T uniforms[2 * kBlock];
     const int status = draw_uniform(stream, 2 * count, uniforms);
     if (status < 0) return status;
-    PolarPoints<T, kBlock> points(count, uniforms);
+    PolarPoints<T, kBlock> points(count, uniforms, kGaussianLnInPlace);
     kBlockMath<T>.sin(count, points.angle, points.angle);
+    points.take_radii(count);
     tabulate(count, r + first, {points.radius, points.angle},
              [=](auto radius, auto sine) { return (radius * sigma) * sine + mean; });
     return status;
@@ -67,12 +81,24 @@ struct PendingPair {
   // A saved stream can hold anything.
   bool is_held() const { return u1 >= 0 && u1 <= 1 && is_finite(angle()); }
 
-  T sine_variate() const { return kBlockMath<T>.sin(angle()) * radius(); }
-  T cosine_variate() const { return kBlockMath<T>.cos(angle()) * radius(); }
+  // The kernel of the angle first, then those of the radius.
+  T sine_variate() const {
+    const T sine = kBlockMath<T>.sin(angle());
+    return sine * radius();
+  }
+  T cosine_variate() const {
+    const T cosine = kBlockMath<T>.cos(angle());
+    return cosine * radius();
+  }
 
  private:
   T angle() const { return u2 * kTwoPi<T>; }
-  T radius() const { return kBlockMath<T>.sqrt(kBlockMath<T>.ln(u1) * -2); }
+  // The logarithm apart, as in the blocks.
+  T radius() const {
+    T ln_u1;
+    kBlockMath<T>.ln(1, &u1, &ln_u1);
+    return kBlockMath<T>.sqrt(ln_u1 * -2);
+  }
 };
 
 template <class T>
@@ -89,7 +115,9 @@ int standard_box_muller2(RudStreamState* stream, int n, T* r, PendingPair<T>& pe
   T uniforms[2 * kPairs];
   int status = in_blocks(n / 2, kPairs, [&](int64_t first, int count) {
     const int drawn = draw_uniform(stream, 2 * count, uniforms);
-    if (drawn >= 0) normal_pairs(count, uniforms, r + 2 * first);
+    if (drawn >= 0)
+      normal_pairs(count, uniforms, r + 2 * first,
+                   {.sines_over_angles = true, .ln_in_place = kGaussianLnInPlace});
     return drawn;
   });
   if (status < 0 || n % 2 == 0) return status;
@@ -122,10 +150,13 @@ int by_inversion(RudStreamState* stream, int n, T* r, T mean, T sigma) {
 }  // namespace
 
 template <class T>
-void normal_pairs(int count, const T* uniform_pairs, T* normals) {
-  const PolarPoints<T> points(count, uniform_pairs);
-  T sines[kPairs], cosines[kPairs];
+void normal_pairs(int count, const T* uniform_pairs, T* normals, PolarArrays arrays) {
+  PolarPoints<T> points(count, uniform_pairs, arrays.ln_in_place);
+  T others[kPairs];
+  T* const sines = arrays.sines_over_angles ? points.angle : others;
+  T* const cosines = arrays.sines_over_angles ? others : points.angle;
   kBlockMath<T>.sin_cos(count, points.angle, sines, cosines);
+  points.take_radii(count);
   in_groups<T>(count, [&](auto at) {
     const auto radius = at.get(points.radius);
     at.set_pairs(normals, radius * at.get(sines), radius * at.get(cosines));
@@ -143,8 +174,8 @@ int gaussian(int method, RudStreamState* stream, int n, T* r, Lane<T> mean, Lane
   }
 }
 
-template void normal_pairs(int, const float*, float*);
-template void normal_pairs(int, const double*, double*);
+template void normal_pairs(int, const float*, float*, PolarArrays);
+template void normal_pairs(int, const double*, double*, PolarArrays);
 template int gaussian(int, RudStreamState*, int, float*, float, float);
 template int gaussian(int, RudStreamState*, int, double*, double, double);
 

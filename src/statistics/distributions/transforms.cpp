@@ -10,11 +10,24 @@
 namespace qox::rng {
 namespace {
 
+// Keeps the elements j for which keeps(where[j], exponents[j]).
+int keep_only(int count, double* exponents, int* where, auto keeps) {
+  int kept = 0;
+  for (int j = 0; j < count; ++j)
+    if (keeps(where[j], exponents[j])) {
+      exponents[kept] = exponents[j];
+      where[kept++] = where[j];
+    }
+  return kept;
+}
+
 // a + beta y for y = grow(x), a power or an exponential that can leave the range of T although beta y lies
 // inside it: y overflows where 0 < beta < 1, and underflows below the normal numbers where beta > 1. Those
-// elements are formed again in double as exp(ln beta + ln y), with ln y = log_of_grown(x), and the others
-// keep the bits of a + beta grow(x). A caller that knows no y can leave the range in the direction that beta
-// brings back passes may_leave = false, and keeps one call of grow over the array.
+// elements are formed again in double as exp(ln beta + ln y), with ln y = log_of_grown(x), where that leaves
+// the class of a + beta grow(x): where beta y is a normal number, and where it is subnormal but a + beta
+// grow(x) is 0 from a = 0. Elsewhere a + beta grow(x) keeps its bits and its flags. A caller
+// that knows no y can leave the range in the direction that beta brings back passes may_leave = false, and
+// keeps one call of grow over the array.
 template <class T>
 void grow_and_scale(int method, int n, T* r, T beta, T a, bool may_leave, auto grow, auto log_of_grown) {
   if (!(may_leave && 0 < beta && beta != 1)) {
@@ -52,10 +65,19 @@ void grow_and_scale(int method, int n, T* r, T beta, T a, bool may_leave, auto g
       const ModeScope silent(VYX_ERRMODE_NOERR);
       log_of_grown(outside, logs);
       update(outside, logs, [=](auto l) { return l + ln_beta; });
+      // Below ln 2^-1022 = -708.396418532264106, rounded up, beta y is subnormal or zero, in float zero. The
+      // kernel would raise the denormal flag for some of them, which a + beta grow(x) does not.
+      constexpr double kLnSmallestNormal = -0x1.6232bdd7abcd2p+9;
+      outside = keep_only(outside, logs, where, [=](int i, double exponent) {
+        return exponent >= kLnSmallestNormal || (std::is_same_v<T, double> && is_zero(a) && is_zero(y[i]));
+      });
       kAccurateMath<double>.exp(outside, logs, logs);
     }
     for (int j = 0; j < outside; ++j) {
-      const T variate = static_cast<T>(logs[j]) + a;
+      const T scaled = static_cast<T>(logs[j]);
+      const bool lost = is_zero(a) && is_zero(y[where[j]]) && !is_zero(scaled);
+      if (biased_exponent(scaled) == 0 && !lost) continue;
+      const T variate = scaled + a;
       y[where[j]] = is_accurate(method) ? std::max(a, variate) : variate;
     }
     return QOX_RNG_OK;

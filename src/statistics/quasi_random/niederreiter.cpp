@@ -93,10 +93,13 @@ int set_up(Niederreiter& record, uint32_t dimension, int sequence_terms, auto di
     if (!add_zeroed_chunk(&record.header, kNiederreiterChunk, NiederreiterChunk::bytes(dimension)))
       return QOX_RNG_ERROR_NO_MEMORY;
     record.drop_earlier_chunks(1);
+    // The stream has its dimension from here, also if the buffer below is refused. Its index stays 0 until
+    // the chunk is filled, so that it refuses to run: a chunk that holds no directions yet must not pass for
+    // a sound one, nor the rest of a record whose set-up stopped.
+    record.position.index = 0;
+    record.position.dimension = dimension;
   }
   const Scratch<uint8_t> terms = has_own_buffer ? Scratch<uint8_t>(sequence_terms) : Scratch<uint8_t>();
-  // The dimension stays unset, and with it the stream refuses to run, as after any failed set-up: a chunk
-  // that holds no directions yet must not pass for a sound one.
   if (has_own_buffer && !terms) return QOX_RNG_ERROR_NO_MEMORY;
   uint8_t* bits = has_own_buffer ? terms.data() : builtin_terms;
   const auto fill = [&](uint32_t k) { return directions_of(k, bits); };
@@ -105,7 +108,6 @@ int set_up(Niederreiter& record, uint32_t dimension, int sequence_terms, auto di
     record.own_sequence().set_up(dimension, fill);
     return QOX_RNG_OK;
   }
-  record.position.dimension = dimension;
   NiederreiterConstruction::user_chunks(&record.header)->sequence(record.position).set_up(dimension, fill);
   return QOX_RNG_OK;
 }

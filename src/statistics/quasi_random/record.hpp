@@ -63,10 +63,13 @@ struct QuasiRandom {
     return wanted >= 1 && wanted <= kDimensions ? wanted : 1;
   }
 
-  // Not so after a failed set-up or copy, or with a doctored image.
+  // Not so after a failed set-up or copy, or with a doctored image. Index 0 marks a set-up that has not
+  // finished: a new record holds it, and no stream that ran ever does, since point 0 is never delivered and
+  // nothing steps past the last index. Such a stream may have its dimension, and arrays not yet filled.
   bool is_sound() const {
     const auto [index, dimension, selected, owed] = position;
-    if (owed >= dimension || (selected != kAllComponents && selected >= dimension)) return false;
+    if (index == 0 || owed >= dimension || (selected != kAllComponents && selected >= dimension))
+      return false;
     const auto chunks = Construction::user_chunks(&header);
     return chunks ? chunks->fits(dimension) : dimension <= kDimensions;
   }

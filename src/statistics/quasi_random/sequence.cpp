@@ -23,6 +23,9 @@ int Sequence::select(uint32_t component) const {
   if (component == selected) return QOX_RNG_OK;
   // The current point is spent if it gave this component already, or belonged to another selection.
   if (selected != kAllComponents || (owed > 0 && component < dimension - owed)) {
+    // Past the last index the count would wrap to 0 and the component take point 0, which is never
+    // delivered (a step from the last index would want a 33rd direction number): the sequence would start
+    // over, and the stream read as one whose set-up stopped.
     if (index == kLastIndex) return QOX_RNG_ERROR_NO_LEAPFROG;
     point[component] = coordinate(++index, component);
   }

@@ -1,6 +1,7 @@
 // Which uniform numbers make which variate: the sequence that a seed gives.
 #include <boost/math/special_functions/beta.hpp>
 #include <gsl/gsl_cdf.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -11,8 +12,10 @@
 #include <numbers>
 #include <numeric>
 #include <random>
+#include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include <qox/vector_math.h>
 
@@ -351,6 +354,28 @@ TYPED_TEST(Continuous, ScalesBringBackPowersAndExponentialsThatLeaveTheRange) {
 
 // There the exponential is taken a piece at a time, and its reports to the caller's callback still count from
 // the start of the array, as in one call over it.
+// Where the scale brings the exponential back only to a subnormal number, here 2 exp(z) for an exp(z) of 0,
+// the variate is formed again only if the formula b + beta exp(z) would give 0 for it. Beside b = 0.5 the
+// formula's 0.5 stands, and no denormal flag rises, as none does in the formula.
+TYPED_TEST(Continuous, ScalesLeaveWhatStaysInItsClassAsTheFormulaGivesIt) {
+  using T = TypeParam;
+  const T mean = this->pick(-104.0f, -745.15);  // exp(mean) is 0, and 2 exp(mean) subnormal
+  const auto lognormal = [&](T b) {
+    ScriptedStream stream(script_of({0.5}));  // erfinv 0 = 0, so that z = mean
+    T r[1];
+    const uint32_t mxcsr = _mm_getcsr();
+    _mm_setcsr(mxcsr & ~0x3Fu);
+    EXPECT_EQ(RNG(Lognormal)(QOX_RNG_LOGNORMAL_ICDF, stream, 1, r, mean, 1, b, 2), 0);
+    const uint32_t flags = _mm_getcsr() & 0x3F;
+    _mm_setcsr(mxcsr);
+    return std::pair(r[0], flags);
+  };
+  const auto [beside_half, flags] = lognormal(0.5);
+  EXPECT_EQ(beside_half, T(0.5));
+  EXPECT_EQ(flags & 0x02, 0u) << std::hex << flags;
+  EXPECT_EQ(lognormal(0).first, std::numeric_limits<T>::denorm_min());
+}
+
 TYPED_TEST(Continuous, ExponentialsThatLeaveTheRangeReportTheirPlaceInTheArray) {
   constexpr int kDraws = 2500;
   static std::vector<int> reported;
@@ -533,6 +558,100 @@ TYPED_TEST(Continuous, LaplaceEndsWholeBlocksWithAnEmptyDraw) {
     std::vector<TypeParam> r(n);
     EXPECT_EQ(RNG(Laplace)(0, stream, n, r.data(), 0, 1), draws) << n;
   }
+}
+
+// Logs the calls of one slot of a caller's dispatch record while it lives: its name, then for each output
+// '=' where it is the input and '+' where it is an array of its own.
+template <size_t N>
+struct KernelName {
+  char text[N];
+  constexpr KernelName(const char (&name)[N]) { std::copy_n(name, N, text); }
+};
+
+inline std::vector<std::string> kernel_log;
+
+template <auto& kRecord, int kSlot, KernelName kName>
+class LoggedKernel {
+ public:
+  LoggedKernel() {
+    original_ = kRecord[kSlot];
+    kRecord[kSlot] = log;
+  }
+  LoggedKernel(const LoggedKernel&) = delete;
+  ~LoggedKernel() { kRecord[kSlot] = original_; }
+
+ private:
+  template <class T, class... Outputs>
+  static void log(int n, const T* a, Outputs*... outputs) {
+    kernel_log.push_back((std::string(kName.text) + ... + (static_cast<const T*>(outputs) == a ? "=" : "+")));
+    original_(n, a, outputs...);
+  }
+  static inline decltype(+kRecord[0]) original_;
+};
+
+// The record of float or of double kernels, and its slot for blocks of variates.
+template <class T>
+constexpr auto& record_for(auto& for_float, auto& for_double) {
+  if constexpr (std::is_same_v<T, float>)
+    return for_float;
+  else
+    return for_double;
+}
+template <class T>
+constexpr int kBlockSlot = std::is_same_v<T, float> ? VYX_SLOT_LA : VYX_SLOT_EP;
+
+// The kernels that make normal numbers from pairs of uniform ones, for one precision.
+template <class T>
+struct PolarKernels {
+  LoggedKernel<record_for<T>(qox_vyx_kernel_sSin_ttab, qox_vyx_kernel_dSin_ttab), kBlockSlot<T>, "sin"> sin;
+  LoggedKernel<record_for<T>(qox_vyx_kernel_sSinCos_ttab, qox_vyx_kernel_dSinCos_ttab), kBlockSlot<T>,
+               "sincos">
+      sin_cos;
+  LoggedKernel<record_for<T>(qox_vyx_kernel_sLn_ttab, qox_vyx_kernel_dLn_ttab), kBlockSlot<T>, "ln"> ln;
+  LoggedKernel<record_for<T>(qox_vyx_kernel_sSqrt_ttab, qox_vyx_kernel_dSqrt_ttab), kBlockSlot<T>, "sqrt">
+      sqrt;
+};
+
+// A caller's kernels see the angles first and the radii after them. Of the sine-cosine pair, Gaussian
+// variates keep the cosines apart and gamma's candidates the sines; Gaussian variates also take the
+// logarithm apart, so that their callback can tell ln 0 by its argument.
+TYPED_TEST(Continuous, BoxMullerTakesTheAnglesFirst) {
+  using Log = std::vector<std::string>;
+  const PolarKernels<TypeParam> kernels;
+  const auto first_calls = [](auto draw) {
+    kernel_log.clear();
+    draw();
+    return Log(kernel_log.begin(), kernel_log.begin() + std::min<size_t>(3, kernel_log.size()));
+  };
+  EXPECT_EQ(first_calls([&] { sample(RNG(Gaussian), 0, twister(), 2, 0, 1); }),
+            (Log{"sin=", "ln+", "sqrt="}));
+  EXPECT_EQ(first_calls([&] { sample(RNG(Gaussian), 1, twister(), 2, 0, 1); }),
+            (Log{"sincos=+", "ln+", "sqrt="}));
+  EXPECT_EQ(first_calls([&] { sample(RNG(Gamma), 0, twister(), 2, 3, 0, 1); }),
+            (Log{"sincos+=", "ln=", "sqrt="}));
+}
+
+// In the tail of gamma's small shapes, the logarithms y of the (1 - u) / alpha go to an array of their own.
+TYPED_TEST(Continuous, SmallShapeGammaTakesTheLogarithmsOfItsTailApart) {
+  using T = TypeParam;
+  const LoggedKernel<record_for<T>(qox_vyx_kernel_sLn_ttab, qox_vyx_kernel_dLn_ttab), kBlockSlot<T>, "ln"> ln;
+  const LoggedKernel<record_for<T>(qox_vyx_kernel_sExp_ttab, qox_vyx_kernel_dExp_ttab), kBlockSlot<T>, "exp">
+      exp;
+  kernel_log.clear();
+  T r[1];
+  EXPECT_EQ(RNG(Gamma)(0, ScriptedStream(script_of({0.75, 0.5})), 1, r, 0.5, 0, 1), 0);
+  EXPECT_EQ(kernel_log, (std::vector<std::string>{"ln=", "ln+", "ln=", "exp="}));
+}
+
+// A set-up's single values go through the kernels in place too: here the margin of gamma's Weibull hat.
+TYPED_TEST(Continuous, SingleValuesAreTakenInPlace) {
+  using T = TypeParam;
+  const LoggedKernel<record_for<T>(qox_vyx_kernel_sLn_ttab, qox_vyx_kernel_dLn_ttab), VYX_SLOT_HA, "ln"> ln;
+  const LoggedKernel<record_for<T>(qox_vyx_kernel_sExp_ttab, qox_vyx_kernel_dExp_ttab), VYX_SLOT_HA, "exp">
+      exp;
+  kernel_log.clear();
+  sample(RNG(Gamma), 0, twister(), 1, 0.75, 0, 1);
+  EXPECT_EQ(kernel_log, (std::vector<std::string>{"ln=", "exp="}));
 }
 
 TYPED_TEST(Continuous, PendingGaussianVariateIsGivenExactlyOnce) {

@@ -170,7 +170,8 @@ TEST(SetUp, AStreamLeftByAFailureRefusesToRun) {
 }
 
 // A caller's polynomials build their sequences in a buffer of their own, taken once the arrays have their
-// place: the record's, or a chunk's beyond 318 dimensions. A stream whose buffer is refused refuses to run.
+// place: the record's, or a chunk's beyond 318 dimensions. A stream whose buffer is refused refuses to run,
+// though beyond 318 dimensions it has its dimension and its chunk, unfilled.
 TEST(Niederreiter, UserPolynomialsTakeABufferForTheirSequences) {
   for (const uint32_t dimension : {3u, 320u}) {
     Words polynomials(uNiederrIrredPoly, uNiederrIrredPoly + std::min(dimension, 318u));
@@ -187,8 +188,12 @@ TEST(Niederreiter, UserPolynomialsTakeABufferForTheirSequences) {
     const AllocationWatch watch(requests.size());
     Stream stream;
     EXPECT_EQ(__rudNewStreamEx(stream.handle(), QOX_BRNG_NIEDERREITER, seed.size(), seed.data()), -4);
+    EXPECT_EQ(stream.state()[1], dimension > 318 ? dimension : 0);
+    EXPECT_EQ(__rudSearchChunk(stream, 10) != nullptr, dimension > 318);
     uint32_t word;
     EXPECT_EQ(stream.row().iGenerate(stream, 1, &word), -3) << dimension;
+    EXPECT_EQ(__rudSkipAheadStream(stream, 1), -3);
+    EXPECT_EQ(__rudLeapfrogStream(stream, 0, QOX_RNG_LEAPFROG_COMPONENT), -3);
   }
 }
 
@@ -241,6 +246,9 @@ TEST(SavedPoints, ContinueAndMustMatchTheirChunks) {
       EXPECT_EQ(each->words(1000), directions.values(1000, 1000));
 
     ++image[kImageHeaderBytes + 4];  // the dimension
+    EXPECT_EQ(__rudLoadStreamM(doctored.handle(), image.data()), -1200);
+    --image[kImageHeaderBytes + 4];
+    std::fill_n(&image[kImageHeaderBytes], 4, 0);  // the index of a set-up that stopped
     EXPECT_EQ(__rudLoadStreamM(doctored.handle(), image.data()), -1200);
   }
 }
