@@ -1,6 +1,7 @@
 // Inverses, distances, and pooled, partial and repaired matrices against their definitions.
 
 #include <array>
+#include <cfenv>
 
 #include "statistics/summary/samples.hpp"
 #include "statistics/summary/task.hpp"
@@ -346,6 +347,37 @@ TYPED_TEST(Covariance, PartialCorrelationHoldsAtEveryScale) {
               SS_OK);
     EXPECT_NEAR(job[SS_PARAM_PARTIAL_COR][1], 3.0 / 7, 4 * std::numeric_limits<T>::epsilon());
     EXPECT_EQ(job[SS_PARAM_PARTIAL_COR][0], job[SS_PARAM_PARTIAL_COV][0]);
+  }
+}
+
+// Kept variances whose product underflows, one of them subnormal, or overflows, which under rounding towards
+// zero or downwards stops at the largest number. A third variable, uncorrelated with both, leaves them as
+// they are; the correlation keeps its value in every rounding.
+TYPED_TEST(Covariance, PartialCorrelationOfVariancesAtTheEndsOfTheRange) {
+  using T = TypeParam;
+  struct Case {
+    double variance, other, covariance;
+  };
+  const std::vector<Case> cases = Job<T>::kDouble
+                                      ? std::vector<Case>{{4e-311, 2.6e-302, 5.6e-307}, {1e300, 1e300, 5e299}}
+                                      : std::vector<Case>{{4e-42, 2.6e-33, 5.6e-38}, {1e30, 1e30, 5e29}};
+  for (const Case& c : cases) {
+    for (const int rounding : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+      SCOPED_TRACE(testing::Message() << c.variance << ", rounding " << rounding);
+      Job<T> job(3);
+      const T v = static_cast<T>(c.variance), w = static_cast<T>(c.other), r = static_cast<T>(c.covariance);
+      job.set_reals(SS_PARAM_COV, {v, r, 0, r, w, 0, 0, 0, 1});
+      job.set_integers(SS_PARAM_COV_STORAGE, {SS_MATRIX_FULL});
+      job.set_integers(SS_PARAM_PARTIAL_COV_ROLES, {1, 1, -1});
+      job.set_reals(SS_PARAM_PARTIAL_COR, std::vector<T>(4));
+      job.set_integers(SS_PARAM_PARTIAL_COR_STORAGE, {SS_MATRIX_FULL});
+      std::fesetround(rounding);
+      const int status = COMPUTE(job, PartialCovariance, SS_EST_PARTIAL_COR, SS_METHOD_FAST);
+      std::fesetround(FE_TONEAREST);
+      ASSERT_EQ(status, SS_OK);
+      const long double exact = r / std::sqrt(static_cast<long double>(v) * w);
+      EXPECT_NEAR(job[SS_PARAM_PARTIAL_COR][1], exact, 4 * exact * std::numeric_limits<T>::epsilon());
+    }
   }
 }
 
