@@ -1,5 +1,6 @@
 // The basic statistics to the last bit, on awkward data, and when the request is bad.
 
+#include <cfenv>
 #include <functional>
 
 #include <qox/vector_math.h>
@@ -92,6 +93,29 @@ TEST(BasicRounding, FloatCorrelationTurnsBackIntoOneCrossProduct) {
     ASSERT_EQ(converted.basic(SS_EST_COR, SS_METHOD_CP_TO_COVCOR), SS_OK);
     EXPECT_EQ(continued[SS_PARAM_COR], converted[SS_PARAM_COR])
         << "variances " << variances[0] << ", " << variances[1];
+  }
+}
+
+// Rounded towards zero or downwards, a product of variances beyond the range of floats stops at the largest
+// float; the cross-product restored from the correlation then keeps its scale, and the correlation its value.
+TEST(BasicRounding, FloatCorrelationKeepsItsValueFromVariancesFarOut) {
+  const float correlation = 0x1.8944p-4f, n = 190;
+  for (const int rounding : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    for (const auto& variances :
+         {std::pair{0x1p+70f, 0x1p+69f}, {0x1p+100f, 0x1.8p+90f}, {0x1p-75f, 0x1p-76f}}) {
+      SCOPED_TRACE(testing::Message() << variances.first << ", rounding " << rounding);
+      Job<float> continued(2);
+      continued.observe({2, {1, 2}, {0}});
+      continued.add_vector(SS_PARAM_MEAN);
+      continued.add_matrix(SS_PARAM_COR, SS_MATRIX_FULL);
+      continued.set_reals(SS_PARAM_COR, {variances.first, correlation, correlation, variances.second});
+      continued.set_reals(SS_PARAM_ACCUM_WEIGHTS, {n, n});
+      std::fesetround(rounding);
+      const int status = continued.basic(SS_EST_COR, SS_METHOD_1PASS);
+      std::fesetround(FE_TONEAREST);
+      ASSERT_EQ(status, SS_OK);
+      EXPECT_NEAR(continued[SS_PARAM_COR][1], correlation, 4 * correlation * 0x1p-24f);
+    }
   }
 }
 
