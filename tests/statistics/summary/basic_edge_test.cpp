@@ -141,17 +141,25 @@ TEST(BasicData, OnePassSurvivesAMeanFarAboveTheSpread) {
   }
 }
 
+// Far out in the range of floats the cube of the variance overflows, or falls below the normal range; rounded
+// towards zero or downwards an overflow stops at the largest float.
 TEST(BasicData, FloatSkewnessAndCorrelationDoNotDependOnTheScale) {
   const Sample unit = random_sample(2, 200, false);
   const Expected expected = by_definition(unit);
-  for (const double scale : {0x1p-30, 0x1p33}) {
-    Sample sample = unit;
-    for (double& x : sample.values) x *= scale;
-    Job<float> job(2);
-    add_all_arrays(job);
-    ASSERT_EQ(feed(job, sample, 2, SS_EST_SKEWNESS | SS_EST_COR, SS_METHOD_FAST), SS_OK);
-    expect_estimates(job, SS_EST_SKEWNESS, expected);
-    EXPECT_NEAR(job[SS_PARAM_COR][1], expected.at(SS_PARAM_COR)[1], 3e-4);
+  for (const int rounding : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    for (const double scale : {0x1p-30, 0x1p33}) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << ", rounding " << rounding);
+      Sample sample = unit;
+      for (double& x : sample.values) x *= scale;
+      Job<float> job(2);
+      add_all_arrays(job);
+      std::fesetround(rounding);
+      const int status = feed(job, sample, 2, SS_EST_SKEWNESS | SS_EST_COR, SS_METHOD_FAST);
+      std::fesetround(FE_TONEAREST);
+      ASSERT_EQ(status, SS_OK);
+      expect_estimates(job, SS_EST_SKEWNESS, expected);
+      EXPECT_NEAR(job[SS_PARAM_COR][1], expected.at(SS_PARAM_COR)[1], 3e-4);
+    }
   }
 }
 
