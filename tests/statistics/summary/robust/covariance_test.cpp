@@ -57,7 +57,8 @@ TEST(CovarianceInverse, FloatClosedFormsRoundInFloat) {
 }
 
 // The closed forms of up to three variables meet determinants beyond the range of doubles, on definite
-// and indefinite matrices alike.
+// and indefinite matrices alike, in every rounding. Rounded towards zero, terms beyond the range stop at the
+// largest number, and on the nearly diagonal matrix their difference would fall in range.
 TEST(CovarianceInverse, ClosedFormsHoldAtEveryScale) {
   std::vector<std::vector<long double>> scalings;  // of the variables; the matrix has their products
   for (const double s : {1e-150, 1e-80, 1e80, 1e150}) scalings.push_back({s, s});
@@ -65,19 +66,27 @@ TEST(CovarianceInverse, ClosedFormsHoldAtEveryScale) {
   scalings.push_back({1e80, 1e80, 1e-80});
   // Two negative eigenvalues and one positive: a positive determinant under a negative diagonal.
   const Matrix indefinite = {{-2, 1, 0.5}, {1, -3, 0.25}, {0.5, 0.25, 4}};
-  for (const auto& scale : scalings) {
-    const int p = scale.size();
-    const Matrix cov = some_covariance(p);
-    const Matrix negative = make_matrix(p, [&](int i, int j) { return -cov[i][j]; });
-    for (const Matrix& base : {cov, p == 2 ? negative : indefinite}) {
-      const Matrix inverse = inverse_of(base);
-      std::vector<double> a = stored_as<double>(
-          make_matrix(p, [&](int i, int j) { return base[i][j] * scale[i] * scale[j]; }), SS_MATRIX_FULL);
-      ASSERT_EQ(__ruddInvCov(p, a.data()), SS_OK) << p << " " << scale[0] << " " << base[0][0];
-      for (int j = 0; j < p; ++j) {
-        for (int i = j; i < p; ++i) {
-          const long double expected = inverse[i][j] / scale[i] / scale[j];
-          EXPECT_NEAR(a[i + j * p] / expected, 1, 1e-13) << p << " " << scale[0] << " " << i << j;
+  for (const int rounding : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    for (const auto& scale : scalings) {
+      const int p = scale.size();
+      const Matrix cov = some_covariance(p);
+      const Matrix negative = make_matrix(p, [&](int i, int j) { return -cov[i][j]; });
+      const Matrix nearly_diagonal = make_matrix(p, [](int i, int j) { return i == j ? 1 : 1.2e-6; });
+      for (const Matrix& base : {cov, p == 2 ? negative : indefinite, nearly_diagonal}) {
+        const Matrix inverse = inverse_of(base);
+        std::vector<double> a = stored_as<double>(
+            make_matrix(p, [&](int i, int j) { return base[i][j] * scale[i] * scale[j]; }), SS_MATRIX_FULL);
+        std::fesetround(rounding);
+        const int status = __ruddInvCov(p, a.data());
+        std::fesetround(FE_TONEAREST);
+        SCOPED_TRACE(testing::Message()
+                     << p << " " << scale[0] << " " << base[0][1] << ", rounding " << rounding);
+        ASSERT_EQ(status, SS_OK);
+        for (int j = 0; j < p; ++j) {
+          for (int i = j; i < p; ++i) {
+            const long double expected = inverse[i][j] / scale[i] / scale[j];
+            EXPECT_NEAR(a[i + j * p] / expected, 1, 1e-13) << i << j;
+          }
         }
       }
     }
