@@ -1,13 +1,13 @@
 // The covariance of some variables given others: the Schur complement S11 - S12 S22^-1 S21.
 
 #include <algorithm>
-#include <limits>
 
 #include "common/floating_point.hpp"
 #include "common/linear_algebra.hpp"
 #include "common/scratch.hpp"
 #include "common/simd.hpp"
 #include "statistics/summary/matrix_storage.hpp"
+#include "statistics/summary/overflow.hpp"
 #include "statistics/summary/task.hpp"
 
 namespace qox::summary {
@@ -140,20 +140,17 @@ template <class T>
 constexpr T kLeastProductForItsRoot = by_precision<T>(kSmallestNormal<float>, kSmallestNormal<double> / 2);
 
 // The square root of the product of two partial variances, the product formed in the working precision.
-// A product below the bound, or one that overflows, would turn a correlation into an infinity, a zero or a
-// value with few bits left; there, and only where both variances are positive, the root of each is taken,
-// and their product in double stays within the range. An overflow is judged on half the product, exact but
-// for its rounding, since under rounding towards zero the product itself stops at the largest number; in
-// the other roundings half the product reaches 2^1023 (2^127) exactly where the product is infinite.
+// A product below the bound, or one that overflows, which under rounding towards zero or downwards stops at
+// the largest number, would turn a correlation into an infinity, a zero or a value with few bits left;
+// there, and only where both variances are positive, the root of each is taken, and their product in double
+// stays within the range.
 template <class T>
 double root_of_product(T variance, T other) {
   const T product = variance * other;
-  if (is_positive_finite(variance) && is_positive_finite(other)) {
-    constexpr T kHalfOfOverflow = power_of_two<T>(std::numeric_limits<T>::max_exponent - 1);
-    const bool underflows = to_bits(product) < to_bits(kLeastProductForItsRoot<T>);
-    const bool overflows =
-        to_bits(product) >= to_bits(kLargestFinite<T>) && variance * T{0.5} * other >= kHalfOfOverflow;
-    if (underflows || overflows) return square_root(double{variance}) * square_root(double{other});
+  if (is_positive_finite(variance) && is_positive_finite(other) &&
+      (to_bits(product) < to_bits(kLeastProductForItsRoot<T>) ||
+       overflowed(product, [&] { return variance * T{0.5} * other; }))) {
+    return square_root(double{variance}) * square_root(double{other});
   }
   return square_root(double{product});
 }
