@@ -95,13 +95,17 @@ void write_slots(const Results<T>& results, const Accumulator<T>& state, Family 
 
 // The cube of a variance, in its own precision. A float cube that overflows, or that falls below the normal
 // range for a variance that is not zero, would make the skewness zero or infinite or cost it its digits;
-// there the cube is taken in double, whose range holds it.
+// there the cube is taken in double, whose range holds it. Rounded towards zero or downwards, a cube that
+// overflows stops at the largest float instead; it is taken in double where the cube there reaches 2^128,
+// below which the largest float is within the unit that those roundings lose anywhere, and which rounding
+// to nearest or upwards never reaches with a finite float cube.
 template <class T>
 double cube_of_variance(T variance) {
   const T cube = variance * variance * variance;
   if constexpr (std::is_same_v<T, float>) {
-    if (!is_finite(cube) || (variance != 0 && magnitude(cube) < power_of_two<float>(-126))) {
-      const double wide = variance;
+    const double wide = variance;
+    if (!is_finite(cube) || (variance != 0 && magnitude(cube) < power_of_two<float>(-126)) ||
+        (magnitude(cube) == kLargestFinite<float> && magnitude(wide * wide * wide) >= 0x1p128)) {
       return wide * wide * wide;
     }
   }

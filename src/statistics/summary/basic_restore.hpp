@@ -90,9 +90,12 @@ void restore_from_correlation(const SymmetricMatrix<T>& cor, T factor, const Sym
     if constexpr (std::is_same_v<T, float>) {
       // The single routine takes the root of the product of the variances rounded to float. Where that
       // rounding overflows or falls below the normal range, the cross-product would become infinite,
-      // vanish or keep only a few bits, so the product is then taken exactly, as double holds it.
+      // vanish or keep only a few bits, so the product is then taken exactly, as double holds it. Rounded
+      // towards zero or downwards an overflow stops at the largest float, which is then as far off; it is
+      // taken exactly from 2^128 on, which rounding to nearest or upwards never rounds to a finite float.
       const float rounded = cor(i, i) * cor(j, j);
-      const double product = std::isnormal(rounded) ? double{rounded} : variance_i * variance_j;
+      const bool overflows = rounded == kLargestFinite<float> && variance_i * variance_j >= 0x1p128;
+      const double product = std::isnormal(rounded) && !overflows ? double{rounded} : variance_i * variance_j;
       return static_cast<T>(double{cor(i, j)} * factor * scalar::sqrt(product));
     }
     return scalar::sqrt(variance_i * variance_j) * factor * cor(i, j);

@@ -1,5 +1,6 @@
 // The basic statistics to the last bit, on awkward data, and when the request is bad.
 
+#include <cfenv>
 #include <functional>
 
 #include <qox/vector_math.h>
@@ -95,6 +96,29 @@ TEST(BasicRounding, FloatCorrelationTurnsBackIntoOneCrossProduct) {
   }
 }
 
+// Rounded towards zero or downwards, a product of variances beyond the range of floats stops at the largest
+// float; the cross-product restored from the correlation then keeps its scale, and the correlation its value.
+TEST(BasicRounding, FloatCorrelationKeepsItsValueFromVariancesFarOut) {
+  const float correlation = 0x1.8944p-4f, n = 190;
+  for (const int rounding : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    for (const auto& variances :
+         {std::pair{0x1p+70f, 0x1p+69f}, {0x1p+100f, 0x1.8p+90f}, {0x1p-75f, 0x1p-76f}}) {
+      SCOPED_TRACE(testing::Message() << variances.first << ", rounding " << rounding);
+      Job<float> continued(2);
+      continued.observe({2, {1, 2}, {0}});
+      continued.add_vector(SS_PARAM_MEAN);
+      continued.add_matrix(SS_PARAM_COR, SS_MATRIX_FULL);
+      continued.set_reals(SS_PARAM_COR, {variances.first, correlation, correlation, variances.second});
+      continued.set_reals(SS_PARAM_ACCUM_WEIGHTS, {n, n});
+      std::fesetround(rounding);
+      const int status = continued.basic(SS_EST_COR, SS_METHOD_1PASS);
+      std::fesetround(FE_TONEAREST);
+      ASSERT_EQ(status, SS_OK);
+      EXPECT_NEAR(continued[SS_PARAM_COR][1], correlation, 4 * correlation * 0x1p-24f);
+    }
+  }
+}
+
 TEST(BasicRounding, OnePassBitsDependOnNeitherLayoutNorBlocks) {
   const Sample sample = random_sample(23, 300, false);
   Job<float> rows(23, SS_STORAGE_ROWS), columns(23, SS_STORAGE_COLS);
@@ -117,17 +141,25 @@ TEST(BasicData, OnePassSurvivesAMeanFarAboveTheSpread) {
   }
 }
 
+// Far out in the range of floats the cube of the variance overflows, or falls below the normal range; rounded
+// towards zero or downwards an overflow stops at the largest float.
 TEST(BasicData, FloatSkewnessAndCorrelationDoNotDependOnTheScale) {
   const Sample unit = random_sample(2, 200, false);
   const Expected expected = by_definition(unit);
-  for (const double scale : {0x1p-30, 0x1p33}) {
-    Sample sample = unit;
-    for (double& x : sample.values) x *= scale;
-    Job<float> job(2);
-    add_all_arrays(job);
-    ASSERT_EQ(feed(job, sample, 2, SS_EST_SKEWNESS | SS_EST_COR, SS_METHOD_FAST), SS_OK);
-    expect_estimates(job, SS_EST_SKEWNESS, expected);
-    EXPECT_NEAR(job[SS_PARAM_COR][1], expected.at(SS_PARAM_COR)[1], 3e-4);
+  for (const int rounding : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    for (const double scale : {0x1p-30, 0x1p33}) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << ", rounding " << rounding);
+      Sample sample = unit;
+      for (double& x : sample.values) x *= scale;
+      Job<float> job(2);
+      add_all_arrays(job);
+      std::fesetround(rounding);
+      const int status = feed(job, sample, 2, SS_EST_SKEWNESS | SS_EST_COR, SS_METHOD_FAST);
+      std::fesetround(FE_TONEAREST);
+      ASSERT_EQ(status, SS_OK);
+      expect_estimates(job, SS_EST_SKEWNESS, expected);
+      EXPECT_NEAR(job[SS_PARAM_COR][1], expected.at(SS_PARAM_COR)[1], 3e-4);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include "common/scratch.hpp"
 #include "common/simd.hpp"
 #include "statistics/summary/matrix_storage.hpp"
+#include "statistics/summary/overflow.hpp"
 #include "statistics/summary/task.hpp"
 
 namespace qox::summary {
@@ -123,24 +124,35 @@ int schur_complement(const Blocks<T>& w) {
   return SS_OK;
 }
 
+// Whether x is a positive finite number, subnormal ones included; read from its bits, which raises no flag.
 template <class T>
-bool is_positive_normal(T x) {
-  return !sign_bit(x) && biased_exponent(x) != 0 && is_finite(x);
+bool is_positive_finite(T x) {
+  return to_bits(x) != 0 && to_bits(x) < to_bits(kInfinity<T>);
 }
 
+// The product from which the root of each variance serves better than the root of their product: 2^-1023,
+// and in float 2^-126. Below the normal range the product keeps fewer bits with each binade. In a seeded
+// sweep the quotient through the product stayed within 1.9 ulp for products in [2^-1023, 2^-1022), as
+// through the roots (2.7 ulp), but reached 3.2 ulp below 2^-1023 where the roots stay within 2.9, and
+// doubles with each further binade. In float the roots, in double, are within 0.5 ulp everywhere and the
+// product within 1 ulp in the normal range, but 1.4 ulp already in its first subnormal binade.
+template <class T>
+constexpr T kLeastProductForItsRoot = by_precision<T>(kSmallestNormal<float>, kSmallestNormal<double> / 2);
+
 // The square root of the product of two partial variances, the product formed in the working precision.
-// Variances whose product leaves the normal range, below about 1e-154 or above 1e154 (in float 1e-19 and
-// 1e19), would turn a correlation into an infinity, a zero or a value with few bits left; there, and only
-// where both variances are positive normal numbers, the root of each is taken, and their product in double
-// stays within the range. In double the quotient was found within 1.8 ulp through a normal product, and
-// within 2.9 ulp through the roots; in float within 1 ulp and 0.5 ulp.
+// A product below the bound, or one that overflows, which under rounding towards zero or downwards stops at
+// the largest number, would turn a correlation into an infinity, a zero or a value with few bits left;
+// there, and only where both variances are positive, the root of each is taken, and their product in double
+// stays within the range.
 template <class T>
 double root_of_product(T variance, T other) {
   const T product = variance * other;
-  if (is_positive_normal(product) || !is_positive_normal(variance) || !is_positive_normal(other)) {
-    return square_root(double{product});
+  if (is_positive_finite(variance) && is_positive_finite(other) &&
+      (to_bits(product) < to_bits(kLeastProductForItsRoot<T>) ||
+       overflowed(product, [&] { return variance * T{0.5} * other; }))) {
+    return square_root(double{variance}) * square_root(double{other});
   }
-  return square_root(double{variance}) * square_root(double{other});
+  return square_root(double{product});
 }
 
 // The partial covariance S, and then the partial correlation, which is built from it. A full result that

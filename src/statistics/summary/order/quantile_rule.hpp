@@ -8,6 +8,7 @@
 #include "common/floating_point.hpp"
 #include "statistics/summary/observations.hpp"
 #include "statistics/summary/order/extremes.hpp"
+#include "statistics/summary/overflow.hpp"
 #include "statistics/summary/sorting/quick_sort.hpp"
 
 namespace qox::summary {
@@ -28,11 +29,15 @@ T interpolate_ranks(int64_t n, T order, const auto& ranked, const auto& after) {
   const T below = ranked(rank);
   const T above = rank < n - 1 ? after(rank) : below;
   // Evaluated in this order, the interpolation gives +0 where the lower rank holds -0.
-  T interpolated = (above - below) * fraction + below;
+  const T difference = above - below;
+  T interpolated = difference * fraction + below;
   // Finite ranks of opposite signs far out in the range can have a difference beyond it, and then the
-  // interpolation is infinite. Only there is it formed from the halves of the ranks and doubled, which rounds
-  // as the formula would in a wider range: the median of -MAX and MAX is 0, and the quartile -MAX / 2.
-  if (is_infinite(interpolated) && is_finite(above) && is_finite(below)) {
+  // interpolation is infinite, or far off where the difference stops at the largest number. Only there is it
+  // formed from the halves of the ranks and doubled, which rounds as the formula would in a wider range: the
+  // median of -MAX and MAX is 0, and the quartile -MAX / 2.
+  if (is_finite(above) && is_finite(below) && (is_infinite(interpolated) || overflowed(difference, [&] {
+                                                 return above * T{0.5} - below * T{0.5};
+                                               }))) {
     const T half_below = below * T{0.5};
     interpolated = ((above * T{0.5} - half_below) * fraction + half_below) * 2;
   }

@@ -7,6 +7,7 @@
 
 #include "common/double_double.hpp"
 #include "common/floating_point.hpp"
+#include "statistics/summary/overflow.hpp"
 #include "statistics/summary/request.hpp"
 #include "statistics/summary/sorting/quick_sort.hpp"
 
@@ -269,12 +270,16 @@ T quantile_of_sorted(const Scratch<Weighted<T>>& sorted, const Target<T, U>& tar
     if (previous < 0) return value;
     const T into = (target.rounded - (sum.rounded - scaled)) / target.scale;
     const T start = sorted[previous].value;
-    const T interpolated = (value - start) * into / weight + start;
+    const T difference = value - start, stretched = difference * into;
+    const T interpolated = stretched / weight + start;
     // Finite values of opposite signs far out in the range can have a difference beyond it, and a weight far
-    // out a product with it beyond it. Only where the result is then not finite is it formed from halves of
-    // the values and the share of the weight, whose products stay in range, and doubled.
-    if (!is_finite(interpolated) && is_finite(value) && is_finite(start) && is_finite(into) && weight > 0 &&
-        is_finite(weight)) {
+    // out a product with it beyond it. Only where the result is then not finite, or far off where rounding
+    // stopped either at the largest number, is it formed from halves of the values and the share of the
+    // weight, whose products stay in range, and doubled.
+    const auto half_difference = [&] { return value * T{0.5} - start * T{0.5}; };
+    if ((!is_finite(interpolated) || overflowed(difference, half_difference) ||
+         overflowed(stretched, [&] { return half_difference() * into; })) &&
+        is_finite(value) && is_finite(start) && is_finite(into) && weight > 0 && is_finite(weight)) {
       const T half_start = start * T{0.5};
       return ((value * T{0.5} - half_start) * (into / weight) + half_start) * 2;
     }
@@ -286,10 +291,11 @@ T quantile_of_sorted(const Scratch<Weighted<T>>& sorted, const Target<T, U>& tar
   if (odd || i == n - 1) return value;
   int64_t next = i + 1;
   while (next < n - 1 && !(sorted[next].weight > 0)) ++next;
-  const T mean = (value + sorted[next].value) * T{0.5};
-  // Two finite values whose sum lies beyond the range are halved first, which is exact that far out and
-  // rounds as the sum would in a wider range.
-  if (is_infinite(mean) && is_finite(value) && is_finite(sorted[next].value)) {
+  const T sum_of_two = value + sorted[next].value, mean = sum_of_two * T{0.5};
+  // Two finite values whose sum lies beyond the range, infinite or stopped at the largest number by the
+  // rounding, are halved first, which is exact that far out and rounds as the sum would in a wider range.
+  if (is_finite(value) && is_finite(sorted[next].value) &&
+      overflowed(sum_of_two, [&] { return value * T{0.5} + sorted[next].value * T{0.5}; })) {
     return value * T{0.5} + sorted[next].value * T{0.5};
   }
   return mean;

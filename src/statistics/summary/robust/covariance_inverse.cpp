@@ -162,6 +162,24 @@ bool invert_in_float(int64_t p, float* m) {
   return store_lower(p, m, [&](int64_t k, int64_t, int64_t) { return lower[k] * reciprocal; }) == SS_OK;
 }
 
+// Whether no term of the determinant, nor a sum of them, can overflow: six terms of at most twice a product
+// of p elements stay below 2^1024 while every element lies below 2^511 for p = 2, 2^340 for p = 3. An
+// overflow is infinite when rounded to nearest and then sends the matrix to the scaled form, but rounded
+// towards zero, or from a term of the other sign, it stops at the largest number, and the difference of such
+// terms may fall in range and be wrong: 1e160 on the diagonal and 1.2e154 beside it gave an inverse
+// of 2.8e-148 for 1e-160, with success. The scaled form takes such a matrix in every rounding, which changes
+// nothing wherever the closed form stays in range.
+template <class T>
+bool terms_in_range(int64_t p, const T* m) {
+  const double bound = power_of_two<double>(p == 2 ? 511 : 340);
+  for (int64_t j = 0; j < p; ++j) {
+    for (int64_t i = j; i < p; ++i) {
+      if (!(magnitude(double{m[i + j * p]}) < bound)) return false;
+    }
+  }
+  return true;
+}
+
 template <class T>
 int invert_small(int64_t p, T* a) {
   if constexpr (std::is_same_v<T, float>) {
@@ -173,7 +191,7 @@ int invert_small(int64_t p, T* a) {
   const double determinant = adjugate.determinant, scale = 1 / determinant;
   const auto in_double = [=](double element) { return element * scale; };
   if (p > 1 && !(determinant >= kLeast && determinant <= kMost &&
-                 std::ranges::all_of(adjugate.lower, is_finite<double>, in_double))) {
+                 std::ranges::all_of(adjugate.lower, is_finite<double>, in_double) && terms_in_range(p, a))) {
     return invert_equilibrated(p, a, adjugate);
   }
   return store_closed_form(p, a, adjugate);

@@ -1,5 +1,6 @@
 #include <gsl/gsl_statistics_double.h>
 
+#include <cfenv>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -267,7 +268,8 @@ TYPED_TEST(OrderStatistics, WeightedMedian) {
 }
 
 // Finite values far out in the range, whose differences, sums or products with a weight overflow, still give
-// the finite quantile that lies between them.
+// the finite quantile that lies between them, also where rounding towards zero or downwards stops such a
+// difference, sum or product at the largest number.
 TYPED_TEST(OrderStatistics, QuantilesBetweenValuesFarOutInTheRangeAreFinite) {
   using T = TypeParam;
   const double kMax = std::numeric_limits<T>::max();
@@ -281,11 +283,17 @@ TYPED_TEST(OrderStatistics, QuantilesBetweenValuesFarOutInTheRangeAreFinite) {
       {{-kMax, kMax}, {1, 2}, 0.5, -kMax / 2},
       {{0, kMax}, {1, 4}, 0.5, 0.375 * kMax},
   };
-  for (const auto& [values, weights, order, expected] : cases) {
-    for (const bool sorted : {false, true}) {
-      if (sorted && !weights.empty()) continue;
-      EXPECT_EQ(one_quantile<T>({1, values, weights}, order, sorted), T(expected))
-          << values[0] << ' ' << order << ' ' << weights.size();
+  for (const int rounding : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    for (const auto& [values, weights, order, expected] : cases) {
+      for (const bool sorted : {false, true}) {
+        if (sorted && !weights.empty()) continue;
+        std::fesetround(rounding);
+        const T quantile = one_quantile<T>({1, values, weights}, order, sorted);
+        std::fesetround(FE_TONEAREST);
+        // Only the last case is inexact, and it rounds as the caller asks.
+        EXPECT_NEAR(quantile, T(expected), kMax * std::numeric_limits<T>::epsilon())
+            << values[0] << ' ' << order << ' ' << weights.size() << ", rounding " << rounding;
+      }
     }
   }
 

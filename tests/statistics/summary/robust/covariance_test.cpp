@@ -1,6 +1,7 @@
 // Inverses, distances, and pooled, partial and repaired matrices against their definitions.
 
 #include <array>
+#include <cfenv>
 
 #include "statistics/summary/samples.hpp"
 #include "statistics/summary/task.hpp"
@@ -56,7 +57,8 @@ TEST(CovarianceInverse, FloatClosedFormsRoundInFloat) {
 }
 
 // The closed forms of up to three variables meet determinants beyond the range of doubles, on definite
-// and indefinite matrices alike.
+// and indefinite matrices alike, in every rounding. Rounded towards zero, terms beyond the range stop at the
+// largest number, and on the nearly diagonal matrix their difference would fall in range.
 TEST(CovarianceInverse, ClosedFormsHoldAtEveryScale) {
   std::vector<std::vector<long double>> scalings;  // of the variables; the matrix has their products
   for (const double s : {1e-150, 1e-80, 1e80, 1e150}) scalings.push_back({s, s});
@@ -64,19 +66,27 @@ TEST(CovarianceInverse, ClosedFormsHoldAtEveryScale) {
   scalings.push_back({1e80, 1e80, 1e-80});
   // Two negative eigenvalues and one positive: a positive determinant under a negative diagonal.
   const Matrix indefinite = {{-2, 1, 0.5}, {1, -3, 0.25}, {0.5, 0.25, 4}};
-  for (const auto& scale : scalings) {
-    const int p = scale.size();
-    const Matrix cov = some_covariance(p);
-    const Matrix negative = make_matrix(p, [&](int i, int j) { return -cov[i][j]; });
-    for (const Matrix& base : {cov, p == 2 ? negative : indefinite}) {
-      const Matrix inverse = inverse_of(base);
-      std::vector<double> a = stored_as<double>(
-          make_matrix(p, [&](int i, int j) { return base[i][j] * scale[i] * scale[j]; }), SS_MATRIX_FULL);
-      ASSERT_EQ(__ruddInvCov(p, a.data()), SS_OK) << p << " " << scale[0] << " " << base[0][0];
-      for (int j = 0; j < p; ++j) {
-        for (int i = j; i < p; ++i) {
-          const long double expected = inverse[i][j] / scale[i] / scale[j];
-          EXPECT_NEAR(a[i + j * p] / expected, 1, 1e-13) << p << " " << scale[0] << " " << i << j;
+  for (const int rounding : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    for (const auto& scale : scalings) {
+      const int p = scale.size();
+      const Matrix cov = some_covariance(p);
+      const Matrix negative = make_matrix(p, [&](int i, int j) { return -cov[i][j]; });
+      const Matrix nearly_diagonal = make_matrix(p, [](int i, int j) { return i == j ? 1 : 1.2e-6; });
+      for (const Matrix& base : {cov, p == 2 ? negative : indefinite, nearly_diagonal}) {
+        const Matrix inverse = inverse_of(base);
+        std::vector<double> a = stored_as<double>(
+            make_matrix(p, [&](int i, int j) { return base[i][j] * scale[i] * scale[j]; }), SS_MATRIX_FULL);
+        std::fesetround(rounding);
+        const int status = __ruddInvCov(p, a.data());
+        std::fesetround(FE_TONEAREST);
+        SCOPED_TRACE(testing::Message()
+                     << p << " " << scale[0] << " " << base[0][1] << ", rounding " << rounding);
+        ASSERT_EQ(status, SS_OK);
+        for (int j = 0; j < p; ++j) {
+          for (int i = j; i < p; ++i) {
+            const long double expected = inverse[i][j] / scale[i] / scale[j];
+            EXPECT_NEAR(a[i + j * p] / expected, 1, 1e-13) << i << j;
+          }
         }
       }
     }
@@ -346,6 +356,37 @@ TYPED_TEST(Covariance, PartialCorrelationHoldsAtEveryScale) {
               SS_OK);
     EXPECT_NEAR(job[SS_PARAM_PARTIAL_COR][1], 3.0 / 7, 4 * std::numeric_limits<T>::epsilon());
     EXPECT_EQ(job[SS_PARAM_PARTIAL_COR][0], job[SS_PARAM_PARTIAL_COV][0]);
+  }
+}
+
+// Kept variances whose product underflows, one of them subnormal, or overflows, which under rounding towards
+// zero or downwards stops at the largest number. A third variable, uncorrelated with both, leaves them as
+// they are; the correlation keeps its value in every rounding.
+TYPED_TEST(Covariance, PartialCorrelationOfVariancesAtTheEndsOfTheRange) {
+  using T = TypeParam;
+  struct Case {
+    double variance, other, covariance;
+  };
+  const std::vector<Case> cases = Job<T>::kDouble
+                                      ? std::vector<Case>{{4e-311, 2.6e-302, 5.6e-307}, {1e300, 1e300, 5e299}}
+                                      : std::vector<Case>{{4e-42, 2.6e-33, 5.6e-38}, {1e30, 1e30, 5e29}};
+  for (const Case& c : cases) {
+    for (const int rounding : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+      SCOPED_TRACE(testing::Message() << c.variance << ", rounding " << rounding);
+      Job<T> job(3);
+      const T v = static_cast<T>(c.variance), w = static_cast<T>(c.other), r = static_cast<T>(c.covariance);
+      job.set_reals(SS_PARAM_COV, {v, r, 0, r, w, 0, 0, 0, 1});
+      job.set_integers(SS_PARAM_COV_STORAGE, {SS_MATRIX_FULL});
+      job.set_integers(SS_PARAM_PARTIAL_COV_ROLES, {1, 1, -1});
+      job.set_reals(SS_PARAM_PARTIAL_COR, std::vector<T>(4));
+      job.set_integers(SS_PARAM_PARTIAL_COR_STORAGE, {SS_MATRIX_FULL});
+      std::fesetround(rounding);
+      const int status = COMPUTE(job, PartialCovariance, SS_EST_PARTIAL_COR, SS_METHOD_FAST);
+      std::fesetround(FE_TONEAREST);
+      ASSERT_EQ(status, SS_OK);
+      const long double exact = r / std::sqrt(static_cast<long double>(v) * w);
+      EXPECT_NEAR(job[SS_PARAM_PARTIAL_COR][1], exact, 4 * exact * std::numeric_limits<T>::epsilon());
+    }
   }
 }
 

@@ -1,8 +1,10 @@
 #include <boost/math/distributions/chi_squared.hpp>
+#include <boost/math/special_functions/erf.hpp>
 #include <mpfr.h>
 #include <unistd.h>
 
 #include <cfenv>
+#include <cstdio>
 
 #include "statistics/summary/samples.hpp"
 
@@ -116,6 +118,69 @@ TEST(ChiSquare, SumsAsManyTermsAsALargeShapeTakes) {
     const double median = static_cast<double>(2 * boost::math::gamma_p_inv(0.5L * nu, 0.5L, Patient()));
     EXPECT_NEAR(__ruddChi2ICDF(nu, 0.5) / median, 1, 5e-10);
   }
+}
+
+// Wilson and Hilferty's cube-root normal form, whose error falls as 1 / nu: below 6e-13 of the smaller tail
+// from nu = 2^47 on. The cube root is taken as expm1(log1p(d) / 3), which keeps the digits of a small d = x /
+// nu - 1.
+long double cube_root_normal_z(double nu, double x) {
+  const long double d = (static_cast<long double>(x) - nu) / nu, spread = 2 / (9.0L * nu);
+  return (std::expm1(std::log1p(d) / 3) + spread) / std::sqrt(spread);
+}
+
+long double cube_root_normal_quantile(double nu, double p) {
+  const long double z = -std::sqrt(2.0L) * boost::math::erfc_inv(2.0L * p), spread = 2 / (9.0L * nu);
+  const long double root = 1 - spread + z * std::sqrt(spread);
+  return nu * root * root * root;
+}
+
+// From nu = 2^47 the exponent of the common factor, a difference of two terms near a ln a, is rounded too
+// coarsely for the sums, which would also take millions of terms: the distribution function left [0, 1] and
+// the quantile the side of the mean that its probability gives, after seconds. In every rounding, near the
+// least such shape and far beyond it, both agree with the cube-root normal form.
+TEST(ChiSquareDeathTest, LargeShapesAgreeWithTheCubeRootNormalForm) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto all_agree = [] {
+    alarm(30);
+    int failures = 0;
+    for (const int rounding : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+      for (const double nu : {0x1p47, 1e15, 0x1p53, 0x1p54, 0x1.3b822ad962125p+63, 0x1p80}) {
+        double previous = 0;
+        for (const double z : {-8.0, -3.0, -1.0, 0.0, 0.5, 1.5, 3.0, 6.0}) {
+          const double x = nu + z * std::sqrt(2 * nu);
+          const long double s = cube_root_normal_z(nu, x);
+          const long double lower = 0.5L * std::erfc(-s / std::sqrt(2.0L));
+          const long double upper = 0.5L * std::erfc(s / std::sqrt(2.0L));
+          std::fesetround(rounding);
+          const double cdf = __ruddChi2CDF(nu, x);
+          std::fesetround(FE_TONEAREST);
+          // A result near 1 holds its upper tail only to its last place.
+          const long double tolerance = 1e-12L * std::min(lower, upper) + 0x1p-52L * lower;
+          if (!(std::abs(cdf - lower) <= tolerance) || cdf < previous) {
+            std::fprintf(stderr, "CDF(%a, %a) = %.17g, expected %.17Lg, rounding %d\n", nu, x, cdf, lower,
+                         rounding);
+            ++failures;
+          }
+          previous = cdf;
+        }
+        for (const double p : {1e-300, 1e-17, 0x1.fffffffffffffp-18, 0x1p-17, 0.3, 0.5, 0.9, 1 - 1e-10}) {
+          const long double exact = cube_root_normal_quantile(nu, p);
+          std::fesetround(rounding);
+          const double x = __ruddChi2ICDF(nu, p);
+          std::fesetround(FE_TONEAREST);
+          if (!(std::abs(x - exact) < 1e-15L * exact)) {
+            std::fprintf(stderr, "ICDF(%a, %a) = %.17g, expected %.17Lg, rounding %d\n", nu, p, x, exact,
+                         rounding);
+            ++failures;
+          }
+        }
+      }
+    }
+    const double issue_x = 1000000000000620.2;
+    if (!(__ruddChi2CDF(1e15, issue_x) >= 0.5 && __ruddChi2CDF(1e15, issue_x) <= 1)) ++failures;
+    return failures;
+  };
+  EXPECT_EXIT(std::_Exit(all_agree()), testing::ExitedWithCode(0), "");
 }
 
 TEST(ChiSquare, EndsForEveryArgument) {
