@@ -119,6 +119,23 @@ TYPED_TEST(InBothPrecisions, EndSlopesKeepTheSignOfZero) {
   }
 }
 
+// Scaled by a power of two, data give their cubics scaled alike as long as nothing rounds below the normal
+// numbers, also where the product of two secants does: rising secants stay rising, turning ones turn.
+TYPED_TEST(InBothPrecisions, HymanSlopesOfTinyDataScaleWithThem) {
+  using T = TypeParam;
+  const T scale = pick<T>(0x1p-100f, 0x1p-1000);
+  for (const bool uniform : {false, true}) {
+    SCOPED_TRACE(uniform ? "uniform" : "irregular");
+    const std::vector<T> y = {0, 1, 3, 2, 5, 4};
+    std::vector<T> tiny;
+    for (const T value : y) tiny.push_back(value * scale);
+    const std::vector<T> plain = coefficients(on_integers<T>(kHyman, QOX_DF_BC_FREE_END, y, uniform));
+    const std::vector<T> scaled = coefficients(on_integers<T>(kHyman, QOX_DF_BC_FREE_END, tiny, uniform));
+    ASSERT_EQ(plain[4 * 1 + 1], T(1.5));
+    for (size_t k = 0; k < plain.size(); ++k) EXPECT_EQ(scaled[k], plain[k] * scale) << k;
+  }
+}
+
 // The secants are 0, w, 1, 1, so the weights at breakpoint 2 add up to exactly w.
 template <class T>
 T akima_slope_with_weight(T w) {
