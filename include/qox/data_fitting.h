@@ -572,7 +572,8 @@ qox_df_sEvalKernel64 qox_df_kernel_s_LookUpSplineEval64, qox_df_kernel_s_LookUpS
  * One run of n_pairs pairs on the calling thread, without a task, given the cell of every limit. step is that
  * of a uniform partition. The limit hints, the data hints and int64_flag are not read.
  *
- * A plain form writes the integrals of one function to result[0..n_pairs-1], calls no routine and returns 0.
+ * A plain form writes the integrals of one function to result[0..n_pairs-1], calls no routine and returns 0,
+ * or QOX_DF_NO_MEMORY from a Subbotin form.
  * With has_span set it may use two sums for function j: span_sums[2 * j], the integral over the cells from
  * span_lo_next = span_lo + 1 to span_hi - 1, and span_sums[2 * j + 1], that over the cells from span_lo to
  * span_hi = span_hi_next - 1. Then 1 <= span_lo and span_lo + 2 <= span_hi <= nx - 2.
@@ -614,7 +615,9 @@ qox_df_sIntegrKernel qox_df_kernel_s_IntegrateQuadSpline;
 qox_df_sIntegrKernelCB qox_df_kernel_s_IntegrateQuadSplineCB;
 
 /* Order 3, with pieces from knot to knot; ic and ic_type give the knots as for the construction. A span is
- * ignored. */
+ * ignored. With ic given and both KNOTS and EVENLY_SPACED set, every call, also one without pairs, forms the
+ * nx + 1 knots in memory from the allocator, and without it returns QOX_DF_NO_MEMORY having written nothing
+ * and called no routine. */
 qox_df_dIntegrKernel qox_df_kernel_d_IntegrateSubbSpline;
 qox_df_dIntegrKernelCB qox_df_kernel_d_IntegrateSubbSplineCB;
 qox_df_sIntegrKernel qox_df_kernel_s_IntegrateSubbSpline;

@@ -6,6 +6,8 @@
 namespace qox::fitting {
 
 template <class T>
+inline constexpr T kThird = T(1) / 3;
+template <class T>
 inline constexpr T kSixth = T(1) / 6;
 
 // The cubic with given slopes at the ends of a cell of width h has c2 = quadratic / h and

@@ -65,11 +65,16 @@ void complete_left(const DFTask1D& task, const EndCell<T>& cell) {
     c[3] = ((bc[0] - cell.secant) * T(0.5) * cell.inverse + cell.inner * T(0.25)) * cell.inverse;
     c[2] = cell.inner * T(0.5) - 3 * cell.width * c[3];
     c[1] = bc[0];
-  } else {
+  } else if (task.bc_type == QOX_DF_BC_PERIODIC) {
     c[3] = (cell.inner - bc[0]) * kSixth<T> * cell.inverse;
     c[2] = bc[0] * T(0.5);
-    c[1] = task.bc_type == QOX_DF_BC_PERIODIC ? cell.interpolating_c1(bc[0], cell.inner)
-                                              : cell.interpolating_c1();
+    c[1] = cell.interpolating_c1(bc[0], cell.inner);
+  } else {
+    // The second derivatives are halved before they are subtracted, so that the change between them stays
+    // finite for any finite pair; among subnormals the halves round first, and c3 follows them.
+    c[2] = bc[0] * T(0.5);
+    c[3] = (cell.inner * T(0.5) - c[2]) * kThird<T> * cell.inverse;
+    c[1] = cell.interpolating_c1();
   }
 }
 

@@ -86,7 +86,11 @@ struct Hyman : Bessel {
     const auto estimate = Bessel::interior(curve, k, secant);
     const auto limit = 3 * select(magnitude(right) < magnitude(left), magnitude(right), magnitude(left));
     const auto limited = select(limit < magnitude(estimate), with_sign_of(limit, estimate), estimate);
-    return select(left * right <= 0, decltype(left){}, limited);
+    // The data turn or are flat where the secants' product is not positive. Secants of one sign whose
+    // product underflows to zero (below about 2^-537 in double and 2^-75 in float, or sooner under the
+    // caller's flush to zero) do neither, so their signs decide; a NaN still takes the limited estimate.
+    const auto one_sign = ((left > 0) & (right > 0)) | ((left < 0) & (right < 0));
+    return select(one_sign, limited, select(left * right <= 0, decltype(left){}, limited));
   }
 };
 

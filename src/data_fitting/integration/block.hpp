@@ -102,7 +102,7 @@ class BlockRunner {
     if (right_status < 0) return right_status;
     const Pairs<T> pairs{n, left_.limits(), right_.limits()};
     if (request_.routines.any()) return run_with_routines(first, pairs);
-    run_plain(first, pairs);
+    if (const int status = run_plain(first, pairs); status < 0) return status;
     // Each kernel call's status replaces that of the right side's search, and the plain kernels return 0.
     // In double the search's stands where no kernel is called, for a task without functions; float keeps
     // no search status.
@@ -110,15 +110,21 @@ class BlockRunner {
     return search_status_stands ? right_status : QOX_DF_OK;
   }
 
-  // The kernels write function by function, so the pair-major layout goes through the scratch.
-  void run_plain(int64_t first, const Pairs<T>& pairs) {
+  // The kernels write function by function, so the pair-major layout goes through the scratch. A kernel
+  // that fails stops the block, and the functions before it stay stored, as in the other layout.
+  int run_plain(int64_t first, const Pairs<T>& pairs) {
     const int64_t ny = request_.spline.functions;
     const bool in_place = request_.function_major || ny == 1;
-    for (int64_t j = 0; j < ny; ++j) {
-      T* integrals = in_place ? request_.result + j * request_.pairs + first : scratch_ + j * kBlockPairs;
-      integrate_function(request_.spline, pairs, j, request_.span, integrals);
+    int status = QOX_DF_OK;
+    int64_t done = 0;
+    for (; done < ny; ++done) {
+      T* integrals =
+          in_place ? request_.result + done * request_.pairs + first : scratch_ + done * kBlockPairs;
+      status = integrate_function(request_.spline, pairs, done, request_.span, integrals);
+      if (status < 0) break;
     }
-    if (!in_place) transpose(pairs.count, ny, scratch_, kBlockPairs, request_.result + first * ny, ny);
+    if (!in_place) transpose(pairs.count, done, scratch_, kBlockPairs, request_.result + first * ny, ny);
+    return status;
   }
 
   int run_with_routines(int64_t first, const Pairs<T>& pairs) {

@@ -73,7 +73,8 @@ SpanChoice choose_span(const Call<T>& call, SplineKind kind) {
   return span_for_likely_cells(call.left.data_hint, call.right.data_hint, call.task.nx);
 }
 
-// The inner span and the cell on each side of it are integrated as three pairs.
+// The inner span and the cell on each side of it are integrated as three pairs. The kinds that take a span
+// form no knots of their own, so these integrals cannot fail.
 template <class T>
 void integrate_span(const Spline<T>& spline, SpanCells span, T* sums) {
   const std::array<int64_t, 4> cells = {span.outer_first, span.inner_first, span.inner_end, span.outer_end};

@@ -1,6 +1,9 @@
 // Joins the frames with the piece models, and exports one kernel for each kind, frame and precision.
 #include "data_fitting/integration/kernels.hpp"
 
+#include <cstdint>
+
+#include "common/scratch.hpp"
 #include "data_fitting/integration/plain_frame.hpp"
 #include "data_fitting/integration/polynomial_pieces.hpp"
 #include "data_fitting/integration/quadratic_pieces.hpp"
@@ -39,36 +42,59 @@ auto with_model(const Spline<T>& spline, Body body) {
   return with_pieces<mode, Grid<T, true>>(spline.kind, body);
 }
 
+// Calls integrate(spline) with the spline whose pieces the kernel reads: the same, or, where the kernel forms
+// its knots once for the call, one that reads them as given from its buffer. Without memory for them it
+// fails before anything is written, whether or not there are pairs.
+template <class T, class Integrate>
+int with_knots_of_call(const Spline<T>& spline, Integrate integrate) {
+  if (!takes_knot_buffer(spline)) return integrate(spline);
+  const int64_t nx = spline.partition.nx;
+  const Scratch<T> knots(nx < INT64_MAX ? nx + 1 : -1);
+  if (!knots) return QOX_DF_NO_MEMORY;
+  form_evenly_spaced_knots(spline, knots.data());
+  Spline<T> given = spline;
+  given.ic = knots.data();
+  given.ic_type = QOX_DF_IC_KNOTS;
+  return integrate(given);
+}
+
 }  // namespace
 
 template <class T>
-void integrate_function(const Spline<T>& spline, const Pairs<T>& pairs, int64_t function, const Span<T>* span,
-                        T* result) {
-  if (pairs.count <= 0) return;
-  if (span == nullptr) {
-    return with_model<Mode::kPlain>(
-        spline, [&]<class Pieces, class>() { integrate_directly<Pieces>(spline, function, pairs, result); });
-  }
-  with_model<Mode::kWithSpan>(spline, [&]<class Pieces, class>() {
-    if constexpr (requires { &Pieces::piece_of_cell; })
-      integrate_over_span<Pieces>(spline, function, pairs, *span, result);
-    else
-      integrate_directly<Pieces>(spline, function, pairs, result);
+int integrate_function(const Spline<T>& spline, const Pairs<T>& pairs, int64_t function, const Span<T>* span,
+                       T* result) {
+  return with_knots_of_call(spline, [&](const Spline<T>& spline) {
+    if (pairs.count <= 0) return QOX_DF_OK;
+    if (span == nullptr) {
+      with_model<Mode::kPlain>(spline, [&]<class Pieces, class>() {
+        integrate_directly<Pieces>(spline, function, pairs, result);
+      });
+      return QOX_DF_OK;
+    }
+    with_model<Mode::kWithSpan>(spline, [&]<class Pieces, class>() {
+      if constexpr (requires { &Pieces::piece_of_cell; })
+        integrate_over_span<Pieces>(spline, function, pairs, *span, result);
+      else
+        integrate_directly<Pieces>(spline, function, pairs, result);
+    });
+    return QOX_DF_OK;
   });
 }
 
 template <class T>
 int integrate_with_routines(const Spline<T>& spline, const Pairs<T>& pairs, const Routines<T>& routines,
                             T* rows) {
-  return with_model<Mode::kWithRoutines>(spline, [&]<class Pieces, class Grid>() {
-    return RoutineFrame<Pieces, Grid>(spline, routines, rows).integrate(pairs);
+  return with_knots_of_call(spline, [&](const Spline<T>& spline) {
+    return with_model<Mode::kWithRoutines>(spline, [&]<class Pieces, class Grid>() {
+      return RoutineFrame<Pieces, Grid>(spline, routines, rows).integrate(pairs);
+    });
   });
 }
 
-template void integrate_function(const Spline<float>&, const Pairs<float>&, int64_t, const Span<float>*,
-                                 float*);
-template void integrate_function(const Spline<double>&, const Pairs<double>&, int64_t, const Span<double>*,
-                                 double*);
+template int integrate_function(const Spline<float>&, const Pairs<float>&, int64_t, const Span<float>*,
+                                float*);
+template int integrate_function(const Spline<double>&, const Pairs<double>&, int64_t, const Span<double>*,
+                                double*);
 template int integrate_with_routines(const Spline<float>&, const Pairs<float>&, const Routines<float>&,
                                      float*);
 template int integrate_with_routines(const Spline<double>&, const Pairs<double>&, const Routines<double>&,
@@ -97,8 +123,8 @@ using namespace qox::fitting::integration;
            DFIntegrCallback<T>, void*, int64_t has_span, int64_t span_lo, int64_t span_lo_next,            \
            int64_t span_hi, int64_t span_hi_next, const T* span_sums, T step) {                            \
     const Span<T> span{{span_lo, span_lo_next, span_hi, span_hi_next}, span_sums};                         \
-    integrate_function<T>(QOX_SPLINE_AND_PAIRS(kind), function, has_span != 0 ? &span : nullptr, result);  \
-    return QOX_DF_OK;                                                                                      \
+    return integrate_function<T>(QOX_SPLINE_AND_PAIRS(kind), function, has_span != 0 ? &span : nullptr,    \
+                                 result);                                                                  \
   }                                                                                                        \
   int name##CB(QOX_BLOCK_PARAMETERS(T), int64_t yhint, int64_t order, const T*, const T*, T* rows,         \
                DFIntegrCallback<T> left, void* left_params, DFIntegrCallback<T> right, void* right_params, \

@@ -19,7 +19,9 @@ class RoutineFrame {
   int integrate(const Pairs<T>& pairs) {
     std::fill_n(output_, spline_.functions, T(0));
     for (int64_t i = 0; i < pairs.count; ++i) {
-      if (!integrate_pair(ordered_pair(pairs, i, grid_.nx), output_ + (i + 1) * spline_.functions)) break;
+      // A pair with a NaN limit is reversed, as one whose right limit is not at least its left one.
+      const OrderedPair<T> pair = ordered_pair(pairs, i, grid_.nx, true);
+      if (!integrate_pair(pair, output_ + (i + 1) * spline_.functions)) break;
     }
     return status_;
   }
@@ -27,10 +29,12 @@ class RoutineFrame {
  private:
   // False if a routine fails.
   bool integrate_pair(const OrderedPair<T>& pair, T* row) {
-    // A NaN limit gives the parts no ends: comparisons with it would pass finite ones to the routines or to
-    // the spline, and the row would look like an integral. The pair gets NaN, and no routine sees it.
-    std::fill_n(row, spline_.functions, pair.has_nan() ? kQuietNan<T> : T(0));
-    if (pair.has_nan()) return true;
+    // A NaN limit leaves the parts without ends: their comparisons with it would give the row finite values
+    // that look like an integral. The pair gets NaN instead. The routines are still called for the parts
+    // that the cells give, as for any pair, with the NaN limit as it is and the cut ends finite; their
+    // statuses count, and what they answer is not added.
+    const bool has_nan = pair.has_nan();
+    std::fill_n(row, spline_.functions, has_nan ? kQuietNan<T> : T(0));
 
     // Cuts that stay between the limits keep every part in order, also where the computed end of a uniform
     // partition and the search disagree by a rounding.
@@ -55,13 +59,14 @@ class RoutineFrame {
         return add_range(sum, pieces, range, Leg::kForward);
     };
 
-    if (lower.cell == 0 && !add_part(row, routines_.left, lower, {left_cut, 0}, add_left)) return false;
-    if (upper.cell == nx && !add_part(row, routines_.right, {right_cut, nx}, upper, add_right)) return false;
+    T* const sums = has_nan ? nullptr : row;
+    if (lower.cell == 0 && !add_part(sums, routines_.left, lower, {left_cut, 0}, add_left)) return false;
+    if (upper.cell == nx && !add_part(sums, routines_.right, {right_cut, nx}, upper, add_right)) return false;
     if (lower.cell < nx && upper.cell > 0 &&
-        !add_part(row, routines_.interior, {left_cut, lower.cell}, {right_cut, upper.cell}, add_interior)) {
+        !add_part(sums, routines_.interior, {left_cut, lower.cell}, {right_cut, upper.cell}, add_interior)) {
       return false;
     }
-    apply_sign(pair, row);
+    if (!has_nan) apply_sign(pair, row);
     return true;
   }
 
@@ -80,10 +85,12 @@ class RoutineFrame {
       return pieces.last_piece();
   }
 
-  // The routine gets the addresses of copies, so nothing it writes there has any effect.
+  // The routine gets the addresses of copies, so nothing it writes there has any effect. Without a row the
+  // part adds nothing, and only its routine is called.
   template <class AddFromSpline>
   bool add_part(T* row, Routine<T> routine, Limit<T> lower, Limit<T> upper, AddFromSpline add) {
     if (routine.call == nullptr) {
+      if (row == nullptr) return true;
       for (int64_t j = 0; j < spline_.functions; ++j) row[j] = add(row[j], Pieces(spline_, j));
       return true;
     }
@@ -91,6 +98,7 @@ class RoutineFrame {
     status_ = routine.call(&count, &lower.cell, &lower.value, &upper.cell, &upper.value, output_,
                            routine.params, nullptr);
     if (status_ < 0) return false;
+    if (row == nullptr) return true;
     for (int64_t j = 0; j < spline_.functions; ++j) row[j] += output_[j];
     return true;
   }

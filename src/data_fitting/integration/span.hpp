@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "data_fitting/search/cell_rules.hpp"
 #include "data_fitting/search/method_choice.hpp"
 
 namespace qox::fitting::integration {
@@ -46,7 +47,9 @@ SpanChoice span_for_likely_cells(const T* left_hint, const T* right_hint, int64_
   if (!left || !right || nx < kFewestBreakpoints || !(std::abs(*left - *right) > kLeastDistance)) return {};
   const auto [lower, upper] = std::minmax(*left, *right);
   const int64_t lo = lower > 1 ? static_cast<int64_t>(lower) : 2;
-  const int64_t hi = std::min(static_cast<int64_t>(upper), nx - 2);
+  // A likely cell may be nx itself, which a partition of 2^63 - 512 breakpoints or more rounds to 2^63, out
+  // of the range of the cells; there, as for any likely cell from nx - 2 on, the span ends at nx - 2.
+  const int64_t hi = truncate_within(upper, nx - 2);
   if (hi - (lo + 1) < kFewestInnerCells) return {true, std::nullopt};
   return {true, SpanCells{lo, lo + 1, hi, hi + 1}};
 }

@@ -11,6 +11,45 @@
 
 namespace qox::fitting::integration {
 
+// Interior knot k, 1 <= k <= nx - 1, of the evenly spaced ones: the first and the last as given, and those
+// between them from one step. They are read from ic[0] and ic[1], where the construction reads them: other
+// places would integrate with knots the spline was not built on, and read past the two values that the
+// caller gives. With two breakpoints the one knot is therefore ic[0].
+template <class T>
+struct EvenlySpacedKnots {
+  EvenlySpacedKnots(const T* ic, int64_t nx) : ic(ic), nx(nx) {
+    if (nx > 3) step = (ic[1] - ic[0]) * (T(1) / static_cast<T>(nx - 2));
+  }
+
+  T operator()(int64_t k) const {
+    if (k == nx - 1 && k > 1) return ic[1];
+    return static_cast<T>(k - 1) * step + ic[0];
+  }
+
+  const T* ic;
+  int64_t nx;
+  T step = 0;
+};
+
+// Where the caller marks the knots both as given and as evenly spaced, a kernel forms all nx + 1 of them
+// once in a buffer of its own, which its pieces then read as given knots.
+template <class T>
+bool takes_knot_buffer(const Spline<T>& spline) {
+  constexpr int64_t kEvenKnotBits = QOX_DF_IC_KNOTS | QOX_DF_IC_EVENLY_SPACED;
+  return spline.kind == SplineKind::kSubbotin && spline.ic != nullptr &&
+         (spline.ic_type & kEvenKnotBits) == kEvenKnotBits;
+}
+
+// Fills knots[0..nx]. The outer two are the ends of the partition as stored, which no piece reads.
+template <class T>
+void form_evenly_spaced_knots(const Spline<T>& spline, T* knots) {
+  const int64_t nx = spline.partition.nx;
+  const EvenlySpacedKnots<T> even(spline.ic, nx);
+  knots[0] = spline.partition.first();
+  for (int64_t k = 1; k < nx; ++k) knots[k] = even(k);
+  knots[nx] = spline.partition.last();
+}
+
 template <class Grid, class T = typename Grid::Value>
 class SubbotinPieces {
  public:
@@ -21,10 +60,8 @@ class SubbotinPieces {
       : grid_(spline.partition),
         ic_(spline.ic),
         evenly_spaced_(knot_layout(ic_, spline.ic_type) == KnotLayout::kEvenlySpaced),
-        polynomials_{spline.coefficients[function]} {
-    if (evenly_spaced_ && grid_.nx > 3)
-      knot_step_ = (ic_[1] - ic_[0]) * (T(1) / static_cast<T>(grid_.nx - 2));
-  }
+        even_(ic_, evenly_spaced_ ? grid_.nx : 0),
+        polynomials_{spline.coefficients[function]} {}
 
   // A limit at or above the knot of its cell lies in the piece right of the knot.
   int64_t piece_of(T limit, int64_t cell) const {
@@ -44,16 +81,12 @@ class SubbotinPieces {
   }
 
  private:
-  // Interior knot k, 1 <= k <= nx - 1, formed on this partition: the first and the last evenly spaced knot as
-  // given and those between them from one step, or the midpoint of the two breakpoints around it. The evenly
-  // spaced ones are read from ic[0] and ic[1], where the construction reads them: other places would
-  // integrate with knots the spline was not built on, and read past the two values that the caller gives.
-  // With two breakpoints the one knot is therefore ic[0].
+  // Interior knot k, 1 <= k <= nx - 1, formed on this partition: as given, evenly spaced, or the midpoint
+  // of the two breakpoints around it.
   T knot(int64_t k) const {
     if (ic_ == nullptr) return (grid_[k - 1] + grid_[k]) * T(0.5);
     if (!evenly_spaced_) return ic_[k];
-    if (k == grid_.nx - 1 && k > 1) return ic_[1];
-    return static_cast<T>(k - 1) * knot_step_ + ic_[0];
+    return even_(k);
   }
 
   // The knot that decides the piece of a limit in cell k. A double midpoint on a uniform partition is formed
@@ -72,7 +105,7 @@ class SubbotinPieces {
   Grid grid_;
   const T* ic_;
   bool evenly_spaced_;
-  T knot_step_ = 0;
+  EvenlySpacedKnots<T> even_;
   Polynomials<T, 3> polynomials_;
 };
 

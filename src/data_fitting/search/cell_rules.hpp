@@ -81,6 +81,11 @@ struct UniformRule {
                 last - first < std::numeric_limits<T>::infinity();
   T narrow_cells_per_unit =
       narrow ? static_cast<T>(nx - 1) * (1 / kNarrowSpanScale<T>) / (last - first) : T(0);
+  // Equal ends leave a span of zero whose sign is the rounding's alone: rounded downward it is -0, and cells
+  // per unit length of -infinity would put every site right of the ends in cell 1. The other roundings
+  // give +infinity and cell nx, which is taken in every rounding; under the caller's DAZ, subnormal ends
+  // compare equal and are alike. Any other scale, -infinity between distinct ends included, stays as it is.
+  bool downward_zero_span = cells_per_unit == -std::numeric_limits<T>::infinity() && first == last;
 
   int64_t operator()(T t) const {
     if (t == last) return nx - 1;
@@ -97,6 +102,8 @@ struct UniformRule {
       const T scaled_distance = (t - first) * kNarrowSpanScale<T>;
       return scaled_distance * narrow_cells_per_unit;
     }
+    if (downward_zero_span) [[unlikely]]
+      return (t - first) * -cells_per_unit;
     return (t - first) * cells_per_unit;
   }
 };

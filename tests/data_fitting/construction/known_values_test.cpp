@@ -119,6 +119,48 @@ TYPED_TEST(InBothPrecisions, EndSlopesKeepTheSignOfZero) {
   }
 }
 
+// Scaled by a power of two, data give their cubics scaled alike as long as nothing rounds below the normal
+// numbers, also where the product of two secants does: rising secants stay rising, turning ones turn.
+TYPED_TEST(InBothPrecisions, HymanSlopesOfTinyDataScaleWithThem) {
+  using T = TypeParam;
+  const T scale = pick<T>(0x1p-100f, 0x1p-1000);
+  for (const bool uniform : {false, true}) {
+    SCOPED_TRACE(uniform ? "uniform" : "irregular");
+    const std::vector<T> y = {0, 1, 3, 2, 5, 4};
+    std::vector<T> tiny;
+    for (const T value : y) tiny.push_back(value * scale);
+    const std::vector<T> plain = coefficients(on_integers<T>(kHyman, QOX_DF_BC_FREE_END, y, uniform));
+    const std::vector<T> scaled = coefficients(on_integers<T>(kHyman, QOX_DF_BC_FREE_END, tiny, uniform));
+    ASSERT_EQ(plain[4 * 1 + 1], T(1.5));
+    for (size_t k = 0; k < plain.size(); ++k) EXPECT_EQ(scaled[k], plain[k] * scale) << k;
+  }
+}
+
+// With a second derivative M at breakpoint 1 and b at the left end, the first cell of zero data takes
+// c3 = (M / 2 - b / 2) / 3, whose terms stay finite where M - b would not, and c1 = -c3 - b / 2.
+TYPED_TEST(InBothPrecisions, DefaultCubicLeftSecondDerivativeHalvesBeforeSubtracting) {
+  using T = TypeParam;
+  constexpr T kMost = pick<T>(0x1p127f, 0x1p1023), kLeast = std::numeric_limits<T>::denorm_min();
+  const struct {
+    T inner, end, c3, c1;
+  } cases[] = {
+      {kMost, -kMost, pick<T>(0x1.555556p+125f, 0x1.5555555555555p+1021),
+       pick<T>(0x1.555554p+124f, 0x1.5555555555556p+1020)},
+      {3 * kLeast, 0, kLeast, -kLeast},
+  };
+  for (const auto& [inner, end, c3, c1] : cases) {
+    for (const int64_t bc_type : {kSecondSlope, kSeconds}) {
+      SCOPED_TRACE(testing::Message() << inner << ' ' << bc_type);
+      auto problem = on_integers<T>(kDefaultCubic, bc_type, {0, 0, 0, 0});
+      problem.bc = {end, 0};
+      problem.ic = {inner, 0};
+      const std::vector<T> c = coefficients(problem);
+      EXPECT_EQ(c[3], c3);
+      EXPECT_EQ(c[1], c1);
+    }
+  }
+}
+
 // The secants are 0, w, 1, 1, so the weights at breakpoint 2 add up to exactly w.
 template <class T>
 T akima_slope_with_weight(T w) {

@@ -338,5 +338,28 @@ TYPED_TEST(Driver, SpanSumsAreTakenForEveryPairOfFarApartPeaks) {
   }
 }
 
+// The likely cell nx of a partition of 2^63 - 512 breakpoints or more is 2^63 as a float or a double. The
+// span then ends at the last whole cell, as it does for any likely cell from there on; only a task without
+// functions can run such a request, and the undefined-behaviour sanitiser watches the cells' arithmetic.
+TYPED_TEST(Driver, LikelyCellsAtTheEndOfTheWidestPartitions) {
+  using T = TypeParam;
+  const T ends[] = {0, 1};
+  for (const int64_t nx : {INT64_MAX, INT64_MAX - 511}) {
+    DFTask1D* task = nullptr;
+    ASSERT_EQ(pick<T>(qox_df_kernel_sNewTask1D, qox_df_kernel_dNewTask1D)(&task, nx, ends, QOX_DF_X_UNIFORM,
+                                                                          0, nullptr, 0, 1),
+              0);
+    ASSERT_EQ(qox_df_kernel_iEditVal(task, QOX_DF_ATTR_ORDER, 2), 0);
+    Call<T> call;
+    call.add(0.25, 0.5);
+    call.left.expect_cell(0.5);
+    call.right.expect_cell(static_cast<T>(nx));
+    EXPECT_EQ(call.run(task, 0), 0) << nx;
+    std::swap(call.left.data_hint, call.right.data_hint);
+    EXPECT_EQ(call.run(task, 0), 0) << nx;
+    qox_df_kernel_DeleteTask(&task);
+  }
+}
+
 }  // namespace
 }  // namespace qox::test::integration

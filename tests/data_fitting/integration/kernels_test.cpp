@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "fixture.hpp"
+#include "support/core_faults.hpp"
 
 namespace qox::test::integration {
 namespace {
@@ -300,6 +301,77 @@ TEST(SubbotinKernel, LimitsOnTheKnotsThatIntegrationForms) {
                                                   nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, c.h),
               0);
     EXPECT_EQ(result, static_cast<double>(c.cell) * (c.upper - c.knot)) << c.name;
+  }
+}
+
+// Evenly spaced knots are formed once for each call, into a buffer of all nx + 1 of them, even where the call
+// has no pairs; without memory for it the call fails before it writes a result or calls a routine. Other
+// knots are read where they are.
+TYPED_TEST(Kernels, SubbotinKernelsFormEvenlySpacedKnotsInABuffer) {
+  using T = TypeParam;
+  const Kind evenly_spaced{"Subbotin on even knots", 3, QOX_DF_TYPE_SUBBOTIN, Knots::kEvenlySpaced};
+  for (const bool buffered : {true, false}) {
+    KernelsOfKind<T> subbotin = kKernels<T>[3];
+    subbotin.kind = buffered ? evenly_spaced : kSubbotin;
+    for (const int64_t xhint : {QOX_DF_X_UNIFORM, QOX_DF_X_IRREGULAR}) {
+      Arguments<T> a(subbotin, xhint);
+      SCOPED_TRACE(a.spline.name());
+      a.call.left_routine = [](auto...) { return -3; };
+      for (const int64_t pairs : {int64_t{0}, a.kPairs}) {
+        for (const int64_t failing : {0, 1}) {
+          SCOPED_TRACE(testing::Message() << pairs << " pairs, allocation " << failing << " failing");
+          const bool refused = buffered && failing != 0;
+          std::vector<T> result(a.kPairs, -777), rows(2 * (a.kPairs + 1), -777);
+          const auto expect_requests = [&](const AllocationWatch& watch) {
+            EXPECT_EQ(watch.requests(), buffered ? 1 : 0);
+            if (buffered) EXPECT_EQ(watch.largest_request(), (a.spline.nx + 1) * sizeof(T));
+          };
+          {
+            const AllocationWatch watch(failing);
+            EXPECT_EQ(
+                a.kernels.plain(a.spline.nx, a.spline.x.data(), xhint, a.coeff, pairs,
+                                a.call.left.limits.data(), a.left_cells.data(), a.call.right.limits.data(),
+                                a.right_cells.data(), a.spline.ic.data(), a.spline.ic_type(), nullptr, 2, 1,
+                                0, 3, 0, 0, nullptr, nullptr, result.data(), nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, a.step),
+                refused ? QOX_DF_NO_MEMORY : 0);
+            expect_requests(watch);
+          }
+          {
+            const AllocationWatch watch(failing);
+            EXPECT_EQ(a.kernels.with_routines(a.spline.nx, a.spline.x.data(), xhint, a.coeff, pairs,
+                                              a.call.left.limits.data(), a.left_cells.data(),
+                                              a.call.right.limits.data(), a.right_cells.data(),
+                                              a.spline.ic.data(), a.spline.ic_type(), nullptr, 2, 0, 3,
+                                              nullptr, nullptr, rows.data(), a.call.left_routine, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr, 1, a.step),
+                      refused     ? QOX_DF_NO_MEMORY
+                      : pairs > 0 ? -3
+                                  : 0);
+            expect_requests(watch);
+          }
+          EXPECT_EQ(std::ranges::count(result, T(-777)) == a.kPairs, pairs == 0 || refused);
+          EXPECT_EQ(rows[0] == T(-777), refused);
+        }
+      }
+    }
+  }
+}
+
+// Through the entry point a refused buffer fails the request, with the caller's routines or without, in
+// either layout.
+TYPED_TEST(Kernels, SubbotinEntryPointFailsWithoutMemoryForItsKnots) {
+  using T = TypeParam;
+  const TestSpline<T> spline({"Subbotin on even knots", 3, QOX_DF_TYPE_SUBBOTIN, Knots::kEvenlySpaced},
+                             QOX_DF_X_IRREGULAR, 9, 2);
+  for (const int64_t layout : {QOX_DF_STORAGE_DEFAULT, QOX_DF_STORAGE_ROWS}) {
+    for (const bool with_routines : {false, true}) {
+      Call<T> call;
+      call.add_random(spline, 300);
+      call.layout = layout;
+      if (with_routines) call.hand_over(spline, true);
+      fail_each_allocation(QOX_DF_NO_MEMORY, [&] { return call.run(spline); });
+    }
   }
 }
 

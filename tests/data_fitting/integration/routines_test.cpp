@@ -79,6 +79,57 @@ TYPED_TEST(Routines, GetEachPartInTheOrderLeftRightInterior) {
   }
 }
 
+// A pair with a NaN limit is reversed: its right limit is the lower one. Each part that the cells of the two
+// limits give goes to its routine, with the NaN as it is where the limit is an end and the partition's end
+// where the part is cut there; the pair's integral is NaN all the same. The uniform search puts a NaN in
+// cell 0, the hybrid search in cell nx.
+TYPED_TEST(Routines, NanLimitsReachTheRoutinesOfTheirParts) {
+  using T = TypeParam;
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  constexpr T kNanLimit = std::numeric_limits<T>::quiet_NaN();
+  constexpr int64_t kNx = 5;
+  const auto same = [](const std::vector<Part>& found, const std::vector<Part>& expected) {
+    const auto equal = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    return std::ranges::equal(found, expected, [&](const Part& a, const Part& b) {
+      return a.routine == b.routine && a.lower_cell == b.lower_cell && a.upper_cell == b.upper_cell &&
+             equal(a.lower, b.lower) && equal(a.upper, b.upper);
+    });
+  };
+  for (const int64_t xhint : {QOX_DF_X_UNIFORM, QOX_DF_X_IRREGULAR}) {
+    for (const Kind& kind : {kLinear, kSubbotin}) {
+      const TestSpline<T> spline(kind, xhint, kNx, 2);
+      const double first = spline.breakpoints.front(), last = spline.breakpoints.back();
+      const int64_t middle = spline.cell_of(-2);
+      struct Case {
+        T left, right;
+        std::vector<Part> parts;
+      };
+      const std::vector<Case> cases =
+          spline.uniform()
+              ? std::vector<Case>{{kNanLimit, -2, {}},
+                                  {-2, kNanLimit, {{'L', 0, kNan, 0, first}, {'I', 0, first, middle, -2}}},
+                                  {kNanLimit, kNanLimit, {{'L', 0, kNan, 0, first}}},
+                                  {-5, kNanLimit, {{'L', 0, kNan, 0, -5}}},
+                                  {kNanLimit, 1, {}}}
+              : std::vector<Case>{
+                    {kNanLimit, -2, {{'R', kNx, last, kNx, kNan}, {'I', middle, -2, kNx, last}}},
+                    {-2, kNanLimit, {}},
+                    {kNanLimit, kNanLimit, {{'R', kNx, last, kNx, kNan}}},
+                    {kNanLimit, 1, {{'R', kNx, 1, kNx, kNan}}}};
+      for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << spline.name() << " from " << c.left << " to " << c.right);
+        Call<T> call;
+        Log<T> log(call);
+        log.statuses = {4, 4};
+        call.add(c.left, c.right);
+        EXPECT_EQ(call.run(spline), c.parts.empty() ? 0 : 4);
+        EXPECT_TRUE(same(log.parts, c.parts));
+        EXPECT_TRUE(std::isnan(call.result[0]) && std::isnan(call.result[1]));
+      }
+    }
+  }
+}
+
 // The last breakpoint of a uniform partition is computed, and can lie on either side of the stored end.
 TYPED_TEST(Routines, NeverGetAReversedPart) {
   using T = TypeParam;

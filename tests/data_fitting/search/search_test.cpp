@@ -1,3 +1,5 @@
+#include <xmmintrin.h>
+
 #include <cfenv>
 
 #include "data_fitting/sample_spline.hpp"
@@ -422,6 +424,37 @@ TYPED_TEST(SearchTest, UniformPartitionWhoseCellsPerUnitLengthOverflow) {
     const Cells found = Search<T>{.sites = sites, .threading = threads(1)}.run(task, true);
     std::fesetround(FE_TONEAREST);
     EXPECT_EQ(found, Cells({1, 2, 3, 4})) << "rounding " << rounding;
+  }
+}
+
+// Equal ends span nothing, so that every site right of them lies beyond the last breakpoint, whichever way
+// the caller rounds: rounded downward too, where their difference is -0. Under the caller's DAZ, subnormal
+// ends are equal alike.
+TYPED_TEST(SearchTest, UniformPartitionOfEqualEndsInEveryRounding) {
+  using T = TypeParam;
+  constexpr T kTiny = std::numeric_limits<T>::denorm_min();
+  constexpr int64_t kNx = 1000;
+  constexpr unsigned kRoundings[] = {0x0000, 0x2000, 0x4000, 0x6000}, kDaz = 0x40;
+  const struct {
+    T first, last;
+    bool needs_daz;
+  } partitions[] = {{1, 1, false}, {-2, -2, false}, {kTiny, 3 * kTiny, true}};
+  for (const auto& [first, last, needs_daz] : partitions) {
+    const T x[] = {first, last};
+    std::vector<T> coefficients;
+    const OwnedTask task = cell_valued_spline(x, kNx, coefficients);
+    const std::vector<T> sites = {first, 1.5, pick<T>(1e30f, 1e300), kInfinity<T>, -3, kNaN<T>};
+    const Cells cells = {kNx - 1, kNx, kNx, kNx, 0, 0};
+    for (const unsigned rounding : kRoundings) {
+      for (const unsigned daz : {0u, kDaz}) {
+        if (needs_daz && daz == 0) continue;
+        SCOPED_TRACE(testing::Message() << "ends " << first << ", control " << std::hex << (rounding | daz));
+        const unsigned saved = _mm_getcsr();
+        _mm_setcsr(saved | rounding | daz);
+        expect_uniform_cells(task, kNx, sites, cells);
+        _mm_setcsr(saved);
+      }
+    }
   }
 }
 
