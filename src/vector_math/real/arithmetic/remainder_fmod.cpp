@@ -146,6 +146,10 @@ struct Remainder {
       // A zero keeps its own sign with that of a ORed in, as on the vector path.
       return {flushes_remainder(flush_denormals, rest, b) ? bit_or(sign_of(rest), sign_of(a)) : rest};
     }
+    // Here a or b is a zero or an infinity. A zero dividend is its own remainder by every divisor that is not
+    // a zero, also by a subnormal one with denormals flushed, which compares equal to zero: the remainder of
+    // every other dividend takes such a divisor as it is.
+    if (is_zero(a) && !is_zero(b)) return {a};
     if (b == 0) return {undefined(), kDomain};
     return {is_infinite(a) ? undefined() : a};
   }

@@ -243,7 +243,12 @@ std::vector<SpecialCase> remainder_cases() {
       {{kInf, 0.0}, kNan, VYX_ERR_DOMAIN},
       {{kInf, 3}, kNan},
       {{kNan, 0.0}, kNan},
-      {{0.0, kTiny<T>}, kNan, VYX_ERR_DOMAIN, kFlushing},
+      // With denormals flushed a subnormal divisor compares equal to zero, but only an infinite dividend
+      // takes it for one: a zero dividend is its own remainder, as any other is by such a divisor.
+      {{0.0, kTiny<T>}, 0.0, 0},
+      {{-0.0, -3 * kTiny<T>}, -0.0, 0},
+      {{kInf, kTiny<T>}, kNan, VYX_ERR_DOMAIN, kFlushing},
+      {{-kInf, kTiny<T>}, kNan, 0, kNotFlushing},
       {{3 * kTiny<T>, 2 * kTiny<T>}, 0.0, 0, kFlushing},
       // Over divisors below the normal range and just above it the remainder is exact, at most half the
       // divisor, also with denormals flushed, where it is subnormal: after the long division or without it.
