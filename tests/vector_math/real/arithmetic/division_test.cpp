@@ -223,12 +223,19 @@ std::vector<SpecialCase> flushed_dividends() {
           {{-kTiny<T>, 1}, -0.0, 0, kFlushing}};
 }
 
-// Fmod reads a flushed subnormal dividend as zero over the divisors of its vector path, and keeps it whole
-// over the smaller ones and the larger ones (an infinity, and in float those from 1.125 2^126), where it is
-// its own remainder. Its float remainder after a long division is flushed, its double one is not.
+// The least divisor of Fmod's vector path where nothing is flushed.
+template <class T>
+constexpr T kLeastFmodDivisor = sizeof(T) == 4 ? 0x1p-103 : 0x1p-972;
+
+// Fmod reads a flushed subnormal dividend as zero over the divisors of its vector path, those from 2^-972 on
+// in double too, of which the lowest leave it with flushing, and keeps it whole over the smaller ones and the
+// larger ones (an infinity, and in float those from 1.125 2^126), where it is its own remainder. Its float
+// remainder after a long division is flushed, its double one is not.
 template <class T>
 std::vector<SpecialCase> flushed_fmod_dividends() {
-  return {{{kTiny<T>, kSmallDivisor<T>}, kTiny<T>, 0, kFlushing},
+  return {{{kTiny<T>, kSmallDivisor<T>}, sizeof(T) == 4 ? kTiny<T> : 0.0, 0, kFlushing},
+          {{-kTiny<T>, -kLeastFmodDivisor<T>}, -0.0, 0, kFlushing},
+          {{-kTiny<T>, below(kLeastFmodDivisor<T>)}, -kTiny<T>, 0, kFlushing},
           {{-3 * kTiny<T>, -4 * kTiny<T>}, -3 * kTiny<T>, 0, kFlushing},
           {{kTiny<T>, kHuge<T>}, sizeof(T) == 4 ? kTiny<T> : 0.0, 0, kFlushing},
           {{-kTiny<T>, kInf}, -kTiny<T>, 0, kFlushing},
