@@ -146,6 +146,10 @@ struct Remainder {
       // A zero keeps its own sign with that of a ORed in, as on the vector path.
       return {flushes_remainder(flush_denormals, rest, b) ? bit_or(sign_of(rest), sign_of(a)) : rest};
     }
+    // Here a or b is a zero or an infinity. A zero dividend is its own remainder by every divisor that is not
+    // a zero, also by a subnormal one with denormals flushed, which compares equal to zero: the remainder of
+    // every other dividend takes such a divisor as it is.
+    if (is_zero(a) && !is_zero(b)) return {a};
     if (b == 0) return {undefined(), kDomain};
     return {is_infinite(a) ? undefined() : a};
   }
@@ -202,9 +206,15 @@ struct Fmod {
     if (is_nan(a) || is_nan(b)) return {first_nan(a, b)};
     if (is_zero(b) || is_infinite(a)) return {kQuietNan<T>, kSingularity};
     // A dividend below the divisor is its own remainder, exactly, and stays as it is, also a subnormal one
-    // with denormals flushed. Only the divisors off the vector path get here, those below its range and those
-    // above it; over the divisors in between, its division reads such a dividend as a zero of its sign.
-    if (to_bits(magnitude(a)) < to_bits(magnitude(b))) return {a};
+    // with denormals flushed, below the divisors off the vector path, both below its range and above it. Over
+    // the divisors in between, its division reads such a dividend as a zero of its sign; so it does over the
+    // double divisors from 2^-972 to 2^-970, which come here with flushing only to keep their remainders
+    // exact, and which would otherwise stay on the vector path.
+    if (to_bits(magnitude(a)) < to_bits(magnitude(b))) {
+      const bool read_as_zero = flush_denormals && biased_exponent(a) == 0 &&
+                                !any(outside_divisors<kFmodDivisors, false>(splat(b)));
+      return {read_as_zero ? sign_of(a) : a};
+    }
     T rest = long_division(a, b).rest;
     if constexpr (std::is_same_v<T, float>) rest -= opaque(0.0f);  // float results are flushed here
     if (flushes_remainder(flush_denormals, rest, b)) rest = 0;

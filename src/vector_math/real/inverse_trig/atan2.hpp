@@ -158,7 +158,7 @@ struct FloatAtan2High
   }
 };
 
-// Worst error found: 0.75 ulp.
+// Worst error found: 0.75 ulp, and 0.99994 ulp with denormals flushed.
 struct DoubleAtan2High
     : InStages<atan2_stages::reduce<F64x2>, atan2_stages::divide_double, atan2_stages::sum_double> {
   bool flush_denormals = false;
@@ -180,6 +180,23 @@ struct DoubleAtan2High
     return any_magnitude_outside(low, limit, y, x) | far_apart(y, x);
   }
   static double rare(double y, double x) { return atan2_of_special(y, x); }
+
+  // Neither loss is certain to cost an ulp: near the top the vector path stays within 0.73 ulp up to
+  // about 2^968, and near the bottom a numerator is flushed only where it cancels. So, as in float, a lane
+  // that is special only because denormals are flushed keeps its vector result unless that is more than 1 ulp
+  // from the angle, which the scalar routine's parts give to about 60 bits. Operands so far apart that those
+  // parts do not serve, their exponents more than kNegligibleGap apart, take the scalar routine as before.
+  static bool keeps_flushed_result(double y, double x, double vector_result) {
+    if (any(DoubleAtan2High{}.special(splat(y), splat(x)))) return false;
+    const int gap = biased_exponent(y) - biased_exponent(x);
+    if (gap > kNegligibleGap || gap < -kNegligibleGap) return false;
+    const auto [hi, lo] = atan2_in_parts(y, x);
+    const double unit = keep_bits(hi, kExponentMask<double>) * 0x1p-52;
+    return magnitude((magnitude(vector_result) - hi) - lo) <= unit;
+  }
+  static double amend(double y, double x, double vector_result) {
+    return keeps_flushed_result(y, x, vector_result) ? vector_result : rare(y, x);
+  }
 
   // |y/x| is at most about 2^-959, or, as the sum wraps round, at least about 2^1089. Only sign bits count.
   static Mask<double> far_apart(F64x2 y, F64x2 x) {

@@ -39,9 +39,10 @@ constexpr auto double_high = table_path::power<table_path::finish_high, kLimit>;
 using PowFloatLow = Power<float, float_paths::power_compensated>;
 using PowFloatHigh = Power<float, float_high>;
 using PowFloatFast = Power<float, float_paths::power_fast<kLowLnTail>>;
-// Low accuracy scales the table value first, except where denormals are flushed and its correction with them.
+// Low accuracy scales the table value first, except for the least results where denormals are flushed and
+// its correction with them.
 using PowDoubleLow = Power<double, table_path::power<table_path::finish_low, kLimit, true>,
-                           scalar_pow<double>, table_path::power<table_path::finish_low, kLimit>>;
+                           scalar_pow<double>, table_path::power<table_path::finish_low, kLimit, true, true>>;
 using PowDoubleHigh = Power<double, double_high>;
 using PowDoubleFast = Power<double, estimate_path::power_double>;
 using PowrFloat = Power<float, float_high, scalar_powr<float>>;

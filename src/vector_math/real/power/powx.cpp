@@ -37,9 +37,10 @@ constexpr double kLimit = 1022 - 0x1p-11;
 using PowxFloatLow = Powx<float, VYX_SLOT_LA, float_paths::power_on_grid>;
 using PowxFloatHigh = Powx<float, VYX_SLOT_HA, estimate_path::power_float>;
 using PowxFloatFast = Powx<float, VYX_SLOT_EP, float_paths::power_fast<float_paths::kShortLnTail>>;
-// Low accuracy scales the table value first, except where denormals are flushed and its correction with them.
+// Low accuracy scales the table value first, except for the least results where denormals are flushed and
+// its correction with them.
 using PowxDoubleLow = Powx<double, VYX_SLOT_LA, table_path::power<table_path::finish_low, kLimit, true>,
-                           table_path::power<table_path::finish_low, kLimit>>;
+                           table_path::power<table_path::finish_low, kLimit, true, true>>;
 using PowxDoubleHigh = Powx<double, VYX_SLOT_HA, table_path::power<table_path::finish_high, kLimit>>;
 using PowxDoubleFast = Powx<double, VYX_SLOT_EP, estimate_path::power_double>;
 

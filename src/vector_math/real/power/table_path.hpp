@@ -54,9 +54,11 @@ inline F64x2 finish_low(Pair<F64x2> table, F64x2 r) {
 // result is ever flushed. With `scale_first` the low-accuracy finish takes the table value scaled first,
 // which is exact for every result in range, and reads no low part. That makes the correction r * table
 // subnormal for results in the lowest binades of the normal range, which Powx reaches: rounded on the
-// subnormal grid it moves a last bit at most, but where denormals are flushed it would be lost whole, some
-// 2^44 units, so only unflushed callers take that order.
-template <auto finish, double limit, bool scale_first = false>
+// subnormal grid it moves a last bit at most, but where denormals are flushed it is lost whole, which costs
+// up to 2^(-970 - k) ulp of a result from 2^k up. With `flushed` too, the results below 2^-971, where that
+// can take the result past 4 ulp, are scaled last instead. Above, both orders give the same bits wherever
+// nothing is flushed, and the scaled correction that is flushed costs under 2 ulp.
+template <auto finish, double limit, bool scale_first = false, bool flushed = false>
 inline Marked<F64x2, I64x2> power(F64x2 x, F64x2 y) {
   constexpr int kStepBits = 7;
   const Pair<F64x2> log = extended_log2(x);
@@ -67,7 +69,17 @@ inline Marked<F64x2, I64x2> power(F64x2 x, F64x2 y) {
   const Mask<F64x2> special = not_positive_normal(x) | magnitude_reaches(head, limit);
   if constexpr (scale_first) {
     static_assert(finish == finish_low);
-    return {finish({add_to_exponent(table.hi, steps >> kStepBits), F64x2{}}, r), special};
+    const F64x2 result = finish({add_to_exponent(table.hi, steps >> kStepBits), F64x2{}}, r);
+    if constexpr (flushed) {
+      // The scale is at most 2^-972 where the multiple is below -971, tested on its bits. Special lanes keep
+      // the flags of the first order alone: their unscaled correction could overflow.
+      const Mask<F64x2> lowest = magnitude_exceeds(nearest, 971.0) & (to_signed_bits(nearest) < 0) & ~special;
+      if (any(lowest)) {
+        const F64x2 scaled_last = add_to_exponent(finish(table, r), steps >> kStepBits);
+        return {select(lowest, scaled_last, result), special};
+      }
+    }
+    return {result, special};
   } else {
     return {add_to_exponent(finish(table, r), steps >> kStepBits), special};
   }

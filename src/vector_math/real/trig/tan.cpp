@@ -93,7 +93,16 @@ struct FloatTanHigh : VectorPassBeyond<float, 10000.0f> {
 
 // Worst errors found: 3.95 ulp up to the bound, 1.50 beyond.
 struct FloatTanLow : VectorPassBeyond<float, 8256.0f> {
-  static F32x4 lanes(F32x4 x) { return rational_tangent<FloatLowScheme>(x); }
+  // The numerator's leading coefficient is 1 - 2^-22, so that with denormals flushed the numerator of the
+  // least normal arguments, up to 0x1.000002p-126, falls below the normal range and is lost, and their
+  // quotient with it. Those lanes, and only they, come out as zeros of normal arguments; their tangent is the
+  // argument, as it is unflushed. The test is on the bits, and raises no flag.
+  static F32x4 lanes(F32x4 x) {
+    const F32x4 quotient = rational_tangent<FloatLowScheme>(x);
+    const Mask<float> lost =
+        (to_signed_bits(magnitude(quotient)) == 0) & magnitude_reaches(x, kSmallestNormal<float>);
+    return select(lost, x, quotient);
+  }
   static F32x4 large_lanes(F32x4 x) {
     GridAngle<F32x4> angle = reduce_large(x);
     angle.hi += angle.lo;

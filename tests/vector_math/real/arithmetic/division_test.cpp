@@ -223,12 +223,19 @@ std::vector<SpecialCase> flushed_dividends() {
           {{-kTiny<T>, 1}, -0.0, 0, kFlushing}};
 }
 
-// Fmod reads a flushed subnormal dividend as zero over the divisors of its vector path, and keeps it whole
-// over the smaller ones and the larger ones (an infinity, and in float those from 1.125 2^126), where it is
-// its own remainder. Its float remainder after a long division is flushed, its double one is not.
+// The least divisor of Fmod's vector path where nothing is flushed.
+template <class T>
+constexpr T kLeastFmodDivisor = sizeof(T) == 4 ? 0x1p-103 : 0x1p-972;
+
+// Fmod reads a flushed subnormal dividend as zero over the divisors of its vector path, those from 2^-972 on
+// in double too, of which the lowest leave it with flushing, and keeps it whole over the smaller ones and the
+// larger ones (an infinity, and in float those from 1.125 2^126), where it is its own remainder. Its float
+// remainder after a long division is flushed, its double one is not.
 template <class T>
 std::vector<SpecialCase> flushed_fmod_dividends() {
-  return {{{kTiny<T>, kSmallDivisor<T>}, kTiny<T>, 0, kFlushing},
+  return {{{kTiny<T>, kSmallDivisor<T>}, sizeof(T) == 4 ? kTiny<T> : 0.0, 0, kFlushing},
+          {{-kTiny<T>, -kLeastFmodDivisor<T>}, -0.0, 0, kFlushing},
+          {{-kTiny<T>, below(kLeastFmodDivisor<T>)}, -kTiny<T>, 0, kFlushing},
           {{-3 * kTiny<T>, -4 * kTiny<T>}, -3 * kTiny<T>, 0, kFlushing},
           {{kTiny<T>, kHuge<T>}, sizeof(T) == 4 ? kTiny<T> : 0.0, 0, kFlushing},
           {{-kTiny<T>, kInf}, -kTiny<T>, 0, kFlushing},
@@ -243,7 +250,12 @@ std::vector<SpecialCase> remainder_cases() {
       {{kInf, 0.0}, kNan, VYX_ERR_DOMAIN},
       {{kInf, 3}, kNan},
       {{kNan, 0.0}, kNan},
-      {{0.0, kTiny<T>}, kNan, VYX_ERR_DOMAIN, kFlushing},
+      // With denormals flushed a subnormal divisor compares equal to zero, but only an infinite dividend
+      // takes it for one: a zero dividend is its own remainder, as any other is by such a divisor.
+      {{0.0, kTiny<T>}, 0.0, 0},
+      {{-0.0, -3 * kTiny<T>}, -0.0, 0},
+      {{kInf, kTiny<T>}, kNan, VYX_ERR_DOMAIN, kFlushing},
+      {{-kInf, kTiny<T>}, kNan, 0, kNotFlushing},
       {{3 * kTiny<T>, 2 * kTiny<T>}, 0.0, 0, kFlushing},
       // Over divisors below the normal range and just above it the remainder is exact, at most half the
       // divisor, also with denormals flushed, where it is subnormal: after the long division or without it.

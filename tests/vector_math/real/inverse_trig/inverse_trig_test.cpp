@@ -121,6 +121,8 @@ std::vector<SpecialCase> atan2_cases() {
 // narrower: the vector path would lose low parts there, at the next four points much of the result or 2 ulp,
 // the last of them by a flushed correction to the reciprocal of its abscissa. From 2^-969 up to 2^965 they
 // stay in bounds, and the last two points keep their vector results, a last bit below the scalar routine's.
+// Beyond, a flushed lane keeps its vector result where that is still within 1 ulp, as the last point does,
+// 0.73 ulp off and a last bit below the scalar routine's.
 const std::vector<SpecialCase> kAtan2RangeEnds = {
     {{0x1.78d29e0e30b17p-1001, 0x1.11d8ab1ce4d6cp-1002}, 0x1.38e683d947e56p+0, 0, kHA | kNotFlushing},
     {{0x1.29566b1859f35p+979, 0x1.5751e246f5888p+980}, 0x1.a2766a50162e2p-2, 0, kHA | kNotFlushing},
@@ -129,7 +131,8 @@ const std::vector<SpecialCase> kAtan2RangeEnds = {
     {{0x1.014fa145d039ep-971, 0x1.014fa145d039dp-970}, 0x1.dac670561bb51p-2, 0, kHA | kFlushing},
     {{0x1.9d556f2aac47fp+967, 0x1.0255657aabacfp+970}, 0x1.94441f8f7260cp-3, 0, kHA | kFlushing},
     {{0x1.9416855d63d56p-969, -0x1.fd65a77b880d8p-969}, 0x1.3c48c3dfc965cp+1, 0, kHA | kFlushing},
-    {{0x1.9416855d63d56p+963, -0x1.fd65a77b880d8p+961}, 0x1.e047cf6ce8af2p+0, 0, kHA | kFlushing}};
+    {{0x1.9416855d63d56p+963, -0x1.fd65a77b880d8p+961}, 0x1.e047cf6ce8af2p+0, 0, kHA | kFlushing},
+    {{0x1.bd4eba311ccf4p+965, 0x1.ffadbda0d51d6p+966}, 0x1.a448068180e22p-2, 0, kHA | kFlushing}};
 
 // With denormals flushed, the float high-accuracy atan2 keeps its vector result below 2^-103 wherever that is
 // within 1 ulp: at the first pair, whose numerator stays, 0.67 ulp off, and at the second, whose numerator is

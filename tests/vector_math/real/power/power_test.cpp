@@ -238,7 +238,11 @@ SPECIAL_ROWS(PowerKnownAnswers,
                // In the lowest binade low accuracy rounds its correction on the subnormal grid, a last bit off
                // the power scaled last, which it keeps where denormals are flushed.
                {{0x1.772b9bfe50064p-409, 2.5}, 0x1.d6a5eac81d45dp-1022, 0, kLA | kNotFlushing},
-               {{0x1.772b9bfe50064p-409, 2.5}, 0x1.d6a5eac81d45ep-1022, 0, kLA | kFlushing}}});
+               {{0x1.772b9bfe50064p-409, 2.5}, 0x1.d6a5eac81d45ep-1022, 0, kLA | kFlushing},
+               // From 2^-971 up a flushed correction costs under 2 ulp, and the power is scaled first as
+               // written; here the flush takes it 1.88 ulp off, where unflushed it is 0.12 ulp off.
+               {{0x1.b703507766b55p+0, -0x1.37e466dac78b5p+10}, 0x1.2ecafa93e2f56p-971, 0, kLA | kFlushing},
+               {{0x1.b703507766b55p+0, -0x1.37e466dac78b5p+10}, 0x1.2ecafa93e2f54p-971, 0, kLA | kNotFlushing}}});
 
 // An infinite power of an infinite exponent is the square of the base times the exponent, and raises that
 // square's flags. Powx squares a float base in double precision, where it cannot overflow.

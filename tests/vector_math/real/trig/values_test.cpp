@@ -104,6 +104,10 @@ const Cases kFloatTan = {
     {f32(0x460109DC), f32(0xBF7E63B0), 0, kLA},
     {0x1p63, f32(0x42A97A87), 0, kLA},
     {kLargestFloat, f32(0xBF1C9ECA)},
+    // The least normal arguments are their own tangents, also where LA and EP would flush their numerators.
+    {0x1p-126, 0x1p-126},
+    {f32(0x80800001), f32(0x80800001)},
+    {f32(0x00800002), f32(0x00800002)},
 };
 
 const Cases kDoubleSin = {
