@@ -324,7 +324,9 @@ TYPED_TEST(Kernels, SubbotinKernelsFormEvenlySpacedKnotsInABuffer) {
           std::vector<T> result(a.kPairs, -777), rows(2 * (a.kPairs + 1), -777);
           const auto expect_requests = [&](const AllocationWatch& watch) {
             EXPECT_EQ(watch.requests(), buffered ? 1 : 0);
-            if (buffered) EXPECT_EQ(watch.largest_request(), (a.spline.nx + 1) * sizeof(T));
+            if (buffered) {
+              EXPECT_EQ(watch.largest_request(), (a.spline.nx + 1) * sizeof(T));
+            }
           };
           {
             const AllocationWatch watch(failing);
