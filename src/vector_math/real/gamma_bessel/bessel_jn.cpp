@@ -210,16 +210,19 @@ double scaled_by_true_value(double known, double term, int64_t scalings) {
 // then off by c Y0/J0 of itself, which is large next to a zero of J0, where |Y0| is close to the envelope
 // sqrt(2/(pi a)): e sqrt(pi a/2) J(m)^2/(ratio |J0|) in all. There a float's result may pass (8 + m)
 // epsilon, from orders of about 50 on, whether its head has not settled in 24 steps or has settled on a step
-// nearly as large as the bits it compares. Next to every zero of J0 from 0.5 m up, at every order from 33 to
-// 1,200 and at a sample of those up to 6,000, 2,055 arguments did, from 0.964 m on (J(488, 0x1.d6742ap+8) by
-// 1.05 times) and by up to 3,900 times (J(804, 0x1.89e094p+9)), one of them after settling (J(57,
-// 0x1.be1fc4p+5) by 1.7 times). The estimate came within 10% of the error wherever that passed a quarter of
-// the bound, and never fell below it where the error passed the bound. Where it passes half the bound, the
-// result is taken again with the tail's ratio: then next to those zeros none passed 0.51 times the bound.
+// nearly as large as the bits it compares. Within three floats of every zero of J0 from 0.5 m up, at every
+// order from 17 to 1,200, every third to 2,500 and every eleventh to 6,000, 2,302 arguments did, from 0.964 m
+// on (J(488, 0x1.d6742ap+8) by 1.05 times) and by up to 3,900 times (J(804, 0x1.89e094p+9)), two of them
+// after settling (J(56, 0x1.be1fc4p+5) and J(57, 0x1.be1fc4p+5), by 1.7 times). The estimate came within 10%
+// of the error wherever that passed a quarter of the bound, and never fell below it where the error passed
+// the bound, so a result that passes the bound has an estimate above 0.9 of it, and that is where the result
+// is taken again with the tail's ratio. Those results within the bound that an estimate 10% high also takes
+// again lie at 0.85 of it or more. Then next to those zeros none passed 0.89 times the bound (J(945,
+// 0x1.cefe04p+9) by 0.886 times, from its head), and none taken again 0.015 times.
 bool strays_from_bound(int64_t m, double a, Ratio ratio, double result, double j0) {
   const double bound = static_cast<double>(8 + m) * std::numeric_limits<float>::epsilon();
   return ratio.error * square_root(a * (std::numbers::pi / 2)) * (result * result) >
-         0.5 * bound * ratio.value * magnitude(j0);
+         0.9 * bound * ratio.value * magnitude(j0);
 }
 
 template <class T>
