@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <limits>
+#include <numbers>
 
 #include <qox/vector_math/gamma_bessel.h>
 
@@ -69,10 +71,19 @@ double ratio_from_tail(int64_t m, double a) {
 
 constexpr double kFractionLimit = 0x1p900;
 
+// The quotient, whether it repeated, and an estimate of its remaining relative error: for a fraction that
+// closes in geometrically, each step r times the one before, the steps still to come add up to r/(1 - r)
+// times the last. Where the steps do not shrink, nothing is known, and the error is taken as the whole.
 struct Convergent {
   double ratio;
   bool settled;
+  double error;
 };
+
+inline double remaining_error(double ratio, double step, double step_before) {
+  step = magnitude(step), step_before = magnitude(step_before);
+  return step < step_before ? step * step / (step_before - step) / ratio : 1;
+}
 
 // The same from its head: A(j)/B(j), where A and B both follow f(j) = (2m + 2j) f(j - 1) - a^2 f(j - 2) from
 // (0, a) and (1, 2m), until the quotient repeats: in double within 201 steps, and for a float, to 35 bits,
@@ -93,8 +104,9 @@ Convergent ratio_from_head(int64_t m, double a) {
   const double minus_square = -a * a;
   double numerator = a, denominator = static_cast<double>(2 * m), numerator_before = 0,
          denominator_before = 1;
-  double previous = 1;
-  for (int64_t j = 1; j <= kSteps; ++j) {
+  double previous = 1, step = 0, step_before = 0;
+  bool repeated = false;
+  for (int64_t j = 1; j <= kSteps && !repeated; ++j) {
     const auto factor = static_cast<double>(2 * m + 2 * j);
     numerator_before = std::exchange(numerator, factor * numerator + minus_square * numerator_before);
     denominator_before = std::exchange(denominator, factor * denominator + minus_square * denominator_before);
@@ -103,11 +115,21 @@ Convergent ratio_from_head(int64_t m, double a) {
       numerator_before /= kFractionLimit, denominator_before /= kFractionLimit;
     }
     const double ratio = numerator / denominator;
-    if (settled(ratio) == settled(previous)) return {ratio, true};
+    step_before = std::exchange(step, ratio - previous);
+    repeated = settled(ratio) == settled(previous);
     previous = ratio;
   }
-  return {previous, false};
+  if constexpr (std::is_same_v<T, float>) {
+    return {previous, repeated, remaining_error(previous, step, step_before)};
+  } else {
+    return {previous, repeated, 0};
+  }
 }
+
+// J(m)/J(m - 1), and for a float that takes it from the head, the estimated relative error of that.
+struct Ratio {
+  double value, error;
+};
 
 // Next to the order, where the fraction settles slowest, its tail serves where its head does not keep to Jn's
 // bound. For a double that is from 0.97 m up to its order below 36.9, where the bound has no room from the
@@ -116,19 +138,19 @@ Convergent ratio_from_head(int64_t m, double a) {
 // head, about one result in 40,000 passes it, by up to 1.07 times (J(20, 0x1.2bf98cb9839ccp+4)). So does any
 // double whose head has not settled in its steps. For a float whose 24 have not settled, the result passes
 // (8 + m) epsilon from a = 0.982 m on at orders from 219 on (J(219, 216.0) by 1.9 times, J(267, 266.3) by
-// 12.9). Below, from about m = 400 on, a rare head passes it too: J(500, 0x1.e94da6p+8), at 0.979 m, by 37
-// times.
+// 12.9). Elsewhere a float's head passes it only next to a zero of J0, which magnifies the head's error, and
+// the recurrence then tells where (`strays_from_bound`).
 template <class T>
-double ratio_to_lower_order(int64_t m, double a) {
+Ratio ratio_to_lower_order(int64_t m, double a) {
   if constexpr (std::is_same_v<T, double>) {
     if (a < 0.97 * static_cast<double>(m) || a >= 36.9) {
-      if (const auto [ratio, settled] = ratio_from_head<T>(m, a); settled) return ratio;
+      if (const auto [ratio, settled, error] = ratio_from_head<T>(m, a); settled) return {ratio, 0};
     }
   } else {
-    const auto [ratio, settled] = ratio_from_head<T>(m, a);
-    if (settled || m < 200 || a < 0.98 * static_cast<double>(m)) return ratio;
+    const auto [ratio, settled, error] = ratio_from_head<T>(m, a);
+    if (settled || m < 200 || a < 0.98 * static_cast<double>(m)) return {ratio, error};
   }
-  return ratio_from_tail(m, a);
+  return {ratio_from_tail(m, a), 0};
 }
 
 constexpr double kLarge = 0x1p500;
@@ -177,30 +199,64 @@ Recurred<V, Count> recur_down(int64_t m, V a, V ratio) {
 
 // The true J0 or J1 then tells the scale. Next to a zero of J0 the last step cancels more bits than a double
 // result can spare, so a double takes J1 where its term is the larger.
-template <class T>
-double scaled_by_true_value(T a, double upper, double lower, int64_t scalings, bool by_j1) {
-  double result = by_j1 ? bessel_j1(a) / upper : bessel_j0(a) / lower;
+double scaled_by_true_value(double known, double term, int64_t scalings) {
+  double result = known / term;
   for (; scalings > 0; --scalings) result /= kLarge;
+  return result;
+}
+
+// A ratio off by a relative e starts the recurrence on J + cY in place of J, where the Wronskian
+// J(m) Y(m - 1) - J(m - 1) Y(m) = 2/(pi a) gives c = e (pi a/2) J(m) J(m - 1). Scaled by J0, the result is
+// then off by c Y0/J0 of itself, which is large next to a zero of J0, where |Y0| is close to the envelope
+// sqrt(2/(pi a)): e sqrt(pi a/2) J(m)^2/(ratio |J0|) in all. There a float's result may pass (8 + m)
+// epsilon, from orders of about 50 on, whether its head has not settled in 24 steps or has settled on a step
+// nearly as large as the bits it compares. Within three floats of every zero of J0 from 0.5 m up, at every
+// order from 17 to 1,200, every third to 2,500 and every eleventh to 6,000, 2,302 arguments did, from 0.964 m
+// on (J(488, 0x1.d6742ap+8) by 1.05 times) and by up to 3,900 times (J(804, 0x1.89e094p+9)), two of them
+// after settling (J(56, 0x1.be1fc4p+5) and J(57, 0x1.be1fc4p+5), by 1.7 times). The estimate came within 10%
+// of the error wherever that passed a quarter of the bound, and never fell below it where the error passed
+// the bound, so a result that passes the bound has an estimate above 0.9 of it, and that is where the result
+// is taken again with the tail's ratio. Those results within the bound that an estimate 10% high also takes
+// again lie at 0.85 of it or more. Then next to those zeros none passed 0.89 times the bound (J(945,
+// 0x1.cefe04p+9) by 0.886 times, from its head), and none taken again 0.015 times.
+bool strays_from_bound(int64_t m, double a, Ratio ratio, double result, double j0) {
+  const double bound = static_cast<double>(8 + m) * std::numeric_limits<float>::epsilon();
+  return ratio.error * square_root(a * (std::numbers::pi / 2)) * (result * result) >
+         0.9 * bound * ratio.value * magnitude(j0);
+}
+
+template <class T>
+double from_recurrence(int64_t m, T a, Ratio ratio, double upper, double lower, int64_t scalings,
+                       bool by_j1) {
+  if (by_j1) return scaled_by_true_value(bessel_j1(a), upper, scalings);
+  const double j0 = bessel_j0(a), result = scaled_by_true_value(j0, lower, scalings);
+  if constexpr (std::is_same_v<T, float>) {
+    if (strays_from_bound(m, a, ratio, result, j0)) [[unlikely]] {
+      const auto again = recur_down<T, double, int64_t>(m, a, ratio_from_tail(m, a));
+      return scaled_by_true_value(j0, again.lower, again.scalings);
+    }
+  }
   return result;
 }
 
 template <class T>
 double backward_recurrence(int64_t m, T a) {
-  const auto [upper, lower, scalings] = recur_down<T, double, int64_t>(m, a, ratio_to_lower_order<T>(m, a));
+  const Ratio ratio = ratio_to_lower_order<T>(m, a);
+  const auto [upper, lower, scalings] = recur_down<T, double, int64_t>(m, a, ratio.value);
   const bool by_j1 = std::is_same_v<T, double> && magnitude(upper) > magnitude(lower);
-  return scaled_by_true_value(a, upper, lower, scalings, by_j1);
+  return from_recurrence(m, a, ratio, upper, lower, scalings, by_j1);
 }
 
 // The same for two arguments at once, one in each lane of the recurrence.
 template <class T>
 std::array<double, 2> backward_recurrence(int64_t m, T first, T second) {
-  const F64x2 ratios = {ratio_to_lower_order<T>(m, first), ratio_to_lower_order<T>(m, second)};
-  const auto [upper, lower, scalings] =
-      recur_down<T, F64x2, I64x2>(m, F64x2{double{first}, double{second}}, ratios);
+  const Ratio ratios[2] = {ratio_to_lower_order<T>(m, first), ratio_to_lower_order<T>(m, second)};
+  const auto [upper, lower, scalings] = recur_down<T, F64x2, I64x2>(m, F64x2{double{first}, double{second}},
+                                                                    F64x2{ratios[0].value, ratios[1].value});
   Mask<double> by_j1 = {};
   if constexpr (std::is_same_v<T, double>) by_j1 = magnitude(upper) > magnitude(lower);
   const auto lane = [&](T a, int k) {
-    return scaled_by_true_value(a, upper[k], lower[k], scalings[k], by_j1[k] != 0);
+    return from_recurrence(m, a, ratios[k], upper[k], lower[k], scalings[k], by_j1[k] != 0);
   };
   return {lane(first, 0), lane(second, 1)};
 }

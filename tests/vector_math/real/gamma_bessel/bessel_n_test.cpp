@@ -206,6 +206,28 @@ TEST(BesselN, DoubleJnKeepsItsBoundOverOrdersUpToAThousand) {
   }
 }
 
+// Float J below the order, next to zeros of J0: scaling the recurrence by J0 there magnifies any error in its
+// starting ratio, whether 24 steps of the continued fraction left it unsettled (the first five) or it settled
+// early (the last). Each alone, and four at once, which go through the recurrence in pairs.
+TEST(BesselN, FloatJnKeepsItsBoundNextToZerosOfJ0) {
+  const std::pair<int, float> cases[] = {{500, 0x1.e94da6p+8f},   {804, 0x1.89e094p+9f},
+                                         {155, 0x1.324e92p+7f},   {488, 0x1.d6742ap+8f},
+                                         {2002, 0x1.e9e462p+10f}, {57, 0x1.be1fc4p+5f}};
+  for (const auto& [m, x] : cases) {
+    BigReal j;
+    mpfr_jn(j, m, BigReal(x), MPFR_RNDN);
+    const long double value = j.rounded(),
+                      allowance = (8 + m) * std::numeric_limits<float>::epsilon() * std::abs(value);
+    const float group[4] = {x, x, x, x};
+    float results[5];
+    _vyxsJn(1, &x, static_cast<float>(m), &results[0]);
+    _vyxsJn(4, group, static_cast<float>(m), &results[1]);
+    for (const float result : results) {
+      EXPECT_LE(std::abs(result - value), allowance) << "J(" << m << ", " << std::hexfloat << x << ")";
+    }
+  }
+}
+
 // Y1 of the least subnormal double overflows; at order 1 its infinity is given without a flag.
 TEST(BesselN, LeastSubnormalAtOrderOneRaisesNoFlag) {
   const double x = 0x1p-1074;
