@@ -106,7 +106,7 @@ struct ChengMethod {
 template <class T>
 int power_of_uniform(RudStreamState* stream, int n, T* r, T shape) {
   const int status = draw_uniform(stream, n, r);
-  if (status >= 0) kBlockMath<T>.exp_of_scaled_ln(n, r, 1 / shape, r);
+  if (status >= 0) kBlockMath<T>.even_when_empty().exp_of_scaled_ln(n, r, 1 / shape, r);
   return status;
 }
 
@@ -115,9 +115,10 @@ template <class T>
 int complement_of_power(RudStreamState* stream, int n, T* r, T shape) {
   const int status = draw_uniform(stream, n, r);
   if (status < 0) return status;
-  kBlockMath<T>.ln(n, r, r);
+  constexpr VectorMath<T> kMath = kBlockMath<T>.even_when_empty();
+  kMath.ln(n, r, r);
   scale(n, r, 1 / shape);
-  kBlockMath<T>.expm1(n, r, r);
+  kMath.expm1(n, r, r);
   scale(n, r, T{-1});
   return status;
 }
