@@ -569,6 +569,7 @@ struct KernelName {
 };
 
 inline std::vector<std::string> kernel_log;
+inline std::vector<int> kernel_counts;
 
 template <auto& kRecord, int kSlot, KernelName kName>
 class LoggedKernel {
@@ -590,6 +591,7 @@ class LoggedKernel {
         return "";
     };
     kernel_log.push_back((std::string(kName.text) + ... + mark(rest)));
+    kernel_counts.push_back(n);
     original_(n, a, rest...);
   }
   static inline decltype(+kRecord[0]) original_;
@@ -643,6 +645,32 @@ TYPED_TEST(Continuous, BoxMullerTakesTheAnglesFirst) {
             (Log{"sincos=+", "ln+", "sqrt="}));
   EXPECT_EQ(first_calls([&] { sample(RNG(Gamma), 0, twister(), 2, 3, 0, 1); }),
             (Log{"sincos+=", "ln=", "sqrt="}));
+}
+
+// Johnk's and Cheng's methods take the logarithms of a batch's uniforms in one call, pairs side by side as
+// they were drawn; Johnk's takes their powers so too.
+TYPED_TEST(Continuous, BetaTakesTheLogarithmsOfABatchInOneCall) {
+  using T = TypeParam;
+  const LoggedKernel<record_for<T>(qox_vyx_kernel_sLn_ttab, qox_vyx_kernel_dLn_ttab), kBlockSlot<T>, "ln"> ln;
+  const LoggedKernel<record_for<T>(qox_vyx_kernel_sExp_ttab, qox_vyx_kernel_dExp_ttab), kBlockSlot<T>, "exp">
+      exp;
+  const struct {
+    T p, q;
+    std::vector<std::string> calls;
+    std::vector<int> counts;
+  } cases[] = {
+      {0.5, 0.5, {"ln=", "exp="}, {6, 6}},
+      {2, 3, {"ln=", "ln=", "exp+", "ln="}, {6, 3, 3, 3}},
+  };
+  for (const auto& [p, q, calls, counts] : cases) {
+    kernel_log.clear();
+    kernel_counts.clear();
+    sample(RNG(Beta), 0, twister(), 3, p, q, 0, 1);
+    ASSERT_GE(kernel_log.size(), calls.size());
+    EXPECT_EQ(std::vector(kernel_log.begin(), kernel_log.begin() + calls.size()), calls) << p << ' ' << q;
+    EXPECT_EQ(std::vector(kernel_counts.begin(), kernel_counts.begin() + counts.size()), counts)
+        << p << ' ' << q;
+  }
 }
 
 // A transform of the whole array, or of what is left of it after whole blocks, calls its kernels whatever
