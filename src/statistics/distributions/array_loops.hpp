@@ -90,6 +90,16 @@ void split_pairs(int n, const T* pairs, T* firsts, T* seconds) {
   });
 }
 
+// (x, y) = formula(x, y) for n pairs side by side.
+template <class T>
+void update_pairs(int n, T* pairs, auto formula) {
+  in_groups<T>(n, [=](auto at) {
+    const auto [first, second] = at.get_pairs(pairs);
+    const auto [new_first, new_second] = formula(first, second);
+    at.set_pairs(pairs, new_first, new_second);
+  });
+}
+
 template <Real V>
 V truncated(V x) {
   return round_to_integral<Rounding::kTowardZero>(x);

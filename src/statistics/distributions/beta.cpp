@@ -20,44 +20,49 @@ struct JohnkMethod {
   // rejected, which is tolerable only while they are a minority.
   bool underflows_often() const { return (p + q) * -kLnOfZero<T> < 1; }
 
-  void judge(Pairs<T>& batch, T* candidates) const {
-    if (underflows_often()) return judge_by_odds(batch, candidates);
+  // The powers of all the uniforms of a batch, pairs side by side, come from one call of each kernel in
+  // place.
+  void judge(Pairs<T>& batch, T* uniforms) const {
+    if (underflows_often()) return judge_by_odds(batch, uniforms);
     const int n = batch.count;
-    T ln_xs[kBatch], ln_ys[kBatch];
-    const auto power = [n](T* values, T* logarithms, T exponent) {
-      kBlockMath<T>.ln(n, values, logarithms);
-      scale(n, logarithms, exponent);
-      kBlockMath<T>.exp(n, logarithms, values);
-    };
-    power(batch.u, ln_xs, 1 / p);
-    power(batch.v, ln_ys, 1 / q);
+    const T x_exponent = 1 / p, y_exponent = 1 / q;
+    T* candidates = uniforms;
+    T ln_pairs[2 * kBatch];  // ln X and ln Y
+    kBlockMath<T>.ln(2 * n, uniforms, uniforms);
+    update_pairs(n, uniforms,
+                 [=](auto ln_u, auto ln_v) { return std::pair(ln_u * x_exponent, ln_v * y_exponent); });
+    std::copy_n(uniforms, 2 * n, ln_pairs);
+    kBlockMath<T>.exp(2 * n, uniforms, uniforms);
+    split_pairs(n, uniforms, batch.u, batch.v);
     tabulate(n, candidates, {batch.u, batch.v},
              [](auto x, auto y) { return accept_if((x + y <= 1) & (x + y > 0), x / (x + y)); });
     // Below the normal range X or Y has lost bits, or all of them, though the share may well be
     // representable: there it comes from the logarithms.
+    const auto ln_odds = [&](int i) { return ln_pairs[2 * i + 1] - ln_pairs[2 * i]; };  // ln(Y / X)
     FewPairs<T> tiny;
     for (int i = 0; i < n; ++i) {
       // Tested first, this seldom holds, so that the branch is foreseen.
       const bool has_tiny_part = (batch.u[i] < kSmallestNormal<T>) | (batch.v[i] < kSmallestNormal<T>);
-      if (has_tiny_part && candidates[i] >= 0) tiny.add(i, -magnitude(ln_ys[i] - ln_xs[i]));
+      if (has_tiny_part && candidates[i] >= 0) tiny.add(i, -magnitude(ln_odds(i)));
     }
     tiny.exp(kBlockMath<T>);
     for (int k = 0; k < tiny.count; ++k) {
       const int i = tiny.place[k];
-      candidates[i] = share_of_first(ln_ys[i] - ln_xs[i], tiny.value[k]);
+      candidates[i] = share_of_first(ln_odds(i), tiny.value[k]);
     }
   }
 
   // The odds Y / X are known from the logarithms, however small X and Y are. Where they overflow, the share
   // comes from their reciprocal.
-  void judge_by_odds(Pairs<T>& batch, T* candidates) const {
+  void judge_by_odds(Pairs<T>& batch, T* uniforms) const {
     const int n = batch.count;
-    T *xs = batch.u, *ys = batch.v, *odds = candidates, ln_odds[kBatch];
-    for (T* values : {xs, ys}) kBlockMath<T>.ln(n, values, values);
+    T *xs = batch.u, *ys = batch.v, *odds = uniforms, ln_odds[kBatch];
+    kBlockMath<T>.ln(2 * n, uniforms, uniforms);
+    split_pairs(n, uniforms, xs, ys);
     tabulate(n, ln_odds, {xs, ys}, [*this](auto ln_u, auto ln_v) { return (ln_v * (p / q) - ln_u) / p; });
-    update(n, xs, [*this](auto ln_u) { return ln_u / p; });
-    update(n, ys, [*this](auto ln_v) { return ln_v / q; });
-    for (T* values : {xs, ys}) kBlockMath<T>.exp(n, values, values);
+    update_pairs(n, uniforms, [*this](auto ln_u, auto ln_v) { return std::pair(ln_u / p, ln_v / q); });
+    kBlockMath<T>.exp(2 * n, uniforms, uniforms);
+    split_pairs(n, uniforms, xs, ys);
     kBlockMath<T>.exp(n, ln_odds, odds);
     update(n, odds, {xs, ys},
            [](auto ratio, auto x, auto y) { return accept_if(x + y <= 1, 1 / (1 + ratio)); });
@@ -83,13 +88,15 @@ struct ChengMethod {
   T gamma = 1 / lambda + p;
   T delta = kAccurateMath<T>.ln(alpha) * alpha - 2 * std::numbers::ln2_v<T>;
 
-  void judge(Pairs<T>& batch, T* candidates) const {
+  // The logarithms of all the uniforms of a batch, pairs side by side, come from one call in place.
+  void judge(Pairs<T>& batch, T* uniforms) const {
     const int n = batch.count;
+    T* candidates = uniforms;
     T ln_ws[kBatch], ws[kBatch], ln_sums[kBatch];
     tabulate(n, ln_ws, {batch.u}, [](auto u) { return 1 - u; });
+    math.ln(2 * n, uniforms, uniforms);
     math.ln(n, ln_ws, ln_ws);
-    math.ln(n, batch.u, batch.u);
-    math.ln(n, batch.v, batch.v);
+    split_pairs(n, uniforms, batch.u, batch.v);
     update(n, ln_ws, {batch.u}, [*this](auto ln_rest, auto ln_u) { return (ln_u - ln_rest) * lambda; });
     math.exp(n, ln_ws, ws);
     tabulate(n, ln_sums, {ws}, [*this](auto w) { return w * p + q; });
@@ -106,7 +113,7 @@ struct ChengMethod {
 template <class T>
 int power_of_uniform(RudStreamState* stream, int n, T* r, T shape) {
   const int status = draw_uniform(stream, n, r);
-  if (status >= 0) kBlockMath<T>.exp_of_scaled_ln(n, r, 1 / shape, r);
+  if (status >= 0) kBlockMath<T>.even_when_empty().exp_of_scaled_ln(n, r, 1 / shape, r);
   return status;
 }
 
@@ -115,9 +122,10 @@ template <class T>
 int complement_of_power(RudStreamState* stream, int n, T* r, T shape) {
   const int status = draw_uniform(stream, n, r);
   if (status < 0) return status;
-  kBlockMath<T>.ln(n, r, r);
+  constexpr VectorMath<T> kMath = kBlockMath<T>.even_when_empty();
+  kMath.ln(n, r, r);
   scale(n, r, 1 / shape);
-  kBlockMath<T>.expm1(n, r, r);
+  kMath.expm1(n, r, r);
   scale(n, r, T{-1});
   return status;
 }

@@ -36,7 +36,7 @@ int ln_of_product(RudStreamState* stream, int n, T* r, int nu) {
   const auto uniforms = [=](int count, T* u) { return draw_uniform(stream, count, u); };
   const int status = fold_draws(n, r, nu / 2, T{1}, uniforms, [](T product, T u) { return product * u; });
   if (status < 0) return status;
-  kFastestMath<T>.ln(n, r, r);
+  kFastestMath<T>.even_when_empty().ln(n, r, r);
   scale(n, r, T{-2});
   return status;
 }

@@ -80,6 +80,11 @@ class ModeScope {
 template <class T>
 struct VectorMath {
   int slot;
+  bool calls_for_none = false;
+
+  // The same kernels, called also for no elements. An algorithm that transforms a whole array, or what is
+  // left of it after whole blocks, makes its calls whatever their count, and a caller's kernels see them so.
+  constexpr VectorMath even_when_empty() const { return {slot, true}; }
 
   void ln(int n, const T* a, T* r) const { call(qox_vyx_kernel_sLn_ttab, qox_vyx_kernel_dLn_ttab, n, a, r); }
   void exp(int n, const T* a, T* r) const {
@@ -148,7 +153,7 @@ struct VectorMath {
   }
 
   void call(auto* for_float, auto* for_double, int n, auto... arguments) const {
-    if (n <= 0) return;
+    if (n < 0 || (n == 0 && !calls_for_none)) return;
     const ModeScope keep_subnormals(VYX_FLUSH_DENORMALS_OFF);
     by_precision<T>(for_float, for_double)[slot](n, arguments...);
   }

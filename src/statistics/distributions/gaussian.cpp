@@ -142,7 +142,7 @@ template <class T>
 int by_inversion(RudStreamState* stream, int n, T* r, T mean, T sigma) {
   const int status = draw_uniform(stream, n, r, -1, 1);
   if (status < 0) return status;
-  kBlockMath<T>.erf_inv(n, r, r);
+  kBlockMath<T>.even_when_empty().erf_inv(n, r, r);
   scale_and_shift(n, r, sigma * std::numbers::sqrt2_v<T>, mean);
   return status;
 }

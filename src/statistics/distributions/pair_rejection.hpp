@@ -127,7 +127,8 @@ int append_accepted(int count, const T* candidates, Result* r) {
 
 // method.judge(batch, candidates) gives each pair of the batch a variate, or kRejected. A batch of up to
 // kPairs pairs takes its uniforms from one draw and is judged as a whole: a method makes one call of each of
-// its kernels for a region of the batch, and a caller's kernel sees it so.
+// its kernels for a region of the batch, and a caller's kernel sees it so. The array of candidates holds the
+// uniforms as drawn, pairs side by side, for a method whose kernels take them all at once.
 template <class T, int kPairs = kBatch, class Result>
 int draw_by_rejection(RudStreamState* stream, int n, Result* r, const auto& method) {
   static_assert(kPairs <= kLargestBatch);

@@ -98,7 +98,7 @@ bool any_outside(int n, const T* r, T low, T high) {
 template <class T>
 int draw_ln_of_uniform(RudStreamState* stream, int n, T* r) {
   const int status = draw_uniform(stream, n, r);
-  if (status >= 0) kBlockMath<T>.ln(n, r, r);
+  if (status >= 0) kBlockMath<T>.even_when_empty().ln(n, r, r);
   return status;
 }
 
@@ -116,7 +116,7 @@ int from_exponential(RudStreamState* stream, int n, T* r, auto finish) {
 template <class T>
 int rayleigh(int method, RudStreamState* stream, int n, T* r, T a, T beta) {
   return from_exponential(stream, n, r, [=] {
-    kBlockMath<T>.sqrt(n, r, r);
+    kBlockMath<T>.even_when_empty().sqrt(n, r, r);
     scale_onto_half_line(method, n, r, beta, a);
   });
 }
@@ -141,7 +141,8 @@ int weibull(int method, RudStreamState* stream, int n, T* r, T alpha, T a, T bet
       may_leave = lowers ? any_outside(n, r, T{0}, edge) : any_outside(n, r, edge, kInfinity<T>);
     }
     grow_and_scale(
-        method, n, r, beta, a, may_leave, [=](int count, T* e) { kBlockMath<T>.powx(count, e, exponent, e); },
+        method, n, r, beta, a, may_leave,
+        [=](int count, T* e) { kBlockMath<T>.even_when_empty().powx(count, e, exponent, e); },
         [=](int count, double* e) {
           kAccurateMath<double>.ln(count, e, e);
           scale(count, e, static_cast<double>(exponent));
@@ -154,13 +155,13 @@ int gumbel(RudStreamState* stream, int n, T* r, T a, T beta) {
   const Shelter shelter(replace_any_result<T>);
   const int status = exponential(QOX_RNG_METHOD_DEFAULT, stream, n, r);
   if (status < 0) return status;
-  kBlockMath<T>.ln(n, r, r);
+  kBlockMath<T>.even_when_empty().ln(n, r, r);
   scale_and_shift(n, r, beta, a);
   return status;
 }
 
 // One uniform number gives the distance from a, the next the side. After whole blocks the rest of a call is a
-// draw of no numbers, whose status is the call's.
+// draw of no numbers, whose status is the call's, and the logarithm of none.
 template <class T>
 int laplace(RudStreamState* stream, int n, T* r, T a, T beta) {
   const Shelter shelter(replace_any_result<T>);
@@ -175,7 +176,10 @@ int laplace(RudStreamState* stream, int n, T* r, T a, T beta) {
            [=](auto ln_u, auto side) { return ln_u * select(side > T{0.5}, splat(beta), splat(-beta)) + a; });
     return status;
   });
-  return status < 0 || n % kBlock != 0 ? status : draw_uniform(stream, 0, r);
+  if (status < 0 || n % kBlock != 0) return status;
+  const int last = draw_uniform(stream, 0, r);
+  if (last >= 0) kBlockMath<T>.even_when_empty().ln(0, r + n, r + n);
+  return last;
 }
 
 template <class T>
@@ -183,7 +187,7 @@ int cauchy(RudStreamState* stream, int n, T* r, T a, T beta) {
   constexpr T kHalfPi = std::numbers::pi_v<T> / 2;
   const int status = draw_uniform(stream, n, r, -kHalfPi, kHalfPi);
   if (status < 0) return status;
-  kBlockMath<T>.tan(n, r, r);
+  kBlockMath<T>.even_when_empty().tan(n, r, r);
   scale_and_shift(n, r, beta, a);
   return status;
 }
@@ -202,8 +206,8 @@ int lognormal(int method, RudStreamState* stream, int n, T* r, T mean, T sigma, 
                          : beta > 1 ? any_outside(n, r, kNoUnderflow, kInfinity<T>)
                                     : false;
   grow_and_scale(
-      method, n, r, beta, b, may_leave, [](int count, T* x) { kBlockMath<T>.exp(count, x, x); },
-      [](int, double*) {});
+      method, n, r, beta, b, may_leave,
+      [](int count, T* x) { kBlockMath<T>.even_when_empty().exp(count, x, x); }, [](int, double*) {});
   return status;
 }
 

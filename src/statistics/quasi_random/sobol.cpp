@@ -15,10 +15,25 @@ struct Recipe {
   size_t values_per_row = std::size(uSobolMInit[0]);
   uint32_t first_dimension = 1;  // before it comes van der Corput's, which has no recurrence
 
-  bool is_usable(uint32_t dimension) const {
-    return std::all_of(polynomials, polynomials + (dimension - first_dimension), [&](uint32_t polynomial) {
-      return degree_of(polynomial) >= 1 && degree_of(polynomial) <= values_per_row;
-    });
+  // The dimensions before the first whose polynomial cannot start a recurrence from the initial values at
+  // hand, or all of them.
+  uint32_t usable_dimensions(uint32_t dimension) const {
+    for (uint32_t k = first_dimension; k < dimension; ++k) {
+      const uint32_t degree = degree_of(polynomials[k - first_dimension]);
+      if (degree < 1 || degree > values_per_row) return k;
+    }
+    return dimension;
+  }
+  bool is_usable(uint32_t dimension) const { return usable_dimensions(dimension) == dimension; }
+
+  // m(1), m(2), ... as far as they are given; van der Corput's are all 1.
+  void write_initial_values(uint32_t k, uint32_t* row) const {
+    if (k < first_dimension) {
+      std::fill_n(row, kDigits, 1);
+    } else {
+      const uint32_t recurrence = k - first_dimension;
+      std::copy_n(initial_values(recurrence), degree_of(polynomials[recurrence]), row);
+    }
   }
 
   Directions operator()(uint32_t k) const {
@@ -26,10 +41,14 @@ struct Recipe {
     m.fill(1);
     if (k >= first_dimension) {
       const uint32_t row = k - first_dimension;
-      recur(m, polynomials[row], user_values ? user_values + row * values_per_row : uSobolMInit[row]);
+      recur(m, polynomials[row], initial_values(row));
     }
     for (int j = 0; j < kDigits; ++j) m[j] <<= kDigits - 1 - j;
     return m;
+  }
+
+  const uint32_t* initial_values(uint32_t recurrence) const {
+    return user_values ? user_values + recurrence * values_per_row : uSobolMInit[recurrence];
   }
 
   // m(i) = m(i - s) xor the sum of 2^(s - j) m(i - s + j) over the terms x^j below the leading x^s.
@@ -103,7 +122,16 @@ struct SobolConstruction {
 
 using Sobol = SobolConstruction::Record;
 
+// The record takes its dimension first, and then the initial values of one dimension after another, until a
+// polynomial that cannot work stops the set-up. The index is then 0, which keeps the stream from running,
+// also one that ran before and is seeded again.
 int set_up_in_record(Sobol& record, uint32_t dimension, const Recipe& recipe) {
+  if (const uint32_t usable = recipe.usable_dimensions(dimension); usable < dimension) {
+    record.position.index = 0;
+    record.position.dimension = dimension;
+    for (uint32_t k = 0; k < usable; ++k) recipe.write_initial_values(k, record.rows + k * Sobol::kRowStride);
+    return QOX_RNG_ERROR_BAD_ARGUMENT;
+  }
   record.drop_earlier_chunks(0);
   record.own_sequence().set_up(dimension, recipe);
   return QOX_RNG_OK;
@@ -132,9 +160,9 @@ int SobolConstruction::seed(Record& record, Seed words) {
       (option == kUserPolynomials || option == kUserInitialValues) && dimension <= kBuiltinDimensions;
   const auto recipe = is_whole_recipe || is_half_recipe ? read_recipe(words, option) : std::nullopt;
   if (!recipe) return set_up_in_record(record, Record::builtin_dimension(words), Recipe{});
-  if (!recipe->is_usable(dimension)) return QOX_RNG_ERROR_BAD_ARGUMENT;
-  return is_whole_recipe ? set_up_in_chunks(record, dimension, *recipe)
-                         : set_up_in_record(record, dimension, *recipe);
+  if (!is_whole_recipe) return set_up_in_record(record, dimension, *recipe);
+  return recipe->is_usable(dimension) ? set_up_in_chunks(record, dimension, *recipe)
+                                      : QOX_RNG_ERROR_BAD_ARGUMENT;
 }
 
 }  // namespace

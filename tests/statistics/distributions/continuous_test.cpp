@@ -561,7 +561,7 @@ TYPED_TEST(Continuous, LaplaceEndsWholeBlocksWithAnEmptyDraw) {
 }
 
 // Logs the calls of one slot of a caller's dispatch record while it lives: its name, then for each output
-// '=' where it is the input and '+' where it is an array of its own.
+// '=' where it is the input and '+' where it is an array of its own. A scalar argument leaves no mark.
 template <size_t N>
 struct KernelName {
   char text[N];
@@ -569,6 +569,7 @@ struct KernelName {
 };
 
 inline std::vector<std::string> kernel_log;
+inline std::vector<int> kernel_counts;
 
 template <auto& kRecord, int kSlot, KernelName kName>
 class LoggedKernel {
@@ -581,10 +582,17 @@ class LoggedKernel {
   ~LoggedKernel() { kRecord[kSlot] = original_; }
 
  private:
-  template <class T, class... Outputs>
-  static void log(int n, const T* a, Outputs*... outputs) {
-    kernel_log.push_back((std::string(kName.text) + ... + (static_cast<const T*>(outputs) == a ? "=" : "+")));
-    original_(n, a, outputs...);
+  template <class T, class... Rest>
+  static void log(int n, const T* a, Rest... rest) {
+    const auto mark = [a](auto argument) -> std::string {
+      if constexpr (std::is_pointer_v<decltype(argument)>)
+        return static_cast<const T*>(argument) == a ? "=" : "+";
+      else
+        return "";
+    };
+    kernel_log.push_back((std::string(kName.text) + ... + mark(rest)));
+    kernel_counts.push_back(n);
+    original_(n, a, rest...);
   }
   static inline decltype(+kRecord[0]) original_;
 };
@@ -599,6 +607,14 @@ constexpr auto& record_for(auto& for_float, auto& for_double) {
 }
 template <class T>
 constexpr int kBlockSlot = std::is_same_v<T, float> ? VYX_SLOT_LA : VYX_SLOT_EP;
+
+// Every slot of a record.
+template <auto& kRecord, KernelName kName>
+struct LoggedRecord {
+  LoggedKernel<kRecord, VYX_SLOT_LA, kName> la;
+  LoggedKernel<kRecord, VYX_SLOT_HA, kName> ha;
+  LoggedKernel<kRecord, VYX_SLOT_EP, kName> ep;
+};
 
 // The kernels that make normal numbers from pairs of uniform ones, for one precision.
 template <class T>
@@ -629,6 +645,82 @@ TYPED_TEST(Continuous, BoxMullerTakesTheAnglesFirst) {
             (Log{"sincos=+", "ln+", "sqrt="}));
   EXPECT_EQ(first_calls([&] { sample(RNG(Gamma), 0, twister(), 2, 3, 0, 1); }),
             (Log{"sincos+=", "ln=", "sqrt="}));
+}
+
+// Johnk's and Cheng's methods take the logarithms of a batch's uniforms in one call, pairs side by side as
+// they were drawn; Johnk's takes their powers so too.
+TYPED_TEST(Continuous, BetaTakesTheLogarithmsOfABatchInOneCall) {
+  using T = TypeParam;
+  const LoggedKernel<record_for<T>(qox_vyx_kernel_sLn_ttab, qox_vyx_kernel_dLn_ttab), kBlockSlot<T>, "ln"> ln;
+  const LoggedKernel<record_for<T>(qox_vyx_kernel_sExp_ttab, qox_vyx_kernel_dExp_ttab), kBlockSlot<T>, "exp">
+      exp;
+  const struct {
+    T p, q;
+    std::vector<std::string> calls;
+    std::vector<int> counts;
+  } cases[] = {
+      {0.5, 0.5, {"ln=", "exp="}, {6, 6}},
+      {2, 3, {"ln=", "ln=", "exp+", "ln="}, {6, 3, 3, 3}},
+  };
+  for (const auto& [p, q, calls, counts] : cases) {
+    kernel_log.clear();
+    kernel_counts.clear();
+    sample(RNG(Beta), 0, twister(), 3, p, q, 0, 1);
+    ASSERT_GE(kernel_log.size(), calls.size());
+    EXPECT_EQ(std::vector(kernel_log.begin(), kernel_log.begin() + calls.size()), calls) << p << ' ' << q;
+    EXPECT_EQ(std::vector(kernel_counts.begin(), kernel_counts.begin() + counts.size()), counts)
+        << p << ' ' << q;
+  }
+}
+
+// A transform of the whole array, or of what is left of it after whole blocks, calls its kernels whatever
+// their count, and so also for no elements.
+TYPED_TEST(Continuous, WholeArrayTransformsCallTheirKernelsAlsoForNoElements) {
+  using T = TypeParam;
+  using Log = std::vector<std::string>;
+  const LoggedRecord<record_for<T>(qox_vyx_kernel_sLn_ttab, qox_vyx_kernel_dLn_ttab), "ln"> ln;
+  const LoggedRecord<record_for<T>(qox_vyx_kernel_sExp_ttab, qox_vyx_kernel_dExp_ttab), "exp"> exp;
+  const LoggedRecord<record_for<T>(qox_vyx_kernel_sExpm1_ttab, qox_vyx_kernel_dExpm1_ttab), "expm1"> expm1;
+  const LoggedRecord<record_for<T>(qox_vyx_kernel_sSqrt_ttab, qox_vyx_kernel_dSqrt_ttab), "sqrt"> sqrt;
+  const LoggedRecord<record_for<T>(qox_vyx_kernel_sTan_ttab, qox_vyx_kernel_dTan_ttab), "tan"> tan;
+  const LoggedRecord<record_for<T>(qox_vyx_kernel_sPowx_ttab, qox_vyx_kernel_dPowx_ttab), "powx"> powx;
+  const LoggedRecord<record_for<T>(qox_vyx_kernel_sErfInv_ttab, qox_vyx_kernel_dErfInv_ttab), "erfinv">
+      erfinv;
+  const struct {
+    const char* name;
+    int n;
+    std::function<int(RudStreamState*, int, T*)> draw;
+    Log calls;
+  } cases[] = {
+      {"Gaussian by inversion",
+       0,
+       [&](auto s, int n, T* r) { return RNG(Gaussian)(2, s, n, r, 0, 1); },
+       {"erfinv="}},
+      {"exponential", 0, [&](auto s, int n, T* r) { return RNG(Exponential)(0, s, n, r, 0, 1); }, {"ln="}},
+      {"Gumbel", 0, [&](auto s, int n, T* r) { return RNG(Gumbel)(0, s, n, r, 0, 1); }, {"ln=", "ln="}},
+      {"Laplace", 0, [&](auto s, int n, T* r) { return RNG(Laplace)(0, s, n, r, 0, 1); }, {"ln="}},
+      {"Laplace", 1024, [&](auto s, int n, T* r) { return RNG(Laplace)(0, s, n, r, 0, 1); }, {"ln=", "ln="}},
+      {"Cauchy", 0, [&](auto s, int n, T* r) { return RNG(Cauchy)(0, s, n, r, 0, 1); }, {"tan="}},
+      {"Rayleigh", 0, [&](auto s, int n, T* r) { return RNG(Rayleigh)(0, s, n, r, 0, 1); }, {"ln=", "sqrt="}},
+      {"Weibull",
+       0,
+       [&](auto s, int n, T* r) { return RNG(Weibull)(0, s, n, r, 3, 0, 1); },
+       {"ln=", "powx="}},
+      {"lognormal", 0, [&](auto s, int n, T* r) { return RNG(Lognormal)(0, s, n, r, 0, 1, 0, 1); }, {"exp="}},
+      {"gamma", 0, [&](auto s, int n, T* r) { return RNG(Gamma)(0, s, n, r, 1, 0, 1); }, {"ln="}},
+      {"chi-square", 0, [&](auto s, int n, T* r) { return RNG(ChiSquare)(0, s, n, r, 4); }, {"ln="}},
+      {"beta", 0, [&](auto s, int n, T* r) { return RNG(Beta)(0, s, n, r, 3, 1, 0, 1); }, {"ln=", "exp="}},
+      {"beta",
+       0,
+       [&](auto s, int n, T* r) { return RNG(Beta)(0, s, n, r, 1, 1e7, 0, 1); },
+       {"ln=", "expm1="}},
+  };
+  for (const auto& [name, n, draw, calls] : cases) {
+    std::vector<T> r(n);
+    kernel_log.clear();
+    EXPECT_EQ(draw(twister(), n, r.data()), 0);
+    EXPECT_EQ(kernel_log, calls) << name << ' ' << n;
+  }
 }
 
 // In the tail of gamma's small shapes, the logarithms y of the (1 - u) / alpha go to an array of their own.

@@ -132,6 +132,29 @@ TEST(SetUp, RefusesPolynomialsThatCannotWork) {
   EXPECT_EQ(seeding_status(QOX_BRNG_NIEDERREITER, user_block(2, 1, {7, 1})), -3);
 }
 
+// A polynomial without initial values stops a set-up in the record at its dimension. By then the stream has
+// its dimension and the initial values of the dimensions before, and it refuses to run, also if it ran
+// before.
+TEST(SetUp, StopsAtAPolynomialWithoutInitialValues) {
+  constexpr size_t kRows = (256 - 16) / 4, kRowStride = 33;
+  const Words seed = user_block(4, 1, {0x3, 0x7, 0x201});
+  Stream fresh, seeded_again(QOX_BRNG_SOBOL, {7});
+  seeded_again.words(10);
+  EXPECT_EQ(__rudNewStreamEx(fresh.handle(), QOX_BRNG_SOBOL, seed.size(), seed.data()), -3);
+  EXPECT_EQ(seeded_again.row().InitStream(QOX_RNG_INIT_SEED, seeded_again, seed.size(), seed.data()), -3);
+  for (const Stream* stream : {&fresh, &seeded_again}) {
+    const Words state = stream->state();
+    EXPECT_EQ(Words(state.begin(), state.begin() + 2), (Words{0, 4}));
+    EXPECT_EQ(Words(&state[kRows], &state[kRows + 32]), Words(32, 1));
+    EXPECT_EQ(state[kRows + kRowStride], 1u);
+    EXPECT_EQ(Words(&state[kRows + 2 * kRowStride], &state[kRows + 2 * kRowStride + 2]), (Words{1, 1}));
+    uint32_t word;
+    EXPECT_EQ(stream->row().iGenerate(*stream, 1, &word), -3);
+    EXPECT_EQ(__rudSkipAheadStream(*stream, 1), -3);
+    EXPECT_EQ(__rudLeapfrogStream(*stream, 0, QOX_RNG_LEAPFROG_COMPONENT), -3);
+  }
+}
+
 // The size of a saved stream is a signed 32-bit number, so no chunk may reach 2^31 bytes. Each of these
 // would need just over that.
 TEST(SetUp, RefusesArraysTooLargeToSave) {
