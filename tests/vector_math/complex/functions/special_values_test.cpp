@@ -153,6 +153,14 @@ const std::vector<SpecialCase> kFlushedFloatLnRangeEnds = {
     {{-0x1.875fc2p-106, 0x1.4f69a6p-102}, {-0x1.19b674p+6, 0x1.a4c2a8p+0}, 0, kHA | kFlushing},
     {{0x1.5e9248p-109, -0x1.5e9246p-109}, {-0x1.2b917ep+6, -0x1.921fb4p-1}, 0, kHA | kFlushing}};
 
+// With denormals read as zero, the two parts are ordered as zeros, and give the logarithm of zero beside the
+// angle of the parts themselves. The strided routine reads the parts as zeros from the start.
+const std::vector<SpecialCase> kFlushedSubnormalLn = {
+    {{0x1p-1072, 0x1p-1074}, {-kInf, 0.24497866312686414}, 0, kFlushing | kContiguous},
+    {{0x1p-1072, 0x1p-1070}, {-kInf, 1.3258176636680326}, 0, kFlushing | kContiguous},
+    {{-0x1p-1070, 0x1p-1072}, {-kInf, 2.896613990462929}, 0, kFlushing | kContiguous},
+    {{0x1p-1072, 0x1p-1074}, {-kInf, 0}, 0, kFlushing | kStrided}};
+
 std::vector<SpecialCase> with(std::vector<SpecialCase> cases, const std::vector<SpecialCase>& more) {
   cases.insert(cases.end(), more.begin(), more.end());
   return cases;
@@ -181,8 +189,23 @@ SPECIAL_ROWS(Complex,
                      {{0x1.54ed56p+64, 0x1.d9273ep+62}, {0x1.65a352p+5, 0x1.55fad8p-2}, 0, kHA | kContiguous}}},
     {FUNCTION(cLn), kFlushedFloatLnRangeEnds},
     {FUNCTION(zLn), {{{1e-310, 1}, {0, kHalfPi}}, {{1, 1e-200}, {0, 1e-200}}}}, {FUNCTION(zLn), kFlushedLnRangeEnds},
+    {FUNCTION(zLn), kFlushedSubnormalLn},
     {FUNCTION(cSqrt), {{{-kInf, kNan}, {kNan, kInf}}, {{-1e-40, -1e-40}, {0, -0.0}, 0, kFlushing | kStrided}}},
     {FUNCTION(zSqrt), {{{-kInf, kNan}, {kNan, kInf}}, {{-1e-310, -1e-310}, {0, -0.0}, 0, kFlushing | kStrided}}});
+
+// The caller's denormals-are-zero mode orders subnormal parts as zeros too, in each function that takes
+// the logarithm.
+TEST(ComplexSpecialValues, LogarithmsOfSubnormalPartsReadAsZero) {
+  const uint32_t saved = mxcsr::read();
+  mxcsr::load(saved | mxcsr::kDenormalsAreZero);
+  const VyxComplexDouble ln = qox_vyx_kernel_clog_scalar(0x1p-1072, 0x1p-1074);
+  const VyxComplexDouble log10 = qox_vyx_kernel_clog10_scalar(0x1p-1074, 0x1p-1072);
+  const VyxComplexDouble power = qox_vyx_kernel_cpow_scalar(0x1p-1072, 0x1p-1074, 2, 0);
+  mxcsr::load(saved);
+  EXPECT_TRUE(identical(Values{ln.re, ln.im}, {-kInf, 0.24497866312686414}));
+  EXPECT_TRUE(identical(Values{log10.re, log10.im}, {-kInf, 0x1.26cea4155c0b7p-1}));
+  EXPECT_TRUE(identical(Values{power.re, power.im}, {0, 0}));
+}
 
 // An infinite part makes the angle a multiple of pi/4, whose scaled value is exact as it is held.
 TEST(ComplexSpecialValues, Log10OfAnInfinitePartRaisesNoInexact) {
