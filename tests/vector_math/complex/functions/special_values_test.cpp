@@ -409,5 +409,29 @@ TEST(ComplexSpecialValues, StridedExpRaisesWhatItsRoutineComputes) {
   }
 }
 
+// With denormals flushed, double Ln sends lanes that would lose low parts to its scalar routine. That choice
+// raises no flag of its own: not underflow where the ratio of the parts is tested, nor invalid at a NaN.
+TEST(ComplexSpecialValues, FlushedLnChoosesItsPathWithoutFlags) {
+  const VyxMode before = qox_vyx_kernel_GetMode();
+  qox_vyx_kernel_SetMode((before & ~VYX_FLUSH_DENORMALS_MASK) | VYX_FLUSH_DENORMALS_ON);
+  const struct {
+    VyxComplexDouble z;
+    int flags_seen, flags;
+  } cases[] = {{{0x1p-100, 1}, FE_ALL_EXCEPT, FE_INEXACT},
+               {{-0x1p-60, 0.5}, FE_ALL_EXCEPT, FE_INEXACT},
+               {{kNan, 1}, FE_INVALID, 0},
+               {{2, -kNan}, FE_INVALID, 0}};
+  for (const auto& [z, flags_seen, flags] : cases) {
+    VyxComplexDouble in[16], out[16];
+    std::fill_n(in, 16, z);
+    for (const int stride : {1, 2}) {
+      std::feclearexcept(FE_ALL_EXCEPT);
+      qox_vyx_kernel_zLnI_ttab[VYX_SLOT_HA](8, in, stride, out, stride);
+      EXPECT_EQ(std::fetestexcept(flags_seen), flags) << z.re << " " << z.im << " stride " << stride;
+    }
+  }
+  qox_vyx_kernel_SetMode(before);
+}
+
 }  // namespace
 }  // namespace qox::test
