@@ -7,6 +7,13 @@
 
 namespace qox::vm {
 
+// Beside -Inf a non-finite angle is squared and dropped, which quiets a signalling NaN with its flag. The
+// real part is matched on its bits, which a signalling NaN there passes without a flag.
+template <std::floating_point T>
+inline void square_angle_beside_minus_infinity(Complex<T> z) {
+  if (to_bits(z.re) == to_bits(-kInfinity<T>) && !is_finite(z.im)) raise_flags_of(opaque(z.im) * z.im);
+}
+
 // `sincos` gives the sine first. From |x| = `saturation` on both parts overflow, or vanish, whatever y is.
 template <std::floating_point T>
 inline Complex<T> exp_from_reals(Complex<T> z, T saturation, auto exp, auto sincos) {

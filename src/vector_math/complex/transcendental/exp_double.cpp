@@ -31,6 +31,7 @@ Extended exp_raising_its_limits(double x) {
 }
 
 Outcome<ComplexDouble> strided_exp_in_long_double(ComplexDouble z) {
+  square_angle_beside_minus_infinity(z);
   return overflow_if_regular(exp_from_reals(z, 2048.0, exp_raising_its_limits, extended::sincos), z);
 }
 

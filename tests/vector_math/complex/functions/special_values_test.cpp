@@ -409,6 +409,18 @@ TEST(ComplexSpecialValues, StridedExpRaisesWhatItsRoutineComputes) {
   }
 }
 
+// Beside -Inf the strided routine squares a non-finite angle for its flag, as the scalar routine does.
+TEST(ComplexSpecialValues, StridedExpQuietsASignallingAngleBesideMinusInfinity) {
+  const double signalling = std::bit_cast<double>(0x7FF4000000000001ull);
+  for (const int slot : {VYX_SLOT_LA, VYX_SLOT_HA}) {
+    VyxComplexDouble in[2] = {{-kInf, signalling}, {-kInf, signalling}}, out[2];
+    std::feclearexcept(FE_ALL_EXCEPT);
+    qox_vyx_kernel_zExpI_ttab[slot](1, in, 2, out, 2);
+    EXPECT_TRUE(std::fetestexcept(FE_INVALID)) << kSlotNames[slot];
+    EXPECT_TRUE(identical(Values{out[0].re, out[0].im}, {0, 0})) << kSlotNames[slot];
+  }
+}
+
 // With denormals flushed, double Ln sends lanes that would lose low parts to its scalar routine. That choice
 // raises no flag of its own: not underflow where the ratio of the parts is tested, nor invalid at a NaN.
 TEST(ComplexSpecialValues, FlushedLnChoosesItsPathWithoutFlags) {
