@@ -18,8 +18,7 @@ ComplexDouble complex_exp(ComplexDouble z) {
       return {kInfinity<double>, times_infinity(y, kInfinity<double>)};
     }
   }
-  // Beside -Inf a non-finite angle is squared and dropped, which quiets a signalling NaN with its flag.
-  if (x == -kInfinity<double> && !is_finite(y)) raise_flags_of(opaque(y) * y);
+  square_angle_beside_minus_infinity(z);
   return exp_from_reals(z, 2048.0, extended::exp, extended::sincos);
 }
 

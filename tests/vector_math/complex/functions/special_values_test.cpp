@@ -421,6 +421,17 @@ TEST(ComplexSpecialValues, StridedExpQuietsASignallingAngleBesideMinusInfinity) 
   }
 }
 
+// A signalling NaN beside a zero angle goes to the exponential on the x87 unit, which alone raises invalid:
+// the test for -Inf beside it reads the bits.
+TEST(ComplexSpecialValues, ExpTestsForMinusInfinityWithoutSseFlags) {
+  const double signalling = std::bit_cast<double>(0x7FF4000000000001ull);
+  for (const double y : {0.0, -0.0}) {
+    mxcsr::load(mxcsr::read() & ~mxcsr::kFlags);
+    qox_vyx_kernel_cexp_scalar(signalling, y);
+    EXPECT_EQ(mxcsr::read() & mxcsr::kFlags, 0u) << y;
+  }
+}
+
 // With denormals flushed, double Ln sends lanes that would lose low parts to its scalar routine. That choice
 // raises no flag of its own: not underflow where the ratio of the parts is tested, nor invalid at a NaN.
 TEST(ComplexSpecialValues, FlushedLnChoosesItsPathWithoutFlags) {
