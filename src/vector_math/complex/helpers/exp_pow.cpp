@@ -6,11 +6,14 @@ namespace qox::vm {
 
 // A NaN or infinite real part needs of a finite angle only the signs of its sine and cosine, or nothing,
 // so none is evaluated that would raise a flag the result does not call for: a NaN takes none, and a
-// subnormal angle has the cosine 1 and scales itself. An infinite angle beside +Inf still raises the invalid
-// flag of its NaN, as the float exponential and the standard do, though the sine of an infinity raises none.
-// Beside +Inf a subnormal angle gives the infinity of the product's sign, even where the caller flushes it.
+// subnormal angle has the cosine 1 and scales itself. Beside +Inf an infinite angle gives the sine of an
+// infinity, the positive quiet NaN, which raises no flag; the float exponential and the standard raise
+// invalid there. Beside +Inf a subnormal angle gives the infinity of the product's sign, even where the
+// caller flushes it.
 ComplexDouble complex_exp(ComplexDouble z) {
   const auto [x, y] = z;
+  if (to_bits(x) == to_bits(kInfinity<double>) && is_infinite(y))
+    return {kInfinity<double>, kQuietNan<double>};
   if (!is_finite(x) && is_finite(y) && !is_zero(y)) [[unlikely]] {
     if (is_nan(x)) return {x * x, x * x};
     if ((to_bits(y) & kExponentMask<double>) == 0) {

@@ -247,21 +247,22 @@ TEST(ComplexSpecialValues, Log10BesideAnInfinitePartTakesInTheOtherPart) {
 
 // Beside a real part that is a NaN or infinite, a finite angle raises nothing: a NaN takes no sine, and a
 // subnormal angle has the cosine 1 and scales itself. A signalling NaN beside -Inf is quieted with its flag.
+// Beside +Inf an infinite angle has the sine of an infinity, the positive quiet NaN, with no flag.
 TEST(ComplexSpecialValues, ExpOfANonFiniteRealPartRaisesOnlyWhatItCallsFor) {
   const double signalling = std::bit_cast<double>(0x7FF4000000000000ull);
   const struct {
     double x, y;
     Values expected;
     int flags;
-  } cases[] = {{kNan, 1.5, {kNan, kNan}, 0},
-               {kInf, 1e-310, {kInf, kInf}, 0},
-               {-kInf, -1e-310, {0, -0.0}, 0},
-               {-kInf, signalling, {0, 0}, FE_INVALID}};
+  } cases[] = {{kNan, 1.5, {kNan, kNan}, 0},   {kInf, 1e-310, {kInf, kInf}, 0},
+               {-kInf, -1e-310, {0, -0.0}, 0}, {-kInf, signalling, {0, 0}, FE_INVALID},
+               {kInf, kInf, {kInf, kNan}, 0},  {kInf, -kInf, {kInf, kNan}, 0}};
   for (const auto& [x, y, expected, flags] : cases) {
     std::feclearexcept(FE_ALL_EXCEPT);
     const VyxComplexDouble result = qox_vyx_kernel_cexp_scalar(x, y);
     EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), flags) << x << " " << y;
     EXPECT_TRUE(identical(Values{result.re, result.im}, expected)) << x << " " << y;
+    EXPECT_FALSE(std::isnan(result.im) && std::signbit(result.im)) << x << " " << y;
   }
 }
 
