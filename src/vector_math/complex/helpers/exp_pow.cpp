@@ -1,3 +1,4 @@
+#include "vector_math/complex/algebra.hpp"
 #include "vector_math/complex/helpers/functions.hpp"
 #include "vector_math/complex/helpers/special_values.hpp"
 #include "vector_math/complex/long_double/functions.hpp"
@@ -25,19 +26,19 @@ ComplexDouble complex_exp(ComplexDouble z) {
   return exp_from_reals(z, 2048.0, extended::exp, extended::sincos);
 }
 
-// The exponent is formed in double, so the error grows with |b ln a|.
+// The exponent is formed in double, so the error grows with |b ln a|. Its products and sums take b's parts
+// first, as written, which settles the NaN of two NaN operands.
 ComplexDouble complex_pow(ComplexDouble a, ComplexDouble b) {
   const ComplexDouble log = complex_log(a);
   // A subnormal part of the logarithm, as of a = MAX + i, times an infinite part of b is an infinity,
   // which the caller's denormals-are-zero mode would make a NaN by reading that part as zero.
   if (has_infinite_part(b) && (is_subnormal(log.re) || is_subnormal(log.im))) [[unlikely]] {
-    const auto product = [](double factor, double part) {
-      return is_infinite(factor) && is_subnormal(part) ? times_infinity(part, factor) : factor * part;
-    };
-    return complex_exp(
-        {product(b.re, log.re) - product(b.im, log.im), product(b.im, log.re) + product(b.re, log.im)});
+    return complex_exp(in_order_product(b, log, [](double factor, double part) {
+      return is_infinite(factor) && is_subnormal(part) ? times_infinity(part, factor)
+                                                       : in_order_product(factor, part);
+    }));
   }
-  return complex_exp(plain_product(b, log));
+  return complex_exp(in_order_product(b, log, [](double x, double y) { return in_order_product(x, y); }));
 }
 
 }  // namespace qox::vm

@@ -118,10 +118,13 @@ const std::vector<SpecialCase> kTanh = {{{600, 1}, {1, 0}},         {{-600, 2}, 
                                         {{0, kInf}, {kNan, kNan}},  {{0, kNan}, {kNan, kNan}}};
 const std::vector<SpecialCase> kCos = {{{1, 1000}, {kInf, -kInf}, kOverflow}, {{0, 1000}, {kInf, -0.0}}};
 const std::vector<SpecialCase> kSin = {{{1, -1000}, {kInf, -kInf}, kOverflow}, {{kNan, 0}, {kNan, 0}}};
-const std::vector<SpecialCase> kPow = {{{10, 1, 400, 0.5}, {-kInf, -kInf}, kOverflow},
-                                       {{10, 1, 400, 0}, {-kInf, kInf}},
-                                       {{3, 4, 0, 0}, {1, 0}},
-                                       {{0, 0, 0, 0}, {kNan, kNan}}};
+const std::vector<SpecialCase> kPow = {
+    {{10, 1, 400, 0.5}, {-kInf, -kInf}, kOverflow},
+    {{10, 1, 400, 0}, {-kInf, kInf}},
+    {{3, 4, 0, 0}, {1, 0}},
+    {{0, 0, 0, 0}, {kNan, kNan}},
+    // Of two NaNs the exponent b ln a takes b's, its first operand.
+    {{kPayloadNan, 1, kOtherPayloadNan, 0}, {kOtherPayloadNan, kOtherPayloadNan}, 0, kNanBits}};
 
 // With denormals flushed, double Ln stays on its vector path down to parts of 2^-500 but where a flushed low
 // part would cost more than an ulp: the first two points, just inside, give the vector path's results, a last
