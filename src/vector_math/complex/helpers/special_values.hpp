@@ -21,7 +21,8 @@ inline Complex<T> exp_from_reals(Complex<T> z, T saturation, auto exp, auto sinc
   using Wide = decltype(exp(x));
   if (is_zero(y)) return rounded_to<T>(Complex<Wide>{exp(x), y});
   if (!is_finite(y)) [[unlikely]] {
-    if (x == -kInfinity<T>) return {0, is_nan(y) ? 0 : sign_of(y)};
+    // x is matched on its bits: a comparison would raise the denormal flag of a subnormal x.
+    if (to_bits(x) == to_bits(-kInfinity<T>)) return {0, is_nan(y) ? 0 : sign_of(y)};
     const T nan = is_nan(x) ? x * x : y * -opaque(T{0});
     return {is_infinite(x) ? x : nan, nan};
   }

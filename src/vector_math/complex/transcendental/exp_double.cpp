@@ -13,7 +13,12 @@
 namespace qox::vm {
 namespace {
 
-Outcome<ComplexDouble> exp_in_long_double(ComplexDouble z) { return overflow_if_regular(complex_exp(z), z); }
+// The contiguous kernels' own test compares the parts, and so raises the denormal flag of a subnormal real
+// part, which the scalar routine does not read beside a non-finite angle.
+Outcome<ComplexDouble> exp_in_long_double(ComplexDouble z) {
+  if (is_subnormal(z.re) && !is_finite(z.im)) raise_flags_of(opaque(z.re) * 0);
+  return overflow_if_regular(complex_exp(z), z);
+}
 
 // The strided kernels' own routine differs in its flags only. It takes the sine and cosine of every finite
 // non-zero y, beside a NaN or an infinity too, and its exponential raises the overflow or underflow of a

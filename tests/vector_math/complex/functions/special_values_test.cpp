@@ -436,6 +436,22 @@ TEST(ComplexSpecialValues, ExpTestsForMinusInfinityWithoutSseFlags) {
   }
 }
 
+// Beside an infinite or NaN angle the exponential's routines do not read a subnormal real part, and raise no
+// denormal flag; the contiguous kernels' test of the parts reads it.
+TEST(ComplexSpecialValues, ExpReadsASubnormalRealPartBesideANonFiniteAngleOnlyInItsTest) {
+  const auto raises_denormal = [](auto compute) {
+    mxcsr::load(mxcsr::read() & ~mxcsr::kFlags);
+    compute();
+    return (mxcsr::read() & mxcsr::kDenormalFlag) != 0;
+  };
+  for (const double y : {kInf, -kInf, kNan}) {
+    VyxComplexDouble in[2] = {{-0x1p-1070, y}, {-0x1p-1070, y}}, out[2];
+    EXPECT_FALSE(raises_denormal([&] { qox_vyx_kernel_cexp_scalar(in[0].re, y); })) << y;
+    EXPECT_FALSE(raises_denormal([&] { qox_vyx_kernel_zExpI_ttab[VYX_SLOT_HA](1, in, 2, out, 2); })) << y;
+    EXPECT_TRUE(raises_denormal([&] { qox_vyx_kernel_zExp_ttab[VYX_SLOT_HA](1, in, out); })) << y;
+  }
+}
+
 // With denormals flushed, double Ln sends lanes that would lose low parts to its scalar routine. That choice
 // raises no flag of its own: not underflow where the ratio of the parts is tested, nor invalid at a NaN.
 TEST(ComplexSpecialValues, FlushedLnChoosesItsPathWithoutFlags) {
