@@ -116,8 +116,9 @@ struct ExpFromSplitFactors {
   static Outcome<ComplexDouble> rare(ComplexDouble z) { return exp_in_long_double(z); }
 };
 
+// The strided routine computes in long double at 64 bits as the caller rounds.
 struct StridedExp {
-  static constexpr Environment kEnvironment = kExtendedByMode;
+  static constexpr Environment kEnvironment = kExtendedByModeAsCallerRounds;
   static constexpr bool kNameEndsInI = true;
 };
 
