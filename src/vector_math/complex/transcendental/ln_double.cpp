@@ -123,6 +123,9 @@ struct ContiguousLn : DoubleLn {
   static ComplexDouble rare(ComplexDouble z) { return complex_log(z); }
 };
 
+// Its routine rounds to nearest in long double whatever the caller's x87 rounding, as the contiguous one
+// does: the sums of the squares and their errors are exact only there, and under rounding upward the real
+// part of ln(-0x1.315060e483f4ap-595 + i) would be 0x1.0000000000001p-128, where it is 2^-1191.
 struct StridedLn : DoubleLn {
   static ComplexDouble rare(ComplexDouble z) { return complex_log_by_series(as_computed_with(z)); }
 };

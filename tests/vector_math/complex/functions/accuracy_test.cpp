@@ -141,7 +141,7 @@ TEST(ComplexEnvironment, ExpKeepsSmallPartsUnderEveryRounding) {
 // The strided exponential's routine alone takes the caller's rounding, at its own precision.
 TEST(ComplexEnvironment, ResultsIgnoreTheCallersX87Settings) {
   constexpr uint16_t kSinglePrecisionRoundingUp = 0x087F;
-  const std::vector<Values> arguments = {{0.6, 0.8}, {3, 0}, {-7, 0}, {0.3, 600}, {-710, 2}};
+  const std::vector<Values> arguments = {{0.6, 0.8}, {3, 0}, {-7, 0}, {0.3, 600}, {-710, 2}, {-0x1p-595, 1}};
   for (const Function& function :
        {FUNCTION(zExp), FUNCTION(zLn), FUNCTION(zSqrt), FUNCTION(zCos), FUNCTION(cLn), FUNCTION(cSqrt)}) {
     for (const int slot : {VYX_SLOT_LA, VYX_SLOT_HA, VYX_SLOT_EP}) {
