@@ -54,17 +54,20 @@ inline uint32_t read() {
 inline void load(uint32_t word) { asm volatile("ldmxcsr %0" : : "m"(word) : "memory"); }
 }  // namespace mxcsr
 
-// Every variant masks all exceptions. The last two also round to nearest at that precision.
-enum class X87 : uint16_t { kMasked = 0, k53Bit = 0x200, k64Bit = 0x300 };
+// Every variant masks all exceptions. `k53Bit` and `k64Bit` also round to nearest at that precision;
+// `k64BitAsCallerRounds` sets the precision alone.
+enum class X87 : uint16_t { kMasked = 0, k53Bit = 0x200, k64Bit = 0x300, k64BitAsCallerRounds = 0x1300 };
 
 class X87Guard {
  public:
   explicit X87Guard(X87 variant) : saved_(x87::control_word()) {
-    const uint16_t kept = variant == X87::kMasked ? saved_ : saved_ & ~x87::kPrecisionAndRounding;
-    const uint16_t wanted = kept | static_cast<uint16_t>(variant) | x87::kExceptionMasks;
+    const uint16_t wanted = wanted_word(variant);
     loaded_ = wanted != saved_;
     if (!loaded_) return;
-    x87::clear_flags();  // or loading the word would deliver a pending exception
+    // Or loading the word would deliver a pending exception. Only the caller's word, with an exception
+    // unmasked, can have one pending; the variant that keeps the caller's rounding keeps its flags otherwise.
+    if (variant != X87::k64BitAsCallerRounds || (saved_ & x87::kExceptionMasks) != x87::kExceptionMasks)
+      x87::clear_flags();
     x87::load_control_word(wanted);
   }
   X87Guard(const X87Guard&) = delete;
@@ -75,6 +78,16 @@ class X87Guard {
   }
 
  private:
+  uint16_t wanted_word(X87 variant) const {
+    constexpr uint16_t k64BitPrecision = static_cast<uint16_t>(X87::k64Bit);
+    switch (variant) {
+      case X87::kMasked: return saved_ | x87::kExceptionMasks;
+      case X87::k64BitAsCallerRounds: return saved_ | k64BitPrecision | x87::kExceptionMasks;
+      default:
+        return (saved_ & ~x87::kPrecisionAndRounding) | static_cast<uint16_t>(variant) | x87::kExceptionMasks;
+    }
+  }
+
   uint16_t saved_;
   bool loaded_;
 };

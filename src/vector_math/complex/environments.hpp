@@ -10,5 +10,6 @@ inline constexpr Environment kDoubleAsCaller = {Style::kCaller, X87::k53Bit};
 // For kernels that compute in long double, if only for their special elements.
 inline constexpr Environment kExtendedAsCaller = {Style::kCaller, X87::k64Bit};
 inline constexpr Environment kExtendedByMode = {Style::kModeDriven, X87::k64Bit};
+inline constexpr Environment kExtendedByModeAsCallerRounds = {Style::kModeDriven, X87::k64BitAsCallerRounds};
 
 }  // namespace qox::vm

@@ -124,11 +124,6 @@ Outcome<Complex<T>> any_quotient(Complex<T> a, Complex<T> b) {
 
 // ---- Quotients with a NaN, by the double kernels of the contiguous record ----
 
-// x y and x + y, whose NaN is x's when both are NaNs, as the written order of a formula has it: the compiler
-// may swap the operands of the operators.
-double in_order_product(double x, double y) { return is_nan(x) || is_nan(y) ? first_nan(x, y) : x * y; }
-double in_order_sum(double x, double y) { return is_nan(x) || is_nan(y) ? first_nan(x, y) : x + y; }
-
 // A NaN argument gives NaNs, unless an infinite dividend over a zero divisor, or an infinity on one side and
 // finite parts on the other, give the quotient a size and a direction.
 bool is_undefined_quotient(Complex<double> a, Complex<double> b) {

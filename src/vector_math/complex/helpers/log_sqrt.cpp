@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cmath>
 
 #include "vector_math/complex/helpers/functions.hpp"
@@ -16,10 +15,14 @@ struct DistanceFromOne {
 };
 
 // Next to the unit circle the rounding errors of |z|^2 would swamp its logarithm, so they are recovered.
+//
+// The parts are ordered by the SSE maximum and minimum, which read a subnormal part as zero wherever MXCSR
+// has denormals read as zero, and then give zero for it: (4, 1) 2^-1074 has the logarithm of zero there. A
+// comparison would keep the part itself, or not, as the compiler arranged it.
 inline Extended log_of_modulus(ComplexDouble z, auto log_near_one) {
   constexpr double kNearOne = 0.03;
-  const Extended large = std::max(magnitude(z.re), magnitude(z.im));
-  const Extended small = std::min(magnitude(z.re), magnitude(z.im));
+  const F64x2 x = splat(magnitude(z.re)), y = splat(magnitude(z.im));
+  const Extended large = max(x, y)[0], small = min(x, y)[0];
   const auto [sum, sum_error] = two_sum(large * large, small * small);
   if (magnitude(sum - 1) > kNearOne) return 0.5f * extended::log(sum);
   return 0.5f *

@@ -7,6 +7,13 @@
 
 namespace qox::vm {
 
+// Beside -Inf a non-finite angle is squared and dropped, which quiets a signalling NaN with its flag. The
+// real part is matched on its bits, which a signalling NaN there passes without a flag.
+template <std::floating_point T>
+inline void square_angle_beside_minus_infinity(Complex<T> z) {
+  if (to_bits(z.re) == to_bits(-kInfinity<T>) && !is_finite(z.im)) raise_flags_of(opaque(z.im) * z.im);
+}
+
 // `sincos` gives the sine first. From |x| = `saturation` on both parts overflow, or vanish, whatever y is.
 template <std::floating_point T>
 inline Complex<T> exp_from_reals(Complex<T> z, T saturation, auto exp, auto sincos) {
@@ -14,7 +21,8 @@ inline Complex<T> exp_from_reals(Complex<T> z, T saturation, auto exp, auto sinc
   using Wide = decltype(exp(x));
   if (is_zero(y)) return rounded_to<T>(Complex<Wide>{exp(x), y});
   if (!is_finite(y)) [[unlikely]] {
-    if (x == -kInfinity<T>) return {0, is_nan(y) ? 0 : sign_of(y)};
+    // x is matched on its bits: a comparison would raise the denormal flag of a subnormal x.
+    if (to_bits(x) == to_bits(-kInfinity<T>)) return {0, is_nan(y) ? 0 : sign_of(y)};
     const T nan = is_nan(x) ? x * x : y * -opaque(T{0});
     return {is_infinite(x) ? x : nan, nan};
   }

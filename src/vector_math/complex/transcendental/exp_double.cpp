@@ -13,7 +13,12 @@
 namespace qox::vm {
 namespace {
 
-Outcome<ComplexDouble> exp_in_long_double(ComplexDouble z) { return overflow_if_regular(complex_exp(z), z); }
+// The contiguous kernels' own test compares the parts, and so raises the denormal flag of a subnormal real
+// part, which the scalar routine does not read beside a non-finite angle.
+Outcome<ComplexDouble> exp_in_long_double(ComplexDouble z) {
+  if (is_subnormal(z.re) && !is_finite(z.im)) raise_flags_of(opaque(z.re) * 0);
+  return overflow_if_regular(complex_exp(z), z);
+}
 
 // The strided kernels' own routine differs in its flags only. It takes the sine and cosine of every finite
 // non-zero y, beside a NaN or an infinity too, and its exponential raises the overflow or underflow of a
@@ -31,6 +36,7 @@ Extended exp_raising_its_limits(double x) {
 }
 
 Outcome<ComplexDouble> strided_exp_in_long_double(ComplexDouble z) {
+  square_angle_beside_minus_infinity(z);
   return overflow_if_regular(exp_from_reals(z, 2048.0, exp_raising_its_limits, extended::sincos), z);
 }
 
@@ -110,8 +116,9 @@ struct ExpFromSplitFactors {
   static Outcome<ComplexDouble> rare(ComplexDouble z) { return exp_in_long_double(z); }
 };
 
+// The strided routine computes in long double at 64 bits as the caller rounds.
 struct StridedExp {
-  static constexpr Environment kEnvironment = kExtendedByMode;
+  static constexpr Environment kEnvironment = kExtendedByModeAsCallerRounds;
   static constexpr bool kNameEndsInI = true;
 };
 

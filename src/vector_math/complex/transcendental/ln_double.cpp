@@ -96,10 +96,17 @@ struct DoubleLn {
   // tail of t, which is worth an ulp there: 1.8 ulp at a ratio of 2^-970.4, 0.5 from 2^-969; left of it the
   // angle is pi, and nothing is lost. With a part of 1, ln|z|^2 is the other part's square, whose lowest
   // pieces flush: 1.5 ulp below 2^-484, 0.74 from there. Elsewhere the results stay within 0.75 ulp.
+  //
+  // The tests compare bit patterns, so that they raise no flag that the element's own arithmetic does not:
+  // the product re 2^-969 underflows below re = 2^-53, and a comparison or a maximum raises invalid at a
+  // NaN. Where that product is flushed to zero no y is below it, and the difference of the patterns is too
+  // small there for any y that is not special anyway.
   static Mask<double> loses_low_parts(Complex<F64x2> z) {
-    const F64x2 x = magnitude(z.re), y = magnitude(z.im), large = max(x, y);
-    return (large < 0x1p-488) | ((z.re > 0) & (y < z.re * 0x1p-969)) |
-           ((large == 1) & (min(x, y) < 0x1p-484));
+    const I64x2 x = to_signed_bits(magnitude(z.re)), y = to_signed_bits(magnitude(z.im));
+    const auto bits = [](double bound) { return to_signed_bits(bound); };
+    const I64x2 ratio_bound = x - (int64_t{969} << kFractionBits<double>);
+    return ((x < bits(0x1p-488)) & (y < bits(0x1p-488))) | ((to_signed_bits(z.re) > 0) & (y < ratio_bound)) |
+           ((x == bits(1)) & (y < bits(0x1p-484))) | ((y == bits(1)) & (x < bits(0x1p-484)));
   }
 
   // The squares stay in range.
@@ -116,6 +123,9 @@ struct ContiguousLn : DoubleLn {
   static ComplexDouble rare(ComplexDouble z) { return complex_log(z); }
 };
 
+// Its routine rounds to nearest in long double whatever the caller's x87 rounding, as the contiguous one
+// does: the sums of the squares and their errors are exact only there, and under rounding upward the real
+// part of ln(-0x1.315060e483f4ap-595 + i) would be 0x1.0000000000001p-128, where it is 2^-1191.
 struct StridedLn : DoubleLn {
   static ComplexDouble rare(ComplexDouble z) { return complex_log_by_series(as_computed_with(z)); }
 };

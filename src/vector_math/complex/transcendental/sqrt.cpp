@@ -127,8 +127,9 @@ struct StridedSqrtLow : StridedSqrt {
 
 // ---- Complex doubles ----
 
+// The strided routine computes in long double at 64 bits as the caller rounds.
 struct StridedDoubleSqrt {
-  static constexpr Environment kEnvironment = kExtendedByMode;
+  static constexpr Environment kEnvironment = kExtendedByModeAsCallerRounds;
   static ComplexDouble element(ComplexDouble z) { return complex_sqrt(as_computed_with(z)); }
 };
 

@@ -118,10 +118,13 @@ const std::vector<SpecialCase> kTanh = {{{600, 1}, {1, 0}},         {{-600, 2}, 
                                         {{0, kInf}, {kNan, kNan}},  {{0, kNan}, {kNan, kNan}}};
 const std::vector<SpecialCase> kCos = {{{1, 1000}, {kInf, -kInf}, kOverflow}, {{0, 1000}, {kInf, -0.0}}};
 const std::vector<SpecialCase> kSin = {{{1, -1000}, {kInf, -kInf}, kOverflow}, {{kNan, 0}, {kNan, 0}}};
-const std::vector<SpecialCase> kPow = {{{10, 1, 400, 0.5}, {-kInf, -kInf}, kOverflow},
-                                       {{10, 1, 400, 0}, {-kInf, kInf}},
-                                       {{3, 4, 0, 0}, {1, 0}},
-                                       {{0, 0, 0, 0}, {kNan, kNan}}};
+const std::vector<SpecialCase> kPow = {
+    {{10, 1, 400, 0.5}, {-kInf, -kInf}, kOverflow},
+    {{10, 1, 400, 0}, {-kInf, kInf}},
+    {{3, 4, 0, 0}, {1, 0}},
+    {{0, 0, 0, 0}, {kNan, kNan}},
+    // Of two NaNs the exponent b ln a takes b's, its first operand.
+    {{kPayloadNan, 1, kOtherPayloadNan, 0}, {kOtherPayloadNan, kOtherPayloadNan}, 0, kNanBits}};
 
 // With denormals flushed, double Ln stays on its vector path down to parts of 2^-500 but where a flushed low
 // part would cost more than an ulp: the first two points, just inside, give the vector path's results, a last
@@ -153,6 +156,14 @@ const std::vector<SpecialCase> kFlushedFloatLnRangeEnds = {
     {{-0x1.875fc2p-106, 0x1.4f69a6p-102}, {-0x1.19b674p+6, 0x1.a4c2a8p+0}, 0, kHA | kFlushing},
     {{0x1.5e9248p-109, -0x1.5e9246p-109}, {-0x1.2b917ep+6, -0x1.921fb4p-1}, 0, kHA | kFlushing}};
 
+// With denormals read as zero, the two parts are ordered as zeros, and give the logarithm of zero beside the
+// angle of the parts themselves. The strided routine reads the parts as zeros from the start.
+const std::vector<SpecialCase> kFlushedSubnormalLn = {
+    {{0x1p-1072, 0x1p-1074}, {-kInf, 0.24497866312686414}, 0, kFlushing | kContiguous},
+    {{0x1p-1072, 0x1p-1070}, {-kInf, 1.3258176636680326}, 0, kFlushing | kContiguous},
+    {{-0x1p-1070, 0x1p-1072}, {-kInf, 2.896613990462929}, 0, kFlushing | kContiguous},
+    {{0x1p-1072, 0x1p-1074}, {-kInf, 0}, 0, kFlushing | kStrided}};
+
 std::vector<SpecialCase> with(std::vector<SpecialCase> cases, const std::vector<SpecialCase>& more) {
   cases.insert(cases.end(), more.begin(), more.end());
   return cases;
@@ -181,8 +192,23 @@ SPECIAL_ROWS(Complex,
                      {{0x1.54ed56p+64, 0x1.d9273ep+62}, {0x1.65a352p+5, 0x1.55fad8p-2}, 0, kHA | kContiguous}}},
     {FUNCTION(cLn), kFlushedFloatLnRangeEnds},
     {FUNCTION(zLn), {{{1e-310, 1}, {0, kHalfPi}}, {{1, 1e-200}, {0, 1e-200}}}}, {FUNCTION(zLn), kFlushedLnRangeEnds},
+    {FUNCTION(zLn), kFlushedSubnormalLn},
     {FUNCTION(cSqrt), {{{-kInf, kNan}, {kNan, kInf}}, {{-1e-40, -1e-40}, {0, -0.0}, 0, kFlushing | kStrided}}},
     {FUNCTION(zSqrt), {{{-kInf, kNan}, {kNan, kInf}}, {{-1e-310, -1e-310}, {0, -0.0}, 0, kFlushing | kStrided}}});
+
+// The caller's denormals-are-zero mode orders subnormal parts as zeros too, in each function that takes
+// the logarithm.
+TEST(ComplexSpecialValues, LogarithmsOfSubnormalPartsReadAsZero) {
+  const uint32_t saved = mxcsr::read();
+  mxcsr::load(saved | mxcsr::kDenormalsAreZero);
+  const VyxComplexDouble ln = qox_vyx_kernel_clog_scalar(0x1p-1072, 0x1p-1074);
+  const VyxComplexDouble log10 = qox_vyx_kernel_clog10_scalar(0x1p-1074, 0x1p-1072);
+  const VyxComplexDouble power = qox_vyx_kernel_cpow_scalar(0x1p-1072, 0x1p-1074, 2, 0);
+  mxcsr::load(saved);
+  EXPECT_TRUE(identical(Values{ln.re, ln.im}, {-kInf, 0.24497866312686414}));
+  EXPECT_TRUE(identical(Values{log10.re, log10.im}, {-kInf, 0x1.26cea4155c0b7p-1}));
+  EXPECT_TRUE(identical(Values{power.re, power.im}, {0, 0}));
+}
 
 // An infinite part makes the angle a multiple of pi/4, whose scaled value is exact as it is held.
 TEST(ComplexSpecialValues, Log10OfAnInfinitePartRaisesNoInexact) {
@@ -224,21 +250,22 @@ TEST(ComplexSpecialValues, Log10BesideAnInfinitePartTakesInTheOtherPart) {
 
 // Beside a real part that is a NaN or infinite, a finite angle raises nothing: a NaN takes no sine, and a
 // subnormal angle has the cosine 1 and scales itself. A signalling NaN beside -Inf is quieted with its flag.
+// Beside +Inf an infinite angle has the sine of an infinity, the positive quiet NaN, with no flag.
 TEST(ComplexSpecialValues, ExpOfANonFiniteRealPartRaisesOnlyWhatItCallsFor) {
   const double signalling = std::bit_cast<double>(0x7FF4000000000000ull);
   const struct {
     double x, y;
     Values expected;
     int flags;
-  } cases[] = {{kNan, 1.5, {kNan, kNan}, 0},
-               {kInf, 1e-310, {kInf, kInf}, 0},
-               {-kInf, -1e-310, {0, -0.0}, 0},
-               {-kInf, signalling, {0, 0}, FE_INVALID}};
+  } cases[] = {{kNan, 1.5, {kNan, kNan}, 0},   {kInf, 1e-310, {kInf, kInf}, 0},
+               {-kInf, -1e-310, {0, -0.0}, 0}, {-kInf, signalling, {0, 0}, FE_INVALID},
+               {kInf, kInf, {kInf, kNan}, 0},  {kInf, -kInf, {kInf, kNan}, 0}};
   for (const auto& [x, y, expected, flags] : cases) {
     std::feclearexcept(FE_ALL_EXCEPT);
     const VyxComplexDouble result = qox_vyx_kernel_cexp_scalar(x, y);
     EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), flags) << x << " " << y;
     EXPECT_TRUE(identical(Values{result.re, result.im}, expected)) << x << " " << y;
+    EXPECT_FALSE(std::isnan(result.im) && std::signbit(result.im)) << x << " " << y;
   }
 }
 
@@ -384,6 +411,69 @@ TEST(ComplexSpecialValues, StridedExpRaisesWhatItsRoutineComputes) {
     EXPECT_FALSE(std::fetestexcept(flag)) << z.re << " " << z.im;
     EXPECT_TRUE(identical(Values{out[0].re, out[0].im}, Values{scalar.re, scalar.im}));
   }
+}
+
+// Beside -Inf the strided routine squares a non-finite angle for its flag, as the scalar routine does.
+TEST(ComplexSpecialValues, StridedExpQuietsASignallingAngleBesideMinusInfinity) {
+  const double signalling = std::bit_cast<double>(0x7FF4000000000001ull);
+  for (const int slot : {VYX_SLOT_LA, VYX_SLOT_HA}) {
+    VyxComplexDouble in[2] = {{-kInf, signalling}, {-kInf, signalling}}, out[2];
+    std::feclearexcept(FE_ALL_EXCEPT);
+    qox_vyx_kernel_zExpI_ttab[slot](1, in, 2, out, 2);
+    EXPECT_TRUE(std::fetestexcept(FE_INVALID)) << kSlotNames[slot];
+    EXPECT_TRUE(identical(Values{out[0].re, out[0].im}, {0, 0})) << kSlotNames[slot];
+  }
+}
+
+// A signalling NaN beside a zero angle goes to the exponential on the x87 unit, which alone raises invalid:
+// the test for -Inf beside it reads the bits.
+TEST(ComplexSpecialValues, ExpTestsForMinusInfinityWithoutSseFlags) {
+  const double signalling = std::bit_cast<double>(0x7FF4000000000001ull);
+  for (const double y : {0.0, -0.0}) {
+    mxcsr::load(mxcsr::read() & ~mxcsr::kFlags);
+    qox_vyx_kernel_cexp_scalar(signalling, y);
+    EXPECT_EQ(mxcsr::read() & mxcsr::kFlags, 0u) << y;
+  }
+}
+
+// Beside an infinite or NaN angle the exponential's routines do not read a subnormal real part, and raise no
+// denormal flag; the contiguous kernels' test of the parts reads it.
+TEST(ComplexSpecialValues, ExpReadsASubnormalRealPartBesideANonFiniteAngleOnlyInItsTest) {
+  const auto raises_denormal = [](auto compute) {
+    mxcsr::load(mxcsr::read() & ~mxcsr::kFlags);
+    compute();
+    return (mxcsr::read() & mxcsr::kDenormalFlag) != 0;
+  };
+  for (const double y : {kInf, -kInf, kNan}) {
+    VyxComplexDouble in[2] = {{-0x1p-1070, y}, {-0x1p-1070, y}}, out[2];
+    EXPECT_FALSE(raises_denormal([&] { qox_vyx_kernel_cexp_scalar(in[0].re, y); })) << y;
+    EXPECT_FALSE(raises_denormal([&] { qox_vyx_kernel_zExpI_ttab[VYX_SLOT_HA](1, in, 2, out, 2); })) << y;
+    EXPECT_TRUE(raises_denormal([&] { qox_vyx_kernel_zExp_ttab[VYX_SLOT_HA](1, in, out); })) << y;
+  }
+}
+
+// With denormals flushed, double Ln sends lanes that would lose low parts to its scalar routine. That choice
+// raises no flag of its own: not underflow where the ratio of the parts is tested, nor invalid at a NaN.
+TEST(ComplexSpecialValues, FlushedLnChoosesItsPathWithoutFlags) {
+  const VyxMode before = qox_vyx_kernel_GetMode();
+  qox_vyx_kernel_SetMode((before & ~VYX_FLUSH_DENORMALS_MASK) | VYX_FLUSH_DENORMALS_ON);
+  const struct {
+    VyxComplexDouble z;
+    int flags_seen, flags;
+  } cases[] = {{{0x1p-100, 1}, FE_ALL_EXCEPT, FE_INEXACT},
+               {{-0x1p-60, 0.5}, FE_ALL_EXCEPT, FE_INEXACT},
+               {{kNan, 1}, FE_INVALID, 0},
+               {{2, -kNan}, FE_INVALID, 0}};
+  for (const auto& [z, flags_seen, flags] : cases) {
+    VyxComplexDouble in[16], out[16];
+    std::fill_n(in, 16, z);
+    for (const int stride : {1, 2}) {
+      std::feclearexcept(FE_ALL_EXCEPT);
+      qox_vyx_kernel_zLnI_ttab[VYX_SLOT_HA](8, in, stride, out, stride);
+      EXPECT_EQ(std::fetestexcept(flags_seen), flags) << z.re << " " << z.im << " stride " << stride;
+    }
+  }
+  qox_vyx_kernel_SetMode(before);
 }
 
 }  // namespace
