@@ -170,22 +170,27 @@ struct WeightSum {
 };
 
 // Weights whose largest magnitude lies far out in the range of the working precision are multiplied by a
-// power of two: double ones beyond 2^900 either way by 2^-1000 or 2^1000, float ones beyond 2^100 either way
-// by 2^-100 or 2^100. Then a sum of up to 2^63 of them cannot overflow, and their sums, products and the
+// power of two, so that the exact sum of up to 2^63 of them cannot overflow, and their sums, products and the
 // halves into which a product splits its factors keep every bit clear of the subnormal range, so that equal
-// weights of any size keep to the reasoning above. Scaling up is exact; scaling down rounds only weights
-// below 2^-22 (float: 2^-26) beside a largest one beyond the bound. Elsewhere the scale is 1; where it is
-// not, sums in the working precision would overflow or lose bits as subnormals. The result is measured on the
-// scaled sums and scaled back.
+// weights of any size keep to the reasoning above. The result is measured on the scaled sums and scaled back.
+//
+// Large double weights are scaled by 2^-1000 only from where the plain sums could go astray: the whole of
+// 2^63 weights below 2^934 less one part in 2^26, rounded in any direction, stays below the largest double
+// over 2^27 + 1, which is all that Dekker's split of its product with the order can take, and sums of them
+// stay finite. Scaling down rounds weights below 2^-22 beside such a largest one, so it starts no sooner.
+// Small double weights, with a largest one below 2^-900, are scaled by 2^1000, which is exact, and changes
+// a result only where products of the unscaled weights would fall among the subnormals. Float weights
+// beyond 2^100 either way are scaled by 2^-100 or 2^100; scaling down rounds only weights below 2^-26.
 template <class T>
 T weight_scale(const T* weights, int64_t n) {
-  constexpr int kBound = by_precision<T>(100, 900), kScale = by_precision<T>(100, 1000);
+  constexpr int kScale = by_precision<T>(100, 1000);
+  constexpr T kLeast = power_of_two<T>(by_precision<T>(-100, -900));
+  constexpr T kMost =
+      by_precision<T>(power_of_two<float>(100), power_of_two<double>(934) * (1 - power_of_two<double>(-26)));
   T largest = 0;
   for (int64_t i = 0; i < n; ++i) largest = std::max(largest, magnitude(weights[i]));
-  if (largest > power_of_two<T>(kBound) && largest <= std::numeric_limits<T>::max()) {
-    return power_of_two<T>(-kScale);
-  }
-  if (largest > 0 && largest < power_of_two<T>(-kBound)) return power_of_two<T>(kScale);
+  if (largest > kMost && largest <= std::numeric_limits<T>::max()) return power_of_two<T>(-kScale);
+  if (largest > 0 && largest < kLeast) return power_of_two<T>(kScale);
   return 1;
 }
 

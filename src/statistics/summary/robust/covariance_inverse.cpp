@@ -133,17 +133,22 @@ int invert_equilibrated(int64_t p, T* a, const Adjugate& unscaled) {
   });
 }
 
-// A float matrix whose elements are zero or of magnitude in [2^-40, 2^40] keeps every product of three, and
-// so the determinant and the adjugate, in the normal range of floats, and is inverted in float. Elsewhere,
-// and where the determinant comes out below the normal range or not positive, or an element of the inverse
-// overflows, the float result would be wrong or a failure taken for success: there it takes the route in
-// double below, which is exact in its scaling and fails only for a matrix that is not invertible.
+// A float matrix of up to three variables is inverted in float wherever that arithmetic keeps to the normal
+// range. Elements that are zero or no smaller than 2^(-126 / p) make every product of p of them, the terms of
+// the determinant, normal. Elements below 2^64 for two variables, or for three no larger than the largest
+// float whose cube, tripled and rounded upward at every step, stays finite, keep every term finite, and for
+// three also the sum of three terms that forms either half of the determinant. A determinant that then
+// overflows, or whose reciprocal would fall below the normal range (or be flushed to 0), lies outside
+// [2^-126, 2^126]. Elsewhere, and where an element of the inverse overflows, the float result would be wrong
+// or a failure taken for success: there it takes the route in double below, which is exact in its scaling
+// and fails only for a matrix that is not invertible.
 bool invert_in_float(int64_t p, float* m) {
-  constexpr float kLeast = 0x1p-40f, kMost = 0x1p40f;
+  constexpr std::array<float, 4> kLeast = {0, 0x1p-126f, 0x1p-63f, 0x1p-42f};
+  constexpr std::array<float, 4> kMost = {0, kLargestFinite<float>, 0x1.fffffep63f, 0x1.19c3b2p42f};
   for (int64_t j = 0; j < p; ++j) {
     for (int64_t i = j; i < p; ++i) {
       const float element = magnitude(m[i + j * p]);
-      if (!(element == 0 || (element >= kLeast && element <= kMost))) return false;
+      if (!(element == 0 || (element >= kLeast[p] && element <= kMost[p]))) return false;
     }
   }
   std::array<float, 6> lower{1};
@@ -157,7 +162,7 @@ bool invert_in_float(int64_t p, float* m) {
     lower = {d * f - e * e, c * e - b * f, b * e - c * d, a * f - c * c, b * c - a * e, a * d - b * b};
     determinant = (a * d * f + 2 * c * (b * e)) - (c * c * d + (b * b * f + a * (e * e)));
   }
-  if (!(determinant >= power_of_two<float>(-126))) return false;
+  if (!(determinant >= power_of_two<float>(-126) && determinant <= power_of_two<float>(126))) return false;
   const float reciprocal = 1 / determinant;
   return store_lower(p, m, [&](int64_t k, int64_t, int64_t) { return lower[k] * reciprocal; }) == SS_OK;
 }

@@ -321,6 +321,15 @@ TYPED_TEST(OrderStatistics, EqualWeightsGiveTheMedian) {
   }
 }
 
+// Beside a weight of 2^920, whose sums and products stay well in range, a tiny weight keeps every bit. The
+// order puts the target at 2^-30 (1 + 2^-51), which the first weight, 2^-30 (1 + 2^-50), passes: the result
+// is the first value. Scaled into the subnormals, both would round to the same number, and the even count
+// would take the mean of the two values.
+TEST(DoubleWeightedMedian, TinyWeightsBesideLargeOnesKeepTheirBits) {
+  const Sample sample{1, {1, 2}, {0x1.0000000000004p-30, 0x1p920}};
+  EXPECT_EQ(one_quantile<double>(sample, 0x1.0000000000002p-950), 1);
+}
+
 // The sum of the first three weights, 1 + 2^-24 + 2^-60, lies just past a midpoint of floats and rounds up to
 // the target 1 + 2^-23, half the whole: the sum meets it there, and the even count takes the mean with the
 // next value. Its nearest double is the midpoint itself, which would round down to 1.

@@ -1,7 +1,10 @@
 // Inverses, distances, and pooled, partial and repaired matrices against their definitions.
 
+#include <xmmintrin.h>
+
 #include <array>
 #include <cfenv>
+#include <cmath>
 
 #include "statistics/summary/samples.hpp"
 #include "statistics/summary/task.hpp"
@@ -52,6 +55,46 @@ TEST(CovarianceInverse, FloatClosedFormsRoundInFloat) {
     ASSERT_EQ(__rudsInvCov(p, a.data()), SS_OK) << p;
     for (int j = 0, k = 0; j < p; ++j) {
       for (int i = j; i < p; ++i, ++k) EXPECT_EQ(a[i + j * p], inverse[k]) << p << " " << i << j;
+    }
+  }
+}
+
+// Scaling a float matrix by a power of two scales every product in its float inverse alike, and so the
+// inverse exactly, as long as that arithmetic stays in the normal range: up to the largest scales the float
+// route takes (elements near 2^(+-126 / p), and for three variables a determinant below 2^126), in every
+// rounding, with denormals flushed or not.
+TEST(CovarianceInverse, FloatClosedFormsKeepTheirScale) {
+  const struct {
+    int p;
+    std::vector<float> matrix;  // full storage
+    std::vector<int> scales;    // binary exponents
+  } cases[] = {
+      {1, {1.1f}, {-125, -100, 100, 125}},
+      {2, {1.1f, 0.3f, 0.3f, 0.8f}, {-61, -50, 50, 62}},
+      {3, {2.3f, 0.9f, -0.6f, 0.9f, 3.7f, 1.3f, -0.6f, 1.3f, 4.1f}, {-41, 40}},
+  };
+  for (const auto& [p, matrix, scales] : cases) {
+    for (const unsigned control : {0x0000u, 0x2000u, 0x4000u, 0x6000u, 0x8040u, 0xE040u}) {
+      const unsigned saved = _mm_getcsr();
+      _mm_setcsr(saved | control);
+      std::vector<float> inverse = matrix;
+      const int status = __rudsInvCov(p, inverse.data());
+      std::vector<std::vector<float>> scaled;
+      for (const int scale : scales) {
+        scaled.push_back(matrix);
+        for (float& element : scaled.back()) element = std::ldexp(element, scale);
+        EXPECT_EQ(__rudsInvCov(p, scaled.back().data()), SS_OK);
+      }
+      _mm_setcsr(saved);
+      ASSERT_EQ(status, SS_OK);
+      for (size_t s = 0; s < scales.size(); ++s) {
+        for (int j = 0; j < p; ++j) {
+          for (int i = j; i < p; ++i) {
+            EXPECT_EQ(scaled[s][i + j * p], std::ldexp(inverse[i + j * p], -scales[s]))
+                << p << " " << i << j << ", scale 2^" << scales[s] << ", control " << std::hex << control;
+          }
+        }
+      }
     }
   }
 }
