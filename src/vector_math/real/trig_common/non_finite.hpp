@@ -54,4 +54,10 @@ struct ScalarBeyond {
   }
 };
 
+// The same in blocks of `block` elements.
+template <auto bound, double scalar_function(double), int block>
+struct ScalarBeyondInBlocks : ScalarBeyond<bound, scalar_function> {
+  static constexpr int kBlock = block;
+};
+
 }  // namespace qox::vm
