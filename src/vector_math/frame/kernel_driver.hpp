@@ -54,6 +54,7 @@
 #include <algorithm>
 #include <array>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "vector_math/frame/elements.hpp"
@@ -255,9 +256,9 @@ inline auto load_partial_group(Array a, int64_t i, int count, bool fill) {
   return group_of([&](int k) { return k < count ? a.get(i + k) : spare; });
 }
 
-// How many elements a block holds as the family writes it, in each layout, and how many a contiguous tail
+// How many elements a block holds as the function writes it, in each layout, and how many a contiguous tail
 // takes at once; a strided tail goes element by element. A block's results are stored only after its
-// reports, so this is what a callback sees, and it changes no result. A block divides the ordinary one.
+// reports, so this is what a callback sees, and it changes no result.
 struct WrittenBlocks {
   int block, tail;
 };

@@ -232,6 +232,19 @@ TEST(Driver, ABlockIsWrittenAfterItsReports) {
   row.operator()<float>("sSind", {32, 32, 4},
                         unary(qox_vyx_kernel_sSindI_ttab, VYX_SLOT_HA, floats(INFINITY)));
   row.operator()<double>("dTand", {8, 4, 2}, unary(qox_vyx_kernel_dTandI_ttab, VYX_SLOT_HA, doubles(kInf)));
+  row.operator()<float>("sDiv", {1, 4, 1},
+                        binary(qox_vyx_kernel_sDivI_ttab, VYX_SLOT_HA, std::vector<float>(n, 1), floats(0)));
+  row.operator()<float>(
+      "sRemainder", {4, 8, 4},
+      binary(qox_vyx_kernel_sRemainderI_ttab, VYX_SLOT_HA, std::vector<float>(n, 1), floats(0)));
+  row.operator()<double>(
+      "dFmod", {8, 8, 2},
+      binary(qox_vyx_kernel_dFmodI_ttab, VYX_SLOT_HA, std::vector<double>(n, 1), doubles(0)));
+  row.operator()<float>("sSinh EP", {16, 32, 4}, unary(qox_vyx_kernel_sSinhI_ttab, VYX_SLOT_EP, floats(100)));
+  row.operator()<float>("sAcos", {8, 16, 4}, unary(qox_vyx_kernel_sAcosI_ttab, VYX_SLOT_HA, floats(2)));
+  row.operator()<double>("dAtanh", {8, 8, 2}, unary(qox_vyx_kernel_dAtanhI_ttab, VYX_SLOT_HA, doubles(2)));
+  row.operator()<float>("sAtan2pi", {16, 8, 4},
+                        binary(qox_vyx_kernel_sAtan2piI_ttab, VYX_SLOT_HA, floats(0), floats(0)));
 
   const auto complex_floats = [&](float special) {
     return with_specials(n, VyxComplexFloat{0.5f, 0.5f}, VyxComplexFloat{special, special}, places);
@@ -246,6 +259,12 @@ TEST(Driver, ABlockIsWrittenAfterItsReports) {
   row.operator()<VyxComplexFloat>(
       "cMul", {1, 2, 1},
       binary(qox_vyx_kernel_cMulI_ttab, VYX_SLOT_HA, complex_floats(1e30f), complex_floats(1e30f)));
+  row.operator()<VyxComplexDouble>(
+      "zAdd", {4, 4, 1},
+      binary(qox_vyx_kernel_zAddI_ttab, VYX_SLOT_HA, complex_doubles(1.7e308), complex_doubles(1.7e308)));
+  row.operator()<VyxComplexFloat>(
+      "cDiv", {1, 2, 1},
+      binary(qox_vyx_kernel_cDivI_ttab, VYX_SLOT_HA, complex_floats(1e30f), complex_floats(1e-30f)));
   row.operator()<VyxComplexDouble>(
       "zMul", {1, 1, 1},
       binary(qox_vyx_kernel_zMulI_ttab, VYX_SLOT_HA, complex_doubles(kHuge), complex_doubles(kHuge)));
