@@ -355,20 +355,6 @@ inline void pass_groups(const Algorithm& algorithm, const Call& call, int64_t i,
   }
 }
 
-// The vector passes run on every lane, special ones included, and the flags that they raise stay raised
-// where a lane's result is then replaced.
-inline void keep_flags(Simd auto x) { raise_flags_of(x); }
-template <class V>
-inline void keep_flags(Complex<V> z) {
-  keep_flags(z.re);
-  keep_flags(z.im);
-}
-template <class V>
-inline void keep_flags(Both<V> z) {
-  keep_flags(z.first);
-  keep_flags(z.second);
-}
-
 // `count` elements from i on, as the careful path takes them, of which `written` at a time are stored. The
 // vector passes come first; then the special lanes are settled in order, a reported element's own result
 // going out before its report and being read back after it; then the elements are written. So a callback
@@ -382,7 +368,9 @@ inline void take(const Algorithm& algorithm, const Call& call, int64_t i, auto c
   std::array<unsigned, kMost / kGroup> special{};
   pass_groups(algorithm, call, i, count, x, results, special, a...);
   const int groups = (count + kGroup - 1) / kGroup;
-  for (int g = 0; g < groups; ++g) keep_flags(results[g]);
+  // The vector passes run on every lane, special ones included, and the flags that they raise stay raised
+  // where a lane's result is then replaced.
+  raise_flags_of_all(results);
   if (std::ranges::all_of(special.begin(), special.begin() + groups, [](unsigned s) { return s == 0; }) &&
       count % kGroup == 0) {
     for (int g = 0; g < groups; ++g) r.store_group(i + g * kGroup, results[g]);
