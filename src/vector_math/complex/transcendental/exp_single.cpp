@@ -67,7 +67,7 @@ struct FloatExpHigh : FloatExp {
 
 // Worst error found: 2.1 ulp.
 struct FloatExpLow : FloatExp {
-  static constexpr int kBlock = 16;
+  static constexpr int kGroupsPerBlock = 4;
   static Complex<F32x4> lanes(Complex<F32x4> z) { return times(moderate_cis(z.im), exp_high(z.re)); }
 };
 

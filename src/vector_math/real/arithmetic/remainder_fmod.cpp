@@ -162,6 +162,7 @@ struct Remainder {
 template <class T, bool kDenormalsFlushed = false>
 struct Fmod {
   using V = Vec<T>;
+  static constexpr int kGroupsPerBlock = by_precision<T>(4, 2);
   static constexpr int kBlock = by_precision<T>(16, 8), kStridedBlock = 8;
 
   // The range reaches higher than that of Remainder, so that a dividend that is not finite stays here over

@@ -83,7 +83,7 @@ struct HighErfInv : ErfInvEnds<T> {
 
 template <int slice_bits, const auto& pieces>
 struct PlainErfInv : ErfInvEnds<float> {
-  static constexpr int kBlock = 16;
+  static constexpr int kGroupsPerBlock = 4;
   static F32x4 lanes(F32x4 x) {
     const Slice<slice_bits, F32x4> slice = {1 - magnitude(x)};
     return x * horner(slice.position(), gather(pieces, slice.row_in(pieces)));
