@@ -204,6 +204,9 @@ inline void raise_flags_of(V x) {
   opaque(x);
 }
 
+// The same for all the values of an object, such as an array of groups, which it leaves where they are.
+inline void raise_flags_of_all(const auto& values) { asm volatile("" : : "m"(values)); }
+
 // x, once `flags_of` has been evaluated for the exception flags that it raises. Unlike raise_flags_of, it
 // leaves the compiler free to schedule both, so that an evaluation beside a longer chain costs no latency.
 template <class V>

@@ -27,13 +27,19 @@
 //
 // Either kind, all optional:
 //   kEnvironment         If it is not the default `Environment`.
-//   kGroupsPerBlock      How many groups share one test for special lanes; it changes no result.
+//   kGroupsPerBlock      How many groups are computed together, and by default how many make a block; it
+//                        changes no result.
+//   kBlock               How many elements a block holds as the function writes it, a multiple or a
+//   kStridedBlock        divisor of those groups' elements; kStridedBlock the same in the strided kernel.
+//                        A block with a special lane is stored only after its reports, but for each
+//                        reported element's own result, so this is what a callback sees.
+//   kTailBlock           How many elements of a contiguous tail are stored at once, by default a group;
+//                        a strided tail goes element by element.
 //   kNameEndsInI         Reports carry the name of the strided function, as in "vdExpm1I".
 //   kRepeatsInTail       Spare lanes repeat an element instead of holding 0.75, which may raise a flag.
 //   kPassesWholeBlocks   A block that needs the careful path takes the first pass in every lane, and with
-//                        `large` the second in every lane too, and writes its results only after its
-//                        reports, but for each reported element's own. A strided tail goes element by
-//                        element. This changes no result, only the flags raised and what a callback sees.
+//                        `large` the second in every lane too. A strided tail goes element by element.
+//                        This changes no result, only the flags raised.
 //   kSkipsLargeGroups    With kPassesWholeBlocks: a group whose lanes are all large skips the first pass,
 //                        which changes only the flags raised.
 //   flush_denormals      A bool that is set to what the mode asks for.
@@ -47,6 +53,8 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "vector_math/frame/elements.hpp"
@@ -104,6 +112,7 @@ struct Names {
 // What is fixed for one call, besides the algorithm and the arrays.
 struct Call {
   const char* name;
+  bool contiguous;
   bool fills_tail;
   bool reports_nothing;
 };
@@ -173,6 +182,28 @@ inline auto first_pass(const auto& algorithm, auto... x) {
   }
 }
 
+// The mask of the first pass where the arguments alone give it.
+inline auto screen(const auto& algorithm, auto... x) requires requires {
+  algorithm.large(x...);
+} || requires {
+  algorithm.special(x...);
+}
+{
+  if constexpr (requires { algorithm.large(x...); }) {
+    return algorithm.large(x...);
+  } else {
+    return algorithm.special(x...);
+  }
+}
+
+// The same for the groups g from i on.
+template <int... g, class... Arguments>
+inline auto screen_block(const auto& algorithm, int64_t i, std::integer_sequence<int, g...>, Arguments... a) {
+  constexpr int kGroup = std::max({Arguments::kGroup...});
+  const auto screen_group = [&](int64_t first) { return screen(algorithm, a.load_group(first)...); };
+  return (screen_group(i + g * kGroup) | ...);
+}
+
 // Takes the early stage of the first pass, if it has one, and returns a function that does the rest.
 inline auto begin_group(const auto& algorithm, auto... x) {
   if constexpr (requires { algorithm.look_up(x...); }) {
@@ -212,12 +243,12 @@ inline auto vector_passes(const auto& algorithm, const Call& call, auto... x) {
 }
 
 // The `count` elements from i on. Spare lanes hold a harmless filler, or repeat the first element.
-template <class T>
-inline auto load_partial_group(Strided<T> a, int64_t i, int count, bool fill) {
+template <class Array>
+inline auto load_partial_group(Array a, int64_t i, int count, bool fill) {
   if (count == a.kGroup) return a.load_group(i);
-  constexpr typename Strided<T>::Part kFiller = 0.75;
+  constexpr typename Array::Part kFiller = 0.75;
   auto spare = a.get(i);
-  if constexpr (std::is_class_v<T>) {
+  if constexpr (std::is_class_v<typename Array::Element>) {
     if (fill) spare = {kFiller, kFiller};
   } else {
     if (fill) spare = kFiller;
@@ -225,129 +256,245 @@ inline auto load_partial_group(Strided<T> a, int64_t i, int count, bool fill) {
   return group_of([&](int k) { return k < count ? a.get(i + k) : spare; });
 }
 
-// The careful path, for blocks with special lanes and for tails. One copy serves both layouts.
+// How many elements a block holds as the function writes it, in each layout, and how many a contiguous tail
+// takes at once; a strided tail goes element by element. A block's results are stored only after its
+// reports, so this is what a callback sees, and it changes no result.
+struct WrittenBlocks {
+  int block, tail;
+};
+template <class Algorithm>
+constexpr WrittenBlocks written_blocks(bool contiguous, int ordinary_block, int group) {
+  WrittenBlocks blocks = {ordinary_block, group};
+  if constexpr (requires { Algorithm::kBlock; }) blocks.block = Algorithm::kBlock;
+  if constexpr (requires { Algorithm::kStridedBlock; }) {
+    if (!contiguous) blocks.block = Algorithm::kStridedBlock;
+  }
+  if constexpr (requires { Algorithm::kTailBlock; }) blocks.tail = Algorithm::kTailBlock;
+  if (!contiguous) blocks.tail = 1;
+  return blocks;
+}
+
+// The elements of an ordinary block: those of a written block, or of kGroupsPerBlock groups if they are more.
+template <class Algorithm, int group>
+constexpr int ordinary_block(bool contiguous) {
+  constexpr int kGroups = groups_per_block<Algorithm>() * group;
+  const int block = written_blocks<Algorithm>(contiguous, kGroups, group).block;
+  return block > kGroups ? block : kGroups;
+}
+
+template <class Array>
+constexpr bool kIsContiguous = false;
+template <class T>
+constexpr bool kIsContiguous<Contiguous<T>> = true;
+template <class Array>
+constexpr bool kIsContiguous<BothArrays<Array>> = kIsContiguous<Array>;
+
+// The groups of a function's arguments: of one as it is, so that it is left unset until it is loaded, and
+// of several as a tuple; `with_groups` passes them on.
+template <class... Arrays>
+struct GroupsOfArrays {
+  using type = std::tuple<decltype(load_partial_group(std::declval<Arrays>(), 0, 0, false))...>;
+};
+template <class Array>
+struct GroupsOfArrays<Array> {
+  using type = decltype(load_partial_group(std::declval<Array>(), 0, 0, false));
+};
+template <class... Arrays>
+using GroupsOf = typename GroupsOfArrays<Arrays...>::type;
+
+inline auto with_groups(const auto& groups, auto f) {
+  if constexpr (requires { std::tuple_size<std::remove_cvref_t<decltype(groups)>>::value; }) {
+    return std::apply(f, groups);
+  } else {
+    return f(groups);
+  }
+}
+
+// The vector passes over the `count` lanes from i on, one group at a time, and the bits of their special
+// lanes.
+template <class Algorithm, class... Arguments>
+inline void pass_groups(const Algorithm& algorithm, const Call& call, int64_t i, auto count, auto& x,
+                        auto& results, auto& special, Arguments... a) {
+  constexpr int kGroup = std::max({Arguments::kGroup...});
+  for (int g = 0; g * kGroup < count; ++g) {
+    const int lanes = std::min(kGroup, count - g * kGroup);
+    x[g] = GroupsOf<Arguments...>(load_partial_group(a, i + g * kGroup, lanes, call.fills_tail)...);
+    const auto group = with_groups(x[g], [&](auto... y) { return vector_passes(algorithm, call, y...); });
+    results[g] = group.results;
+    if constexpr (MarksLanes<Algorithm, decltype(a.load_group(0))...>) special[g] = lane_bits(group.special);
+  }
+}
+
+// The same for an algorithm whose blocks pass as one: the first pass runs on all lanes, whatever they hold,
+// and so does the second as soon as one lane needs it, so that every flag that either raises stays raised.
+template <PassesWholeBlocks Algorithm, class Argument>
+inline void pass_groups(const Algorithm& algorithm, const Call& call, int64_t i, auto count, auto& x,
+                        auto& results, auto& special, Argument a) {
+  constexpr int kGroup = Argument::kGroup;
+  const int groups = (count + kGroup - 1) / kGroup;
+  bool any_large = false;
+  for (int g = 0; g < groups; ++g) {
+    x[g] = load_partial_group(a, i + g * kGroup, std::min(kGroup, count - g * kGroup), call.fills_tail);
+    const auto y = x[g];
+    if constexpr (SkipsLargeGroups<Algorithm>) {
+      const auto large = algorithm.large(y);
+      any_large = any_large || any(large);
+      if (!all(large)) results[g] = algorithm.lanes(y);
+    } else {
+      results[g] = algorithm.lanes(y);
+      if constexpr (requires { algorithm.large(y); }) any_large = any_large || any(algorithm.large(y));
+    }
+  }
+  for (int g = 0; g < groups; ++g) {
+    const auto y = x[g];
+    if constexpr (requires { algorithm.large(y); }) {
+      if (!any_large) break;
+      results[g] = select(algorithm.large(y), algorithm.large_lanes(y), results[g]);
+    }
+    special[g] = lane_bits(algorithm.special(y));
+  }
+}
+
+// `count` elements from i on, as the careful path takes them, of which `written` at a time are stored. The
+// vector passes come first; then the special lanes are settled in order, a reported element's own result
+// going out before its report and being read back after it; then the elements are written. So a callback
+// finds nothing yet of the others, and what it writes there is overwritten. `kMost` bounds `count`.
+template <int kMost, class Algorithm, class Results, class... Arguments>
+inline void take(const Algorithm& algorithm, const Call& call, int64_t i, auto count, int written, Results r,
+                 Arguments... a) {
+  constexpr int kGroup = std::max({Arguments::kGroup...});
+  std::array<GroupsOf<Arguments...>, kMost / kGroup> x;
+  std::array<decltype(vector_passes(algorithm, call, a.load_group(0)...).results), kMost / kGroup> results{};
+  std::array<unsigned, kMost / kGroup> special{};
+  pass_groups(algorithm, call, i, count, x, results, special, a...);
+  const int groups = (count + kGroup - 1) / kGroup;
+  // The vector passes run on every lane, special ones included, and the flags that they raise stay raised
+  // where a lane's result is then replaced.
+  raise_flags_of_all(results);
+  if (std::ranges::all_of(special.begin(), special.begin() + groups, [](unsigned s) { return s == 0; }) &&
+      count % kGroup == 0) {
+    for (int g = 0; g < groups; ++g) r.store_group(i + g * kGroup, results[g]);
+    return;
+  }
+  std::array<decltype(r.get(0)), kMost> values{};
+  for (int k = 0; k < count; ++k) values[k] = in_lane(results[k / kGroup], k % kGroup);
+  int stored = 0;
+  for (int k = 0; k < count; ++k) {
+    if constexpr (MarksLanes<Algorithm, decltype(a.load_group(0))...>) {
+      if ((special[k / kGroup] >> (k % kGroup) & 1) != 0) {
+        const auto [value, status] = with_groups(x[k / kGroup], [&](auto... y) {
+          return recompute(algorithm, values[k], in_lane(y, k % kGroup)...);
+        });
+        values[k] = value;
+        if (status != kNoError) {
+          r.set(i + k, value);
+          report_element(status, static_cast<int>(i + k), call.name, as_strided(r), as_strided(a)...);
+          values[k] = r.get(i + k);
+        }
+      }
+    }
+    if ((k + 1) % written == 0 || k + 1 == count) {
+      for (; stored <= k; ++stored) r.set(i + stored, values[stored]);
+    }
+  }
+}
+
+// The careful path, for blocks with special lanes and for tails: the function's blocks, then what is left
+// in the steps of its tail. One copy serves both layouts, but where whole blocks pass as one, which often
+// happens in runs, contiguous arrays keep their vector loads and stores and a block's count is known.
 template <class Algorithm, class Results, class... Arguments>
 [[gnu::noinline, gnu::flatten]] void run_groups(const Algorithm& algorithm, const Call& call, int64_t begin,
                                                 int64_t end, Results r, Arguments... a) {
   constexpr int kGroup = std::max({Arguments::kGroup...});
-  for (int64_t i = begin; i < end; i += kGroup) {
-    const int count = static_cast<int>(std::min<int64_t>(kGroup, end - i));
-    const auto finish = [&](auto... x) {
-      const auto [results, special] = vector_passes(algorithm, call, x...);
-      const unsigned special_lanes = lane_bits(special);
-      if (special_lanes == 0 && count == kGroup) return r.store_group(i, results);
-      for (int k = 0; k < count; ++k) {
-        auto outcome = as_outcome(in_lane(results, k));
-        if constexpr (MarksLanes<Algorithm, decltype(x)...>) {
-          if ((special_lanes >> k & 1) != 0) outcome = recompute(algorithm, outcome.value, in_lane(x, k)...);
-        }
-        store_and_report(outcome, i + k, call.name, r, a...);
+  constexpr int kOrdinary = groups_per_block<Algorithm>() * kGroup;
+  constexpr WrittenBlocks kContiguous = written_blocks<Algorithm>(true, kOrdinary, kGroup);
+  constexpr WrittenBlocks kStrided = written_blocks<Algorithm>(false, kOrdinary, kGroup);
+  static_assert(std::max(kOrdinary, kContiguous.block) % std::min(kOrdinary, kContiguous.block) == 0 &&
+                std::max(kOrdinary, kStrided.block) % std::min(kOrdinary, kStrided.block) == 0);
+  constexpr int kMostSpan = std::max({kContiguous.block, kStrided.block, kGroup});
+  const auto [block, tail] = call.contiguous ? kContiguous : kStrided;
+  const int span = std::max(block, kGroup);
+  for (int64_t i = begin; i < end;) {
+    if (end - i >= span) {
+      if constexpr (PassesWholeBlocks<Algorithm>) {
+        constexpr WrittenBlocks kLayout = kIsContiguous<Results> ? kContiguous : kStrided;
+        constexpr int kSpan = std::max(kLayout.block, kGroup);
+        take<kSpan>(algorithm, call, i, std::integral_constant<int, kSpan>{}, kLayout.block, r, a...);
+      } else {
+        take<kMostSpan>(algorithm, call, i, span, block, r, a...);
       }
-    };
-    finish(load_partial_group(a, i, count, call.fills_tail)...);
-  }
-}
-
-// The careful path of an algorithm whose blocks pass as one. The `count` lanes from i on are one block: the
-// first pass runs on all of them, whatever they hold, and so does a second as soon as one lane needs it, so
-// that every flag that either raises on the way stays raised. The results wait in `values` until the block's
-// special lanes are settled; a reported element's own result goes out first and is read back afterwards, so
-// that what a callback leaves there is what the block finally writes.
-template <class Algorithm, class Results, class Argument>
-inline void pass_whole_block(const Algorithm& algorithm, const Call& call, int64_t i, int count, Results r,
-                             Argument a) {
-  constexpr int kGroup = Argument::kGroup;
-  constexpr int kGroups = groups_per_block<Algorithm>();
-  using Group = decltype(a.load_group(0));
-  const int groups = (count + kGroup - 1) / kGroup;
-  std::array<Group, kGroups> x{};
-  std::array<decltype(algorithm.lanes(x[0])), kGroups> results{};
-  bool any_large = false;
-  for (int g = 0; g < groups; ++g) {
-    const int lanes = std::min(kGroup, count - g * kGroup);
-    x[g] = lanes == kGroup ? a.load_group(i + g * kGroup)
-                           : load_partial_group(as_strided(a), i + g * kGroup, lanes, call.fills_tail);
-    if constexpr (SkipsLargeGroups<Algorithm>) {
-      const auto large = algorithm.large(x[g]);
-      any_large = any_large || any(large);
-      if (!all(large)) results[g] = algorithm.lanes(x[g]);
+      i += span;
     } else {
-      results[g] = algorithm.lanes(x[g]);
-      if constexpr (requires { algorithm.large(x[g]); }) any_large = any_large || any(algorithm.large(x[g]));
+      const bool by_element = PassesWholeBlocks<Algorithm> && !call.fills_tail;
+      const int count = by_element ? 1 : static_cast<int>(std::min<int64_t>(kGroup, end - i));
+      take<kGroup>(algorithm, call, i, count, std::min(count, tail), r, a...);
+      i += count;
     }
   }
-  unsigned any_special = 0;
-  std::array<unsigned, kGroups> special{};
-  for (int g = 0; g < groups; ++g) {
-    if constexpr (requires { algorithm.large(x[g]); }) {
-      if (!any_large) break;
-      results[g] = select(algorithm.large(x[g]), algorithm.large_lanes(x[g]), results[g]);
-    }
-    special[g] = lane_bits(algorithm.special(x[g]));
-    any_special |= special[g];
-  }
-  if (any_special == 0 && count == kGroups * kGroup) {
-    for (int g = 0; g < kGroups; ++g) r.store_group(i + g * kGroup, results[g]);
-    return;
-  }
-  std::array<decltype(r.get(0)), kGroups * kGroup> values{};
-  for (int k = 0; k < count; ++k) values[k] = in_lane(results[k / kGroup], k % kGroup);
-  for (int k = 0; any_special != 0 && k < count; ++k) {
-    if ((special[k / kGroup] >> (k % kGroup) & 1) == 0) continue;
-    const auto [value, status] = recompute(algorithm, values[k], in_lane(x[k / kGroup], k % kGroup));
-    values[k] = value;
-    if (status == kNoError) continue;
-    r.set(i + k, value);
-    report_element(status, static_cast<int>(i + k), call.name, as_strided(r), as_strided(a));
-    values[k] = r.get(i + k);
-  }
-  for (int k = 0; k < count; ++k) r.set(i + k, values[k]);
-}
-
-// A whole block, or a tail: in groups where it is contiguous, element by element where it is strided.
-template <class Algorithm, class Results, class Argument>
-[[gnu::noinline, gnu::flatten]] void run_whole_blocks(const Algorithm& algorithm, const Call& call,
-                                                      int64_t begin, int64_t end, Results r, Argument a) {
-  constexpr int kBlock = groups_per_block<Algorithm>() * Argument::kGroup;
-  if (end - begin == kBlock) return pass_whole_block(algorithm, call, begin, kBlock, r, a);
-  const int step = call.fills_tail ? Argument::kGroup : 1;
-  for (int64_t i = begin; i < end; i += step)
-    pass_whole_block(algorithm, call, i, static_cast<int>(std::min<int64_t>(step, end - i)), r, a);
-}
-
-// Finishes whole blocks from `begin` on and returns where it stopped: at the tail, or at a block that needs
-// the careful path, of which it has stored nothing. With no call inside, the constants stay in registers.
-template <class Algorithm, class Results, class... Arguments>
-[[gnu::flatten]] inline int64_t run_ordinary_blocks(const Algorithm algorithm, int64_t begin, int64_t n,
-                                                    Results r, Arguments... a) {
-  constexpr int kGroup = std::max({Arguments::kGroup...});
-  const auto block = [&]<int... g>(int64_t i, std::integer_sequence<int, g...>) {
-    const auto begun = [&](int64_t first) { return begin_group(algorithm, a.load_group(first)...); };
-    const std::array completions = {begun(i + g * kGroup)...};
-    const std::array groups = {completions[g]()...};
-    if (any((groups[g].special | ...))) [[unlikely]]
-      return false;
-    (r.store_group(i + g * kGroup, groups[g].results), ...);
-    return true;
-  };
-  constexpr int kGroups = groups_per_block<Algorithm>();
-  int64_t i = begin;
-  while (i <= n - kGroups * kGroup && block(i, std::make_integer_sequence<int, kGroups>{}))
-    i += kGroups * kGroup;
-  return i;
 }
 
 template <class Algorithm>
 concept TakesUnpartedGroups = Algorithm::kTakesUnpartedGroups;
 
-template <TakesUnpartedGroups Algorithm, class R, class... A>
-inline int64_t run_ordinary_blocks(const Algorithm algorithm, int64_t begin, int64_t n, Contiguous<R> r,
-                                   Contiguous<A>... a) {
-  return run_ordinary_blocks(algorithm, begin, n, Unparted<R>{r.data}, Unparted<A>{a.data}...);
+// Finishes whole blocks of `kBlockGroups` groups from `begin` on and returns where it stopped: at the tail,
+// or at a block that needs the careful path, of which it has stored nothing. A block longer than
+// kGroupsPerBlock groups is computed in parts of that many, whose chains overlap. With no call inside, the
+// constants stay in registers. Contiguous complex arrays go as they lie where the algorithm takes them so.
+template <int kBlockGroups, class Algorithm, class Results, class... Arguments>
+[[gnu::flatten]] inline int64_t run_ordinary_blocks(const Algorithm algorithm, int64_t begin, int64_t n,
+                                                    Results r, Arguments... a) {
+  if constexpr (TakesUnpartedGroups<Algorithm> && kIsContiguous<Results>) {
+    return run_ordinary_blocks<kBlockGroups>(algorithm, begin, n, Unparted{r.data}, Unparted{a.data}...);
+  } else {
+    constexpr int kGroup = std::max({Arguments::kGroup...});
+    constexpr int kGroups = std::min(groups_per_block<Algorithm>(), kBlockGroups);
+    using Part = std::make_integer_sequence<int, kGroups>;
+    const auto part = [&]<int... g>(int64_t i, std::integer_sequence<int, g...>) {
+      const auto begun = [&](int64_t first) { return begin_group(algorithm, a.load_group(first)...); };
+      const std::array completions = {begun(i + g * kGroup)...};
+      return std::array{completions[g]()...};
+    };
+    constexpr bool kScreens = kBlockGroups > kGroups && requires { screen(algorithm, a.load_group(0)...); };
+    const auto screen_at = [&](auto i) {
+      return screen_block(algorithm, i, std::make_integer_sequence<int, kBlockGroups>{}, a...);
+    };
+    const auto block = [&]<int... p>(int64_t i, std::integer_sequence<int, p...>) {
+      // A block of several parts is screened first where the arguments tell its special lanes, so that each
+      // part can be stored as soon as it is done.
+      if constexpr (kScreens) {
+        if (any(screen_at(i))) [[unlikely]]
+          return false;
+        const auto store = [&]<int... g>(int64_t first, std::integer_sequence<int, g...>) {
+          const std::array groups = part(first, Part{});
+          (r.store_group(first + g * kGroup, groups[g].results), ...);
+        };
+        (store(i + p * kGroups * kGroup, Part{}), ...);
+        return true;
+      }
+      const std::array<decltype(part(i, Part{})), sizeof...(p)> parts = {
+          part(i + p * kGroups * kGroup, Part{})...};
+      const auto special = [&]<int... g>(const auto& groups, std::integer_sequence<int, g...>) {
+        return (groups[g].special | ...);
+      };
+      if (any((special(parts[p], Part{}) | ...))) [[unlikely]]
+        return false;
+      const auto store = [&]<int... g>(int64_t first, const auto& groups, std::integer_sequence<int, g...>) {
+        (r.store_group(first + g * kGroup, groups[g].results), ...);
+      };
+      (store(i + p * kGroups * kGroup, parts[p], Part{}), ...);
+      return true;
+    };
+    static_assert(kBlockGroups % kGroups == 0);
+    int64_t i = begin;
+    while (i <= n - kBlockGroups * kGroup &&
+           block(i, std::make_integer_sequence<int, kBlockGroups / kGroups>{}))
+      i += kBlockGroups * kGroup;
+    return i;
+  }
 }
 
-// The same for an algorithm in stages. A batch ends before the first group that needs the careful path.
-template <Staged Algorithm, class Results, class... Arguments>
+// The same for an algorithm in stages. A batch ends before the block that needs the careful path.
+template <int kBlockGroups, Staged Algorithm, class Results, class... Arguments>
 [[gnu::flatten]] inline int64_t run_ordinary_blocks(const Algorithm algorithm, int64_t begin, int64_t n,
                                                     Results r, Arguments... a) {
   constexpr int kGroup = std::max({Arguments::kGroup...});
@@ -357,6 +504,9 @@ template <Staged Algorithm, class Results, class... Arguments>
     const int64_t available = std::min<int64_t>(kGroupsPerBatch, (n - i) / kGroup);
     int groups = 0;
     while (groups < available && with_arguments(groups, is_ordinary)) ++groups;
+    // A batch that stops short stops at a block's first group, so that the careful path takes whole blocks.
+    static_assert(kGroupsPerBatch % kBlockGroups == 0);
+    if (groups < kGroupsPerBatch) groups -= groups % kBlockGroups;
     algorithm.run_batch(groups, with_arguments,
                         [&](int g, auto results) { r.store_group(i + g * kGroup, results); });
     if (groups < kGroupsPerBatch) return i + groups * kGroup;
@@ -377,11 +527,13 @@ inline void run_loop(const Algorithm& algorithm, const Call& call, int64_t n, Re
   if constexpr (requires { algorithm.element(a.get(0)...); }) {
     run_elements(algorithm, n, call.name, as_strided(r), as_strided(a)...);
   } else {
-    constexpr int kBlock = groups_per_block<Algorithm>() * std::max({Arguments::kGroup...});
+    constexpr int kGroup = std::max({Arguments::kGroup...});
+    constexpr int kBlock = ordinary_block<Algorithm, kGroup>(kIsContiguous<Results>);
     for (int64_t i = 0; i < n; i += kBlock) {
-      if (!starts_large(algorithm, i, n, a...)) i = run_ordinary_blocks(algorithm, i, n, r, a...);
+      if (!starts_large(algorithm, i, n, a...))
+        i = run_ordinary_blocks<kBlock / kGroup>(algorithm, i, n, r, a...);
       if constexpr (PassesWholeBlocks<Algorithm>) {
-        if (i < n) run_whole_blocks(algorithm, call, i, std::min(i + kBlock, n), r, a...);
+        if (i < n) run_groups(algorithm, call, i, std::min(i + kBlock, n), r, a...);
       } else {
         if (i < n) run_groups(algorithm, call, i, std::min(i + kBlock, n), as_strided(r), as_strided(a)...);
       }
@@ -399,6 +551,7 @@ inline void run(Algorithm algorithm, int64_t n, Names names, bool contiguous, Re
   if constexpr (requires { algorithm.flush_denormals; })
     algorithm.flush_denormals = environment.flushes_denormals();
   const Call call = {.name = !contiguous && NameEndsInI<Algorithm> ? names.strided : names.contiguous,
+                     .contiguous = contiguous,
                      .fills_tail = contiguous && !RepeatsInTail<Algorithm>,
                      .reports_nothing = environment.reports_nothing()};
 

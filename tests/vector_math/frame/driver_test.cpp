@@ -1,5 +1,7 @@
 // The driver is tested once, through a few functions, for all that are built on it.
 #include <cfenv>
+#include <cstring>
+#include <limits>
 #include <numeric>
 
 #include "common/fp_environment.hpp"
@@ -68,32 +70,204 @@ TEST(Driver, ReportsComeInOrderAndReplacementsStay) {
   }
 }
 
-// While an element is reported, r holds the final results of all elements before it, replacements included,
-// and nothing yet of those after it: not of the rest of its block, nor of the rest of a tail.
-TEST(Driver, ACallbackFindsTheEarlierResultsStoredAndNoLaterOnes) {
-  const std::vector<double> a = {0.1, 2, 0.2, 3, 0.3, 4, 0.4, 5, 0.5, 6, 7};
-  const int n = static_cast<int>(a.size());
-  constexpr double kReplaced = 42;
+// How a kernel stores its results: in blocks of `contiguous` or `strided` elements, and what is left after
+// them `tail` elements at a time where it is contiguous, one by one where it is strided.
+struct Blocking {
+  int contiguous, strided, tail;
+};
+
+template <class T>
+std::vector<T> spread(const std::vector<T>& values, int stride) {
+  std::vector<T> spread(values.size() * stride);
+  for (size_t i = 0; i < values.size(); ++i) spread[i * stride] = values[i];
+  return spread;
+}
+
+// The strided kernel of a slot, given the arguments; with stride 1 it hands over to the contiguous one.
+template <class T, class R = T>
+auto unary(void (*const (&record)[VYX_SLOTS])(int, const T*, int, R*, int), int slot, std::vector<T> a) {
+  return [&record, slot, a](int stride, R* r) {
+    record[slot](static_cast<int>(a.size()), spread(a, stride).data(), stride, r, stride);
+  };
+}
+template <class T>
+auto binary(void (*const (&record)[VYX_SLOTS])(int, const T*, int, const T*, int, T*, int), int slot,
+            std::vector<T> a, std::vector<T> b) {
+  return [&record, slot, a, b](int stride, T* r) {
+    record[slot](static_cast<int>(a.size()), spread(a, stride).data(), stride, spread(b, stride).data(),
+                 stride, r, stride);
+  };
+}
+template <class T>
+auto with_scalar(void (*const (&record)[VYX_SLOTS])(int, const T*, int, T, T*, int), int slot,
+                 std::vector<T> a, T b) {
+  return [&record, slot, a, b](int stride, T* r) {
+    record[slot](static_cast<int>(a.size()), spread(a, stride).data(), stride, b, r, stride);
+  };
+}
+
+// `n` values of `ordinary`, with `special` in the given places.
+template <class T>
+std::vector<T> with_specials(int n, T ordinary, T special, std::initializer_list<int> places) {
+  std::vector<T> values(n, ordinary);
+  for (const int i : places) values[i] = special;
+  return values;
+}
+
+// While an element is reported, r holds the results of the earlier blocks, the earlier reported elements of
+// its own block and its own, and nothing else: the rest of its block is stored once, after the block's last
+// report, so that it overwrites what a callback wrote there. A reported element keeps what the callback
+// left in its own place.
+template <class R>
+void expect_written_in_blocks(const char* name, Blocking blocking, int n, auto run) {
+  constexpr unsigned char kSentinel = 0xA5, kMarker = 0x5A;
+  const auto same = [](const R& x, const R& y) { return std::memcmp(&x, &y, sizeof(R)) == 0; };
+  R sentinel, marker;
+  std::memset(&sentinel, kSentinel, sizeof(R));
+  std::memset(&marker, kMarker, sizeof(R));
   for (const int stride : {1, 2}) {
-    std::vector<double> expected(n), strided_a(n * stride), r(n * stride, kGuard);
-    for (int i = 0; i < n; ++i) {
-      expected[i] = kReplaced;
-      if (a[i] < 1) _vyxdAcospi(1, &a[i], &expected[i]);
-      strided_a[i * stride] = a[i];
+    const int block = stride == 1 ? blocking.contiguous : blocking.strided;
+    const int tail = stride == 1 ? blocking.tail : 1;
+    const auto first_of_block = [&](int i) {
+      const int blocks_end = n / block * block;
+      return i < blocks_end ? i / block * block : blocks_end + (i - blocks_end) / tail * tail;
+    };
+    const auto end_of_block = [&](int first) {
+      return std::min(n, first + (first < n / block * block ? block : tail));
+    };
+    std::vector<R> plain(n * stride, sentinel);
+    {
+      const Reports quiet(VYX_ERRMODE_IGNORE);
+      run(stride, plain.data());
     }
+    std::vector<R> r(n * stride, sentinel);
+    struct Report {
+      int element, other;
+      std::vector<R> seen;
+    };
+    std::vector<Report> reports_seen;
     const Reports reports(0, [&](VyxErrorContext& context) {
-      for (int i = 0; i < n; ++i) {
-        if (i == context.index) continue;
-        EXPECT_EQ(r[i * stride], i < context.index ? expected[i] : kGuard)
-            << "element " << i << " while " << context.index << " is reported, stride " << stride;
-      }
-      context.res1 = kReplaced;
+      const int e = context.index, first = first_of_block(e);
+      const int other = e == first ? e + 1 : first;
+      reports_seen.push_back({e, other < end_of_block(first) ? other : -1, r});
+      context.res1 = 42;
+      if (other < end_of_block(first)) r[other * stride] = marker;
       return 0;
     });
-    _vyxdAcospiI(n, strided_a.data(), stride, r.data(), stride);
-    EXPECT_EQ(reports.seen.size(), 6u);
-    for (int i = 0; i < n; ++i) EXPECT_EQ(r[i * stride], expected[i]) << i;
+    run(stride, r.data());
+
+    // Replays the calls: whole blocks are stored as they finally stand, a reported element as computed before
+    // its report and as the callback left it after, a callback's marker where it was put.
+    std::vector<R> model(n * stride, sentinel);
+    int stored = 0;
+    const auto store_up_to = [&](int end) {
+      for (; stored < end; ++stored) model[stored * stride] = r[stored * stride];
+    };
+    for (const auto& [e, other, seen] : reports_seen) {
+      store_up_to(first_of_block(e));
+      model[e * stride] = plain[e * stride];
+      EXPECT_TRUE(std::ranges::equal(seen, model, same))
+          << name << ", stride " << stride << ": while element " << e << " is reported";
+      model[e * stride] = r[e * stride];
+      if (other >= 0) model[other * stride] = marker;
+    }
+    std::vector<R> expected = plain;
+    for (const auto& report : reports_seen) {
+      const int e = report.element;
+      EXPECT_FALSE(same(r[e * stride], plain[e * stride])) << name << ": the replacement of " << e;
+      expected[e * stride] = r[e * stride];
+    }
+    EXPECT_TRUE(std::ranges::equal(r, expected, same)) << name << ", stride " << stride;
+    EXPECT_FALSE(reports_seen.empty()) << name;
   }
+}
+
+TEST(Driver, ABlockIsWrittenAfterItsReports) {
+  const float kFloatMax = std::numeric_limits<float>::max();
+  constexpr double kHuge = 1e300;
+  const std::vector<double> erfc = {0, 30, 28, 1e300}, cosd = {10, kInf, 20, kInf, 30, 40, 50, 60};
+  expect_written_in_blocks<float>(
+      "sExp", {16, 16, 4}, 20,
+      unary(qox_vyx_kernel_sExpI_ttab, VYX_SLOT_HA, with_specials(20, 1.0f, 100.0f, {5, 6, 17})));
+  expect_written_in_blocks<double>("dErfc", {4, 8, 2}, 4,
+                                   unary(qox_vyx_kernel_dErfcI_ttab, VYX_SLOT_HA, erfc));
+  expect_written_in_blocks<double>("dCosd", {8, 8, 2}, 8,
+                                   unary(qox_vyx_kernel_dCosdI_ttab, VYX_SLOT_HA, cosd));
+
+  // A block and a tail of each, with specials at both ends of a block and in the tail.
+  constexpr int n = 37;
+  const std::initializer_list<int> places = {0, 3, 31, 33, 36};
+  const auto floats = [&](float special) { return with_specials(n, 0.5f, special, places); };
+  const auto doubles = [&](double special) { return with_specials(n, 0.5, special, places); };
+  const auto row = [&]<class R>(const char* name, Blocking blocking, auto run) {
+    expect_written_in_blocks<R>(name, blocking, n, run);
+  };
+  row.operator()<float>("sExp LA", {32, 32, 4}, unary(qox_vyx_kernel_sExpI_ttab, VYX_SLOT_LA, floats(100)));
+  row.operator()<float>("sExp EP", {16, 32, 4}, unary(qox_vyx_kernel_sExpI_ttab, VYX_SLOT_EP, floats(100)));
+  row.operator()<double>("dExp", {16, 8, 2}, unary(qox_vyx_kernel_dExpI_ttab, VYX_SLOT_HA, doubles(1000)));
+  row.operator()<float>("sExpm1", {1, 4, 1}, unary(qox_vyx_kernel_sExpm1I_ttab, VYX_SLOT_HA, floats(100)));
+  row.operator()<double>("dExpm1", {1, 2, 1}, unary(qox_vyx_kernel_dExpm1I_ttab, VYX_SLOT_HA, doubles(1000)));
+  row.operator()<double>("dLog1p", {1, 2, 1}, unary(qox_vyx_kernel_dLog1pI_ttab, VYX_SLOT_HA, doubles(-2)));
+  row.operator()<float>("sLog1p LA", {32, 32, 4},
+                        unary(qox_vyx_kernel_sLog1pI_ttab, VYX_SLOT_LA, floats(-1)));
+  row.operator()<float>("sLn EP", {32, 16, 4}, unary(qox_vyx_kernel_sLnI_ttab, VYX_SLOT_EP, floats(0)));
+  row.operator()<float>("sInv", {1, 4, 1}, unary(qox_vyx_kernel_sInvI_ttab, VYX_SLOT_HA, floats(0)));
+  row.operator()<double>("dInv", {16, 2, 2}, unary(qox_vyx_kernel_dInvI_ttab, VYX_SLOT_HA, doubles(0)));
+  row.operator()<double>("dSqrt", {16, 8, 2}, unary(qox_vyx_kernel_dSqrtI_ttab, VYX_SLOT_HA, doubles(-1)));
+  row.operator()<float>("sSqrt LA", {16, 4, 4}, unary(qox_vyx_kernel_sSqrtI_ttab, VYX_SLOT_LA, floats(-1)));
+  row.operator()<double>("dInvCbrt", {16, 8, 2},
+                         unary(qox_vyx_kernel_dInvCbrtI_ttab, VYX_SLOT_HA, doubles(0)));
+  row.operator()<float>("sPowx", {16, 16, 4},
+                        with_scalar(qox_vyx_kernel_sPowxI_ttab, VYX_SLOT_HA, floats(-1), 2.5f));
+  row.operator()<double>("dPowx EP", {16, 16, 2},
+                         with_scalar(qox_vyx_kernel_dPowxI_ttab, VYX_SLOT_EP, doubles(-1), 2.5));
+  row.operator()<float>("sErfc", {16, 8, 4}, unary(qox_vyx_kernel_sErfcI_ttab, VYX_SLOT_HA, floats(30)));
+  row.operator()<double>("dCdfNorm", {4, 4, 2},
+                         unary(qox_vyx_kernel_dCdfNormI_ttab, VYX_SLOT_HA, doubles(-40)));
+  row.operator()<float>("sErfInv", {16, 16, 4}, unary(qox_vyx_kernel_sErfInvI_ttab, VYX_SLOT_HA, floats(2)));
+  row.operator()<float>("sErfcInv", {1, 4, 1}, unary(qox_vyx_kernel_sErfcInvI_ttab, VYX_SLOT_HA, floats(3)));
+  row.operator()<float>("sNextAfter", {8, 4, 4},
+                        binary(qox_vyx_kernel_sNextAfterI_ttab, VYX_SLOT_HA, floats(kFloatMax),
+                               std::vector<float>(n, INFINITY)));
+  row.operator()<float>("sSind", {32, 32, 4},
+                        unary(qox_vyx_kernel_sSindI_ttab, VYX_SLOT_HA, floats(INFINITY)));
+  row.operator()<double>("dTand", {8, 4, 2}, unary(qox_vyx_kernel_dTandI_ttab, VYX_SLOT_HA, doubles(kInf)));
+  row.operator()<float>("sDiv", {1, 4, 1},
+                        binary(qox_vyx_kernel_sDivI_ttab, VYX_SLOT_HA, std::vector<float>(n, 1), floats(0)));
+  row.operator()<float>(
+      "sRemainder", {4, 8, 4},
+      binary(qox_vyx_kernel_sRemainderI_ttab, VYX_SLOT_HA, std::vector<float>(n, 1), floats(0)));
+  row.operator()<double>(
+      "dFmod", {8, 8, 2},
+      binary(qox_vyx_kernel_dFmodI_ttab, VYX_SLOT_HA, std::vector<double>(n, 1), doubles(0)));
+  row.operator()<float>("sSinh EP", {16, 32, 4}, unary(qox_vyx_kernel_sSinhI_ttab, VYX_SLOT_EP, floats(100)));
+  row.operator()<float>("sAcos", {8, 16, 4}, unary(qox_vyx_kernel_sAcosI_ttab, VYX_SLOT_HA, floats(2)));
+  row.operator()<double>("dAtanh", {8, 8, 2}, unary(qox_vyx_kernel_dAtanhI_ttab, VYX_SLOT_HA, doubles(2)));
+  row.operator()<float>("sAtan2pi", {16, 8, 4},
+                        binary(qox_vyx_kernel_sAtan2piI_ttab, VYX_SLOT_HA, floats(0), floats(0)));
+
+  const auto complex_floats = [&](float special) {
+    return with_specials(n, VyxComplexFloat{0.5f, 0.5f}, VyxComplexFloat{special, special}, places);
+  };
+  const auto complex_doubles = [&](double special) {
+    return with_specials(n, VyxComplexDouble{0.5, 0.5}, VyxComplexDouble{special, special}, places);
+  };
+  row.operator()<VyxComplexFloat>("cExp", {8, 8, 1},
+                                  unary(qox_vyx_kernel_cExpI_ttab, VYX_SLOT_HA, complex_floats(1000)));
+  row.operator()<VyxComplexDouble>("zExp LA", {1, 4, 1},
+                                   unary(qox_vyx_kernel_zExpI_ttab, VYX_SLOT_LA, complex_doubles(1000)));
+  row.operator()<VyxComplexFloat>(
+      "cMul", {1, 2, 1},
+      binary(qox_vyx_kernel_cMulI_ttab, VYX_SLOT_HA, complex_floats(1e30f), complex_floats(1e30f)));
+  row.operator()<VyxComplexDouble>(
+      "zAdd", {4, 4, 1},
+      binary(qox_vyx_kernel_zAddI_ttab, VYX_SLOT_HA, complex_doubles(1.7e308), complex_doubles(1.7e308)));
+  row.operator()<VyxComplexFloat>(
+      "cDiv", {1, 2, 1},
+      binary(qox_vyx_kernel_cDivI_ttab, VYX_SLOT_HA, complex_floats(1e30f), complex_floats(1e-30f)));
+  row.operator()<VyxComplexDouble>(
+      "zMul", {1, 1, 1},
+      binary(qox_vyx_kernel_zMulI_ttab, VYX_SLOT_HA, complex_doubles(kHuge), complex_doubles(kHuge)));
 }
 
 TEST(Driver, UnitStridesGoThroughTheSlotOfTheKernelsOwnAccuracy) {

@@ -39,9 +39,11 @@ I32x4 infinite_parts(Both<F64x2> parts) {
   return (words & ~kSignMask<float>) == high_word(kInfinity<double>);
 }
 
+// Blocks of 8 floats or 4 doubles, and of 4 elements in the strided kernels; after them, one at a time.
 template <class T, class Operation>
 struct PartwiseReporting : Partwise<Operation> {
   static constexpr int kGroupsPerBlock = by_precision<T>(2, 4);
+  static constexpr int kBlock = by_precision<T>(8, 4), kStridedBlock = 4, kTailBlock = 1;
 
   template <class Group>
   static auto lanes(Group a, Group b) {

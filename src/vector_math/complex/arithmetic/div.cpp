@@ -208,6 +208,7 @@ Complex<T> opaque_parts(Complex<T> z) {
 
 struct FloatDiv {
   static constexpr Environment kEnvironment = kDoubleAsCaller;
+  static constexpr int kBlock = 1, kTailBlock = 1;  // each element is stored before the next is reported
 
   static auto lanes(Complex<F32x4> a, Complex<F32x4> b) {
     const I32x4 special = not_normal(a.re) | not_normal(a.im) | not_normal(b.re) | not_normal(b.im);
@@ -247,6 +248,7 @@ struct FloatDiv {
 struct FloatDivStrided {
   static constexpr bool kNameEndsInI = true;
   static constexpr int kGroupsPerBlock = 1;
+  static constexpr int kBlock = 2;  // pairs
 
   static auto lanes(Complex<F32x4> a, Complex<F32x4> b) {
     const auto result = in_double(kByReciprocal, a, b);
@@ -256,6 +258,7 @@ struct FloatDivStrided {
 };
 
 struct DoubleDivHigh : ExtendedWithShortcut<8> {
+  static constexpr int kBlock = 1, kTailBlock = 1;  // each element is stored before the next is reported
   auto lanes(Complex<F64x2> a, Complex<F64x2> b) const { return shortcut(paired_quotient, a, b); }
 
   // Finite elements are told apart by the bits of their parts, so that the caller's denormals-are-zero, which
@@ -279,6 +282,7 @@ struct DoubleDivHigh : ExtendedWithShortcut<8> {
 struct DoubleDivStrided {
   static constexpr bool kNameEndsInI = true;
   static constexpr int kGroupsPerBlock = 1;
+  static constexpr int kBlock = 1;  // one element at a time
 
   static auto lanes(Complex<F64x2> a, Complex<F64x2> b) {
     constexpr double kLargestPart = just_below(0x1.306fep471);  // about 2^471.25
@@ -288,7 +292,9 @@ struct DoubleDivStrided {
 };
 
 // The same values, without reports, but for the NaN that an undefined quotient shows.
+// It reports nothing, so that its blocks may be its groups.
 struct DoubleDivFast : DoubleDivStrided {
+  static constexpr int kBlock = 2;
   static Complex<double> rare(Complex<double> a, Complex<double> b) {
     return is_special_quotient(a, b) ? special_quotient_in_order(a, b) : any_quotient(a, b).value;
   }

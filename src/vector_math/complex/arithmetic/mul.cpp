@@ -53,6 +53,7 @@ constexpr auto kConjugate = [](auto b) { return conjugate(b); };
 template <auto second_factor>
 struct FloatMulHigh {
   static constexpr Environment kEnvironment = kDoubleAsCaller;
+  static constexpr int kBlock = 1, kTailBlock = 1;  // each element is stored before the next is reported
 
   // Finite elements with a zero part are widened as they stand, like the others, and not first multiplied
   // by 1 in float: under the caller's flush-to-zero alone that would make a subnormal part a zero, and
@@ -79,6 +80,7 @@ inline double first_nan_of(double u, double v, double w, double x) {
 
 template <auto second_factor>
 struct DoubleMulHigh : ExtendedWithShortcut<4> {
+  static constexpr int kBlock = 1, kTailBlock = 1;  // each element is stored before the next is reported
   static constexpr bool kByConjugate = std::is_same_v<decltype(second_factor), decltype(kConjugate)>;
 
   // With a NaN argument and no direction to recover from an infinity, each part is the school formula over
@@ -115,6 +117,7 @@ template <class T, auto second_factor>
 struct MulStrided {
   static constexpr bool kNameEndsInI = true;
   static constexpr int kGroupsPerBlock = 1;
+  static constexpr int kBlock = by_precision<T>(2, 1);  // pairs of floats, doubles one by one
 
   static auto lanes(Complex<F32x4> a, Complex<F32x4> b) {
     const auto result = widened_product(a, second_factor(b));

@@ -46,6 +46,7 @@ Outcome<ComplexDouble> strided_exp_in_long_double(ComplexDouble z) {
 struct ExpFromSplitFactors {
   static constexpr Environment kEnvironment = kExtendedAsCaller;
   static constexpr int kGroupsPerBlock = 1;
+  static constexpr int kBlock = 1, kTailBlock = 1;  // each element is stored before the next is reported
   static constexpr double kBound = 512;
 
   // Lifts a tiny sine, to keep its tail normal.
@@ -126,8 +127,9 @@ struct StridedExpHigh : StridedExp {
   static Outcome<ComplexDouble> element(ComplexDouble z) { return strided_exp_in_long_double(z); }
 };
 
-// Worst error found: 2.0 ulp.
+// Worst error found: 2.0 ulp. Blocks of 4 elements.
 struct StridedExpLow : StridedExp {
+  static constexpr int kBlock = 4;
   static Mask<double> special(Complex<F64x2> z) {
     return magnitude_exceeds(z.re, kNormalResultBound<double>) | not_finite(z.im);
   }

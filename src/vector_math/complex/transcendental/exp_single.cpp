@@ -10,7 +10,10 @@
 namespace qox::vm {
 namespace {
 
+// Blocks of 8 elements at high accuracy and of 16 at low; after them, one element at a time.
 struct FloatExp {
+  static constexpr int kTailBlock = 1;
+
   static Mask<float> special(Complex<F32x4> z) {
     return magnitude_exceeds(z.re, kNormalResultBound<float>) |
            magnitude_exceeds(z.im, kModerateCisBound<float>);
@@ -26,6 +29,7 @@ struct FloatExp {
 // All in double, and rounded once. Worst error found: 0.83 ulp.
 struct FloatExpHigh : FloatExp {
   static constexpr int kGroupsPerBlock = 1;
+  static constexpr int kBlock = 8;
 
   // The modulus is a double, so the lanes take every real part whose widened magnitude is within the double
   // exponential's bound, 708.396. A result beyond the float range then overflows in the final rounding, with
@@ -63,6 +67,7 @@ struct FloatExpHigh : FloatExp {
 
 // Worst error found: 2.1 ulp.
 struct FloatExpLow : FloatExp {
+  static constexpr int kGroupsPerBlock = 4;
   static Complex<F32x4> lanes(Complex<F32x4> z) { return times(moderate_cis(z.im), exp_high(z.re)); }
 };
 

@@ -13,9 +13,11 @@ Outcome<T> divide(T a, T b) {
   return {a / b, b == 0 ? kSingularity : kNoError};
 }
 
+// Blocks of 16 elements, and in the strided kernels of 4 floats or 2 doubles.
 template <class T>
 struct ExactDiv {
   static constexpr int kGroupsPerBlock = 4;
+  static constexpr int kBlock = 16, kStridedBlock = by_precision<T>(4, 2);
 
   static Mask<T> special(Vec<T>, Vec<T> b) { return b == 0; }
   static Vec<T> lanes(Vec<T> a, Vec<T> b) { return a / b; }
@@ -29,6 +31,7 @@ struct FloatDivStrided : ExactDiv<float> {
 // Reports only a finite number over a true zero, even if the caller has subnormals read as zeros.
 struct FloatDivHigh : ExactDiv<float> {
   static constexpr Environment kEnvironment = {Style::kCaller, X87::k53Bit};
+  static constexpr int kBlock = 1, kTailBlock = 1;  // each element is stored before the next is reported
 
   static Mask<float> special(F32x4, F32x4 b) { return to_signed_bits(magnitude(b)) == 0; }
   static Outcome<float> rare(float a, float b) { return {a / b, is_finite(a) ? kSingularity : kNoError}; }

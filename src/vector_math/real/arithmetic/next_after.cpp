@@ -15,9 +15,11 @@ V step_toward(V a, V b) {
   return from_bits(to_bits(a) + 1 - (inward >> (8 * sizeof(Lane<V>) - 1) << 1));
 }
 
+// Blocks of 8 floats or 4 doubles, and of 4 elements in the strided kernels.
 template <class T>
 struct NextAfter {
   using V = Vec<T>;
+  static constexpr int kStridedBlock = 4;
 
   static Marked<V, Mask<T>> lanes(V a, V b) {
     const V next = select(to_bits(a) == to_bits(b), a, step_toward(a, b));

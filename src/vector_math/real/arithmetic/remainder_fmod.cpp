@@ -114,9 +114,11 @@ T remainder_of_magnitudes(T a, T b, bool flush_denormals) {
   return rest + rest == b && quotient_is_odd ? -rest : rest;
 }
 
+// Blocks of 4 elements, and of 8 floats in the strided kernel.
 template <class T, bool kDenormalsFlushed = false>
 struct Remainder {
   using V = Vec<T>;
+  static constexpr int kBlock = 4, kStridedBlock = by_precision<T>(8, 4);
 
   // A dividend that is not finite is far above every divisor in this range.
   static Mask<T> special(V a, V b) {
@@ -160,9 +162,12 @@ struct Remainder {
 
 // ---- n is a/b cut toward zero ----
 
+// Blocks of 16 floats or 8 doubles, and of 8 elements in the strided kernel.
 template <class T, bool kDenormalsFlushed = false>
 struct Fmod {
   using V = Vec<T>;
+  static constexpr int kGroupsPerBlock = by_precision<T>(4, 2);
+  static constexpr int kBlock = by_precision<T>(16, 8), kStridedBlock = 8;
 
   // The range reaches higher than that of Remainder, so that a dividend that is not finite stays here over
   // the divisors in it from 2^117 (double 2^999) on: a NaN gives itself quieted, and an infinity the default

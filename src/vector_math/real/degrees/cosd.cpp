@@ -26,11 +26,13 @@ V clamped(V cosine) {
   return max(min(cosine, broadcast<V>(1)), broadcast<V>(-1));
 }
 
-using FloatCosd = ScalarBeyond<kFloatHalfTurnBound, cosine_of_whole_degrees>;
-using DoubleCosd = ScalarBeyond<0x1p52, cosine_of_whole_degrees>;
+// Blocks of 32 floats or 16 doubles, and of 16 floats or 8 doubles at high accuracy.
+template <int block>
+using FloatCosd = ScalarBeyondInBlocks<kFloatHalfTurnBound, cosine_of_whole_degrees, block>;
+using DoubleCosd = ScalarBeyondInBlocks<0x1p52, cosine_of_whole_degrees, 16>;
 
 // The remainder of a small x needs more bits than a float has. Worst error found: 0.501 ulp.
-struct FloatCosdHigh : FloatCosd {
+struct FloatCosdHigh : FloatCosd<16> {
   static F32x4 lanes(F32x4 x) {
     const auto [half_turns, parity] = nearest_zero(x);
     const auto sine = [](F64x2 angle, F64x2 n) { return sine_by_radians(angle - n * 180, kFloatHighSine); };
@@ -39,12 +41,12 @@ struct FloatCosdHigh : FloatCosd {
 };
 
 // 2.2 ulp.
-struct FloatCosdLow : FloatCosd {
+struct FloatCosdLow : FloatCosd<32> {
   static F32x4 lanes(F32x4 x) { return sine_by_radians(complement(x), kFloatLowSine); }
 };
 
 // The polynomial passes 1 just before its peak and is clamped, which makes cos 0 exact. A relative 2.2e-4.
-struct FloatCosdEnhanced : FloatCosd {
+struct FloatCosdEnhanced : FloatCosd<32> {
   static constexpr float kInverseOf180RoundedDown = 0.00555555522f;
   static constexpr float kSine[] = {-0.165961236f, 0.00757427746f};
 

@@ -14,8 +14,9 @@ V by_half_turns(V x, auto sine) {
   return bit_xor(sine(bit_xor(rest, parity)), sign_of(x));
 }
 
-using FloatSind = ScalarBeyond<kFloatHalfTurnBound, sine_of_whole_degrees>;
-using DoubleSind = ScalarBeyond<0x1p26, sine_of_many_degrees>;
+// Blocks of 32 floats or 16 doubles; double high accuracy takes 8.
+using FloatSind = ScalarBeyondInBlocks<kFloatHalfTurnBound, sine_of_whole_degrees, 32>;
+using DoubleSind = ScalarBeyondInBlocks<0x1p26, sine_of_many_degrees, 16>;
 
 // Worst error found: 0.501 ulp.
 struct FloatSindHigh : FloatSind {

@@ -51,9 +51,11 @@ F64x2 double_enhanced(const TangentNode<F64x2>& node, const ExactAngle<F64x2>& a
 
 // ---- The kernel ----
 
-template <class T, auto about_node>
+// Blocks of `block` elements, and of `strided_block` in the strided kernel.
+template <class T, auto about_node, int block, int strided_block = block>
 struct Tand : VectorPassOutside<T, kTinyDegrees<T>, kFewTurns<T>> {
   using V = Vec<T>;
+  static constexpr int kBlock = block, kStridedBlock = strided_block;
 
   static V tangent(V reduced, V x) {
     const ExactAngle<V> angle = nearest_degree_node(reduced);
@@ -74,12 +76,12 @@ struct Tand : VectorPassOutside<T, kTinyDegrees<T>, kFewTurns<T>> {
   }
 };
 
-using FloatTandHigh = Tand<float, high<F32x4>>;
-using FloatTandLow = Tand<float, float_low>;
-using FloatTandEnhanced = Tand<float, float_enhanced>;
-using DoubleTandHigh = Tand<double, high<F64x2>>;
-using DoubleTandLow = Tand<double, double_low>;
-using DoubleTandEnhanced = Tand<double, double_enhanced>;
+using FloatTandHigh = Tand<float, high<F32x4>, 8>;
+using FloatTandLow = Tand<float, float_low, 16>;
+using FloatTandEnhanced = Tand<float, float_enhanced, 16>;
+using DoubleTandHigh = Tand<double, high<F64x2>, 8, 4>;
+using DoubleTandLow = Tand<double, double_low, 8>;
+using DoubleTandEnhanced = Tand<double, double_enhanced, 8>;
 
 }  // namespace
 }  // namespace qox::vm

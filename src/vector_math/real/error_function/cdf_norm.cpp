@@ -102,6 +102,7 @@ template <class T, class Series>
 struct PlainNormalTail : NormalTail<T, Series::kRowStep> {
   static constexpr int kScale = by_precision<T>(48, 128);
   static constexpr T kFloor = by_precision<T>(0x1p-48f, 0x1p-128);
+  static constexpr int kBlock = by_precision<T>(16, 8), kStridedBlock = kBlock;
 
   static Vec<T> scaled(Bits<Vec<T>> row, Vec<T> u, Vec<T> d) {
     constexpr auto kNodes = by_precision<T>(kNormalTailNodesFloat, kNormalTailNodesDouble);
@@ -114,6 +115,7 @@ template <class T>
 struct PackedNormalTail : NormalTail<T, 1> {
   static constexpr int kScale = by_precision<T>(64, 128);
   static constexpr T kFloor = by_precision<T>(0x1p-32f, 0x1p-128);
+  static constexpr int kBlock = by_precision<T>(16, 4), kStridedBlock = kBlock;
 
   // Near 0 the density is smaller than the tail, so the stored exponent is offset by one.
   static Vec<T> scaled(Bits<Vec<T>> row, Vec<T> u, Vec<T> d) {

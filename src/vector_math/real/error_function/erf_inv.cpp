@@ -63,6 +63,7 @@ template <class T>
 struct HighErfInv : ErfInvEnds<T> {
   using V = Vec<T>;
   static constexpr int kGroupsPerBlock = by_precision<T>(2, 4);
+  static constexpr int kBlock = by_precision<T>(16, 8);
   static constexpr auto& kPieces = *by_precision<T>(&kErfInvSplitPiecesFloat, &kErfInvSplitPiecesDouble);
 
   static SplitPiece<V> look_up(V x) {
@@ -82,6 +83,7 @@ struct HighErfInv : ErfInvEnds<T> {
 
 template <int slice_bits, const auto& pieces>
 struct PlainErfInv : ErfInvEnds<float> {
+  static constexpr int kGroupsPerBlock = 4;
   static F32x4 lanes(F32x4 x) {
     const Slice<slice_bits, F32x4> slice = {1 - magnitude(x)};
     return x * horner(slice.position(), gather(pieces, slice.row_in(pieces)));
@@ -92,8 +94,9 @@ using LowErfInvFloat = PlainErfInv<3, kErfInvCubicPiecesFloat>;    // worst erro
 using FastErfInvFloat = PlainErfInv<4, kErfInvLinearPiecesFloat>;  // worst relative error found: 6.7e-5
 
 // Its table starts with a row for y = 1, so tiny arguments need no care, and the clamp covers a NaN.
-// Worst relative error found: 7.3e-9.
+// Worst relative error found: 7.3e-9. Blocks of 4 elements, and of 8 in the strided kernel.
 struct FastErfInvDouble : ErfInvEnds<double> {
+  static constexpr int kBlock = 4, kStridedBlock = 8;
   static Mask<double> special(F64x2 x) { return magnitude(x) >= 1; }
 
   static F64x2 lanes(F64x2 x) {

@@ -43,6 +43,7 @@ struct ErfcTail {
   static constexpr T kLastNode = by_precision<T>(643.0f / 64, 3487.0 / 128);
   static constexpr int kScale = by_precision<T>(64, 128);
   static constexpr T kFloor = by_precision<T>(0x1p-32f, 0x1p-128);
+  static constexpr int kBlock = by_precision<T>(16, 4), kStridedBlock = 8;
 
   static Vec<T> scaled(Bits<Vec<T>> row, Vec<T> u, Vec<T> d) {
     constexpr auto kNodes = by_precision<T>(kErfcPackedNodesFloat, kErfcPackedNodesDouble);

@@ -109,6 +109,7 @@ struct ByPieces : InverseEnds<Function, T> {
 template <class Function>
 struct StridedFloat : ByPieces<Function, float> {
   static constexpr bool kNameEndsInI = true;
+  static constexpr int kBlock = 4;
 };
 
 // Its results are those of the rational functions, in the caller's rounding mode. When that is to nearest,
@@ -116,6 +117,7 @@ struct StridedFloat : ByPieces<Function, float> {
 template <class Function>
 struct ContiguousFloat : InverseEnds<Function, float> {
   static constexpr Environment kEnvironment = {Style::kCaller, X87::k53Bit};
+  static constexpr int kBlock = 1, kTailBlock = 1;  // each element is stored before the next is reported
   static constexpr float kMargin = 0x1p-31f;
   using Shortcut = ByPieces<Function, float>;
 

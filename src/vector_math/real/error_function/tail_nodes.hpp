@@ -43,11 +43,13 @@ inline V step_from_packed_node(std::array<Bits<V>, 2> row, V u, V d) {
 //   kSpacingBits, kLastNode, kScale     of its table, which ends in a zero
 //   kFloor             the least |x| that is used, so that no power of d underflows
 //   scaled(row, u, d)  2^kScale Q(c + d)
+//   kBlock, kStridedBlock               the blocks of its kernels
 // and may give rare(x), which then computes every special element.
 template <class T, class Tail>
 struct GaussianTail {
   using V = Vec<T>;
   static constexpr int kGroupsPerBlock = 4;
+  static constexpr int kBlock = Tail::kBlock, kStridedBlock = Tail::kStridedBlock;
 
   static Mask<V> special(V x) {
     return Tail::kMirrored ? ~(x > -Tail::kLastNonZero) : ~(x < Tail::kLastNonZero);

@@ -27,8 +27,10 @@ struct Exp {
   }
 };
 
+// Blocks of 16 elements, and of 8 in the strided double kernel.
 template <class T>
 struct ExpHigh : Exp<T> {
+  static constexpr int kBlock = 16, kStridedBlock = by_precision<T>(16, 8);
   static Vec<T> lanes(Vec<T> x) { return exp_high(x); }
 };
 
@@ -72,8 +74,9 @@ struct TableFreeExp : Exp<float> {
   }
 };
 
-// Worst error found: 2.9 ulp.
+// Worst error found: 2.9 ulp. Blocks of 32 elements.
 struct FloatExpLow : TableFreeExp {
+  static constexpr int kBlock = 32;
   static F32x4 lanes(F32x4 x) {
     const auto [k, r] = reduce_by_steps(x, kLog2E, kFloatLn2Parts);
     return add_to_exponent(horner(r, kLowExpFit), k);
@@ -81,7 +84,9 @@ struct FloatExpLow : TableFreeExp {
 };
 
 // The reduction is done on x log2(e), so the polynomial is that of 2^f. Worst relative error found: 2^-12.4.
+// Blocks of 16 elements, and of 32 in the strided kernel.
 struct FloatExpFast : TableFreeExp {
+  static constexpr int kStridedBlock = 32;
   static F32x4 lanes(F32x4 x) {
     constexpr float kExp2[] = {1, 0.693178296f, 0.242028862f, 0.0555040054f};
     const F32x4 exponent = x * kLog2E;

@@ -13,9 +13,9 @@ Outcome<T> outcome_of(T x, const ExpLimits<T>& limits, double power) {
 }
 
 // 2^x = 2^(k/64) 2^r with |r| <= 1/128; the reduction is exact. Worst errors found: 0.62 and 0.53 ulp.
-template <class T, int groups = 4>
+template <class T>
 struct Exp2 {
-  static constexpr int kGroupsPerBlock = groups;
+  static constexpr int kGroupsPerBlock = 4;
   static constexpr ExpLimits<T> kLimits =
       by_precision<T>(ExpLimits<float>{-0x1.2bfffep+7f, -126, 0x1.fffffep+6f},
                       ExpLimits<double>{-0x1.0cbffffffffffp+10, -1022, 0x1.fffffffffffffp+9});
@@ -53,6 +53,7 @@ struct Exp2 {
 template <class T>
 struct Exp10 {
   static constexpr int kGroupsPerBlock = 4;
+  static constexpr int kBlock = 16;
   static constexpr ExpLimits<T> kLimits =
       by_precision<T>(ExpLimits<float>{-45.1544991f, -37.9297791f, 38.5318375f},
                       ExpLimits<double>{-323.60724533877976, -307.6526555685887, 308.2547155599167});
@@ -96,7 +97,7 @@ struct Exp10 {
 using namespace qox::vm;
 
 // Strided, every lane has an address of its own; with two groups to a block they all stay in registers.
-QOX_VYX_FUNCTION(s, Exp2, UNARY, (EX, HA, 4.859, Exp2<float>, Exp2<float, 2>))
+QOX_VYX_FUNCTION(s, Exp2, UNARY, (EX, HA, 4.859, Exp2<float>))
 QOX_VYX_FUNCTION(d, Exp2, UNARY, (EX, HA, 10.322, Exp2<double>))
 QOX_VYX_FUNCTION(s, Exp10, UNARY, (EX, HA, 5.603, Exp10<float>))
 QOX_VYX_FUNCTION(d, Exp10, UNARY, (EX, HA, 12.658, Exp10<double>))

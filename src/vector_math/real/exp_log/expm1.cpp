@@ -85,6 +85,8 @@ struct Expm1 {
   static constexpr Environment kEnvironment = {Style::kCaller, X87::k53Bit};
   static constexpr int kGroupsPerBlock = by_precision<T>(1, 2);
   static constexpr bool kRepeatsInTail = true;
+  // Each element is stored before the next is reported.
+  static constexpr int kBlock = 1, kTailBlock = 1;
   static constexpr bool kIsDouble = std::is_same_v<T, double>;
 
   // Special lanes compute on zero, so that they raise no flags.
@@ -140,6 +142,7 @@ struct StridedExpm1 {
   using V = Vec<T>;
   using Method = Expm1Method<T>;
   static constexpr bool kNameEndsInI = true;
+  static constexpr int kBlock = by_precision<T>(4, 2);
 
   static Mask<T> special(V x) { return ~(magnitude(x) <= Method::kBound); }
   static Outcome<T> rare(T x) { return x < 0 ? Outcome<T>{-1} : exp_of_special(x); }

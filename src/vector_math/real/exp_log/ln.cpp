@@ -49,8 +49,10 @@ struct DoubleLnFast : DoubleLn {
 
 float float_ln_of_positive(float x) { return static_cast<float>(ln_of_positive(x)); }
 
+// Blocks of 32 elements; the strided kernel of enhanced performance takes 16.
 struct FloatLn : Logarithm<float, float_ln_of_positive> {
   static constexpr int kGroupsPerBlock = 4;
+  static constexpr int kBlock = 32;
   static Mask<float> special(F32x4 x) { return not_positive_normal(x); }
 };
 
@@ -60,8 +62,9 @@ struct FloatLnHigh : FloatLn {
 };
 
 // Worst errors found: 3.97 ulp with the longer tail, a relative 2^-12.8 with the shorter.
-template <const auto& tail>
+template <const auto& tail, int strided_block>
 struct FloatLnWith : FloatLn {
+  static constexpr int kStridedBlock = strided_block;
   static F32x4 lanes(F32x4 x) {
     const auto [exponent, f] = split_at_two_thirds(x);
     return to_float(exponent) * kFloatLn2 + (horner(f, tail) * f * f + f);
@@ -73,7 +76,7 @@ struct FloatLnWith : FloatLn {
 
 using namespace qox::vm;
 
-QOX_VYX_FUNCTION(s, Ln, UNARY, (H8, LA, 4.862, FloatLnWith<kLowLnTail>), (EX, HA, 6.135, FloatLnHigh),
-                 (H8, EP, 3.528, FloatLnWith<kFastLnTail>))
+QOX_VYX_FUNCTION(s, Ln, UNARY, (H8, LA, 4.862, FloatLnWith<kLowLnTail, 32>), (EX, HA, 6.135, FloatLnHigh),
+                 (H8, EP, 3.528, FloatLnWith<kFastLnTail, 16>))
 QOX_VYX_FUNCTION(d, Ln, UNARY, (H8, LA, 14.248, DoubleLnLow), (EX, HA, 16.719, DoubleLnHigh),
                  (H8, EP, 11.504, DoubleLnFast))

@@ -96,6 +96,8 @@ double ln_of_huge(double x) {
 struct Log1p {
   static constexpr Environment kEnvironment = {Style::kCaller, X87::k53Bit};
   static constexpr bool kRepeatsInTail = true;
+  // Each element is stored before the next is reported.
+  static constexpr int kBlock = 1, kTailBlock = 1;
 
   // Each formula runs only if a lane needs it, and on zero in the other lanes, so that they raise no flags.
   static auto lanes(F64x2 x) {
@@ -130,6 +132,7 @@ struct Log1p {
 
 struct StridedLog1p {
   static constexpr bool kNameEndsInI = true;
+  static constexpr int kBlock = 2;
 
   static Mask<double> special(F64x2 x) { return outside_log1p_range(x); }
   static Outcome<double> rare(double x) { return Logarithm<double, ln_of_positive>::rare(x + 1); }

@@ -24,8 +24,9 @@ struct Log1p {
   static Outcome<float> rare(float x) { return Logarithm<float, ln_in_float>::rare(x + 1); }
 };
 
-// Worst error found: 0.62 ulp.
+// Worst error found: 0.62 ulp. Blocks of 16 elements.
 struct Log1pHigh : Log1p {
+  static constexpr int kBlock = 16;
   static Mask<float> special(F32x4 x) { return outside_log1p_range(x); }
 
   static F32x4 lanes(F32x4 x) {
@@ -41,9 +42,10 @@ constexpr float kLowTail[] = {-0.5f,         0.333332658f, -0.250042379f, 0.2000
                               -0.164723262f, 0.140423089f, -0.151221797f, 0.138202384f};
 
 // As Ln of the rounded sum, with the sum's error put back into the fraction. Worst errors found: 2.1 ulp with
-// the longer tail, a relative 2^-12.8 with the shorter.
-template <const auto& tail>
+// the longer tail, a relative 2^-12.8 with the shorter. Blocks of `block` elements.
+template <const auto& tail, int block>
 struct Log1pWith : Log1p {
+  static constexpr int kBlock = block;
   static auto lanes(F32x4 x) {
     const F32x4 one = splat(1.0f);
     const auto [sum, error] = fast_two_sum(max(one, x), min(one, x));
@@ -59,5 +61,5 @@ struct Log1pWith : Log1p {
 
 using namespace qox::vm;
 
-QOX_VYX_FUNCTION(s, Log1p, UNARY, (H8, LA, 7.677, Log1pWith<kLowTail>), (H8, HA, 10.047, Log1pHigh),
-                 (H8, EP, 5.385, Log1pWith<kFastLnTail>))
+QOX_VYX_FUNCTION(s, Log1p, UNARY, (H8, LA, 7.677, Log1pWith<kLowTail, 32>), (H8, HA, 10.047, Log1pHigh),
+                 (H8, EP, 5.385, Log1pWith<kFastLnTail, 16>))

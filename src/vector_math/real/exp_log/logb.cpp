@@ -6,9 +6,11 @@
 namespace qox::vm {
 namespace {
 
+// Blocks of 32 floats or 16 doubles, and of 4 floats or 8 doubles in the strided kernels.
 template <class T>
 struct Logb {
   static constexpr int kGroupsPerBlock = 4;
+  static constexpr int kBlock = by_precision<T>(32, 16), kStridedBlock = by_precision<T>(4, 8);
 
   static Mask<T> special(Vec<T> x) { return not_positive_normal(magnitude(x)); }
   static Vec<T> lanes(Vec<T> x) { return exponent_field(magnitude(x)) - kExponentBias<T>; }

@@ -161,6 +161,7 @@ template <class Algorithm>
 struct AsContiguous : Algorithm {
   static constexpr Environment kEnvironment = {Style::kCaller, X87::k53Bit};
   static constexpr bool kRepeatsInTail = true;
+  static constexpr int kBlock = 1, kTailBlock = 1;  // each element is stored before the next is reported
 };
 
 template <class Algorithm>

@@ -54,6 +54,7 @@ template <Simd V, class Reduction, Reduction reduce(Pair<V>), V logarithm(const 
 struct Atanh
     : InStages<invert_denominator<V>, form_quotient<V>, reduce, halve_logarithm<V, Reduction, logarithm>> {
   using T = Lane<V>;
+  static constexpr int kBlock = by_precision<T>(16, 8);
 
   static Mask<T> special(V x) { return ~(magnitude(x) < 1); }
 

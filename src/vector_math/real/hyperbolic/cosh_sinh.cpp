@@ -97,8 +97,10 @@ using DoubleLow = BySeries<function, double, kLowSinhTail, kLowCoshTail>;
 using DoubleCoshFast = BySeries<kCosh, double, kFastSinhTail, kFastCoshTail>;
 
 // Worst relative errors found: 3.3e-5 for cosh, 8.1e-5 for sinh.
+// Blocks of 16 elements, and of 32 in the strided kernel of sinh.
 template <Function function>
 struct FloatFast : TableFree<function, float> {
+  static constexpr int kBlock = 16, kStridedBlock = function == kSinh ? 32 : 16;
   static F32x4 lanes(F32x4 x) {
     constexpr float kSinhOverR[] = {0.999935687f, 0.168751448f}, kCoshTail[] = {0.499963254f, 0.0421481915f};
     const auto [own, other, r] = reduce_by_ln2<function>(x);
@@ -114,6 +116,7 @@ struct FloatFast : TableFree<function, float> {
 // rows serve again. Worst errors found: 0.57 ulp for cosh, 0.72 for sinh.
 template <Function function>
 struct FloatHigh : Hyperbolic<function, float, 88.7011795f> {
+  static constexpr int kBlock = 16;
   static F32x4 lanes(F32x4 x) {
     constexpr uint32_t kRows = 256, kRepeatedFrom = kRows - 16, kRowsWithoutArgument = 32;
     constexpr int32_t kShifterSteps = 1 << 22;  // the shifter 1.5 * 2^19 leaves its sixteenths in 22 bits

@@ -36,9 +36,11 @@ F64x2 short_polynomial(F64x2 y) {
 
 // ---- Arc cosine: pi/2 - asin x below 1/2; beyond, acos |x| or pi less that ----
 
+// Blocks of 16 floats or 8 doubles; at high accuracy of 8 floats, but for 16 in the strided kernel.
 template <class T>
 struct Acos {
   using V = Vec<T>;
+  static constexpr int kBlock = by_precision<T>(16, 8);
 
   static Mask<T> special(V x) { return ~(magnitude(x) <= 1); }
   static Outcome<T> rare(T x) { return outside_unit_interval(x); }
@@ -53,6 +55,7 @@ struct Acos {
 template <class T>
 struct AcosHigh : Acos<T> {
   using V = Vec<T>;
+  static constexpr int kBlock = 8, kStridedBlock = by_precision<T>(16, 8);
 
   static V lanes(V x) {
     const auto [size, z, y, big] = reduce_for_asin(x);
@@ -87,10 +90,12 @@ struct Asin {
   static Outcome<T> rare(T x) { return outside_unit_interval(x); }
 };
 
-// Worst errors found: 0.77 ulp in float, 0.87 in double.
+// Worst errors found: 0.77 ulp in float, 0.87 in double. Blocks of 8 elements, and of 16 floats in the
+// strided kernel.
 template <class T>
 struct AsinHigh : Asin<T> {
   using V = Vec<T>;
+  static constexpr int kBlock = 8, kStridedBlock = by_precision<T>(16, 8);
 
   static V lanes(V x) {
     const auto [size, z, y, big] = reduce_for_asin(x);
@@ -124,9 +129,10 @@ struct AsinPlain : Asin<T> {
   }
 };
 
-// Worst error found: 2.3 ulp. This short chain runs fastest two groups to a block.
+// Worst error found: 2.3 ulp. This short chain runs fastest two groups at a time, in blocks of 16.
 struct FloatAsinLow : AsinPlain<float, full_polynomial> {
   static constexpr int kGroupsPerBlock = 2;
+  static constexpr int kBlock = 16;
 };
 using DoubleAsinFast = AsinPlain<double, short_polynomial>;  // a relative 1.0e-9
 

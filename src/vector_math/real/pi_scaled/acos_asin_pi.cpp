@@ -45,6 +45,7 @@ Outcome<T> at_or_beyond_ends(T x, T at_minus_one, T at_one) {
 template <class T>
 struct Acospi {
   using V = Vec<T>;
+  static constexpr int kBlock = by_precision<T>(16, 8);
 
   // In double the tail's constant term is fitted, not the rest of 1/pi.
   static constexpr T kConstant = by_precision<T>(kSplitInversePi<float>.lo, -2.059884555751867e-09);

@@ -105,7 +105,9 @@ Marked<F64x2, Mask<double>> upper_half_turns_in_lanes(F64x2 y, F64x2 x) {
 
 // ---- Kernels. Their bounds keep every low part normal. ----
 
+// Blocks of 16 elements, and of 8 in the strided kernel.
 struct FloatAtan2pi {
+  static constexpr int kBlock = 16, kStridedBlock = 8;
   static Mask<float> special(F32x4 y, F32x4 x) { return any_magnitude_outside(0x1p-103f, 0x1p123f, y, x); }
   static Outcome<float> rare(float y, float x) { return atan2pi_of_special(y, x); }
 
@@ -119,6 +121,7 @@ struct FloatAtan2pi {
 };
 
 struct DoubleAtan2pi {
+  static constexpr int kBlock = 8;
   static Outcome<double> rare(double y, double x) { return atan2pi_of_special(y, x); }
 
   static auto lanes(F64x2 y, F64x2 x) {

@@ -12,9 +12,12 @@
 namespace qox::vm {
 namespace {
 
-template <class T, auto vector_path, auto scalar_routine = scalar_pow<T>, auto flushing_path = nullptr>
+// Blocks of `block` elements.
+template <class T, auto vector_path, auto scalar_routine = scalar_pow<T>, auto flushing_path = nullptr,
+          int block = 4 * kLanes<T>>
 struct Power {
   static constexpr int kGroupsPerBlock = 4;
+  static constexpr int kBlock = block;
 
   bool flush_denormals = false;
 
@@ -38,13 +41,13 @@ constexpr auto double_high = table_path::power<table_path::finish_high, kLimit>;
 
 using PowFloatLow = Power<float, float_paths::power_compensated>;
 using PowFloatHigh = Power<float, float_high>;
-using PowFloatFast = Power<float, float_paths::power_fast<kLowLnTail>>;
+using PowFloatFast = Power<float, float_paths::power_fast<kLowLnTail>, scalar_pow<float>, nullptr, 32>;
 // Low accuracy scales the table value first, except for the least results where denormals are flushed and
 // its correction with them.
 using PowDoubleLow = Power<double, table_path::power<table_path::finish_low, kLimit, true>,
                            scalar_pow<double>, table_path::power<table_path::finish_low, kLimit, true, true>>;
 using PowDoubleHigh = Power<double, double_high>;
-using PowDoubleFast = Power<double, estimate_path::power_double>;
+using PowDoubleFast = Power<double, estimate_path::power_double, scalar_pow<double>, nullptr, 16>;
 using PowrFloat = Power<float, float_high, scalar_powr<float>>;
 using PowrDouble = Power<double, double_high, scalar_powr<double>>;
 

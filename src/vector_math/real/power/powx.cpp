@@ -16,6 +16,7 @@ namespace {
 template <class T, int slot, auto vector_path, auto flushing_path = nullptr>
 struct Powx {
   static constexpr int kGroupsPerBlock = 4;
+  static constexpr int kBlock = (slot == VYX_SLOT_EP ? 8 : 4) * kLanes<T>;
 
   T b;
   bool flush_denormals = false;

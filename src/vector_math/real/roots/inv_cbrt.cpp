@@ -42,10 +42,12 @@ constexpr double kFitDouble[] = {-1.0 / 3,
                                  -0.10039118855487097,
                                  0.0920689676517955};
 
+// Blocks of 16 elements, and of 8 doubles in the strided kernel.
 template <class T>
 struct InvCbrt {
   using V = Vec<T>;
   static constexpr int kGroupsPerBlock = 4;
+  static constexpr int kBlock = 16, kStridedBlock = by_precision<T>(16, 8);
 
   static auto special(V x) { return not_normal(x); }
 

@@ -37,9 +37,10 @@ Outcome<T> scalar_inv_sqrt(T x) {
   return {static_cast<T>(table_inverse_root(wide))};
 }
 
-// One Newton step.
+// One Newton step. Blocks of 16 elements, and of 4 in the strided kernel.
 struct InvSqrtFloatFast {
   static constexpr int kGroupsPerBlock = 4;
+  static constexpr int kStridedBlock = 4;
 
   static auto special(F32x4 x) { return not_positive_normal(x); }
   static F32x4 lanes(F32x4 x) {
@@ -54,6 +55,7 @@ struct InvSqrtFloatFast {
 // 2^126 up, so with flushing the scalar routine takes those arguments and smaller ones keep their vector
 // results.
 struct InvSqrtFloatHigh : InvSqrtFloatFast {
+  static constexpr int kStridedBlock = 32;
   static constexpr float kSeries[] = {-0.5f, 0.375f, -0.3125f};
 
   bool flush_denormals = false;
@@ -72,6 +74,7 @@ struct InvSqrtFloatHigh : InvSqrtFloatFast {
 // normal, so flushing changes nothing on this path.
 struct InvSqrtDouble {
   static constexpr int kGroupsPerBlock = 4;
+  static constexpr int kBlock = 16;
 
   static auto special(F64x2 x) { return outside(x, kLeastSplittable, just_below(0x1p1022)); }
   static F64x2 lanes(F64x2 x) {

@@ -58,16 +58,20 @@ struct Pow3o2Float {
   }
 };
 
+// Blocks of 16 elements, and of 4 in the strided kernel; so also at low accuracy.
 struct Pow3o2FloatFast : Pow3o2Float {
+  static constexpr int kStridedBlock = 4;
   static F32x4 lanes(F32x4 x) { return estimate(x).root * x; }
 };
 
 struct Pow3o2FloatLow : Pow3o2Float {
+  static constexpr int kStridedBlock = 4;
   static F32x4 lanes(F32x4 x) { return estimate(x).refined().root * x; }
 };
 
 // Both factors are split, so that the leading partial products and the residual of the root are exact.
 struct Pow3o2FloatHigh : Pow3o2Float {
+  static constexpr int kBlock = 32;
   static F32x4 lanes(F32x4 x) {
     const auto [root, half_inverse] = estimate(x).refined();
     const auto [x_head, x_tail] = truncating_split<12>(x);
@@ -80,9 +84,11 @@ struct Pow3o2FloatHigh : Pow3o2Float {
 
 constexpr double kLeastVectorDouble = 0x1p-646;
 
-// x times a square root that has had one step of the third order.
+// x times a square root that has had one step of the third order. Blocks of 16 elements, and of 8 in the
+// strided kernel.
 struct Pow3o2DoubleFast {
   static constexpr int kGroupsPerBlock = 4;
+  static constexpr int kBlock = 16, kStridedBlock = 8;
 
   static auto special(F64x2 x) { return outside(x, kLeastVectorDouble, just_below(0x1.00001p681)); }
   static F64x2 lanes(F64x2 x) { return estimate(x).root * x; }
@@ -96,6 +102,7 @@ struct Pow3o2DoubleFast {
 };
 
 struct Pow3o2DoubleLow : Pow3o2DoubleFast {
+  static constexpr int kStridedBlock = 16;
   static F64x2 lanes(F64x2 x) { return estimate(x).refined().root * x; }
 };
 

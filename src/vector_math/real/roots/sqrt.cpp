@@ -25,9 +25,11 @@ Outcome<T> scalar_sqrt(T x) {
 // (1.18 ulp) and stays within 0.876 ulp from the next float up; low accuracy leaves 4 ulp last at
 // 0x1.ffffeep-107 (4.5 ulp), and from the next float up stays within 3.9999996 ulp. Arguments below those
 // bounds take the scalar routine.
+// Blocks of 16 elements; the strided kernels of low accuracy and enhanced performance take 4.
 template <int slot>
 struct SqrtFloat {
   static constexpr int kGroupsPerBlock = 4;
+  static constexpr int kStridedBlock = slot == VYX_SLOT_HA ? 16 : 4;
   static constexpr float kLargest = 0x1.ffep127f;  // the square of the estimated root cannot overflow
   static constexpr float kLeastIfFlushing = slot == VYX_SLOT_HA   ? 0x1.ff98p-105f
                                             : slot == VYX_SLOT_LA ? 0x1.fffffp-107f
@@ -55,6 +57,7 @@ struct SqrtFloat {
 template <double least_if_flushing = kSmallestNormal<double>>
 struct SqrtDouble {
   static constexpr int kGroupsPerBlock = 4;
+  static constexpr int kBlock = 16;
 
   bool flush_denormals = false;
 
@@ -88,6 +91,7 @@ struct SqrtDoubleLow : SqrtDouble<> {
 inline constexpr double kLeastSplitRootIfFlushing = 0x1.ffff008000002p-971;
 
 struct SqrtDoubleHigh : SqrtDouble<kLeastSplitRootIfFlushing> {
+  static constexpr int kStridedBlock = 8;
   static F64x2 lanes(F64x2 x) {
     const F64x2 y = inverse_root_estimate(x);
     const auto parts = truncating_split<26>(x);

@@ -54,4 +54,11 @@ struct ScalarBeyond {
   }
 };
 
+// The same in blocks of `block` elements, computed together.
+template <auto bound, double scalar_function(double), int block>
+struct ScalarBeyondInBlocks : ScalarBeyond<bound, scalar_function> {
+  static constexpr int kGroupsPerBlock = block / kLanes<decltype(bound)>;
+  static constexpr int kBlock = block;
+};
+
 }  // namespace qox::vm
