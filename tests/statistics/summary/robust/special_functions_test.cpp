@@ -137,7 +137,10 @@ long double cube_root_normal_quantile(double nu, double p) {
 // From nu = 2^47 the exponent of the common factor, a difference of two terms near a ln a, is rounded too
 // coarsely for the sums, which would also take millions of terms: the distribution function left [0, 1] and
 // the quantile the side of the mean that its probability gives, after seconds. In every rounding, near the
-// least such shape and far beyond it, both agree with the cube-root normal form.
+// least such shape and far beyond it, both agree with the cube-root normal form. The quantile's search over
+// the sums erred by more than the 2 / 3 between the median and the mean from nu near 2^32, and took seconds
+// towards 2^47: there, from 2^30, it keeps to a billionth of a standard deviation of the normal form, whose
+// own error there is near 3e-11 of one for these probabilities.
 TEST(ChiSquareDeathTest, LargeShapesAgreeWithTheCubeRootNormalForm) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto all_agree = [] {
@@ -169,6 +172,19 @@ TEST(ChiSquareDeathTest, LargeShapesAgreeWithTheCubeRootNormalForm) {
           const double x = __ruddChi2ICDF(nu, p);
           std::fesetround(FE_TONEAREST);
           if (!(std::abs(x - exact) < 1e-15L * exact)) {
+            std::fprintf(stderr, "ICDF(%a, %a) = %.17g, expected %.17Lg, rounding %d\n", nu, p, x, exact,
+                         rounding);
+            ++failures;
+          }
+        }
+      }
+      for (const double nu : {0x1p30, 0x1.4p32, 0x1.8p46, 0x1.fffffffffffffp46}) {
+        for (const double p : {0.3, 0.45, 0.5, 0.55, 0.9}) {
+          const long double exact = cube_root_normal_quantile(nu, p);
+          std::fesetround(rounding);
+          const double x = __ruddChi2ICDF(nu, p);
+          std::fesetround(FE_TONEAREST);
+          if (!(std::abs(x - exact) < 1e-9L * std::sqrt(2 * nu) + 1e-15L * exact)) {
             std::fprintf(stderr, "ICDF(%a, %a) = %.17g, expected %.17Lg, rounding %d\n", nu, p, x, exact,
                          rounding);
             ++failures;
