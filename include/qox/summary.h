@@ -512,21 +512,20 @@ int __ruddInvCov(int64_t p, double* a);
  * [4, 1000), 4.8 on (0, 2.25) and 3.0 above 1000, with arguments up to 1e300. */
 double __ruddLGamma(double x);
 
-/* The chi-square distribution with `nu` degrees of freedom: distribution function, density, quantile.
- * At x = +infinity the distribution function is 1 and the density 0. Near the centre the distribution
- * function sums about 3 sqrt(nu) terms, which takes 0.05 s at nu = 2e11 and 0.2 s at 2^46. All three lose
- * accuracy as nu grows: at nu = x = 1e9 the density is 2% low and the distribution function 2e-8 off, at
- * 1e10 18% and 4e-6, at 2e11 2e-4, and near 2^46 the quantile of a probability near 1/2 may lie on the
- * other side of the mean (0.13 standard deviations above it for p = 0.45 at nu = 1.5 * 2^46). From
- * nu = 2^47 the distribution function and the quantile come from the uniform expansion about the mean, at
- * once: the distribution function within 4e-15 of its smaller tail, the quantile within 1e-15. At nu =
- * 2^-1074, whose half rounds to zero, and under flushing to zero at every nu below 2^-1021, the quantile is
- * +0: for every probability in (0, 1) it lies below 2^-1075 there. The quantile is solved on the upper tail 1
- * - p, which holds p only to 2^-54, so that its error grows as 1 / p: in a sweep of nu from 1e-3 to 1e6 up to
- * 6e-12 for p above 0.1, 2e-10 about 1e-3 and 3.3e-8 at 2^-17. Below 2^-17 it is solved on the lower tail,
- * within 4.3e-13 there (5e-13 at nu = 1e7, 1e-11 at 1e9). Below nu = 2^-21 the upper tail would lose about
- * 1e-14 / nu wherever the quantile lies below 4, and there it comes from the small-shape form of the
- * distribution function instead, within 7e-15. */
+/* The chi-square distribution with `nu` degrees of freedom: distribution function, density, quantile. At x =
+ * +infinity the distribution function is 1 and the density 0. Near the centre the distribution function sums
+ * about 3 sqrt(nu) terms, which takes 0.05 s at nu = 2e11 and 0.1 s just below 2^44. All three lose accuracy
+ * as nu grows: at nu = x = 1e9 the density is 2% low and the distribution function 2e-8 off, at 1e10 18% and
+ * 4e-6, at 2e11 2e-4. From nu = 2^30 the quantile, and from nu = 2^44 the distribution function, come from
+ * the uniform expansion about the mean, at once: the distribution function within 4e-15 of its smaller tail,
+ * the quantile within 1.7e-13 at nu = 2^30 (4e-14 for p from 1e-17 on), an error that falls as nu^-1.5 to
+ * about 1e-15 at 2^35. At nu = 2^-1074, whose half rounds to zero, and under flushing to zero at every nu
+ * below 2^-1021, the quantile is +0: for every probability in (0, 1) it lies below 2^-1075 there. The
+ * quantile is solved on the upper tail 1 - p, which holds p only to 2^-54, so that its error grows as 1 / p:
+ * in a sweep of nu from 1e-3 to 1e6 up to 6e-12 for p above 0.1, 2e-10 about 1e-3 and 3.3e-8 at 2^-17. Below
+ * 2^-17 it is solved on the lower tail, within 4.3e-13 there (5e-13 at nu = 1e7, 1e-11 at 1e9). Below nu =
+ * 2^-21 the upper tail would lose about 1e-14 / nu wherever the quantile lies below 4, and there it comes
+ * from the small-shape form of the distribution function instead, within 7e-15. */
 double __ruddChi2CDF(double nu, double x);
 double __ruddChi2PDF(double nu, double x);
 double __ruddChi2ICDF(double nu, double probability);

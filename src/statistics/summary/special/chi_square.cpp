@@ -33,9 +33,9 @@ double common_factor(double a, double x) {
 // Near the mean the series and the fraction take about 4 sqrt(a) terms, and they end while each 1 added moves
 // the series' denominator a + k, or the fraction's 1 - a + k. From a shape of about 2^53 on, adding 1 may
 // leave it where it was; it then stands still, and near the mean the terms shrink too slowly to end in any
-// useful time. Only where it stands still does either give up, with NaN, after 2^20 terms. Shapes from
-// 2^46 on take the expansion about the mean below and never reach the sums; the bound stays as their
-// backstop.
+// useful time. Only where it stands still does either give up, with NaN, after 2^20 terms. The distribution
+// function from a shape of 2^43 on, and the quantile from 2^29, take the expansion about the mean below and
+// never reach the sums; the bound stays as their backstop.
 constexpr int64_t kMostTerms = 1 << 20;
 
 // The sum of x^k / ((a + 1) ... (a + k)) over k >= 0, which P(a, x) = x^a e^-x / Gamma(a + 1) times.
@@ -91,30 +91,33 @@ double upper_gamma(double a, double x) {
   return x < 1 || x < a ? 1 - lower_series(a, x) : upper_fraction(a, x);
 }
 
-// From this shape on, the common factor's exponent a ln x - (ln Gamma(a) + x) is the small difference of two
-// terms near a ln a, each rounded to a unit that grows with a, and the factor, P and Q are off by e to the
-// error. In a seeded sweep near the mean that error reached 0.40 for nu below 2^47, 0.64 in [2^47, 2^47.5),
-// 0.81 in [2^47.5, 2^48) and 1.5 towards 2^48.5, about doubling with each binade of nu: from a factor of 2,
-// where it first can, P leaves [0, 1] (1.04 at nu = 0x1.78592e5f21c68p+47 and x = 0x1.78592e371990fp+47,
-// 832 at 2^51.5), and the quantile searches Q for seconds and may end on the wrong side of the mean. The sums
-// there also take millions of terms, and from a = 2^53 they stand still. So from here both come from the
-// uniform expansion about the mean instead, which needs no sum and no ln Gamma(a).
-constexpr double kLeastLargeShape = 0x1p46;
+// From this shape on, nu from 2^44, the common factor's exponent a ln x - (ln Gamma(a) + x) is the small
+// difference of two terms near a ln a, each rounded to a unit that grows with a, and the factor, P and Q are
+// off by e to the error, which about doubles with each binade of nu. In a sweep of shapes 2^(1/16) apart, in
+// all four roundings, the sums' P erred by 5% of its smaller tail at nu = 2^44, 10 to 25% in [2^44.2, 2^46)
+// and up to 55% below 2^47, and it fell where x grew: by 0.007 over an eighth of a standard deviation at nu =
+// 0x1.306fe0a31b715p+44 and by 0.21 over a quarter at 0x1.172b83c7d517bp+46. From 2^47, where the error can
+// reach a factor of 2, P leaves [0, 1] (1.04 at nu = 0x1.78592e5f21c68p+47 and x = 0x1.78592e371990fp+47, 832
+// at 2^51.5). The sums there also take millions of terms, and from a = 2^53 they stand still. So from here
+// the distribution function comes from the uniform expansion about the mean instead, which needs no sum and
+// no ln Gamma(a); the quantile leaves the sums at a smaller shape, below.
+constexpr double kLeastLargeShape = 0x1p43;
 
 constexpr double kInverseRootTwoPi = 0.3989422804014327;
 
 // The expansion's first correction, C0(eta) = 1 / (lambda - 1) - 1 / eta, by its series about 0, where the
-// two quotients cancel; for |eta| below 2^-16 the next term, 2 eta^4 / 2835, lies below 2^-70 of the first.
+// two quotients cancel; for |eta| below 2^-16 the next term, 2 eta^4 / 2835, lies below 2^-70 of the first,
+// and below 2^-45 for the |eta| up to 2^-9 that the quantile takes.
 double first_correction(double eta) {
   return ((eta * (1.0 / 864) - 2.0 / 135) * eta + 1.0 / 12) * eta - 1.0 / 3;
 }
 
-// P(a, x) for a shape of at least 2^46, by Temme's uniform expansion. With lambda = x / a, the variable eta
+// P(a, x) for a shape of at least 2^43, by Temme's uniform expansion. With lambda = x / a, the variable eta
 // has eta^2 / 2 = lambda - 1 - ln lambda and the sign of lambda - 1, and w = a eta^2 / 2; then Q =
 // erfc(sign(eta) sqrt w) / 2 + R and P = erfc(-sign(eta) sqrt w) / 2 - R, with R = e^-w / sqrt(2 pi a)
 // C0(eta). The next term of R is smaller by a factor near 1 / (180 a), below 2^-53 of P. lambda - 1 - ln
 // lambda is summed from its series in d = lambda - 1, exact in the difference x - a: beyond |d| = 2^-16, w
-// exceeds 8000 at these shapes and P is 0 or 1 to every digit, and below it the series' next term is under
+// exceeds 1000 at these shapes and P is 0 or 1 to every digit, and below it the series' next term is under
 // 2^-64 of the first. Both ends then take P as the written form takes a factor below e^-M.
 double large_shape_lower_gamma(double a, double x) {
   const double d = (x - a) / a;
@@ -129,10 +132,22 @@ double large_shape_lower_gamma(double a, double x) {
   return d < 0 ? tail - remainder : 1 - (tail + remainder);
 }
 
-// The quantile for a shape of at least 2^46, from the same expansion inverted (Temme): with z the standard
-// normal quantile of p, eta = z / sqrt(a) + C0(z / sqrt(a)) / a, whose next term moves x by about 1 / a, and
-// lambda from eta by lambda = 1 + eta + eta^2 / 3 + eta^3 / 36 - eta^4 / 270, whose next term, eta^5 / 4320,
-// lies below 2^-80 for |z| below 39, which every p from 2^-1074 on keeps.
+// From this shape on, nu from 2^30, the quantile comes from the expansion too, although the distribution
+// function keeps the sums up to 2^44. The search for the root of Q makes a handful of calls of the sums, each
+// of about 4 sqrt(a) terms, and every one carries the error of the common factor. In a sweep in all four
+// roundings the search took up to 28 ms at nu = 2^30, 0.1 s at 2^34 and 6 s at 2^46; its error, 1.8e-10 of x
+// at 2^30, grew to 3.4e-10 at 2^32, 1.5 in x and more than the 2 / 3 by which the median lies below the mean:
+// at nu = 1.25 * 2^32 the quantile of p = 1/2 lay above the mean in three roundings, and at 1.5 * 2^46 that
+// of p = 0.45 lay 0.006 standard deviations above it, where it lies 0.126 below. The expansion is within
+// 1.7e-13 of x at 2^30, and put every quantile of the sweep on the right side.
+constexpr double kLeastLargeQuantileShape = 0x1p29;
+
+// The quantile for a shape of at least 2^29, from the same expansion inverted (Temme): with z the standard
+// normal quantile of p, eta = z / sqrt(a) + C0(z / sqrt(a)) / a, and lambda from eta by lambda = 1 + eta +
+// eta^2 / 3 + eta^3 / 36 - eta^4 / 270, whose next term, eta^5 / 4320, lies below 2^-58 for |z| below 39,
+// which every p from 2^-1074 on keeps. The correction's own next term, -eta C0^2 / 2 over a, moves x by
+// about z / (18 sqrt a): 1.7e-13 of x for p = 1e-300 at a = 2^29, 4e-14 for p from 1e-17 on, falling as
+// a^-1.5 to below 2^-53 from a = 2^36.
 double large_shape_quantile(double a, double probability) {
   const double z = evaluate(qox_vyx_kernel_dCdfNormInv_ttab, probability);
   const double leading = z / square_root(a);
@@ -314,7 +329,7 @@ double quantile(double nu, double probability) {
   // (0, 1) lies below 2^-1075 and rounds to +0.
   const double a = 0.5 * nu;
   if (a == 0) return 0;
-  if (a >= kLeastLargeShape) return 2 * large_shape_quantile(a, probability);
+  if (a >= kLeastLargeQuantileShape) return 2 * large_shape_quantile(a, probability);
   if (probability < kLeastUpperTailProbability) return 2 * lower_tail_quantile(a, probability);
   if (a < kLeastShapeOnTheUpperTail) {
     const double x = small_shape_quantile(a, probability);

@@ -134,19 +134,23 @@ long double cube_root_normal_quantile(double nu, double p) {
   return nu * root * root * root;
 }
 
-// From nu = 2^47 the exponent of the common factor, a difference of two terms near a ln a, is rounded too
-// coarsely for the sums, which would also take millions of terms: the distribution function left [0, 1] and
-// the quantile the side of the mean that its probability gives, after seconds. In every rounding, near the
-// least such shape and far beyond it, both agree with the cube-root normal form.
+// From nu = 2^44 the exponent of the common factor, a difference of two terms near a ln a, is rounded too
+// coarsely for the sums, which would also take millions of terms: the distribution function erred by 5% and
+// more and fell as x grew, from 2^47 it left [0, 1], and the quantile took the side of the mean that its
+// probability gives, after seconds. In every rounding, near the least such shape and far beyond it, both
+// agree with the cube-root normal form. The quantile's search over the sums erred by more than the 2 / 3
+// between the median and the mean from nu near 2^32: from 2^30 it keeps to a billionth of a standard
+// deviation of the normal form, whose own error there is near 3e-11 of one for these probabilities.
 TEST(ChiSquareDeathTest, LargeShapesAgreeWithTheCubeRootNormalForm) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto all_agree = [] {
     alarm(30);
     int failures = 0;
     for (const int rounding : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
-      for (const double nu : {0x1p47, 1e15, 0x1p53, 0x1p54, 0x1.3b822ad962125p+63, 0x1p80}) {
+      for (const double nu : {0x1p44, 0x1.306fe0a31b715p+44, 0x1.172b83c7d517bp+46, 0x1.8p46, 0x1p47, 1e15,
+                              0x1p53, 0x1p54, 0x1.3b822ad962125p+63, 0x1p80}) {
         double previous = 0;
-        for (const double z : {-8.0, -3.0, -1.0, 0.0, 0.5, 1.5, 3.0, 6.0}) {
+        for (const double z : {-8.0, -3.0, -1.0, 0.0, 0.125, 0.25, 0.5, 1.5, 3.0, 6.0}) {
           const double x = nu + z * std::sqrt(2 * nu);
           const long double s = cube_root_normal_z(nu, x);
           const long double lower = 0.5L * std::erfc(-s / std::sqrt(2.0L));
@@ -154,8 +158,9 @@ TEST(ChiSquareDeathTest, LargeShapesAgreeWithTheCubeRootNormalForm) {
           std::fesetround(rounding);
           const double cdf = __ruddChi2CDF(nu, x);
           std::fesetround(FE_TONEAREST);
-          // A result near 1 holds its upper tail only to its last place.
-          const long double tolerance = 1e-12L * std::min(lower, upper) + 0x1p-52L * lower;
+          // A result near 1 holds its upper tail only to its last place, and the form errs as 1 / nu.
+          const long double tolerance =
+              1e-12L * std::max(1.0, 0x1p47 / nu) * std::min(lower, upper) + 0x1p-52L * lower;
           if (!(std::abs(cdf - lower) <= tolerance) || cdf < previous) {
             std::fprintf(stderr, "CDF(%a, %a) = %.17g, expected %.17Lg, rounding %d\n", nu, x, cdf, lower,
                          rounding);
@@ -169,6 +174,19 @@ TEST(ChiSquareDeathTest, LargeShapesAgreeWithTheCubeRootNormalForm) {
           const double x = __ruddChi2ICDF(nu, p);
           std::fesetround(FE_TONEAREST);
           if (!(std::abs(x - exact) < 1e-15L * exact)) {
+            std::fprintf(stderr, "ICDF(%a, %a) = %.17g, expected %.17Lg, rounding %d\n", nu, p, x, exact,
+                         rounding);
+            ++failures;
+          }
+        }
+      }
+      for (const double nu : {0x1p30, 0x1.4p32, 0x1.fffffffffffffp43}) {
+        for (const double p : {0.3, 0.45, 0.5, 0.55, 0.9}) {
+          const long double exact = cube_root_normal_quantile(nu, p);
+          std::fesetround(rounding);
+          const double x = __ruddChi2ICDF(nu, p);
+          std::fesetround(FE_TONEAREST);
+          if (!(std::abs(x - exact) < 1e-9L * std::sqrt(2 * nu) + 1e-15L * exact)) {
             std::fprintf(stderr, "ICDF(%a, %a) = %.17g, expected %.17Lg, rounding %d\n", nu, p, x, exact,
                          rounding);
             ++failures;
