@@ -133,15 +133,44 @@ int invert_equilibrated(int64_t p, T* a, const Adjugate& unscaled) {
   });
 }
 
+// The sum of the magnitudes of the terms, in double and exact, so that it raises no flag: each magnitude is
+// taken as at least 2^-26 of the largest, which makes every addend a multiple of 2^-49 of the largest's power
+// of two and their sum, below 2^4 of it, a number of 53 bits. That raises the sum by at most 5 * 2^-26 of it.
+double sum_of_magnitudes(const std::array<float, 5>& terms) {
+  double largest = 0;
+  for (const float term : terms) largest = std::max(largest, double{magnitude(term)});
+  const double least = largest * 0x1p-26;
+  double sum = 0;
+  for (const float term : terms) sum += std::max(double{magnitude(term)}, least);
+  return sum;
+}
+
+// Whether `sum`, computed as x + y, was flushed to zero, or reads as zero, under the caller's flush modes:
+// otherwise two floats add up to zero only where they cancel exactly.
+bool flushed(float sum, float x, float y) { return sum == 0 && x != -y; }
+
 // A float matrix of up to three variables is inverted in float wherever that arithmetic keeps to the normal
-// range. Elements that are zero or no smaller than 2^(-126 / p) make every product of p of them, the terms of
-// the determinant, normal. Elements below 2^64 for two variables, or for three no larger than the largest
-// float whose cube, tripled and rounded upward at every step, stays finite, keep every term finite, and for
-// three also the sum of three terms that forms either half of the determinant. A determinant that then
-// overflows, or whose reciprocal would fall below the normal range (or be flushed to 0), lies outside
-// [2^-126, 2^126]. Elsewhere, and where an element of the inverse overflows, the float result would be wrong
-// or a failure taken for success: there it takes the route in double below, which is exact in its scaling
-// and fails only for a matrix that is not invertible.
+// range and gives the determinant its sign. Elements that are zero or no smaller than 2^(-126 / p) make every
+// product of p of them, the terms of the determinant, normal. Elements below 2^64 for two variables, or for
+// three no larger than the largest float whose cube, tripled and rounded upward at every step, stays finite,
+// keep every term finite, and for three also the sum of three terms that forms either half of the
+// determinant. A determinant that then overflows, or whose reciprocal would fall below the normal range (or
+// be flushed to 0), lies outside [2^-126, 2^126]. Elsewhere, and where an element of the inverse overflows,
+// the float result would be wrong or a failure taken for success: there it takes the route in double below,
+// which is exact in its scaling and fails only for a matrix that is not invertible.
+//
+// For two variables the sign is always right: rounding is monotonic, so fl(d a) > fl(b b) only where
+// d a > b b. For three, a nearly singular matrix (one whose diagonal the rank test has just lifted, say) may
+// give a determinant that cancels below float precision and comes out positive although the exact one is
+// not. With eps = 2^-23 every rounding mode leaves a normal result within eps of its own magnitude. Each of
+// the five terms t carries two roundings, within eps (2 + eps) |t| of its exact value; the two halves and the
+// inner sum of the second add eps of their own magnitudes, at most eps / (1 - eps)^2 of their terms', which
+// the inner two meet twice; the last difference adds eps |det|. In all that is below 4.0001 eps T + eps
+// |det|, T the sum of the terms' magnitudes, and the sign is certain where det > 8 eps T. Where the caller
+// flushes subnormal results to zero or reads subnormal operands as zero, a half or the inner sum that cancels
+// into the subnormals counts as 0 with an error below 2^-126, and is seen as 0 by the test for it too; the
+// determinant less those errors must clear the bound. A determinant that does not takes the route in double,
+// which inverts the matrix or fails it. The test is exact, so it raises no flag of its own.
 bool invert_in_float(int64_t p, float* m) {
   constexpr std::array<float, 4> kLeast = {0, 0x1p-126f, 0x1p-63f, 0x1p-42f};
   constexpr std::array<float, 4> kMost = {0, kLargestFinite<float>, 0x1.fffffep63f, 0x1.19c3b2p42f};
@@ -153,16 +182,30 @@ bool invert_in_float(int64_t p, float* m) {
   }
   std::array<float, 6> lower{1};
   float determinant = m[0];
+  double rounding_error = 0, flush_error = 0;
   if (p == 2) {
     const float a = m[0], b = m[1], d = m[3];
     lower = {d, -b, a};
     determinant = d * a - b * b;
   } else if (p == 3) {
     const float a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[8];
+    const std::array terms = {a * d * f, 2 * c * (b * e), c * c * d, b * b * f, a * (e * e)};
+    const float first = terms[0] + terms[1], inner = terms[3] + terms[4], second = terms[2] + inner;
     lower = {d * f - e * e, c * e - b * f, b * e - c * d, a * f - c * c, b * c - a * e, a * d - b * b};
-    determinant = (a * d * f + 2 * c * (b * e)) - (c * c * d + (b * b * f + a * (e * e)));
+    determinant = first - second;
+    rounding_error = 0x1p-20 * sum_of_magnitudes(terms);
+    const int flushes = flushed(first, terms[0], terms[1]) + flushed(inner, terms[3], terms[4]) +
+                        flushed(second, terms[2], inner);
+    flush_error = flushes * 0x1p-126;
   }
   if (!(determinant >= power_of_two<float>(-126) && determinant <= power_of_two<float>(126))) return false;
+  // The determinant less the flushed sums' error, formed exactly: below 2^-96 the difference has at most 53
+  // bits; above, no more than two sums are flushed, since a determinant with both halves at 0 is 0, and
+  // det (1 - 2^-28), a product of 52 bits, is smaller.
+  const double least = flush_error == 0         ? determinant
+                       : determinant < 0x1p-96f ? determinant - flush_error
+                                                : determinant * (1 - 0x1p-28);
+  if (!(least > rounding_error)) return false;
   const float reciprocal = 1 / determinant;
   return store_lower(p, m, [&](int64_t k, int64_t, int64_t) { return lower[k] * reciprocal; }) == SS_OK;
 }

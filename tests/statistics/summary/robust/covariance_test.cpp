@@ -99,6 +99,35 @@ TEST(CovarianceInverse, FloatClosedFormsKeepTheirScale) {
   }
 }
 
+// Matrices of three variables that are not invertible, though their float determinant comes out positive.
+// The first, v v' + w w' for integer vectors, is singular; its float determinant is 2^24 in every rounding,
+// and stays positive and normal at scales from 2^-50 to 2^25, where the largest element nears 2^42. The
+// second is indefinite, with a determinant of -0.26 * 2^-126: under flushing, two sums of its terms that
+// cancel into the subnormals are read as zero, and the float determinant becomes positive. Both must fail.
+TEST(CovarianceInverse, FloatRouteFailsWhereItsDeterminantHasNoCertainSign) {
+  const std::vector<float> singular = {94925, 20420, 74585, 20420, 20896, 8460, 74585, 8460, 62089};
+  const std::vector<float> cancelling = {0x1.a51238p-42f, 0x1.638acep-42f,  0x1.09c9p-42f,
+                                         0x1.638acep-42f, -0x1.15190cp-42f, -0x1.f699f4p-42f,
+                                         0x1.09c9p-42f,   -0x1.f699f4p-42f, -0x1.6cd3d6p-41f};
+  std::vector<std::vector<float>> matrices = {cancelling};
+  for (const int scale : {-50, -40, -20, 0, 25}) {
+    matrices.push_back(singular);
+    for (float& element : matrices.back()) element = std::ldexp(element, scale);
+  }
+  for (const unsigned flushing : {0x0000u, 0x8000u, 0x0040u}) {
+    for (const unsigned rounding : {0x0000u, 0x2000u, 0x4000u, 0x6000u}) {
+      for (const auto& matrix : matrices) {
+        std::vector<float> a = matrix;
+        const unsigned saved = _mm_getcsr();
+        _mm_setcsr(saved | flushing | rounding);
+        const int status = __rudsInvCov(3, a.data());
+        _mm_setcsr(saved);
+        EXPECT_EQ(status, -5041) << matrix[0] << ", control " << std::hex << (flushing | rounding);
+      }
+    }
+  }
+}
+
 // The closed forms of up to three variables meet determinants beyond the range of doubles, on definite
 // and indefinite matrices alike, in every rounding. Rounded towards zero, terms beyond the range stop at the
 // largest number, and on the nearly diagonal matrix their difference would fall in range.
