@@ -1,3 +1,5 @@
+#include <type_traits>
+
 #include "data_fitting/sample_spline.hpp"
 #include "support/core_faults.hpp"
 
@@ -6,12 +8,27 @@ namespace {
 
 constexpr int32_t kSide = 1;
 
+// What the routine of Block::run is told, and the status it returns.
+struct Opening {
+  int status = 0;
+  bool callers_cells = false;
+};
+
+// Leaves every site open. The wide forms hand it the caller's cells, and every form the caller's flags,
+// untouched.
 template <class T>
-int leave_open(const int64_t* n, const T*, int64_t* cells, int32_t* found, void* status,
+int leave_open(const int64_t* n, const T*, int64_t* cells, int32_t* found, void* params,
                const int32_t* side) {
+  const auto& opening = *static_cast<const Opening*>(params);
   EXPECT_EQ(side, &kSide);
-  for (int64_t i = 0; i < *n; ++i) EXPECT_EQ(cells[i] | found[i], 0);
-  return *static_cast<int*>(status);
+  for (int64_t i = 0; i < *n; ++i) {
+    EXPECT_EQ(found[i], -1);
+    if (opening.callers_cells) {
+      EXPECT_EQ(cells[i], -1);
+    }
+    found[i] = 0;
+  }
+  return opening.status;
 }
 
 template <class T>
@@ -30,9 +47,10 @@ struct Block {
     std::vector<Cell> written(sites.size(), -1);
     std::vector<int32_t> found(sites.size(), -1);
     auto start = static_cast<Start>(start_cell);
-    const int status = kernel(partition.nx, partition.x.data(), sites.size(), sites.data(), &start, nullptr,
-                              bin_count, bin_table, written.data(), flags, leave_open<T>, &routine_status,
-                              &kSide, found.data(), parameter);
+    Opening opening{routine_status, std::is_same_v<Cell, int64_t>};
+    const int status =
+        kernel(partition.nx, partition.x.data(), sites.size(), sites.data(), &start, nullptr, bin_count,
+               bin_table, written.data(), flags, leave_open<T>, &opening, &kSide, found.data(), parameter);
     start_cell = start;
     cells.assign(written.begin(), written.end());
     return status;
@@ -195,9 +213,10 @@ TYPED_TEST(SearchKernelTest, SortedCarriesItsStartCell) {
 // A proposal only shortens the walk: a site on a breakpoint gets the cell on its right whatever is proposed.
 TYPED_TEST(SearchKernelTest, UserProposalsChangeNoCell) {
   using T = TypeParam;
-  const auto propose = [](const int64_t* n, const T*, int64_t* cells, int32_t*, void* proposals,
+  const auto propose = [](const int64_t* n, const T*, int64_t* cells, int32_t* found, void* proposals,
                           const int32_t*) {
     std::copy_n(static_cast<const int64_t*>(proposals), *n, cells);
+    std::fill_n(found, *n, 0);
     return 0;
   };
   const auto cells_of = [&](auto kernel, int64_t nx, std::vector<T> x, std::vector<T> sites,
