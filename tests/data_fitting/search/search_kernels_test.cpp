@@ -1,3 +1,5 @@
+#include <xmmintrin.h>
+
 #include <type_traits>
 
 #include "data_fitting/sample_spline.hpp"
@@ -239,6 +241,46 @@ TYPED_TEST(SearchKernelTest, UserProposalsChangeNoCell) {
   EXPECT_EQ(cells_of(QOX_TWIN(T, DFUniUserDefSearch1D64), 11, {0, 10},
                      {10, T(9.99), 0, T(-0.5), kNaN<T>, kInfinity<T>}, {0, 0, 5, 5, 5, 5}),
             (std::vector<int64_t>{10, 10, 1, 0, 0, 11}));
+}
+
+// The uniform kernel is handed its scale and forms no difference of the ends, so only the sites' own
+// arithmetic may raise a flag. Ends whose difference is inexact or overflows, is subnormal, or is so narrow
+// that the scale overflows raise nothing without sites, nor with sites on the ends where those need no
+// rounding, in every rounding and under DAZ.
+TYPED_TEST(SearchKernelTest, UniformKernelRaisesNoFlagOfItsEnds) {
+  using T = TypeParam;
+  constexpr T kMost = std::numeric_limits<T>::max(), kTiny = std::numeric_limits<T>::denorm_min();
+  constexpr T kPastExact = 2 / std::numeric_limits<T>::epsilon() + 2;  // less 1, not a number of T
+  const struct {
+    T first, last, scale;
+    int64_t nx;
+    bool sites_on_ends;
+  } cases[] = {
+      {1, kPastExact, 1 / (kPastExact - 1), 2, true},
+      {-kMost, kMost, 0, 3, true},
+      {kTiny, 3 * kTiny, kInfinity<T>, 3, false},
+      {1, std::nextafter(T(1), T(2)), kInfinity<T>, int64_t{1} << 40, false},
+  };
+  for (const auto& [first, last, scale, nx, sites_on_ends] : cases) {
+    const T x[] = {first, last};
+    const std::vector<T> sites = sites_on_ends ? std::vector<T>{first, last} : std::vector<T>{};
+    for (const unsigned control : {0x0000u, 0x2000u, 0x4000u, 0x6000u, 0x0040u, 0x6040u}) {
+      SCOPED_TRACE(testing::Message() << first << " to " << last << ", control " << std::hex << control);
+      std::vector<int64_t> cells(sites.size());
+      int64_t start = 0;
+      const unsigned saved = _mm_getcsr();
+      _mm_setcsr((saved & ~0x603Fu) | control);
+      QOX_TWIN(T, DFUniformSearch1D64)
+      (nx, x, sites.size(), sites.data(), &start, nullptr, 0, nullptr, cells.data(), 0, nullptr, nullptr,
+       nullptr, nullptr, scale);
+      const unsigned flags = _mm_getcsr() & 0x3F;
+      _mm_setcsr(saved);
+      EXPECT_EQ(flags, 0u);
+      if (sites_on_ends) {
+        EXPECT_EQ(cells, (std::vector<int64_t>{1, nx - 1}));
+      }
+    }
+  }
 }
 
 TYPED_TEST(SearchKernelTest, NarrowUserFormStoresNothingOnFailure) {
