@@ -282,8 +282,10 @@ enum {
   QOX_DF_HINT_LIKELY_CELL = 4      /* in 0..nx: the cell that the sites cluster round */
 };
 
-/* A user's search of *n >= 0 sites. cells and found are zero on entry. The routine sets found[i] where
- * cells[i] is final; the library finds the others, starting from cells[i]. It returns a negative status
+/* A user's search of *n >= 0 sites. cells and found hold what they held before the call: in the search
+ * kernels of 64-bit cells and with returned 64-bit cells, cells is the caller's own array. The routine
+ * sets every found[i], non-zero where cells[i] is final and 0 where the library is to find the cell,
+ * starting from cells[i], which may hold anything. It returns a negative status
  * to end the call, QOX_DF_ALL_CELLS_FOUND to declare every cell final, or else 0 or a status of its own.
  * side is null, except in integration. It may be called on several threads at once. */
 typedef int (*qox_df_dSearchCallback)(const int64_t* n, const double* sites, int64_t* cells, int32_t* found,

@@ -116,6 +116,22 @@ class SseGuard {
   bool loaded_;
 };
 
+// Leaves MXCSR as it found it, flags included: what is evaluated inside, in the caller's rounding and flush
+// modes with every exception masked, raises nothing that the caller sees. Loading the word is slow, so it
+// serves rare paths. Values go in and out through `opaque`, which keeps their arithmetic inside.
+class UnseenFlags {
+ public:
+  UnseenFlags() : saved_(mxcsr::read()) { mxcsr::load(saved_ | mxcsr::kExceptionMasks); }
+  UnseenFlags(const UnseenFlags&) = delete;
+  UnseenFlags& operator=(const UnseenFlags&) = delete;
+  ~UnseenFlags() { mxcsr::load(saved_); }
+
+  bool denormals_are_zero() const { return (saved_ & mxcsr::kDenormalsAreZero) != 0; }
+
+ private:
+  uint32_t saved_;
+};
+
 // Takes the rounding and flush bits of another thread's MXCSR, read there, and gives this thread its own back
 // at the end. Exception masks and flags stay this thread's.
 class BorrowedSseMode {

@@ -47,15 +47,21 @@ struct Request {
 template <class T>
 class SideReader {
  public:
-  SideReader(const Side<T>& side, int32_t marker) : side_(side), marker_(marker) {}
+  // A caller's search routine gets the cells and flags as they are. Cleared once, not before each block,
+  // they hold what the block before left, and never anything undefined.
+  SideReader(const Side<T>& side, int32_t marker) : side_(side), marker_(marker) {
+    if (side_.search.user.routine) {
+      cells_.fill(0);
+      found_.fill(0);
+    }
+  }
 
   int read(int64_t first, int64_t n) {
     values_ = side_.generated ? generate(first, n) : side_.limits + first;
     int32_t marker = marker_;
     CellSearch<T> search = side_.search;
     search.user.side = &marker;
-    std::array<int32_t, kBlockPairs> found;
-    return find_cells(search, n, values_, cells_.data(), running_cell_, found.data());
+    return find_cells(search, n, values_, cells_.data(), running_cell_, found_.data());
   }
 
   Limits<T> limits() const { return {values_, cells_.data()}; }
@@ -77,6 +83,7 @@ class SideReader {
   const T* values_ = nullptr;
   std::array<T, kBlockPairs> generated_;
   std::array<int64_t, kBlockPairs> cells_;
+  std::array<int32_t, kBlockPairs> found_;
 };
 
 // Runs blocks in ascending order on one thread.

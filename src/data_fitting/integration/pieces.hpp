@@ -94,7 +94,7 @@ struct Grid {
   int64_t nx;
   const T* x;
   T step;
-  T half_step;  // step / 2, but finite for any finite ends
+  T half_step;  // where the span overflows: step / 2, but finite for any finite ends
 };
 
 template <class T>

@@ -20,6 +20,9 @@ class PolynomialPieces {
   }
 
   static constexpr bool kPieceFromCell = true;
+  // With routines, the interior part is cut at the breakpoints that bound the cells of its limits in double,
+  // and at the ends of the partition in float, but for arbitrary order.
+  static constexpr bool kInteriorCutAtCells = std::is_same_v<T, double> || order == kAnyOrder;
   int64_t piece_of_cell(int64_t cell) const { return polynomial_piece(grid_.nx, cell); }
   int64_t piece_of(T /*limit*/, int64_t cell) const { return piece_of_cell(cell); }
   int64_t last_piece() const { return grid_.nx - 2; }

@@ -18,6 +18,9 @@ class QuadraticPieces {
       : grid_(spline.partition), polynomials_{spline.coefficients[function]} {}
 
   static constexpr bool kPieceFromCell = true;
+  // With routines, the interior part is cut at the breakpoints that bound the cells of its limits in double,
+  // and at the ends of the partition in float.
+  static constexpr bool kInteriorCutAtCells = std::is_same_v<T, double>;
   int64_t piece_of_cell(int64_t cell) const { return polynomial_piece(grid_.nx, cell); }
   int64_t piece_of(T /*limit*/, int64_t cell) const { return piece_of_cell(cell); }
   int64_t last_piece() const { return grid_.nx - 2; }

@@ -55,6 +55,9 @@ class SubbotinPieces {
  public:
   // With routines, a float interior part joins the two outer parts only once it is complete.
   static constexpr bool kInteriorSummedApart = std::is_same_v<T, float>;
+  // The interior part is cut at the breakpoints that bound the cells of its limits in double, and at the ends
+  // of the partition in float.
+  static constexpr bool kInteriorCutAtCells = std::is_same_v<T, double>;
 
   SubbotinPieces(const Spline<T>& spline, int64_t function)
       : grid_(spline.partition),

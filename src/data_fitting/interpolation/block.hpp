@@ -24,7 +24,14 @@ class BlockRunner {
   // Unless the layout is in place, `scratch` holds the rows of a block: of one function, or of all if
   // there are user routines. A small request, searched without the kernels, is `few`.
   BlockRunner(const Request<T>& request, BlockBuffers<T>& buffers, T* scratch, bool few = false)
-      : request_(request), call_(request.call), buffers_(buffers), scratch_(scratch), few_(few) {}
+      : request_(request), call_(request.call), buffers_(buffers), scratch_(scratch), few_(few) {
+    // A caller's search routine gets these as they are. Cleared once, not before each block, they hold
+    // what the block before left, and never anything undefined; a small request's cells start at 0.
+    if (request_.search && request_.search->user.routine) {
+      std::fill_n(buffers_.cells, kBlockSites, 0);
+      std::fill_n(buffers_.found, kBlockSites, 0);
+    }
+  }
 
   // Returns the first negative status, or else that of the last evaluation.
   int run(int64_t first, int64_t end) {

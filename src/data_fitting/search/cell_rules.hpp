@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "common/floating_point.hpp"
+#include "common/fp_environment.hpp"
 #include "data_fitting/task/bin_table.hpp"
 
 namespace qox::fitting {
@@ -48,12 +50,60 @@ int64_t bisect(const T* x, int64_t low, int64_t width, T t) {
   return low + 1;
 }
 
+// The tests of the ends below decide as the caller's arithmetic would, in its rounding and under its DAZ and
+// FTZ, but the search itself never forms last - first, so they must raise no flag. Each looks at the bits
+// first and forms the difference only where they cannot decide, out of sight of the caller's flags.
+template <class T>
+struct UnseenSpan {
+  T difference;
+  bool denormals_are_zero;
+};
+
+template <class T>
+[[gnu::cold, gnu::noinline]] UnseenSpan<T> unseen_span(T first, T last) {
+  const UnseenFlags unseen;
+  return {opaque(opaque(last) - opaque(first)), unseen.denormals_are_zero()};
+}
+
 // Whether two finite ends lie further apart than the largest number. Their halves then measure what the
 // whole numbers cannot: a distance measured in halves and doubled rounds as it would in whole numbers of
 // a wider range, since halving loses at most the last bit of a subnormal, far below that rounding.
+//
+// Only ends of opposite signs, the larger at least half the largest number, can be so far apart; the others
+// are decided by their bits.
 template <class T>
 bool span_overflows(T first, T last) {
-  return std::isfinite(first) && std::isfinite(last) && !std::isfinite(last - first);
+  if (!is_finite(first) || !is_finite(last) || sign_bit(first) == sign_bit(last)) return false;
+  constexpr int kHalfOfLargest = 2 * kExponentBias<T> - 1;  // the biased exponent of 2^(emax - 1)
+  if (std::max(biased_exponent(first), biased_exponent(last)) < kHalfOfLargest) [[likely]]
+    return false;
+  return !is_finite(unseen_span(first, last).difference);
+}
+
+// Whether last - first is positive and finite. Only cells per unit length of at least the largest number, or
+// a NaN, ask, so the bits decide that first and the difference is formed only then. Read as zero under DAZ, a
+// subnormal difference is not positive, as it would not be to a comparison.
+template <class T>
+bool positive_finite_span(T first, T last) {
+  const auto [span, denormals_are_zero] = unseen_span(first, last);
+  return !sign_bit(span) && is_finite(span) && !is_zero(span) &&
+         !(denormals_are_zero && biased_exponent(span) == 0);
+}
+
+template <class T>
+bool at_least_largest_or_nan(T x) {
+  return is_nan(x) || (!sign_bit(x) && to_bits(x) >= to_bits(std::numeric_limits<T>::max()));
+}
+
+// Whether the ends compare equal, as the caller's comparison would: under DAZ a subnormal is a zero. Asked
+// only where the cells per unit length are -infinity.
+template <class T>
+bool equal_ends(T first, T last) {
+  if (is_nan(first) || is_nan(last)) return false;
+  if (to_bits(first) == to_bits(last)) return true;
+  const bool daz = (mxcsr::read() & mxcsr::kDenormalsAreZero) != 0;
+  const auto zero = [daz](T x) { return is_zero(x) || (daz && biased_exponent(x) == 0); };
+  return zero(first) && zero(last);
 }
 
 // A power of two by which the distances from the first end are scaled where the span is so narrow that
@@ -77,15 +127,14 @@ struct UniformRule {
   // exponents. Rounded toward zero or downward, an overflow gives the largest number instead, and so the
   // factor is taken as overflowed from there on; where the largest number is its true rounding, the scaled
   // product rounds as the plain one does. Below it the plain form is kept.
-  bool narrow = !(cells_per_unit < std::numeric_limits<T>::max()) && last - first > 0 &&
-                last - first < std::numeric_limits<T>::infinity();
-  T narrow_cells_per_unit =
-      narrow ? static_cast<T>(nx - 1) * (1 / kNarrowSpanScale<T>) / (last - first) : T(0);
+  // They are formed for each site that needs them, so that a block without one raises nothing of them.
+  bool narrow = at_least_largest_or_nan(cells_per_unit) && positive_finite_span(first, last);
   // Equal ends leave a span of zero whose sign is the rounding's alone: rounded downward it is -0, and cells
   // per unit length of -infinity would put every site right of the ends in cell 1. The other roundings
   // give +infinity and cell nx, which is taken in every rounding; under the caller's DAZ, subnormal ends
   // compare equal and are alike. Any other scale, -infinity between distinct ends included, stays as it is.
-  bool downward_zero_span = cells_per_unit == -std::numeric_limits<T>::infinity() && first == last;
+  bool downward_zero_span =
+      to_bits(cells_per_unit) == to_bits(-std::numeric_limits<T>::infinity()) && equal_ends(first, last);
 
   int64_t operator()(T t) const {
     if (t == last) return nx - 1;
@@ -100,7 +149,7 @@ struct UniformRule {
       return (t / 2 - first / 2) * (cells_per_unit * 2);
     if (narrow) [[unlikely]] {
       const T scaled_distance = (t - first) * kNarrowSpanScale<T>;
-      return scaled_distance * narrow_cells_per_unit;
+      return scaled_distance * (static_cast<T>(nx - 1) * (1 / kNarrowSpanScale<T>) / (last - first));
     }
     if (downward_zero_span) [[unlikely]]
       return (t - first) * -cells_per_unit;

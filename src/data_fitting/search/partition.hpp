@@ -40,8 +40,9 @@ struct Partition {
   T step;  // of a uniform partition, else 0
   bool overflows = uniform && span_overflows(x[0], x[1]);
   // Where the span overflows the breakpoints are measured in halves. Of two breakpoints the step is the
-  // span itself and overflows too, and its half is then formed from the ends.
-  T half_step = overflows && !std::isfinite(step) ? uniform_half_step(x, nx) : step / 2;
+  // span itself and overflows too, and its half is then formed from the ends. Elsewhere it is not used, and
+  // not formed, so that a subnormal step raises no flag of its half.
+  T half_step = !overflows ? T(0) : std::isfinite(step) ? step / 2 : uniform_half_step(x, nx);
 
   T first() const { return x[0]; }
   T last() const { return x[uniform ? 1 : nx - 1]; }

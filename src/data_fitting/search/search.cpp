@@ -100,8 +100,9 @@ void search_in_shares(const CellSearch<T>& search, int64_t n, const T* sites, Ce
 // the caller's cells only once its call has succeeded.
 template <class T, class Cell>
 int search_with_user(const CellSearch<T>& search, int64_t n, const T* sites, Cell* cells) {
-  int64_t block[kSitesPerUserCall];
-  int32_t found[kSitesPerUserCall];
+  // Cleared once, not before each call: a call finds what the one before it left, and nothing undefined.
+  int64_t block[kSitesPerUserCall] = {};
+  int32_t found[kSitesPerUserCall] = {};
   int64_t running_cell = 0;
   for (int64_t first = 0;; first += kSitesPerUserCall) {
     const int64_t count = std::min(n - first, kSitesPerUserCall);

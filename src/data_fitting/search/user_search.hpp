@@ -23,12 +23,12 @@ int64_t complete_cell(const CellSearch<T>& search, T t, int64_t proposal) {
   return walk_from(std::clamp<int64_t>(proposal, 0, nx), nx, x, t);
 }
 
+// The routine gets the arrays as they are, which in the wide forms are the caller's own, and must write a
+// flag for every site. One that leaves a flag unwritten has whatever was there read as its answer; that is
+// never unsafe, since an open site's proposal is held within 0..nx here and every later user of a cell holds
+// it within the partition, as it must for the cells that a routine reports as final.
 template <class T>
 int ask_user(const CellSearch<T>& search, int64_t n, const T* sites, int64_t* cells, int32_t* found) {
-  // Cleared, so that a site the routine passes over is open from cell 0: its flag would otherwise be
-  // whatever an earlier call left there, and a stale cell could be taken as final.
-  std::fill_n(cells, n, 0);
-  std::fill_n(found, n, 0);
   int64_t count = n;
   const int status = search.user.routine(&count, sites, cells, found, search.user.params, search.user.side);
   if (status < 0) return status;
@@ -39,12 +39,14 @@ int ask_user(const CellSearch<T>& search, int64_t n, const T* sites, int64_t* ce
   return status;
 }
 
-// The routine always works on 64-bit cells.
+// The routine always works on 64-bit cells. These are ours and new, so they start at 0, and a cell that
+// the routine leaves unwritten is never read undefined.
 template <class T>
 int ask_user(const CellSearch<T>& search, int64_t n, const T* sites, int32_t* cells, int32_t* found) {
   constexpr int64_t kCellsOnStack = 1024;
   SmallScratch<int64_t, kCellsOnStack> wide(n);
   if (!wide) return QOX_DF_NO_MEMORY;
+  std::fill_n(wide.data(), n, 0);
   const int status = ask_user(search, n, sites, wide.data(), found);
   if (status >= 0) std::copy_n(wide.data(), n, cells);
   return status;

@@ -1,4 +1,6 @@
 // The exported kernels, called without a task.
+#include <xmmintrin.h>
+
 #include <bit>
 #include <cstdint>
 #include <type_traits>
@@ -301,6 +303,48 @@ TEST(SubbotinKernel, LimitsOnTheKnotsThatIntegrationForms) {
                                                   nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, c.h),
               0);
     EXPECT_EQ(result, static_cast<double>(c.cell) * (c.upper - c.knot)) << c.name;
+  }
+}
+
+// With routines for every part, the only arithmetic is that of the breakpoints at which the parts are cut. On
+// x[0] = 0 and a step of 1 + ulp(1), breakpoints 1 and 2 are exact and the last one, 3 steps, is not. A pair
+// left of the partition is cut at x[0] alone; one inside cells 1 and 2 at the breakpoints that bound them by
+// the kinds that cut there (the polynomials in double, and any order in both precisions), and at both ends of
+// the partition by the others.
+TYPED_TEST(Kernels, RoutinesRaiseOnlyTheFlagsOfTheirCuts) {
+  using T = TypeParam;
+  constexpr int64_t kNx = 4;
+  constexpr T kStep = 1 + std::numeric_limits<T>::epsilon();
+  const T x[] = {0, 3 * kStep}, knots[] = {0, 0.5, 1.5, 2.5, x[1]};
+  const std::vector<T> numbers(2 * 7 * kNx, 1);
+  const T* functions[] = {numbers.data(), numbers.data() + numbers.size() / 2};
+  const auto nothing = [](const int64_t*, const int64_t*, const T*, const int64_t*, const T*, T* r, void*,
+                          const void*) {
+    r[0] = r[1] = 0;
+    return 0;
+  };
+  const struct {
+    T lower, upper;
+    int64_t lower_cell, upper_cell;
+  } pairs[] = {{-2, -1, 0, 0}, {0.5, 1.5, 1, 2}};
+  for (const KernelsOfKind<T>& kernels : kKernels<T>) {
+    const bool steps = kernels.kind.order == 0;
+    const bool at_cells = !steps && (std::is_same_v<T, double> || kernels.kind.order > 4);
+    for (const auto& [lower, upper, lower_cell, upper_cell] : pairs) {
+      SCOPED_TRACE(testing::Message() << kernels.kind.name << " from " << lower);
+      const bool inexact = lower_cell > 0 && !at_cells;
+      std::vector<T> rows(2 * 2, -777);
+      const unsigned saved = _mm_getcsr();
+      _mm_setcsr(saved & ~0x3Fu);
+      EXPECT_EQ(
+          kernels.with_routines(kNx, x, QOX_DF_X_UNIFORM, steps ? nullptr : functions, 1, &lower, &lower_cell,
+                                &upper, &upper_cell, knots, QOX_DF_IC_KNOTS, steps ? functions : nullptr, 2,
+                                0, kernels.kind.order, nullptr, nullptr, rows.data(), nothing, nullptr,
+                                nothing, nullptr, nothing, nullptr, 1, kStep),
+          0);
+      EXPECT_EQ(_mm_getcsr() & 0x3F, inexact ? 0x20u : 0u);
+      _mm_setcsr(saved);
+    }
   }
 }
 

@@ -181,7 +181,7 @@ struct FixedSearch {
                      const int32_t* side) {
       const auto& self = *static_cast<const FixedSearch*>(params);
       for (int64_t i = 0; i < *n; ++i) {
-        EXPECT_TRUE(cells[i] == 0 && found[i] == 0);
+        found[i] = 0;
         cells[i] = self.cells[*side];
       }
       return self.status;

@@ -147,23 +147,35 @@ TYPED_TEST(RoutinesTest, ThreadsReportFailuresAlone) {
   }
 }
 
+// Returned 64-bit cells are searched in the caller's array itself, which the routine gets as it was.
 TYPED_TEST(RoutinesTest, UserSearchIsCompletedAndOnlyItsFailureIsReturned) {
   using T = TypeParam;
+  struct Opening {
+    int status;
+    bool callers_cells;
+  };
   for (const Kind kind : {kStepRight, kLookUp}) {
     for (const int64_t xhint : {QOX_DF_X_IRREGULAR, QOX_DF_X_UNIFORM}) {
-      for (const int64_t n : {20, 200}) {
-        const SampleSpline<T> spline(kind, {.xhint = xhint, .nx = 9});
-        int status = 3;
-        Interpolation<T> call{.sites = spline.sites(n), .search_params = &status};
+      for (const auto& [n, wide] : {std::pair{20, false}, {200, false}, {200, true}}) {
+        const SampleSpline<T> spline(kind, {.xhint = xhint, .nx = 9, .wide = wide});
+        Opening opening{3, wide};
+        Interpolation<T> call{.sites = spline.sites(n), .search_params = &opening};
+        if (wide) call.compute_type |= QOX_DF_COMPUTE_CELLS;
         call.search = [](const int64_t* count, const T*, int64_t* cells, int32_t* found, void* params,
                          const int32_t*) {
-          for (int64_t i = 0; i < *count; ++i) EXPECT_EQ(cells[i] | found[i], 0);
+          const auto& opening = *static_cast<const Opening*>(params);
+          for (int64_t i = 0; i < *count; ++i) {
+            if (opening.callers_cells) {
+              EXPECT_EQ(cells[i], -1);
+            }
+            found[i] = 0;
+          }
           for (int64_t i = 2; i < *count; ++i) cells[i] = i % 9;
-          return *static_cast<int*>(params);
+          return opening.status;
         };
         EXPECT_EQ(call.run(spline), QOX_DF_OK);
         EXPECT_TRUE(spline.all_match(call.result, call.sites, {}));
-        status = -5;
+        opening.status = -5;
         EXPECT_EQ(call.run(spline), -5);
         EXPECT_EQ(call.result[0], call.kUnwritten);
       }

@@ -1,3 +1,7 @@
+#include <xmmintrin.h>
+
+#include <type_traits>
+
 #include "data_fitting/sample_spline.hpp"
 #include "support/core_faults.hpp"
 
@@ -6,12 +10,27 @@ namespace {
 
 constexpr int32_t kSide = 1;
 
+// What the routine of Block::run is told, and the status it returns.
+struct Opening {
+  int status = 0;
+  bool callers_cells = false;
+};
+
+// Leaves every site open. The wide forms hand it the caller's cells, and every form the caller's flags,
+// untouched.
 template <class T>
-int leave_open(const int64_t* n, const T*, int64_t* cells, int32_t* found, void* status,
+int leave_open(const int64_t* n, const T*, int64_t* cells, int32_t* found, void* params,
                const int32_t* side) {
+  const auto& opening = *static_cast<const Opening*>(params);
   EXPECT_EQ(side, &kSide);
-  for (int64_t i = 0; i < *n; ++i) EXPECT_EQ(cells[i] | found[i], 0);
-  return *static_cast<int*>(status);
+  for (int64_t i = 0; i < *n; ++i) {
+    EXPECT_EQ(found[i], -1);
+    if (opening.callers_cells) {
+      EXPECT_EQ(cells[i], -1);
+    }
+    found[i] = 0;
+  }
+  return opening.status;
 }
 
 template <class T>
@@ -30,9 +49,10 @@ struct Block {
     std::vector<Cell> written(sites.size(), -1);
     std::vector<int32_t> found(sites.size(), -1);
     auto start = static_cast<Start>(start_cell);
-    const int status = kernel(partition.nx, partition.x.data(), sites.size(), sites.data(), &start, nullptr,
-                              bin_count, bin_table, written.data(), flags, leave_open<T>, &routine_status,
-                              &kSide, found.data(), parameter);
+    Opening opening{routine_status, std::is_same_v<Cell, int64_t>};
+    const int status =
+        kernel(partition.nx, partition.x.data(), sites.size(), sites.data(), &start, nullptr, bin_count,
+               bin_table, written.data(), flags, leave_open<T>, &opening, &kSide, found.data(), parameter);
     start_cell = start;
     cells.assign(written.begin(), written.end());
     return status;
@@ -195,9 +215,10 @@ TYPED_TEST(SearchKernelTest, SortedCarriesItsStartCell) {
 // A proposal only shortens the walk: a site on a breakpoint gets the cell on its right whatever is proposed.
 TYPED_TEST(SearchKernelTest, UserProposalsChangeNoCell) {
   using T = TypeParam;
-  const auto propose = [](const int64_t* n, const T*, int64_t* cells, int32_t*, void* proposals,
+  const auto propose = [](const int64_t* n, const T*, int64_t* cells, int32_t* found, void* proposals,
                           const int32_t*) {
     std::copy_n(static_cast<const int64_t*>(proposals), *n, cells);
+    std::fill_n(found, *n, 0);
     return 0;
   };
   const auto cells_of = [&](auto kernel, int64_t nx, std::vector<T> x, std::vector<T> sites,
@@ -220,6 +241,46 @@ TYPED_TEST(SearchKernelTest, UserProposalsChangeNoCell) {
   EXPECT_EQ(cells_of(QOX_TWIN(T, DFUniUserDefSearch1D64), 11, {0, 10},
                      {10, T(9.99), 0, T(-0.5), kNaN<T>, kInfinity<T>}, {0, 0, 5, 5, 5, 5}),
             (std::vector<int64_t>{10, 10, 1, 0, 0, 11}));
+}
+
+// The uniform kernel is handed its scale and forms no difference of the ends, so only the sites' own
+// arithmetic may raise a flag. Ends whose difference is inexact or overflows, is subnormal, or is so narrow
+// that the scale overflows raise nothing without sites, nor with sites on the ends where those need no
+// rounding, in every rounding and under DAZ.
+TYPED_TEST(SearchKernelTest, UniformKernelRaisesNoFlagOfItsEnds) {
+  using T = TypeParam;
+  constexpr T kMost = std::numeric_limits<T>::max(), kTiny = std::numeric_limits<T>::denorm_min();
+  constexpr T kPastExact = 2 / std::numeric_limits<T>::epsilon() + 2;  // less 1, not a number of T
+  const struct {
+    T first, last, scale;
+    int64_t nx;
+    bool sites_on_ends;
+  } cases[] = {
+      {1, kPastExact, 1 / (kPastExact - 1), 2, true},
+      {-kMost, kMost, 0, 3, true},
+      {kTiny, 3 * kTiny, kInfinity<T>, 3, false},
+      {1, std::nextafter(T(1), T(2)), kInfinity<T>, int64_t{1} << 40, false},
+  };
+  for (const auto& [first, last, scale, nx, sites_on_ends] : cases) {
+    const T x[] = {first, last};
+    const std::vector<T> sites = sites_on_ends ? std::vector<T>{first, last} : std::vector<T>{};
+    for (const unsigned control : {0x0000u, 0x2000u, 0x4000u, 0x6000u, 0x0040u, 0x6040u}) {
+      SCOPED_TRACE(testing::Message() << first << " to " << last << ", control " << std::hex << control);
+      std::vector<int64_t> cells(sites.size());
+      int64_t start = 0;
+      const unsigned saved = _mm_getcsr();
+      _mm_setcsr((saved & ~0x603Fu) | control);
+      QOX_TWIN(T, DFUniformSearch1D64)
+      (nx, x, sites.size(), sites.data(), &start, nullptr, 0, nullptr, cells.data(), 0, nullptr, nullptr,
+       nullptr, nullptr, scale);
+      const unsigned flags = _mm_getcsr() & 0x3F;
+      _mm_setcsr(saved);
+      EXPECT_EQ(flags, 0u);
+      if (sites_on_ends) {
+        EXPECT_EQ(cells, (std::vector<int64_t>{1, nx - 1}));
+      }
+    }
+  }
 }
 
 TYPED_TEST(SearchKernelTest, NarrowUserFormStoresNothingOnFailure) {

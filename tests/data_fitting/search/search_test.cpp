@@ -35,7 +35,7 @@ template <class T>
 int propose_wildly(const int64_t* n, const T*, int64_t* cells, int32_t* found, void*, const int32_t* side) {
   EXPECT_EQ(side, nullptr);
   for (int64_t i = 0; i < *n; ++i) {
-    EXPECT_EQ(cells[i] | found[i], 0);
+    found[i] = 0;
     cells[i] = i % 7 == 0 ? INT64_MIN : i % 7 == 1 ? INT64_MAX : i % 11;
   }
   return 0;
