@@ -220,7 +220,7 @@ auto under_x87(uint16_t mode, Call call) {
   return result;
 }
 
-constexpr uint16_t k53Bits = 0x200, kUpward = 0x800;
+constexpr uint16_t k24Bits = 0x000, k53Bits = 0x200, kDownward = 0x400, kUpward = 0x800, kTowardZero = 0xC00;
 
 // A shorter x87 precision lies outside these routines' contract, but must not lead them out of their tables.
 // At 53 bits rounding upward the arc tangent's nearest step of 1/128 rounded to 2048 steps, for a slope in
@@ -243,6 +243,27 @@ TEST(ComplexSpecialValues, AnglesKeepToTheirTableAtADoublesPrecisionRoundingUpwa
     const long double angle =
         under_x87(k53Bits | kUpward, [&] { return qox_vyx_kernel_atanl_scalar(slope); });
     EXPECT_NEAR(static_cast<double>(angle), std::atan(slope), 1e-14) << slope;
+  }
+}
+
+// The reduction by octants holds its remainder within a hair of pi/4 only at 64 bits, where its products
+// are exact. At a float's precision, and at a double's rounding upward, the remainder can lie far outside,
+// where the tangent once took a row beyond its table. Its result is then meaningless, but finite.
+TEST(ComplexSpecialValues, TangentsKeepToTheirTableAtAShortX87Precision) {
+  const struct {
+    uint16_t mode;
+    double x;
+  } cases[] = {{k24Bits, -0x1.bcc32b8922b4cp+4},
+               {k24Bits | kDownward, -0x1.bcc32b8922b4cp+4},
+               {k24Bits | kUpward, 0x1.affbe4a55340cp+742},
+               {k24Bits | kTowardZero, -0x1.bbcc1366ce122p+361},
+               {k53Bits | kUpward, 0x1.43b7321c93bd8p+49}};
+  for (const auto& [mode, x] : cases) {
+    const long double tangent = under_x87(mode, [&] { return qox_vyx_kernel_tanl_scalar(x); });
+    const VyxComplexDouble complex_tangent =
+        under_x87(mode, [&] { return qox_vyx_kernel_ctan_scalar(x, 0); });
+    EXPECT_TRUE(std::isfinite(tangent)) << std::hex << mode << " " << x;
+    EXPECT_TRUE(std::isfinite(complex_tangent.re)) << std::hex << mode << " " << x;
   }
 }
 
