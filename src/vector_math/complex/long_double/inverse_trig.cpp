@@ -27,7 +27,16 @@ constexpr Octant kOctants[2][2] = {{{0, 1}, {256, -1}}, {{512, -1}, {256, 1}}}; 
 // The angle at the slope p/q <= 1 from the octant's axis. With c the nearest multiple of 1/128,
 // atan(p/q) = atan c + atan u, where u = (p - c q)/(q + c p).
 inline Extended angle_in(Octant octant, Extended p, Extended q) {
-  const auto [steps, count] = nearest_integer(p / q * 128);
+  auto [steps, count] = nearest_integer(p / q * 128);
+  // At 64 bits the shifter rounds to an integer and the quotient cannot pass 1, so in any rounding there are
+  // at most 128 steps, and the count, the low bits of the same sum, equals them. A caller's shorter x87
+  // precision rounds to a multiple of 2^11 (of 2^40 at 24 bits), and upward that is 2048 steps or more for
+  // every slope, a row far outside the table. There the steps are taken by truncation instead, which no
+  // rounding mode moves, and which stays within 0 to 128.
+  if (steps > 128) [[unlikely]] {
+    count = static_cast<int>(p / q * 128 + 0.5f);
+    steps = count;
+  }
   const Extended c = steps / 128;
   const auto [p_hi, p_lo] = split<16>(p);
   const auto [q_hi, q_lo] = split<16>(q);

@@ -95,7 +95,12 @@ Extended small_minus_cotangent(Split r) {
 // the division is corrected.
 Extended tangent_in_quadrant(bool is_odd, Split r) {
   constexpr Extended kStepsPerRadian = 64 / kPi;
-  const int steps = static_cast<int>(sum_of(r) * kStepsPerRadian);
+  constexpr int kRows = std::size(kTangents);
+  // The reduction keeps r within a hair of [0, pi/4], at most 16 steps, only at 64 bits, where the products
+  // it counts on are exact. At a caller's shorter x87 precision r can land far outside, on either side (24
+  // bits, or 53 rounding upward); the row is then held within the table, and the tangent is as wrong as r.
+  const Extended scaled = sum_of(r) * kStepsPerRadian;
+  const int steps = scaled < kRows ? (scaled > 0 ? static_cast<int>(scaled) : 0) : kRows;
   if (steps == 0) return is_odd ? small_minus_cotangent(r) : small_tangent_rounded(r);
 
   const Extended quarters = steps / 16.0f;

@@ -210,6 +210,63 @@ TEST(ComplexSpecialValues, LogarithmsOfSubnormalPartsReadAsZero) {
   EXPECT_TRUE(identical(Values{power.re, power.im}, {0, 0}));
 }
 
+// A caller's x87 control word with its precision and rounding fields set to `mode`, for one call.
+template <class Call>
+auto under_x87(uint16_t mode, Call call) {
+  const uint16_t saved = x87::control_word();
+  x87::load_control_word((saved & ~x87::kPrecisionAndRounding) | mode);
+  const auto result = call();
+  x87::load_control_word(saved);
+  return result;
+}
+
+constexpr uint16_t k24Bits = 0x000, k53Bits = 0x200, kDownward = 0x400, kUpward = 0x800, kTowardZero = 0xC00;
+
+// A shorter x87 precision lies outside these routines' contract, but must not lead them out of their tables.
+// At 53 bits rounding upward the arc tangent's nearest step of 1/128 rounded to 2048 steps, for a slope in
+// each octant; taken by truncation there, the angles keep that precision.
+TEST(ComplexSpecialValues, AnglesKeepToTheirTableAtADoublesPrecisionRoundingUpward) {
+  const struct {
+    double x, y;
+  } points[] = {{0x1.29b94166bd764p+4, 0x1.90330ac5d3586p-38},
+                {0x1.4e573c9cb9198p-5, -0x1.079539e329858p-4},
+                {-0x1.03f3ecf99d60ep+32, 0x1.49181f35c92d2p+22},
+                {-0x1.d4dcaae5daff8p+28, -0x1.2e82eb2a3fb46p+40}};
+  for (const auto& [x, y] : points) {
+    const VyxComplexDouble ln =
+        under_x87(k53Bits | kUpward, [&] { return qox_vyx_kernel_clog_scalar(x, y); });
+    const double modulus = std::log(std::hypot(x, y));
+    EXPECT_NEAR(ln.re, modulus, 1e-14 * std::abs(modulus)) << x << " " << y;
+    EXPECT_NEAR(ln.im, std::atan2(y, x), 1e-14) << x << " " << y;
+  }
+  for (const double slope : {0.3, -5.0, 1000.0}) {
+    const long double angle =
+        under_x87(k53Bits | kUpward, [&] { return qox_vyx_kernel_atanl_scalar(slope); });
+    EXPECT_NEAR(static_cast<double>(angle), std::atan(slope), 1e-14) << slope;
+  }
+}
+
+// The reduction by octants holds its remainder within a hair of pi/4 only at 64 bits, where its products
+// are exact. At a float's precision, and at a double's rounding upward, the remainder can lie far outside,
+// where the tangent once took a row beyond its table. Its result is then meaningless, but finite.
+TEST(ComplexSpecialValues, TangentsKeepToTheirTableAtAShortX87Precision) {
+  const struct {
+    uint16_t mode;
+    double x;
+  } cases[] = {{k24Bits, -0x1.bcc32b8922b4cp+4},
+               {k24Bits | kDownward, -0x1.bcc32b8922b4cp+4},
+               {k24Bits | kUpward, 0x1.affbe4a55340cp+742},
+               {k24Bits | kTowardZero, -0x1.bbcc1366ce122p+361},
+               {k53Bits | kUpward, 0x1.43b7321c93bd8p+49}};
+  for (const auto& [mode, x] : cases) {
+    const long double tangent = under_x87(mode, [&] { return qox_vyx_kernel_tanl_scalar(x); });
+    const VyxComplexDouble complex_tangent =
+        under_x87(mode, [&] { return qox_vyx_kernel_ctan_scalar(x, 0); });
+    EXPECT_TRUE(std::isfinite(tangent)) << std::hex << mode << " " << x;
+    EXPECT_TRUE(std::isfinite(complex_tangent.re)) << std::hex << mode << " " << x;
+  }
+}
+
 // An infinite part makes the angle a multiple of pi/4, whose scaled value is exact as it is held.
 TEST(ComplexSpecialValues, Log10OfAnInfinitePartRaisesNoInexact) {
   const struct {
