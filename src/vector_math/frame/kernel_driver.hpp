@@ -289,8 +289,8 @@ constexpr bool kIsContiguous<Contiguous<T>> = true;
 template <class Array>
 constexpr bool kIsContiguous<BothArrays<Array>> = kIsContiguous<Array>;
 
-// The groups of a function's arguments: of one as it is, so that it is left unset until it is loaded, and
-// of several as a tuple; `with_groups` passes them on.
+// The groups of a function's arguments: of one as it is, and of several as a tuple; `with_groups` passes
+// them on.
 template <class... Arrays>
 struct GroupsOfArrays {
   using type = std::tuple<decltype(load_partial_group(std::declval<Arrays>(), 0, 0, false))...>;
@@ -363,7 +363,7 @@ template <int kMost, class Algorithm, class Results, class... Arguments>
 inline void take(const Algorithm& algorithm, const Call& call, int64_t i, auto count, int written, Results r,
                  Arguments... a) {
   constexpr int kGroup = std::max({Arguments::kGroup...});
-  std::array<GroupsOf<Arguments...>, kMost / kGroup> x;
+  auto x = std::array<GroupsOf<Arguments...>, kMost / kGroup>();
   std::array<decltype(vector_passes(algorithm, call, a.load_group(0)...).results), kMost / kGroup> results{};
   std::array<unsigned, kMost / kGroup> special{};
   pass_groups(algorithm, call, i, count, x, results, special, a...);
