@@ -195,7 +195,8 @@ TEST(ChiSquareDeathTest, LargeShapesAgreeWithTheCubeRootNormalForm) {
       }
     }
     const double just_above_mean = 1000000000000620.2;
-    if (!(__ruddChi2CDF(1e15, just_above_mean) >= 0.5 && __ruddChi2CDF(1e15, just_above_mean) <= 1)) ++failures;
+    if (!(__ruddChi2CDF(1e15, just_above_mean) >= 0.5 && __ruddChi2CDF(1e15, just_above_mean) <= 1))
+      ++failures;
     return failures;
   };
   EXPECT_EXIT(std::_Exit(all_agree()), testing::ExitedWithCode(0), "");
