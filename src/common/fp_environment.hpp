@@ -55,7 +55,8 @@ inline void load(uint32_t word) { asm volatile("ldmxcsr %0" : : "m"(word) : "mem
 }  // namespace mxcsr
 
 // Every variant masks all exceptions. `k53Bit` and `k64Bit` also round to nearest at that precision;
-// `k64BitAsCallerRounds` sets the precision alone.
+// `k64BitAsCallerRounds` sets the precision alone. Its value only tells it apart: the guard forms the word
+// it loads, and the extra bit, the infinity control that the unit ignores, never reaches it.
 enum class X87 : uint16_t { kMasked = 0, k53Bit = 0x200, k64Bit = 0x300, k64BitAsCallerRounds = 0x1300 };
 
 class X87Guard {
