@@ -237,6 +237,34 @@ void go_back(Generator& generator, const Mark& earlier) {
     generator = earlier;
 }
 
+// On an interval with an end in the top binade, b - a or a + b may leave the range while the rule's numbers
+// stay where they belong: rounded down or toward zero, a width just past the largest number stops at it, a
+// unit or so from its value. The rule runs as it is where, for its least and greatest words, it gives finite
+// numbers inside [a, b] within two units in the last place of the largest number of those it gives on the
+// halves, doubled, which are its numbers in a wider range. Further off, its width or midpoint has stopped far
+// from its value and would crowd the numbers into part of [a, b], or they are infinite, NaNs or outside, and
+// the numbers come from the halves. A generator whose numbers are not known ahead always takes the halves.
+template <class Generator, class T>
+bool rule_holds_beside_top_binade(T a, T b) {
+  if constexpr (
+      requires { Generator::extreme_numbers(a, b); } || requires { Generator::rule(a, b).at(); }) {
+    constexpr T kTwoUnitsAtTop = power_of_two<T>(kExponentBias<T> - kFractionBits<T> + 1);
+    const uint32_t before = mxcsr::read();
+    const auto written = extreme_numbers<Generator>(a, b),
+               on_halves = extreme_numbers<Generator>(a / 2, b / 2);
+    bool holds = true;
+    for (size_t i = 0; i < written.size(); ++i) {
+      const T x = written[i];
+      holds = holds && is_finite(x) && order_key(x) >= order_key(a) && order_key(x) <= order_key(b) &&
+              magnitude(x / 2 - on_halves[i]) <= kTwoUnitsAtTop / 2;
+    }
+    if (mxcsr::read() != before) mxcsr::load(before);
+    return holds;
+  } else {
+    return false;
+  }
+}
+
 // With a smaller end, nonzero, b - a and a + b overflow only under a directed rounding, and only where the
 // other end is the largest number. Which of them a rule forms is its own affair, so it runs as it is; if it
 // overflowed, every number it gave is infinite or a NaN, and the stream goes back to run it on the halves.
@@ -261,7 +289,8 @@ int uniform_between(Generator& generator, int n, T* r, T a, T b) {
   if (ordinary)
     status = uniform_numbers(generator, n, r, a, b);
   else if (halves_exactly(a, b))
-    status = uniform_on_halves(generator, n, r, a, b);
+    status = rule_holds_beside_top_binade<Generator>(a, b) ? uniform_numbers(generator, n, r, a, b)
+                                                           : uniform_on_halves(generator, n, r, a, b);
   else if constexpr (kCanGoBack)
     status = uniform_or_on_halves(generator, n, r, a, b);
   else  // such a stream tells ahead whether its rule would overflow

@@ -467,6 +467,27 @@ TYPED_TEST(Continuous, UniformSpansIntervalsWhoseWidthOverflows) {
   }
 }
 
+// Rounded down or toward zero, the width of [-2^(emax - 1), 2^(emax - 1)) stops at the largest number, a unit
+// from its value, and a rule's numbers stay finite and inside: they are the rule's own. MT2203 scales each
+// word by that width in double.
+TYPED_TEST(Continuous, UniformKeepsARuleWhoseWidthStopsAUnitShort) {
+  using T = TypeParam;
+  constexpr int kDraws = 400;
+  const T b = std::ldexp(T(1), std::numeric_limits<T>::max_exponent - 1), a = -b;
+  for (const unsigned rounding : {0x2000u, 0x6000u}) {
+    Stream stream(QOX_BRNG_MT2203, {5}), twin(stream);
+    const Words words = twin.words(kDraws);
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(saved | rounding);
+    std::vector<T> r(kDraws), written(kDraws);
+    const int status = RNG(Uniform)(0, stream, kDraws, r.data(), a, b);
+    for (int i = 0; i < kDraws; ++i) written[i] = static_cast<T>(words[i] * (double{b - a} * 0x1p-32) + a);
+    _mm_setcsr(saved);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(r, written) << "rounding " << std::hex << rounding;
+  }
+}
+
 // A rule rounds by its own arithmetic: past an end of a narrow interval, of a subnormal one, and under a
 // directed rounding or a flush mode, which also takes the numbers off a subnormal a = b. The width of the
 // last five overflows under a directed rounding.
