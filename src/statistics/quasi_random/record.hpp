@@ -99,6 +99,10 @@ struct QuasiRandom {
   static std::array<T, 4> extreme_numbers(T a, T b) {
     return Sequence::extreme_numbers(a, b);
   }
+  template <class T>
+  static T smallest_step(T a, T b) {
+    return Sequence::smallest_step(a, b);
+  }
 
   // The limit takes each value for a step of the index, which it is once a component is selected.
   int uniform(int n, auto* r, auto... bounds) {

@@ -15,4 +15,7 @@ bool philox_is_sound(const RudStreamState* stream);
 bool sobol_is_sound(const RudStreamState* stream);
 bool niederreiter_is_sound(const RudStreamState* stream);
 
+// The check of the generator that a stream names, which loading an image makes.
+bool is_sound_state(const RudStreamState* stream);
+
 }  // namespace qox::rng

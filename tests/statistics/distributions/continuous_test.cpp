@@ -467,6 +467,55 @@ TYPED_TEST(Continuous, UniformSpansIntervalsWhoseWidthOverflows) {
   }
 }
 
+// On a span of a few subnormal numbers, or a little wider, the step from b - a would underflow: the numbers
+// still spread over [a, b] in every rounding.
+TYPED_TEST(Continuous, UniformSpreadsOverASubnormalSpan) {
+  using T = TypeParam;
+  constexpr T kLeast = std::numeric_limits<T>::denorm_min(), kMin = std::numeric_limits<T>::min();
+  constexpr int kDraws = 1000;
+  const std::pair<T, T> intervals[] = {{0, 16 * kLeast}, {8 * kLeast, 64 * kLeast}, {kMin, 2 * kMin}};
+  for (const int id : kBuiltinGenerators) {
+    for (const auto& [a, b] : intervals) {
+      for (const unsigned rounding : {0x0000u, 0x2000u, 0x4000u, 0x6000u}) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << id << " [" << a << ", " << b << "), rounding " << rounding);
+        Stream stream(id, {17});
+        std::vector<T> r(kDraws);
+        const unsigned saved = _mm_getcsr();
+        _mm_setcsr(saved | rounding);
+        const int status = RNG(Uniform)(0, stream, kDraws, r.data(), a, b);
+        _mm_setcsr(saved);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(std::ranges::count_if(r, [&](T x) { return !(x >= a && x <= b); }), 0);
+        double sum = 0;
+        for (const T x : r) sum += (double{x} - a) / (double{b} - a);
+        EXPECT_NEAR(sum / kDraws, 0.5, 0.1);
+      }
+    }
+  }
+}
+
+// Rounded down or toward zero, the width of [-2^(emax - 1), 2^(emax - 1)) stops at the largest number, a unit
+// from its value, and a rule's numbers stay finite and inside: they are the rule's own. MT2203 scales each
+// word by that width in double.
+TYPED_TEST(Continuous, UniformKeepsARuleWhoseWidthStopsAUnitShort) {
+  using T = TypeParam;
+  constexpr int kDraws = 400;
+  const T b = std::ldexp(T(1), std::numeric_limits<T>::max_exponent - 1), a = -b;
+  for (const unsigned rounding : {0x2000u, 0x6000u}) {
+    Stream stream(QOX_BRNG_MT2203, {5}), twin(stream);
+    const Words words = twin.words(kDraws);
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(saved | rounding);
+    std::vector<T> r(kDraws), written(kDraws);
+    const int status = RNG(Uniform)(0, stream, kDraws, r.data(), a, b);
+    for (int i = 0; i < kDraws; ++i) written[i] = static_cast<T>(words[i] * (double{b - a} * 0x1p-32) + a);
+    _mm_setcsr(saved);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(r, written) << "rounding " << std::hex << rounding;
+  }
+}
+
 // A rule rounds by its own arithmetic: past an end of a narrow interval, of a subnormal one, and under a
 // directed rounding or a flush mode, which also takes the numbers off a subnormal a = b. The width of the
 // last five overflows under a directed rounding.

@@ -168,23 +168,36 @@ TEST(SetUp, RefusesArraysTooLargeToSave) {
   EXPECT_LT(watch.largest_request(), 100'000u);
 }
 
+// Nor is it saved, since no load would take its image: the caller's bytes stay as they were, and no file is
+// opened (this name would fail to open).
 TEST(SetUp, AStreamLeftByAFailureRefusesToRun) {
   const RandomDirections directions{319};
-  const Words seed = directions.seed();
+  Words recipe(40, 0x3);  // x + 1 for all 40 dimensions, each with the initial value 1
+  recipe.push_back(1);
+  recipe.resize(81, 1);
   const auto expect_refusal = [](const Stream& stream, int status) {
     if (status == 0 || stream == nullptr) return status;
     uint32_t word;
     EXPECT_EQ(stream.row().iGenerate(stream, 1, &word), -3);
     EXPECT_EQ(__rudSkipAheadStream(stream, 1), -3);
     EXPECT_EQ(__rudLeapfrogStream(stream, 0, QOX_RNG_LEAPFROG_COMPONENT), -3);
+    Image image(__rudGetStreamSize(stream), 0xA5);
+    EXPECT_EQ(__rudSaveStreamM(stream, image.data()), -3);
+    EXPECT_EQ(image, Image(image.size(), 0xA5));
+    EXPECT_EQ(__rudSaveStreamF(stream, "", -1), -3);
     return status;
   };
-  for (const int id : kQuasiRandomIds) {
-    const Stream original(id, seed);
+  const std::pair<int, Words> cases[] = {{QOX_BRNG_SOBOL, directions.seed()},
+                                         {QOX_BRNG_NIEDERREITER, directions.seed()},
+                                         {QOX_BRNG_SOBOL, user_block(40, 11, recipe)}};
+  for (const auto& [id, seed] : cases) {
     fail_each_allocation(-4, [&] {
       Stream stream;
       return expect_refusal(stream, __rudNewStreamEx(stream.handle(), id, seed.size(), seed.data()));
     });
+  }
+  for (const int id : kQuasiRandomIds) {
+    const Stream original(id, directions.seed());
     fail_each_allocation(-4, [&] {
       Stream copy;
       return expect_refusal(copy, __rudCopyStream(copy.handle(), original));
