@@ -171,4 +171,8 @@ QOX_EXPORT_GENERATOR(Sobol, Sobol)
 
 bool sobol_is_sound(const RudStreamState* stream) { return record_of<Sobol>(stream).is_sound(); }
 
+void sobol_stop_copy_without_chunks(RudStreamState* copy, const RudStreamState* source) {
+  record_of<Sobol>(copy).stop_copy_without_chunks(source);
+}
+
 }  // namespace qox::rng

@@ -169,12 +169,15 @@ TEST(SetUp, RefusesArraysTooLargeToSave) {
 }
 
 // Nor is it saved, since no load would take its image: the caller's bytes stay as they were, and no file is
-// opened (this name would fail to open).
+// opened (this name would fail to open). A copy whose chunks are refused has none, so one whose source kept
+// its arrays there is left in the same state, also at a dimension that the record holds, where the record's
+// own arrays, never filled, would otherwise pass for them.
 TEST(SetUp, AStreamLeftByAFailureRefusesToRun) {
   const RandomDirections directions{319};
-  Words recipe(40, 0x3);  // x + 1 for all 40 dimensions, each with the initial value 1
-  recipe.push_back(1);
-  recipe.resize(81, 1);
+  Words all_dimensions(40, 0x3);  // x + 1 for all 40 dimensions, each with the initial value 1
+  all_dimensions.push_back(1);
+  all_dimensions.resize(81, 1);
+  const Words from_the_second(all_dimensions.begin() + 1, all_dimensions.end() - 1);
   const auto expect_refusal = [](const Stream& stream, int status) {
     if (status == 0 || stream == nullptr) return status;
     uint32_t word;
@@ -187,22 +190,47 @@ TEST(SetUp, AStreamLeftByAFailureRefusesToRun) {
     EXPECT_EQ(__rudSaveStreamF(stream, "", -1), -3);
     return status;
   };
-  const std::pair<int, Words> cases[] = {{QOX_BRNG_SOBOL, directions.seed()},
-                                         {QOX_BRNG_NIEDERREITER, directions.seed()},
-                                         {QOX_BRNG_SOBOL, user_block(40, 11, recipe)}};
-  for (const auto& [id, seed] : cases) {
-    fail_each_allocation(-4, [&] {
-      Stream stream;
-      return expect_refusal(stream, __rudNewStreamEx(stream.handle(), id, seed.size(), seed.data()));
-    });
-  }
-  for (const int id : kQuasiRandomIds) {
-    const Stream original(id, directions.seed());
+  const auto expect_copies_to_refuse = [&](const Stream& original) {
     fail_each_allocation(-4, [&] {
       Stream copy;
       return expect_refusal(copy, __rudCopyStream(copy.handle(), original));
     });
+    Stream destination(original->brng);
+    fail_each_allocation(-4, [&] {
+      const int status = expect_refusal(destination, __rudCopyStreamState(destination, original));
+      __rudDeleteChunks(destination);
+      return status;
+    });
+  };
+  const std::pair<int, Words> cases[] = {{QOX_BRNG_SOBOL, directions.seed()},
+                                         {QOX_BRNG_NIEDERREITER, directions.seed()},
+                                         {QOX_BRNG_SOBOL, user_block(40, 11, all_dimensions)},
+                                         {QOX_BRNG_SOBOL, user_block(40, 3, from_the_second)},
+                                         {QOX_BRNG_SOBOL, RandomDirections{40}.seed()},
+                                         {QOX_BRNG_SOBOL, RandomDirections{5}.seed()}};
+  for (const auto& [id, seed] : cases) {
+    SCOPED_TRACE(testing::PrintToString(Words(seed.begin(), seed.begin() + 3)));
+    fail_each_allocation(-4, [&] {
+      Stream stream;
+      return expect_refusal(stream, __rudNewStreamEx(stream.handle(), id, seed.size(), seed.data()));
+    });
+    expect_copies_to_refuse(Stream(id, seed));
   }
+
+  // The set-up keeps Niederreiter's arrays in a chunk only beyond 318 dimensions, but an image may carry
+  // one at 5, on which the loaded stream then runs: here a chunk of zeros, as long as the rows and the point
+  // to the next 16 words and 32 planes of 16 words.
+  constexpr uint32_t kChunkBytes = 4 * (176 + 32 * 16);
+  Image image = Stream(QOX_BRNG_NIEDERREITER, {5}).image();
+  image[12] = 1;  // the number of chunks
+  const uint32_t chunk_record[] = {10, 0, 0, 0, 0, kChunkBytes};
+  const auto* record_bytes = reinterpret_cast<const uint8_t*>(chunk_record);
+  image.insert(image.end(), record_bytes, record_bytes + sizeof chunk_record);
+  image.resize(image.size() + kChunkBytes);
+  Stream loaded;
+  ASSERT_EQ(__rudLoadStreamM(loaded.handle(), image.data()), 0);
+  EXPECT_EQ(loaded.words(10), Words(10));
+  expect_copies_to_refuse(loaded);
 }
 
 // A caller's polynomials build their sequences in a buffer of their own, taken once the arrays have their
