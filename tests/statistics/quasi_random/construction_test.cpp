@@ -288,6 +288,97 @@ TEST(SetUp, SeedingAgainStartsAfresh) {
   }
 }
 
+// What a stream delivers from where it stands, near and far out, where the higher direction numbers are
+// used; nothing if it refuses to run, and then it refuses to skip or to select a component too.
+Words what_follows(Stream& stream) {
+  uint32_t first;
+  if (const int status = stream.row().iGenerate(stream, 1, &first); status < 0) {
+    EXPECT_EQ(status, -3);
+    EXPECT_EQ(__rudSkipAheadStream(stream, 1), -3);
+    EXPECT_EQ(__rudLeapfrogStream(stream, 0, QOX_RNG_LEAPFROG_COMPONENT), -3);
+    return {};
+  }
+  Words values = {first};
+  append(values, stream.words(499));
+  stream.skip(0xAAAAAAAAull * stream.state()[1]);
+  append(values, stream.words(500));
+  return values;
+}
+
+// A stream that ran and is seeded again, with one allocation after another refused, is left as one stream:
+// the one before, which runs on, or a set-up that stopped, which refuses to run or to be saved; and its copy
+// and its saved image are the same stream. Never the point of the one before on the new set-up's arrays.
+TEST(SetUp, SeedingAgainThatFailsLeavesOneWholeStream) {
+  const auto recipe = [](uint32_t dimension, uint32_t option) {
+    // x + 1 for each dimension that the option reads, rows of one initial value, and each value 1
+    const uint32_t rows = option == 11 ? dimension : dimension - 1;
+    Words content(rows, 0x3);
+    content.resize(2 * rows + 1, 1);
+    return user_block(dimension, option, content);
+  };
+  const auto head = [](const Words& seed) {
+    return testing::PrintToString(Words(seed.begin(), seed.begin() + std::min<size_t>(3, seed.size())));
+  };
+  Words polynomials(uNiederrIrredPoly, uNiederrIrredPoly + 318);
+  polynomials.resize(320, 0x80000009);
+  const struct {
+    int id;
+    std::vector<Words> seeds;
+  } cases[] = {
+      {QOX_BRNG_SOBOL,
+       {{40},
+        recipe(40, 3),
+        recipe(4, 3),
+        RandomDirections{40}.seed(),
+        RandomDirections{5}.seed(),
+        recipe(40, 11),
+        recipe(3, 11)}},
+      {QOX_BRNG_NIEDERREITER,
+       {{318},
+        user_block(5, 1, {2, 3, 7, 11, 13}),
+        RandomDirections{320}.seed(),
+        user_block(320, 1, polynomials)}},
+  };
+  for (const auto& [id, seeds] : cases) {
+    for (const Words& first : seeds) {
+      for (const Words& second : seeds) {
+        SCOPED_TRACE(head(first) + " seeded again with " + head(second));
+        Stream before(id, first), fresh(id, second);
+        before.words(77);
+        const Words as_before = what_follows(before), as_new = what_follows(fresh);
+        for (int failing = 1;; ++failing) {
+          ASSERT_LE(failing, 8) << "the set-up never succeeds";
+          SCOPED_TRACE("allocation " + std::to_string(failing) + " refused");
+          Stream stream(id, first);
+          stream.words(77);
+          int status;
+          {
+            const FailingAllocation refusal(failing);
+            status = stream.row().InitStream(QOX_RNG_INIT_SEED, stream, second.size(), second.data());
+          }
+          Stream copy(stream);
+          Image image(__rudGetStreamSize(stream));
+          const bool saved = __rudSaveStreamM(stream, image.data()) == 0;
+          const Words follows = what_follows(stream);
+          EXPECT_EQ(what_follows(copy), follows);
+          EXPECT_EQ(saved, !follows.empty());
+          if (saved) {
+            Stream loaded;
+            ASSERT_EQ(__rudLoadStreamM(loaded.handle(), image.data()), 0);
+            EXPECT_EQ(what_follows(loaded), follows);
+          }
+          if (status == 0) {
+            EXPECT_EQ(follows, as_new);
+            break;
+          }
+          EXPECT_EQ(status, -4);
+          EXPECT_TRUE(follows.empty() || follows == as_before);
+        }
+      }
+    }
+  }
+}
+
 TEST(SavedPoints, HaveTheirStoredSizesAndNoStrayBytes) {
   const Image image = Stream(QOX_BRNG_SOBOL, user_block(40, 4, Words(32 * 40))).image();
   EXPECT_EQ(image.size(), 26260u);
