@@ -471,7 +471,9 @@ int _ruddSSPooledCovariance(SSTask* task, uint64_t estimates, uint32_t method, c
 
 /* SS_EST_PARTIAL_COV and SS_EST_PARTIAL_COR of the variables with role 1, given those with role -1, by
  * SS_METHOD_FAST. Reads the task's covariance matrix, or failing that its correlation matrix.
- * Correlation matrices have the variances on their diagonals. */
+ * Correlation matrices have the variances on their diagonals. Conditioning variances beyond 2^-500 or 2^500
+ * (float 2^-60 or 2^60) are scaled by powers of two before their block is inverted; an inverse that still
+ * leaves the range gives SS_ERROR_PARTIAL_COV_INVERSE. */
 int _rudsSSPartialCovariance(SSTask* task, uint64_t estimates, uint32_t method);
 int _ruddSSPartialCovariance(SSTask* task, uint64_t estimates, uint32_t method);
 

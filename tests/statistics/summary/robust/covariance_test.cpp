@@ -704,6 +704,32 @@ TYPED_TEST(Covariance, PartialCorrelationOfVariancesAtTheEndsOfTheRange) {
   }
 }
 
+// A conditioning variance near the bottom of the range, whose inverse overflows, leaves partial covariances
+// of ordinary size: the issue of variances (1, 1, v) with correlations 0.5, 0.3 and -0.2.
+TYPED_TEST(Covariance, PartialGivenATinyConditioningVariance) {
+  using T = TypeParam;
+  const double v = Job<T>::kDouble ? 0x1p-1060 : 0x1p-130, s = std::sqrt(v);
+  const Matrix cov = {{1, 0.5, 0.3 * s}, {0.5, 1, -0.2 * s}, {0.3 * s, -0.2 * s, v}};
+  const long double correlation = 0.56L / std::sqrt(0.91L * 0.96L);
+  for (const unsigned control : kControls) {
+    Job<T> job(3);
+    job.set_reals(SS_PARAM_COV, stored_as<T>(cov, SS_MATRIX_FULL));
+    job.set_integers(SS_PARAM_COV_STORAGE, {SS_MATRIX_FULL});
+    job.set_integers(SS_PARAM_PARTIAL_COV_ROLES, {1, 1, -1});
+    job.add_matrix(SS_PARAM_PARTIAL_COV, SS_MATRIX_L_PACKED);
+    job.add_matrix(SS_PARAM_PARTIAL_COR, SS_MATRIX_FULL);
+    ASSERT_EQ(under(control,
+                    [&] {
+                      return COMPUTE(job, PartialCovariance, SS_EST_PARTIAL_COV | SS_EST_PARTIAL_COR,
+                                     SS_METHOD_FAST);
+                    }),
+              SS_OK)
+        << std::hex << control;
+    expect_near(job[SS_PARAM_PARTIAL_COV], std::vector<double>{0.91, 0.56, 0.96}, 4 * kTolerance<T> / 100);
+    EXPECT_NEAR(job[SS_PARAM_PARTIAL_COR][1], correlation, 4 * kTolerance<T> / 100) << std::hex << control;
+  }
+}
+
 // Without a variable to keep or one to condition on, the request is refused before anything is allocated,
 // and without an estimate it succeeds at once.
 TYPED_TEST(Covariance, PartialJudgesTheSplitBeforeAllocating) {
