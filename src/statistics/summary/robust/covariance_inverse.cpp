@@ -48,9 +48,12 @@ int lift(int64_t p, T* a) {
 
 // Which determinants of up to three variables are inverted. The exported routine inverts every matrix whose
 // determinant is not zero, indefinite ones included, as the closed forms do. The library's own methods take
-// Mahalanobis distances with the inverse, and an indefinite one would make some of them roots of negative
-// forms, NaNs that pass for outliers; for them a determinant that is not positive fails, as the factorisation
-// fails every matrix of four or more variables that is not positive definite.
+// Mahalanobis distances with the inverse, which reads a negative quadratic form as a distance of 0: with an
+// indefinite inverse an observation far out along a direction of negative curvature would count as the
+// nearest of all and never be an outlier. A covariance of nonnegative weights is positive semidefinite, and
+// the rank test lifts one that is singular, so for them a determinant that is not positive comes from
+// rounding and fails, as the factorisation fails every matrix of four or more variables that is not
+// positive definite.
 enum class Determinants { kNonzero, kPositive };
 
 bool accepted(double determinant, Determinants accept) {
@@ -100,12 +103,12 @@ class Tally {
 
 // The lower triangle of the adjugate, column by column, and the determinant, as the closed forms write them,
 // with the tally of what the range took: the units lost to subnormal products in the determinant and in
-// the adjugate.
+// the adjugate. For three variables also the largest magnitude of the determinant's five terms.
 struct Adjugate {
   std::array<double, 6> lower;
   double determinant;
   bool flushed;
-  double determinant_loss, adjugate_loss;
+  double determinant_loss, adjugate_loss, largest_term;
 };
 
 template <class T>
@@ -119,25 +122,29 @@ Adjugate adjugate_of(int64_t p, const T* m, Flushing flushing) {
   }
   double determinant_loss = 0, adjugate_loss = 0;
   const double a = widened(m[0]);
-  if (p == 1) return {{1}, a, tally.flushed(), 0, 0};
+  if (p == 1) return {{1}, a, tally.flushed(), 0, 0, 0};
   const auto term = [&](double x, double y, double next = 1) {
     return tally.product(x, y, determinant_loss, next);
   };
   const double b = widened(m[1]), d = widened(m[p + 1]);
   if (p == 2) {
     const double determinant = tally.sum(term(d, a), -term(b, b));
-    return {{d, -b, a}, determinant, tally.flushed(), determinant_loss, 0};
+    return {{d, -b, a}, determinant, tally.flushed(), determinant_loss, 0, 0};
   }
   const double c = widened(m[2]), e = widened(m[5]), f = widened(m[8]);
-  const double first = tally.sum(term(term(a, d, f), f), term(2 * c, term(b, e, 2 * c)));
-  const double second =
-      tally.sum(term(term(c, c, d), d), tally.sum(term(term(b, b, f), f), term(a, term(e, e, a))));
+  const std::array terms = {term(term(a, d, f), f), term(2 * c, term(b, e, 2 * c)), term(term(c, c, d), d),
+                            term(term(b, b, f), f), term(a, term(e, e, a))};
+  const double first = tally.sum(terms[0], terms[1]);
+  const double second = tally.sum(terms[2], tally.sum(terms[3], terms[4]));
+  // Compared on the bits, which raises no flag for a subnormal term.
+  const double largest_term =
+      magnitude(std::ranges::max(terms, {}, [](double term) { return to_bits(magnitude(term)); }));
   const auto minor = [&](double x, double y, double z, double w) {
     return tally.sum(tally.product(x, y, adjugate_loss), -tally.product(z, w, adjugate_loss));
   };
   const std::array<double, 6> lower = {minor(d, f, e, e), minor(c, e, b, f), minor(b, e, c, d),
                                        minor(a, f, c, c), minor(b, c, a, e), minor(a, d, b, b)};
-  return {lower, tally.sum(first, -second), tally.flushed(), determinant_loss, adjugate_loss};
+  return {lower, tally.sum(first, -second), tally.flushed(), determinant_loss, adjugate_loss, largest_term};
 }
 
 // An element of the inverse, formed in double, that is stored only where T holds it: it is finite, and a
@@ -169,6 +176,26 @@ constexpr double kLeastDeterminant = 0x1p-1024;
 // Whether |x| >= 2^-1024, compared on the bits: a subnormal operand of a comparison raises the denormal flag.
 bool at_least_least_determinant(double x) { return to_bits(magnitude(x)) >= to_bits(kLeastDeterminant); }
 
+// Whether the determinant of three variables has a certain sign, and so is not the rounding of a zero one.
+// Its five terms carry two roundings each and the sums three more, in all below 4.0001 eps T + eps |det| with
+// eps = 2^-53 and T, the sum of the terms' magnitudes, at most five times the largest; so the sign is certain
+// where |det| exceeds 2^-48.6 of the largest term, which a binary exponent no more than 47 below the
+// largest's assures. Otherwise a matrix that is singular as stored, with two equal rows say, gives a
+// determinant of rounding errors, of either sign, and an inverse of them with success. The library's own
+// methods, which take positive determinants only, meet such matrices lifted by the rank test, and keep
+// every positive one. Compared on exponents, which raises no flag. Fewer variables need no test: the two
+// products of two are rounded monotonically, and equal where the exact ones are.
+bool determinant_certain(const Adjugate& adjugate) {
+  return adjugate.largest_term == 0 ||
+         (!is_zero(adjugate.determinant) &&
+          exponent_of(adjugate.determinant) >= exponent_of(adjugate.largest_term) - 47);
+}
+
+bool accepted(const Adjugate& adjugate, Determinants accept) {
+  return accepted(adjugate.determinant, accept) &&
+         (accept == Determinants::kPositive || determinant_certain(adjugate));
+}
+
 // x y, or an infinity where it left the range of doubles: a rounding towards zero stops an overflow at the
 // largest number, which the product of x / 2 tells apart.
 double product_in_range(double x, double y) {
@@ -181,7 +208,7 @@ double product_in_range(double x, double y) {
 // reciprocal passes 2^1024, which no rounding gives.
 template <class T>
 int store_closed_form(int64_t p, T* a, const Adjugate& adjugate, Determinants accept) {
-  if (!accepted(adjugate.determinant, accept) || is_infinite(adjugate.determinant) ||
+  if (!accepted(adjugate, accept) || is_infinite(adjugate.determinant) ||
       !at_least_least_determinant(adjugate.determinant)) {
     return SS_ERROR_COV_FACTOR;
   }
@@ -214,7 +241,7 @@ int invert_equilibrated(int64_t p, T* a, const Adjugate& unscaled, Determinants 
   if (!is_finite(adjugate.determinant) || !std::ranges::all_of(adjugate.lower, is_finite<double>)) {
     return store_closed_form(p, a, unscaled, accept);
   }
-  if (!accepted(adjugate.determinant, accept)) return SS_ERROR_COV_FACTOR;
+  if (!accepted(adjugate, accept)) return SS_ERROR_COV_FACTOR;
   const double reciprocal = 1 / adjugate.determinant;
   return store_lower(p, a, [&](int64_t k, int64_t i, int64_t j) {
     const double element = product_in_range(adjugate.lower[k], reciprocal);
