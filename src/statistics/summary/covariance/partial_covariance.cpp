@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/floating_point.hpp"
+#include "common/fp_environment.hpp"
 #include "common/linear_algebra.hpp"
 #include "common/scratch.hpp"
 #include "common/simd.hpp"
@@ -112,9 +113,17 @@ void scale_correlations(const Blocks<T>& w) {
 // as it stands overflows, or loses to flushing, at variances near the ends of the range, where the partial
 // covariance itself is of ordinary size. The product needs no scale back. A diagonal that is not positive
 // and finite fails the factorisation as it stands. Positivity is read from the bits and the scaling takes a
-// subnormal from its bits, so that a caller's reading of subnormal operands as zero does not hide them.
+// subnormal from its bits, so that no flag is raised for them.
+//
+// Where the caller flushes subnormal results or reads subnormal operands as zero, the block is left as it
+// stands: the elements of S11 and S12 and the products of the complement are flushed or read as zero
+// whatever the scaling, and a correlation's roots may have flushed its covariances already. Scaled, such a
+// block would be factorised where it fails as it stands and give a partial covariance wrong by whole
+// factors with success (a kept variance of 2^-126 less products of 2^-131 came back as 2^-126); as it
+// stands it fails, or its overflowing inverse does.
 template <class T>
 void scale_conditioning(const Blocks<T>& w) {
+  if ((mxcsr::read() & mxcsr::kFlushDenormals) != 0) return;
   const int64_t k = w.k, m = w.m;
   bool in_range = true;
   for (int64_t b = 0; b < m; ++b) {

@@ -305,6 +305,22 @@ TYPED_TEST(Covariance, InverseOfAnIndefiniteMatrixIsTheClosedForm) {
   EXPECT_EQ(invert(3, singular.data()), -5041);
 }
 
+// A matrix of three variables with two equal rows is singular as stored, though its determinant, formed with
+// roundings, comes out as a few units of them: it fails in every rounding, in both precisions.
+TYPED_TEST(Covariance, InverseOfAMatrixSingularAsStoredFails) {
+  using T = TypeParam;
+  const auto invert = Job<T>::pick(__rudsInvCov, __ruddInvCov);
+  std::mt19937 random(11);
+  std::uniform_real_distribution<T> uniform(0.1, 2);
+  for (int n = 0; n < 200; ++n) {
+    const T x = uniform(random), y = uniform(random), z = uniform(random);
+    for (const unsigned control : {0x0000u, 0x2000u, 0x4000u, 0x6000u}) {
+      std::vector<T> a = {x, x, y, x, x, y, y, y, z};
+      EXPECT_EQ(under(control, [&] { return invert(3, a.data()); }), -5041) << x << " " << y << " " << z;
+    }
+  }
+}
+
 // Matrices whose inverse lies beyond the range fail in every rounding and flush mode: rounded towards zero
 // or downwards the reciprocals and products would stop at the largest number.
 TEST(CovarianceInverse, InversesBeyondTheRangeFail) {
@@ -705,7 +721,8 @@ TYPED_TEST(Covariance, PartialCorrelationOfVariancesAtTheEndsOfTheRange) {
 }
 
 // A conditioning variance near the bottom of the range, whose inverse overflows, leaves partial covariances
-// of ordinary size: the issue of variances (1, 1, v) with correlations 0.5, 0.3 and -0.2.
+// of ordinary size: the issue of variances (1, 1, v) with correlations 0.5, 0.3 and -0.2. Where the caller
+// flushes subnormals the block is not scaled, and the request fails rather than give an infinity.
 TYPED_TEST(Covariance, PartialGivenATinyConditioningVariance) {
   using T = TypeParam;
   const double v = Job<T>::kDouble ? 0x1p-1060 : 0x1p-130, s = std::sqrt(v);
@@ -718,15 +735,36 @@ TYPED_TEST(Covariance, PartialGivenATinyConditioningVariance) {
     job.set_integers(SS_PARAM_PARTIAL_COV_ROLES, {1, 1, -1});
     job.add_matrix(SS_PARAM_PARTIAL_COV, SS_MATRIX_L_PACKED);
     job.add_matrix(SS_PARAM_PARTIAL_COR, SS_MATRIX_FULL);
-    ASSERT_EQ(under(control,
-                    [&] {
-                      return COMPUTE(job, PartialCovariance, SS_EST_PARTIAL_COV | SS_EST_PARTIAL_COR,
-                                     SS_METHOD_FAST);
-                    }),
-              SS_OK)
-        << std::hex << control;
+    const int status = under(control, [&] {
+      return COMPUTE(job, PartialCovariance, SS_EST_PARTIAL_COV | SS_EST_PARTIAL_COR, SS_METHOD_FAST);
+    });
+    if ((control & 0x8040u) != 0) {
+      EXPECT_TRUE(status == SS_ERROR_PARTIAL_COV_FACTOR || status == SS_ERROR_PARTIAL_COV_INVERSE)
+          << status << std::hex << " " << control;
+      continue;
+    }
+    ASSERT_EQ(status, SS_OK) << std::hex << control;
     expect_near(job[SS_PARAM_PARTIAL_COV], std::vector<double>{0.91, 0.56, 0.96}, 4 * kTolerance<T> / 100);
     EXPECT_NEAR(job[SS_PARAM_PARTIAL_COR][1], correlation, 4 * kTolerance<T> / 100) << std::hex << control;
+  }
+}
+
+// Under the caller's flushing a kept variance at the bottom of the normal range, whose partial variance
+// is subnormal, keeps the block as it stands, which fails: scaled, the flushed products of the complement
+// would leave the kept variance unchanged, 26 times too large, with success.
+TEST(CovariancePartial, FlushedComplementFailsRatherThanKeepTheVariance) {
+  const std::vector<float> given = {0x1.230392p-126f, 0x1.ce4668p-123f,  0x1.d9154p-130f,
+                                    0x1.ce4668p-123f, 0x1.b70524p-117f,  -0x1.2f96dap-121f,
+                                    0x1.d9154p-130f,  -0x1.2f96dap-121f, 0x1.23b658p-125f};
+  for (const unsigned control : {0x8000u, 0xA000u, 0xC000u, 0xE000u}) {
+    Job<float> job(3);
+    job.set_reals(SS_PARAM_COV, given);
+    job.set_integers(SS_PARAM_COV_STORAGE, {SS_MATRIX_FULL});
+    job.set_integers(SS_PARAM_PARTIAL_COV_ROLES, {1, -1, -1});
+    job.add_matrix(SS_PARAM_PARTIAL_COV, SS_MATRIX_FULL);
+    const int status =
+        under(control, [&] { return COMPUTE(job, PartialCovariance, SS_EST_PARTIAL_COV, SS_METHOD_FAST); });
+    EXPECT_TRUE(status != SS_OK || job[SS_PARAM_PARTIAL_COV][0] < 0x1p-128) << std::hex << control;
   }
 }
 
