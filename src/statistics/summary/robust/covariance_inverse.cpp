@@ -74,7 +74,8 @@ Flushing caller_flushing() {
 // caller's flushing a product or a sum below the normal range may have lost all of itself, which `flushed`
 // tells. Otherwise a subnormal product keeps its value to a unit of 2^-1074, and `loss` counts those units,
 // each times the magnitude of what the product is multiplied by next; a sum that falls below the normal range
-// is exact.
+// is exact. A product or sum that is not below the largest number may have overflowed, which `overflowed`
+// tells: a rounding towards zero stops an overflow there.
 class Tally {
  public:
   explicit Tally(bool flushing) : flushing_(flushing) {}
@@ -85,20 +86,26 @@ class Tally {
       flushed_ |= flushing_;
       loss += magnitude(next);
     }
-    return z;
+    return in_range(z);
   }
 
   double sum(double x, double y) {
     const double z = x + y;
     flushed_ |= flushing_ && biased_exponent(z) == 0 && !(x == -y);
+    return in_range(z);
+  }
+
+  double in_range(double z) {
+    overflowed_ |= !below_largest(z);
     return z;
   }
 
   void take_operand(bool subnormal) { flushed_ |= subnormal; }
   bool flushed() const { return flushed_; }
+  bool overflowed() const { return overflowed_; }
 
  private:
-  bool flushing_, flushed_ = false;
+  bool flushing_, flushed_ = false, overflowed_ = false;
 };
 
 // The lower triangle of the adjugate, column by column, and the determinant, as the closed forms write them,
@@ -107,7 +114,7 @@ class Tally {
 struct Adjugate {
   std::array<double, 6> lower;
   double determinant;
-  bool flushed;
+  bool flushed, overflowed;
   double determinant_loss, adjugate_loss, largest_term;
 };
 
@@ -122,18 +129,19 @@ Adjugate adjugate_of(int64_t p, const T* m, Flushing flushing) {
   }
   double determinant_loss = 0, adjugate_loss = 0;
   const double a = widened(m[0]);
-  if (p == 1) return {{1}, a, tally.flushed(), 0, 0, 0};
+  if (p == 1) return {{1}, a, tally.flushed(), false, 0, 0, 0};
   const auto term = [&](double x, double y, double next = 1) {
     return tally.product(x, y, determinant_loss, next);
   };
   const double b = widened(m[1]), d = widened(m[p + 1]);
   if (p == 2) {
     const double determinant = tally.sum(term(d, a), -term(b, b));
-    return {{d, -b, a}, determinant, tally.flushed(), determinant_loss, 0, 0};
+    return {{d, -b, a}, determinant, tally.flushed(), tally.overflowed(), determinant_loss, 0, 0};
   }
   const double c = widened(m[2]), e = widened(m[5]), f = widened(m[8]);
-  const std::array terms = {term(term(a, d, f), f), term(2 * c, term(b, e, 2 * c)), term(term(c, c, d), d),
-                            term(term(b, b, f), f), term(a, term(e, e, a))};
+  const double twice_c = tally.in_range(2 * c);
+  const std::array terms = {term(term(a, d, f), f), term(twice_c, term(b, e, twice_c)),
+                            term(term(c, c, d), d), term(term(b, b, f), f), term(a, term(e, e, a))};
   const double first = tally.sum(terms[0], terms[1]);
   const double second = tally.sum(terms[2], tally.sum(terms[3], terms[4]));
   // Compared on the bits, which raises no flag for a subnormal term.
@@ -144,7 +152,9 @@ Adjugate adjugate_of(int64_t p, const T* m, Flushing flushing) {
   };
   const std::array<double, 6> lower = {minor(d, f, e, e), minor(c, e, b, f), minor(b, e, c, d),
                                        minor(a, f, c, c), minor(b, c, a, e), minor(a, d, b, b)};
-  return {lower, tally.sum(first, -second), tally.flushed(), determinant_loss, adjugate_loss, largest_term};
+  const double determinant = tally.sum(first, -second);
+  return {lower,         determinant, tally.flushed(), tally.overflowed(), determinant_loss,
+          adjugate_loss, largest_term};
 }
 
 // An element of the inverse, formed in double, that is stored only where T holds it: it is finite, and a
@@ -221,14 +231,19 @@ int store_closed_form(int64_t p, T* a, const Adjugate& adjugate, Determinants ac
 // diag(2^-k_i) bringing the magnitude of the diagonal to [1, 4), and the inverse is D (D A D)^-1 D, which
 // changes no bit where nothing under- or overflows. An element whose scaling back passes the largest exponent
 // has no value in range, and fails. A zero diagonal gives no scale to take, and an indefinite matrix may have
-// off-diagonal elements that the scaling carries out of range; those keep the closed form as it stands.
+// off-diagonal elements that the scaling carries out of range; those keep the closed form as it stands where
+// its arithmetic kept what it formed (`kept`), and fail elsewhere: with a zero diagonal element, a product of
+// two others that underflowed to zero gave a singular matrix a determinant of the rest, and an inverse.
 template <class T>
-int invert_equilibrated(int64_t p, T* a, const Adjugate& unscaled, Determinants accept) {
+int invert_equilibrated(int64_t p, T* a, const Adjugate& unscaled, bool kept, Determinants accept) {
+  const auto as_it_stands = [&] {
+    return kept ? store_closed_form(p, a, unscaled, accept) : SS_ERROR_COV_FACTOR;
+  };
   std::array<int, 3> shifts;
   std::array<double, 9> scaled;
   for (int64_t i = 0; i < p; ++i) {
     const double diagonal = widened(a[i * (p + 1)]);
-    if (is_zero(diagonal) || !is_finite(diagonal)) return store_closed_form(p, a, unscaled, accept);
+    if (is_zero(diagonal) || !is_finite(diagonal)) return as_it_stands();
     shifts[i] = half_exponent(diagonal);
   }
   for (int64_t j = 0; j < p; ++j) {
@@ -239,7 +254,7 @@ int invert_equilibrated(int64_t p, T* a, const Adjugate& unscaled, Determinants 
   // Scaled, a positive definite matrix has elements below 4, far above what flushing may take from them.
   const Adjugate adjugate = adjugate_of(p, scaled.data(), Flushing{});
   if (!is_finite(adjugate.determinant) || !std::ranges::all_of(adjugate.lower, is_finite<double>)) {
-    return store_closed_form(p, a, unscaled, accept);
+    return as_it_stands();
   }
   if (!accepted(adjugate, accept)) return SS_ERROR_COV_FACTOR;
   const double reciprocal = 1 / adjugate.determinant;
@@ -384,24 +399,29 @@ bool terms_in_range(int64_t p, const T* m) {
   return true;
 }
 
-// The closed form in double holds where its terms cannot overflow, its elements stay in range, and the
-// determinant is within [2^-1024, 2^1022]: from 2^-1024 down its reciprocal passes 2^1024 and no rounding
-// gives it, and above 2^1022 the reciprocal falls below the normal range and scales the adjugate with fewer
-// bits. Between, a subnormal determinant keeps 50 bits or more. It holds too where the caller's flushing took
-// nothing, and where gradual underflow left the determinant and the adjugate within 2^-49 of their sizes,
-// the error of a few more roundings: two variables always meet that from 2^-1024, while for three a
-// subnormal product of two may be multiplied by a large third element.
-bool closed_form_holds(const Adjugate& adjugate, bool terms_fit) {
-  const double size = magnitude(adjugate.determinant);
-  if (!terms_fit || adjugate.flushed || !at_least_least_determinant(size) || !(size <= 0x1p1022))
-    return false;
+// Whether gradual underflow left the determinant and the adjugate of the closed form within 2^-49 of their
+// sizes, the error of a few more roundings. Two variables always meet that from a determinant of 2^-1024,
+// while for three a subnormal product of two may be multiplied by a large third element.
+bool underflow_within_rounding(const Adjugate& adjugate) {
+  if (adjugate.determinant_loss == 0 && adjugate.adjugate_loss == 0) return true;
   // Formed only where subnormal products were met, so that other matrices raise no flag here.
   const auto within = [](double units, double of) { return units == 0 || units * 0x1p-1000 * 0x1p-25 <= of; };
-  if (adjugate.determinant_loss != 0 || adjugate.adjugate_loss != 0) {
-    double largest_minor = 0;
-    for (const double minor : adjugate.lower) largest_minor = std::max(largest_minor, magnitude(minor));
-    if (!within(adjugate.determinant_loss, size) || !within(adjugate.adjugate_loss, largest_minor))
-      return false;
+  double largest_minor = 0;
+  for (const double minor : adjugate.lower) largest_minor = std::max(largest_minor, magnitude(minor));
+  return within(adjugate.determinant_loss, magnitude(adjugate.determinant)) &&
+         within(adjugate.adjugate_loss, largest_minor);
+}
+
+// The closed form in double holds where its terms cannot overflow, the caller's flushing took nothing,
+// gradual underflow took no more than rounding, its elements stay in range, and the determinant is within
+// [2^-1024, 2^1022]: from 2^-1024 down its reciprocal passes 2^1024 and no rounding gives it, and above
+// 2^1022 the reciprocal falls below the normal range and scales the adjugate with fewer bits. Between, a
+// subnormal determinant keeps 50 bits or more.
+bool closed_form_holds(const Adjugate& adjugate, bool terms_fit) {
+  const double size = magnitude(adjugate.determinant);
+  if (!terms_fit || adjugate.flushed || !at_least_least_determinant(size) || !(size <= 0x1p1022) ||
+      !underflow_within_rounding(adjugate)) {
+    return false;
   }
   const double scale = 1 / adjugate.determinant;
   return std::ranges::all_of(adjugate.lower,
@@ -417,7 +437,10 @@ int invert_small(int64_t p, T* a, Determinants accept) {
   const Adjugate adjugate = adjugate_of(p, a, caller_flushing());
   // One variable's reciprocal is the whole form, which no scaling helps.
   if (p > 1 && !closed_form_holds(adjugate, terms_in_range(p, a))) {
-    return invert_equilibrated(p, a, adjugate, accept);
+    // Where the scaling cannot serve, the form as it stands is taken only if nothing overflowed, was
+    // flushed, or underflowed beyond rounding.
+    const bool kept = !adjugate.flushed && !adjugate.overflowed && underflow_within_rounding(adjugate);
+    return invert_equilibrated(p, a, adjugate, kept, accept);
   }
   return store_closed_form(p, a, adjugate, accept);
 }

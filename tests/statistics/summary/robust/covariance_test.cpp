@@ -321,6 +321,18 @@ TYPED_TEST(Covariance, InverseOfAMatrixSingularAsStoredFails) {
   }
 }
 
+// A singular matrix, its first row 2^307 times its last, with a zero on the diagonal, so that no scaling
+// of the diagonal serves: e e underflows to zero, and the determinant as it stands is that of the other
+// terms.
+TEST(CovarianceInverse, ZeroDiagonalWithAnUnderflowedTermFails) {
+  const double a = 0x1.373e02471dab2p+378, b = -0x1.c75019a83e1f2p-353, c = 0x1.373e02471dab2p+71,
+               e = -0x1.c75019a83e1f2p-660, f = 0x1.373e02471dab2p-236;
+  for (const unsigned control : kControls) {
+    std::vector<double> m = {a, b, c, b, 0, e, c, e, f};
+    EXPECT_EQ(under(control, [&] { return __ruddInvCov(3, m.data()); }), -5041) << std::hex << control;
+  }
+}
+
 // Matrices whose inverse lies beyond the range fail in every rounding and flush mode: rounded towards zero
 // or downwards the reciprocals and products would stop at the largest number.
 TEST(CovarianceInverse, InversesBeyondTheRangeFail) {
