@@ -496,24 +496,24 @@ int _ruddSSMahDistance(SSTask* task, uint64_t estimates, uint32_t method, const 
 int __rudsTestCovRank(int64_t p, float* a);
 int __ruddTestCovRank(int64_t p, double* a);
 
-/* Inverts a symmetric matrix in place, reading and writing a[i + j * p] for i >= j. Up to three variables
- * a closed form serves, which inverts every matrix whose determinant is not zero, indefinite ones too. A
- * float matrix is inverted by it in float wherever the products and sums of that arithmetic stay normal and
- * finite and the determinant lies in [2^-126, 2^126]; other small matrices take the form in double, scaled
- * by powers of two to a diagonal near 1 where it would leave the range or lose bits to the caller's
- * flushing of subnormals. The closed forms lose what the determinant cancels: an element of the inverse is
- * within c units of 2^-24 (double 2^-53) of the largest times the larger of the condition number k, in the
- * maximum norm, and R, the sum of the magnitudes of the determinant's terms over the determinant. Where the
- * sign of the determinant is not certain after rounding, which R above about 2^48 allows, the
+/* Inverts a symmetric matrix in place, reading and writing a[i + j * p] for i >= j. Up to three variables a
+ * closed form serves, which inverts every matrix whose determinant is not zero, indefinite ones too. A float
+ * matrix is inverted by it in float wherever the products and sums of that arithmetic stay normal and finite
+ * and the determinant lies in [2^-126, 2^126] with a certain sign; other small matrices take the form in
+ * double, scaled by powers of two to a diagonal near 1 where it would leave the range or lose bits to the
+ * caller's flushing of subnormals. The closed forms lose what the determinant cancels: an element of the
+ * inverse is within c units of 2^-24 (double 2^-53) of the largest times the larger of the condition number
+ * k, in the maximum norm, and R, the sum of the magnitudes of the determinant's terms over the determinant.
+ * Where the sign of the determinant is not certain after rounding, which R above about 2^48 allows, the
  * matrix may be singular and fails. From four variables the Cholesky factorisation serves, for positive
  * definite matrices, scaled by one power of two where the diagonal lies beyond 2^-500 or 2^500 (float 2^-60
  * or 2^60); there an element is within c k units of the largest, and a matrix singular as stored can pass
- * the factorisation by its roundings, with an inverse of them. In 485,440 inversions of 1 to 6 variables,
- * in every rounding and under the caller's flushing, c was at most 2.9 (double 2.6) for up to three
- * variables and 7.2 (double 5.0) from four. A matrix whose inverse has an element beyond the range, in any
- * rounding, and any that cannot be inverted give SS_ERROR_COV_FACTOR; so can an indefinite matrix at extreme
- * scale, with off-diagonal elements far larger than its diagonal or with a zero on it. Elements of the
- * inverse below the normal range are flushed where the caller flushes subnormal results. */
+ * the factorisation by its roundings, with an inverse of them. In 485,440 inversions of 1 to 6 variables, in
+ * every rounding and under the caller's flushing, c was at most 2.9 (double 2.6) for up to three variables
+ * and 7.2 (double 5.0) from four. A matrix whose inverse has an element beyond the range, in any rounding,
+ * and any that cannot be inverted give SS_ERROR_COV_FACTOR; so can an indefinite matrix at extreme scale,
+ * with off-diagonal elements far larger than its diagonal or with a zero on it. Elements of the inverse
+ * below the normal range are flushed where the caller flushes subnormal results. */
 int __rudsInvCov(int64_t p, float* a);
 int __ruddInvCov(int64_t p, double* a);
 
