@@ -733,7 +733,7 @@ TYPED_TEST(Covariance, PartialCorrelationOfVariancesAtTheEndsOfTheRange) {
 }
 
 // A conditioning variance near the bottom of the range, whose inverse overflows, leaves partial covariances
-// of ordinary size: the issue of variances (1, 1, v) with correlations 0.5, 0.3 and -0.2. Where the caller
+// of ordinary size: variances (1, 1, v) with correlations 0.5, 0.3 and -0.2. Where the caller
 // flushes subnormals the block is not scaled, and the request fails rather than give an infinity.
 TYPED_TEST(Covariance, PartialGivenATinyConditioningVariance) {
   using T = TypeParam;
