@@ -47,13 +47,14 @@ int lift(int64_t p, T* a) {
 }
 
 // Which determinants of up to three variables are inverted. The exported routine inverts every matrix whose
-// determinant is not zero, indefinite ones included, as the closed forms do. The library's own methods take
-// Mahalanobis distances with the inverse, which reads a negative quadratic form as a distance of 0: with an
-// indefinite inverse an observation far out along a direction of negative curvature would count as the
-// nearest of all and never be an outlier. A covariance of nonnegative weights is positive semidefinite, and
-// the rank test lifts one that is singular, so for them a determinant that is not positive comes from
-// rounding and fails, as the factorisation fails every matrix of four or more variables that is not
-// positive definite.
+// determinant is not zero and of certain sign, indefinite ones included, as the closed forms do. The
+// library's own methods take Mahalanobis distances with the inverse, which reads a negative quadratic form as
+// a distance of 0: with an indefinite inverse an observation far out along a direction of negative curvature
+// would count as the nearest of all and never be an outlier (negative weights on three observations made
+// outlier detection keep one 12 deviations out, with success). A covariance of nonnegative weights is
+// positive semidefinite, and the rank test lifts one that is singular, so for them a determinant that is not
+// positive fails, as the factorisation fails every matrix of four or more variables that is not positive
+// definite.
 enum class Determinants { kNonzero, kPositive };
 
 bool accepted(double determinant, Determinants accept) {
