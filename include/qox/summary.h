@@ -471,7 +471,10 @@ int _ruddSSPooledCovariance(SSTask* task, uint64_t estimates, uint32_t method, c
 
 /* SS_EST_PARTIAL_COV and SS_EST_PARTIAL_COR of the variables with role 1, given those with role -1, by
  * SS_METHOD_FAST. Reads the task's covariance matrix, or failing that its correlation matrix.
- * Correlation matrices have the variances on their diagonals. */
+ * Correlation matrices have the variances on their diagonals. Conditioning variances beyond 2^-500 or 2^500
+ * (float 2^-60 or 2^60) are scaled by powers of two before their block is inverted, unless the caller
+ * flushes subnormal results or reads subnormal operands as zero; an inverse that still leaves the range
+ * gives SS_ERROR_PARTIAL_COV_INVERSE. */
 int _rudsSSPartialCovariance(SSTask* task, uint64_t estimates, uint32_t method);
 int _ruddSSPartialCovariance(SSTask* task, uint64_t estimates, uint32_t method);
 
@@ -493,16 +496,24 @@ int _ruddSSMahDistance(SSTask* task, uint64_t estimates, uint32_t method, const 
 int __rudsTestCovRank(int64_t p, float* a);
 int __ruddTestCovRank(int64_t p, double* a);
 
-/* Inverts a positive definite matrix in place, reading and writing a[i + j * p] for i >= j. Up to three
- * variables a closed form serves. A float matrix whose elements are zero or of magnitude 2^-40 to 2^40 is
- * inverted by it in float, where it loses what the determinant cancels: an element of the inverse can be
- * off by tens of k units of 2^-24 of the largest, k being the condition number (in 800,000 random 2 x 2 and
- * 3 x 3 matrices, up to 54 k units, and 1,745 units where k < 100). Other small matrices take the form in
- * double, which cancels 2^29 times less. It takes every positive definite matrix whose inverse is finite,
- * and any other of positive determinant whose determinant and inverse can be formed in double, as they
- * stand or with the diagonal scaled to about 1. An indefinite matrix at extreme scale, with off-diagonal
- * elements far larger than its diagonal or with a zero on it, can fail both ways. Those, and any matrix that
- * it cannot invert, give SS_ERROR_COV_FACTOR. */
+/* Inverts a symmetric matrix in place, reading and writing a[i + j * p] for i >= j. Up to three variables a
+ * closed form serves, which inverts every matrix whose determinant is not zero, indefinite ones too. A float
+ * matrix is inverted by it in float wherever the products and sums of that arithmetic stay normal and finite
+ * and the determinant lies in [2^-126, 2^126] with a certain sign; other small matrices take the form in
+ * double, scaled by powers of two to a diagonal near 1 where it would leave the range or lose bits to the
+ * caller's flushing of subnormals. The closed forms lose what the determinant cancels: an element of the
+ * inverse is within c units of 2^-24 (double 2^-53) of the largest times the larger of the condition number
+ * k, in the maximum norm, and R, the sum of the magnitudes of the determinant's terms over the determinant.
+ * Where the sign of the determinant is not certain after rounding, which R above about 2^48 allows, the
+ * matrix may be singular and fails. From four variables the Cholesky factorisation serves, for positive
+ * definite matrices, scaled by one power of two where the diagonal lies beyond 2^-500 or 2^500 (float 2^-60
+ * or 2^60); there an element is within c k units of the largest, and a matrix singular as stored can pass
+ * the factorisation by its roundings, with an inverse of them. In 485,440 inversions of 1 to 6 variables, in
+ * every rounding and under the caller's flushing, c was at most 2.9 (double 2.6) for up to three variables
+ * and 7.2 (double 5.0) from four. A matrix whose inverse has an element beyond the range, in any rounding,
+ * and any that cannot be inverted give SS_ERROR_COV_FACTOR; so can an indefinite matrix at extreme scale,
+ * with off-diagonal elements far larger than its diagonal or with a zero on it. Elements of the inverse
+ * below the normal range are flushed where the caller flushes subnormal results. */
 int __rudsInvCov(int64_t p, float* a);
 int __ruddInvCov(int64_t p, double* a);
 
