@@ -157,15 +157,31 @@ int complement_of_power(RudStreamState* stream, int n, T* r, T shape) {
 }
 
 // X / (X + Y) for gamma variates of shapes p and q: slow, but sound for shapes of any size.
+//
+// Below the shape 0.6 X can fall far below the normal range, where a scale above 1 would bring back what it
+// has lost: at p = 0.001 and q = 3e12 almost half the shares are 0. Where shares are carried, X is drawn
+// times 2^1000, which is exact wherever X is normal and elsewhere formed from its logarithm. Such an X is at
+// most 1 in the head of its hat and at most -ln v - y in the tail, below 744.5 + 36.8 - ln p < 2^11, so the
+// lift cannot overflow. A share below the normal range has X below 2^-1022 (X + Y), and its logarithm is
+// ln X - ln Y. Float shapes this large are drawn in double.
 template <class T>
-int share_of_gammas(RudStreamState* stream, int n, T* r, T p, T q) {
+int share_of_gammas(RudStreamState* stream, int n, T* r, T p, T q, LogCarrier<T> carried_logs) {
+  const bool lifts = std::is_same_v<T, double> && carried_logs.on && p < T(0.6);
+  const T lift = lifts ? by_precision<T>(1.0f, 0x1p1000) : T(1);
+  constexpr T kLnLift = by_precision<T>(0.0f, 1000 * std::numbers::ln2);
   int status = QOX_RNG_OK;
   for (int i = 0; i < n; ++i) {
-    T x, y;
-    status = gamma(QOX_RNG_METHOD_DEFAULT, stream, 1, &x, p, 0, 1);
+    T lifted_x, y;
+    status = gamma(QOX_RNG_METHOD_DEFAULT, stream, 1, &lifted_x, p, 0, lift);
     if (status >= 0) status = gamma(QOX_RNG_METHOD_DEFAULT, stream, 1, &y, q, 0, 1);
-    if (status < 0) return status;
-    r[i] = 1 / (1 + y / x);  // x + y could overflow
+    if (status < 0) {
+      carried_logs.raise(i, r);
+      return status;
+    }
+    const T share = 1 / (1 + y / (lifted_x / lift));  // x + y could overflow
+    r[i] = lifts && share < kSmallestNormal<T>
+               ? (kAccurateMath<T>.ln(lifted_x) - kLnLift) - kAccurateMath<T>.ln(y)
+               : share;
   }
   return status;
 }
@@ -179,7 +195,7 @@ int standard_beta(VectorMath<T> math, RudStreamState* stream, int n, T* r, T p, 
   const auto reject_with = [=](const auto& method) { return draw_by_rejection<T>(stream, n, r, method); };
   if (q == 1) return power_of_uniform(stream, n, r, p, carried_logs);
   if (p == 1) return complement_of_power(stream, n, r, q);
-  if (p + q > kLargestRejectionSum) return share_of_gammas(stream, n, r, p, q);
+  if (p + q > kLargestRejectionSum) return share_of_gammas(stream, n, r, p, q, carried_logs);
   if (p > 1) return reject_with(ChengMethod<T>{math, p, q});
 
   const JohnkMethod<T> johnk{p, q, carried_logs};

@@ -233,8 +233,9 @@ TYPED_TEST(Continuous, BetaGivesZerosAsOftenAsItsLaw) {
 }
 
 // Small gamma and beta shapes whose variates fall below the smallest normal number, or below the smallest
-// subnormal one: the small-shape gamma head, Johnk's method by powers and by odds, both switching methods
-// and the power of a unit shape. The scale lifts part of that mass back into the range.
+// subnormal one: the small-shape gamma head, Johnk's method by powers and by odds, both switching methods,
+// the power of a unit shape and the share of two gamma variates. The scale lifts part of that mass back
+// into the range.
 template <class T>
 struct ScaledSmallShape {
   bool is_gamma;
@@ -262,13 +263,22 @@ struct ScaledSmallShape {
       return for_double;
   }
 
+  // Float draws shapes this large in double, and so rounds its scaled variates but once.
+  bool is_share_of_gammas() const { return !is_gamma && first + second > 0x1p40; }
+
   static std::vector<ScaledSmallShape> all() {
     const bool is_float = std::is_same_v<T, float>;
     const T gamma_shape = is_float ? 0.01f : 0.001, odds_shape = is_float ? 0.001f : 1e-4;
-    return {
-        {true, gamma_shape, 0},          {true, gamma_shape, 0, QOX_RNG_ACCURATE}, {false, gamma_shape, 0.5},
-        {false, odds_shape, odds_shape}, {false, is_float ? 0.001f : 1e-4, 0.99},  {false, 0.001, 3},
-        {false, gamma_shape, 1}};
+    std::vector<ScaledSmallShape> shapes = {{true, gamma_shape, 0},
+                                            {true, gamma_shape, 0, QOX_RNG_ACCURATE},
+                                            {false, gamma_shape, 0.5},
+                                            {false, gamma_shape, 0.5, QOX_RNG_ACCURATE},
+                                            {false, odds_shape, odds_shape},
+                                            {false, is_float ? 0.001f : 1e-4, 0.99},
+                                            {false, 0.001, 3},
+                                            {false, gamma_shape, 1}};
+    if (!is_float) shapes.push_back({false, 0.001, 3e12});
+    return shapes;
   }
 };
 
@@ -312,7 +322,8 @@ TYPED_TEST(Continuous, LargeScalesLeaveTheOrdinaryVariatesOfSmallShapesAsTheProd
   }
 }
 
-// A failed draw leaves the variates of earlier batches unscaled, those below the normal range too.
+// A failed draw leaves the variates of earlier batches unscaled, those below the normal range too. The share
+// of two gamma variates forms those from the logarithms that it keeps, and so more closely than unscaled.
 TYPED_TEST(Continuous, FailedDrawLeavesSmallShapesUnscaledAtAnyScale) {
   using T = TypeParam;
   std::vector<double> numbers(1024);
@@ -329,9 +340,18 @@ TYPED_TEST(Continuous, FailedDrawLeavesSmallShapesUnscaledAtAnyScale) {
       EXPECT_EQ(status, kScriptEnded);
       return r;
     };
-    const auto unscaled = draw(1);
+    const auto unscaled = draw(1), scaled = draw(this->pick(1e30f, 1e300));
     EXPECT_GT(std::ranges::count_if(unscaled, [](T x) { return x < std::numeric_limits<T>::min(); }), 50);
-    EXPECT_EQ(draw(this->pick(1e30f, 1e300)), unscaled) << shape.is_gamma << ' ' << shape.first;
+    if (!shape.is_share_of_gammas()) {
+      EXPECT_EQ(scaled, unscaled) << shape.is_gamma << ' ' << shape.first;
+      continue;
+    }
+    for (size_t i = 0; i < unscaled.size(); ++i) {
+      if (unscaled[i] < std::numeric_limits<T>::min())
+        ASSERT_LT(scaled[i], std::numeric_limits<T>::min()) << "variate " << i;
+      else
+        ASSERT_EQ(scaled[i], unscaled[i]) << "variate " << i;
+    }
   }
 }
 
