@@ -80,7 +80,7 @@ class SpanIntegrator {
       if (is_near_inner(range) && !has_fewer_pieces_than_its_excess(range)) {
         const uint32_t before = mxcsr::read();
         const Difference near = across_inner(range, false);
-        if (!std::isgreater(near.cancelled, magnitude(near.sum))) return near.sum;
+        if (std::isfinite(near.sum) && !std::isgreater(near.cancelled, magnitude(near.sum))) return near.sum;
         mxcsr::load(before);  // the direct sum raises its own flags, and only those
       }
     }
@@ -103,7 +103,8 @@ class SpanIntegrator {
   // of the range, whole or in part. Its rounding error is then a few units of the larger part of the excess,
   // or of the span's sum, which is at most the integral and the two parts. So a range summed as directly in
   // no more pieces is summed so, and a longer one where its integral comes out smaller than a part of its
-  // excess; elsewhere the error is within a few units of the range's own integral.
+  // excess, or not finite, as where the span's sum overflows beside the range; elsewhere the error is within
+  // a few units of the range's own integral.
   bool has_fewer_pieces_than_its_excess(const Range<T>& range) const {
     const int64_t below = range.first < inner_.first ? 0 : range.first - inner_.first + 1;
     const int64_t above = range.last < inner_.end ? inner_.end - range.last : 0;
