@@ -125,8 +125,9 @@ class SpanIntegrator {
     return pieces_.add_tail(sum, range.last, range.upper);
   }
 
-  // `covered` if the range holds the whole inner span, rather than lying near it.
-  Difference across_inner(const Range<T>& range, bool covered) const {
+  // `covered` if the range holds the whole inner span, rather than lying near it. Inlined, so that each
+  // caller keeps only the parts that it reads.
+  [[gnu::always_inline]] Difference across_inner(const Range<T>& range, bool covered) const {
     const bool starts_inside = !(range.first < inner_.first);
     const T below = starts_inside ? lower_excess(range) : T(0);
     const T sum = (starts_inside ? -below : up_to(inner_.first, range, covered)) + inner_sum_;
