@@ -105,19 +105,55 @@ TEST(ChiSquare, QuantileOfATinyShapeAgreesWithBoost) {
   }
 }
 
-// Near the centre of a large shape the sums take more than a million terms. Their accuracy is then that of
-// the logarithm of the common factor, which loses digits as the shape grows.
-TEST(ChiSquare, SumsAsManyTermsAsALargeShapeTakes) {
-  using Patient = boost::math::policies::policy<boost::math::policies::max_series_iterations<100000000>>;
-  for (const double nu : {1e11, 2e11}) {
+// Against the incomplete gamma functions in long double, every result holds ten digits: the density of its
+// value, the distribution function of its smaller tail (of the upper one only down to 1e-4, as a double near
+// 1 holds no less) and the quantile of x. The shapes reach every form, on either side of each change of form.
+TEST(ChiSquare, HoldsTenDigitsAtEveryShape) {
+  namespace policies = boost::math::policies;
+  using Patient = policies::policy<policies::max_series_iterations<100000000>,
+                                   policies::overflow_error<policies::ignore_error>>;
+  for (const double nu : {1e-3, 0.0143, 0.1, 1.0, 4.97, 4.98, 6.4, 6.5, 100.0, 57343.9, 57344.0, 1e6,
+                          0x1.fffffp20, 0x1p21, 1e9, 0x1p36, 0x1.fffffp43}) {
     SCOPED_TRACE(testing::Message() << "nu " << nu);
-    for (const double x : {nu, nu - 2e6}) {
-      const double exact = static_cast<double>(boost::math::gamma_p(0.5L * nu, 0.5L * x, Patient()));
-      EXPECT_NEAR(__ruddChi2CDF(nu, x), exact, 2.5e-4 * exact) << x;
+    const long double a = 0.5L * nu, sigma = std::sqrt(2 * nu);
+    // Far below the mean of a large shape P lies below every double, and the reference gives up.
+    std::vector<double> xs;
+    if (nu < 100) xs = {1e-300, 1e-20, 0.5, 3.0, 40.0};
+    for (int k = -16; k <= 16; ++k) xs.push_back(nu + k * sigma / 2);
+    for (const double x : xs) {
+      if (!(x > 0)) continue;
+      const long double half = 0.5L * x, lower = boost::math::gamma_p(a, half, Patient());
+      const long double upper = boost::math::gamma_q(a, half, Patient());
+      const long double density = boost::math::gamma_p_derivative(a, half, Patient()) / 2;
+      const long double tail = lower <= 0.5L ? lower : std::max(upper, 1e-4L);
+      if (lower > 1e-300L) {
+        EXPECT_LE(std::abs(__ruddChi2CDF(nu, x) - lower), 1e-10L * tail) << x;
+      }
+      if (density > 1e-300L && density < 1e300L) {
+        EXPECT_LE(std::abs(__ruddChi2PDF(nu, x) - density), 1e-10L * density) << x;
+      }
     }
-    const double median = static_cast<double>(2 * boost::math::gamma_p_inv(0.5L * nu, 0.5L, Patient()));
-    EXPECT_NEAR(__ruddChi2ICDF(nu, 0.5) / median, 1, 5e-10);
+    for (const double p :
+         {1e-300, 1e-20, 1e-5, 0x1.02p-17, 0.005, 0x1p-7, 0.3, 0.5, 0.9, 1 - 1e-5, 1 - 1e-10}) {
+      const long double exact =
+          p <= 0.5 ? 2 * boost::math::gamma_p_inv(a, static_cast<long double>(p), Patient())
+                   : 2 * boost::math::gamma_q_inv(a, 1 - static_cast<long double>(p), Patient());
+      if (exact > 0x1p-1022L) {
+        EXPECT_LE(std::abs(__ruddChi2ICDF(nu, p) - exact), 1e-10L * exact) << p;
+      }
+    }
   }
+}
+
+// Just below each change of form the written arithmetic stands, bit for bit.
+TEST(ChiSquare, KeepsTheWrittenFormBelowEachChange) {
+  const double nu = 0x1.bfffcp15;
+  EXPECT_EQ(__ruddChi2CDF(nu, 0x1.c15267e26c9cdp+15), 0x1.624b7d851e948p-1);
+  EXPECT_EQ(__ruddChi2CDF(nu, 0x1.b80fd0b174534p+15), 0x1.4fcb9e61e6152p-10);
+  EXPECT_EQ(__ruddChi2PDF(4.97, 3), 0x1.3d282c0041779p-3);
+  EXPECT_EQ(__ruddChi2ICDF(0x1.fffffffffffffp20, 0.3), 0x1.ffbcd8b6b444bp+20);
+  EXPECT_EQ(__ruddChi2ICDF(6.5, 1e-3), 0x1.efec54a589875p-2);
+  EXPECT_EQ(__ruddChi2ICDF(6.4, 0x1p-7), 0x1.dbb3041a22df2p-1);
 }
 
 // Wilson and Hilferty's cube-root normal form, whose error falls as 1 / nu: below 6e-13 of the smaller tail
@@ -207,6 +243,7 @@ TEST(ChiSquare, EndsForEveryArgument) {
   EXPECT_EQ(__ruddChi2CDF(3, kInf), 1);
   EXPECT_EQ(__ruddChi2PDF(1, 0), 0);
   EXPECT_EQ(__ruddChi2PDF(3, kInf), 0);
+  for (const double nu : {1e5, 1e15, kInf}) EXPECT_EQ(__ruddChi2PDF(nu, 1e-300), 0) << nu;
   EXPECT_EQ(__ruddChi2ICDF(3, 1), kInf);
   EXPECT_EQ(__ruddChi2ICDF(3, -1), 0);
   EXPECT_TRUE(std::isnan(__ruddChi2CDF(3, kNan)));
