@@ -520,7 +520,7 @@ double __ruddLGamma(double x);
  * within 1e-10 of x. The forms and their worst measured errors:
  * - The distribution function sums its series or continued fraction below nu = 57344, within 9.8e-11 there
  *   (2.2e-11 at 2^15, 6e-13 up to 1024); from 57344 on it comes from the uniform expansion about the mean,
- *   within 6e-13.
+ *   within 6e-13. It stays within [0, 1].
  * - The density keeps its ten-digit constant -ln 2 / 2 below nu = 4.98, which costs it 2.0e-11 nu (9.96e-11
  *   at 4.97); up to 57344 it takes the constant in full, within 8.9e-11 (4.6e-14 at 5, 2.7e-11 at 2^15); from
  *   57344 on, the form of the expansion, within 1.2e-14.
@@ -532,8 +532,10 @@ double __ruddLGamma(double x);
  *   distribution function instead, within 7e-15. From nu = 2^21 on, the inverted expansion serves, within
  *   1.6e-14 of x, an error that falls as nu^-2.
  * Every call takes under a millisecond; the slowest, the search just below nu = 2^21, took 0.74 ms. At
- * nu = 2^-1074, whose half rounds to zero, and under flushing to zero at every nu below 2^-1021, the quantile
- * is +0: for every probability in (0, 1) it lies below 2^-1075 there. */
+ * nu = 2^-1074, whose half rounds to zero, and under flushing to zero at every nu below 2^-1021 (a subnormal
+ * nu that the caller's DAZ reads as zero among them), the quantile is +0: for every probability in (0, 1) it
+ * lies below 2^-1075 there. The three compute ln Gamma on the x87 unit at 64 bits whatever precision the
+ * caller set, keeping the caller's rounding, and put the caller's control word back. */
 double __ruddChi2CDF(double nu, double x);
 double __ruddChi2PDF(double nu, double x);
 double __ruddChi2ICDF(double nu, double probability);

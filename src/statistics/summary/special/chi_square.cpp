@@ -7,6 +7,7 @@
 
 #include <qox/summary.h>
 
+#include "common/fp_environment.hpp"
 #include "common/simd.hpp"
 #include "statistics/summary/vector_kernels.hpp"
 
@@ -395,7 +396,9 @@ double small_shape_quantile(double a, double probability) {
 }
 
 double quantile(double nu, double probability) {
-  if (is_nan(probability) || !(nu > 0) || is_infinite(nu)) return kNan;
+  // A positive subnormal nu is tested on its bits, which the caller's DAZ would read as a zero.
+  const bool positive = nu > 0 || to_bits(nu) - 1 < kFractionMask<double>;
+  if (is_nan(probability) || !positive || is_infinite(nu)) return kNan;
   if (probability <= 0) return 0;
   if (probability >= 1) return kInfinity<double>;
 
@@ -426,10 +429,24 @@ double quantile(double nu, double probability) {
 
 using namespace qox::summary;
 
+// ln Gamma computes on the x87 unit, which a caller may have left at a shorter precision: at 24 bits the
+// distribution function and the density near nu = 2^44 were infinite and the quantile near 2^30 wrong. Each
+// call takes 64 bits, keeping the caller's rounding, and puts the caller's word back.
 double __ruddChi2CDF(double nu, double x) {
+  const qox::X87Guard precision(qox::X87::k64BitAsCallerRounds);
   const double a = 0.5 * nu;
-  return a >= kLeastLargeShape && qox::is_finite(a) ? large_shape_lower_gamma(a, 0.5 * x)
-                                                    : lower_gamma(a, 0.5 * x);
+  if (a >= kLeastLargeShape && qox::is_finite(a)) return large_shape_lower_gamma(a, 0.5 * x);
+  // For a tiny shape the rounding of the factor's exponent can take the series a few units of 2^-53 past 1
+  // where the upper tail is far smaller than one, as at nu = 2^-1000 and x = 1; the value there is 1 to every
+  // digit. The series and the fraction give nothing below 0.
+  const double lower = lower_gamma(a, 0.5 * x);
+  return lower > 1 ? 1 : lower;
 }
-double __ruddChi2PDF(double nu, double x) { return density(nu, x); }
-double __ruddChi2ICDF(double nu, double probability) { return quantile(nu, probability); }
+double __ruddChi2PDF(double nu, double x) {
+  const qox::X87Guard precision(qox::X87::k64BitAsCallerRounds);
+  return density(nu, x);
+}
+double __ruddChi2ICDF(double nu, double probability) {
+  const qox::X87Guard precision(qox::X87::k64BitAsCallerRounds);
+  return quantile(nu, probability);
+}

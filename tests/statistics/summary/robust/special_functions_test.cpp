@@ -156,6 +156,47 @@ TEST(ChiSquare, KeepsTheWrittenFormBelowEachChange) {
   EXPECT_EQ(__ruddChi2ICDF(6.4, 0x1p-7), 0x1.dbb3041a22df2p-1);
 }
 
+// The series of a tiny shape, rounded, can pass 1 by a few units where the upper tail is far smaller.
+TEST(ChiSquare, DistributionFunctionStaysWithinZeroAndOne) {
+  EXPECT_EQ(__ruddChi2CDF(0x1.79ca10c924223p-67, 0x1.d27bb807919p-33), 1);
+  EXPECT_EQ(__ruddChi2CDF(0x1.79ca10c924223p-67, 0x1.714c9c5b0b6afp-28), 1);
+  EXPECT_EQ(__ruddChi2CDF(0x1p-1000, 1), 1);
+}
+
+uint16_t x87_control_word() {
+  uint16_t word;
+  asm volatile("fnstcw %0" : "=m"(word));
+  return word;
+}
+void load_x87_control_word(uint16_t word) { asm volatile("fldcw %0" : : "m"(word)); }
+
+// ln Gamma runs on the x87 unit; at a caller's precision of 24 bits the distribution function and the density
+// near nu = 2^44 came out infinite and the quantile near 2^30 far off. Every result is that of 64 bits, and
+// the caller's word comes back.
+TEST(ChiSquare, TakesTheX87PrecisionItNeeds) {
+  struct Call {
+    double (*function)(double, double);
+    double nu, argument;
+  };
+  std::vector<Call> calls{{__ruddChi2CDF, 0x1.ffffffffffep+43, 0x1.fffe46c3ef115p+43},
+                          {__ruddChi2PDF, 0x1.ffffffffffep+43, 0x1.fffe46c3ef115p+43},
+                          {__ruddChi2CDF, 0x1p-1022, 0x1p-1022},
+                          {__ruddChi2PDF, 3, 2}};
+  for (const double p : {0x1p-57, 1e-9, 0.3, 0.5}) calls.push_back({__ruddChi2ICDF, 0x1p30 - 8, p});
+  const uint16_t standard = x87_control_word();
+  for (const Call& call : calls) {
+    const double expected = call.function(call.nu, call.argument);
+    for (const uint16_t word : {0x007F, 0x027F}) {
+      load_x87_control_word(word);
+      const double result = call.function(call.nu, call.argument);
+      const uint16_t after = x87_control_word();
+      load_x87_control_word(standard);
+      EXPECT_EQ(result, expected) << std::hexfloat << call.nu << " " << call.argument << " at " << word;
+      EXPECT_EQ(after, word);
+    }
+  }
+}
+
 // Wilson and Hilferty's cube-root normal form, whose error falls as 1 / nu: below 6e-13 of the smaller tail
 // from nu = 2^47 on. The cube root is taken as expm1(log1p(d) / 3), which keeps the digits of a small d = x /
 // nu - 1.
@@ -256,14 +297,15 @@ TEST(ChiSquare, EndsForEveryArgument) {
 }
 
 // Half of the least shape rounds to zero, and under flushing to zero so does half of the least normal one,
-// where the search for an upper end of the bracket would never end. The quantile lies below half the least
+// where the search for an upper end of the bracket would never end; the caller's DAZ reads the least shape
+// itself as zero. The quantile lies below half the least
 // subnormal number for every probability.
 TEST(ChiSquareDeathTest, QuantileEndsAtAShapeWhoseHalfIsZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto all_as_exact = [] {
     alarm(10);
     bool same = true;
-    for (const auto& [nu, flush] : {std::pair{0x1p-1074, 0u}, {0x1p-1022, 0x8000u}}) {
+    for (const auto& [nu, flush] : {std::pair{0x1p-1074, 0u}, {0x1p-1022, 0x8000u}, {0x1p-1074, 0x8040u}}) {
       for (const double p : {1e-300, 0.3, 0.5, 0.9, 1 - 0x1p-53}) {
         const double exact = static_cast<double>(2 * boost::math::gamma_p_inv(0.5L * nu, p));
         fenv_t normal, mode;
