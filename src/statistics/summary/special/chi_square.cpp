@@ -223,13 +223,18 @@ double density(double nu, double x) {
     return exp(((nu * kWrittenMinusHalfLn2 + x * -0.5) - __ruddLGamma(a)) + (a - 1) * ln(x));
   if (nu < kLeastShapeOfTheExpansionDensity)
     return exp(((nu * kMinusHalfLn2 + x * -0.5) - __ruddLGamma(a)) + (a - 1) * ln(x));
-  const double d = (0.5 * x - a) / a, w = a * half_eta_squared(d);
-  // An x so small that d rounds to -1, and an infinite shape, leave w infinite; the density there is 0.
+  // Where x lies so far below the shape that d rounds to -1, lambda itself gives w, and the exponential
+  // underflows with its report as the written form's does. A lambda of 0, or an infinite shape, leaves w
+  // infinite, and the density there is 0.
+  const double lambda = 0.5 * x / a, d = (0.5 * x - a) / a;
+  const double w = a * (d > -1       ? half_eta_squared(d)
+                        : lambda > 0 ? lambda - 1 - ln(lambda)
+                                     : kInfinity<double>);
   if (is_infinite(w)) return 0;
   // Stirling's series of ln Gamma*(a): its next term, 1 / (1260 a^5), lies below 2^-80 from these shapes.
   const double t = (1.0 / 12 - (1.0 / 360) / (a * a)) / a;
   const double gamma_star = 1 + t * (1 + t * (0.5 + t * (1.0 / 6)));
-  return exp(-w) / (2 * (1 + d) * (kRootTwoPi * square_root(a)) * gamma_star);
+  return exp(-w) / (2 * lambda * (kRootTwoPi * square_root(a)) * gamma_star);
 }
 
 // Solves Q(a, x) = q. Q falls with x, and every value found narrows a bracket of the root.
