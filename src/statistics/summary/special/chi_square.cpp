@@ -35,7 +35,7 @@ double common_factor(double a, double x) {
 // the series' denominator a + k, or the fraction's 1 - a + k. From a shape of about 2^53 on, adding 1 may
 // leave it where it was; it then stands still, and near the mean the terms shrink too slowly to end in any
 // useful time. Only where it stands still does either give up, with NaN, after 2^20 terms. The distribution
-// function from a shape of 28672 on, and the quantile from 2^20, take the expansion about the mean below and
+// function from a shape of 25600 on, and the quantile from 2^18, take the expansion about the mean below and
 // never reach the sums; the bound stays as their backstop.
 constexpr int64_t kMostTerms = 1 << 20;
 
@@ -92,17 +92,19 @@ double upper_gamma(double a, double x) {
   return x < 1 || x < a ? 1 - lower_series(a, x) : upper_fraction(a, x);
 }
 
-// From this shape on, nu from 57344, the common factor's exponent a ln x - (ln Gamma(a) + x) is the small
+// From this shape on, nu from 51200, the common factor's exponent a ln x - (ln Gamma(a) + x) is the small
 // difference of two terms near a ln a, each rounded to a unit that grows with a, and the factor, P and Q are
-// off by e to the error, which about doubles with each binade of nu. Against the incomplete gamma functions
-// in long double, over x from nu - 8 sigma to nu + 8 sigma in steps of sigma / 32, at shapes 2^(1/32) apart,
-// the error of the smaller tail (of the upper one from 1e-4 on) was at most 8.5e-11 below 2^15.8 and 9.8e-11
-// just below this shape, and first passed 1e-10 at nu = 61413; it reached 3.2e-10 at 2^18, 8e-10 at 2^20,
-// 1e-7 at 2^26 and 5% at 2^44, and from 2^47 P left [0, 1]. The sums also take 4 sqrt(a) terms, 4 ms at
-// 2^26, and from a = 2^53 they stand still. So from here the distribution function comes from the uniform
-// expansion about the mean instead, which needs no sum and no ln Gamma(a): within 6e-13 of the smaller tail
-// from here to 2^50, which is the rounding of a P near 1 against 1e-4.
-constexpr double kLeastLargeShape = 0x1.cp14;
+// off by e to the error, which about doubles with each binade of nu. Below this shape a ln x stays under 2^18
+// wherever the smaller tail is not 0 to every digit or the upper one is at least 1e-4, so that each term is
+// rounded to 2^-35 at most. Against the incomplete gamma functions in long double, over x from nu - 8 sigma
+// to nu + 8 sigma in steps down to sigma / 2048, the error of the smaller tail (of the upper one from 1e-4
+// on) was at most 1.6e-11 below nu = 16384 and 6.5e-11 below this shape. Just above it, where a ln x passes
+// 2^18 and its unit doubles, the error rose to 9.1e-11 at nu = 51800 and 1.1e-10 at 57000; it reached 3.2e-10
+// at 2^18, 8e-10 at 2^20, 1e-7 at 2^26 and 5% at 2^44, and from 2^47 P left [0, 1]. The sums also take 4
+// sqrt(a) terms, 4 ms at 2^26, and from a = 2^53 they stand still. So from here the distribution function
+// comes from the uniform expansion about the mean instead, which needs no sum and no ln Gamma(a): within
+// 5.6e-13 of the smaller tail from here to 2^60, which is the rounding of a P near 1 against 1e-4.
+constexpr double kLeastLargeShape = 0x1.9p14;
 
 constexpr double kInverseRootTwoPi = 0.3989422804014327;
 constexpr double kRootTwoPi = 2.5066282746310002;
@@ -139,7 +141,7 @@ double first_correction(double eta, double d) {
 // The second, C1(eta) = 1 / eta^3 - 1 / (lambda - 1)^3 - 1 / (lambda - 1)^2 - 1 / (12 (lambda - 1)), near
 // -1/540; below |eta| = 2^-6 by its series, whose next term, eta^4 / 4860, lies below 2^-27 of the first.
 // Beyond, the terms cancel to within 2^-24 of the sum. The correction weighs C1 / (a C0), about 1 / (180 a),
-// of R, so that either error stays below 2^-49 of R at these shapes.
+// of R, so that either error stays below 2^-46 of R at these shapes.
 double second_correction(double eta, double d) {
   if (magnitude(eta) < 0x1p-6)
     return (((eta * (-77.0 / 77760) + 1.0 / 378) * eta - 1.0 / 288) * eta) - 1.0 / 540;
@@ -150,9 +152,9 @@ double second_correction(double eta, double d) {
 // P(a, x) for a large shape, by Temme's uniform expansion. With lambda = x / a, the variable eta has eta^2 /
 // 2 = lambda - 1 - ln lambda and the sign of lambda - 1, and w = a eta^2 / 2; then Q = erfc(sign(eta) sqrt
 // w) / 2 + R and P = erfc(-sign(eta) sqrt w) / 2 - R, with R = e^-w / sqrt(2 pi a) (C0(eta) + C1(eta) / a).
-// The next term of R is smaller than the first by about C2(0) / (C0(0) a^2) = 0.012 / a^2, below 2^-36 of
+// The next term of R is smaller than the first by about C2(0) / (C0(0) a^2) = 0.012 / a^2, below 2^-35 of
 // it at these shapes. Where w exceeds M, P is 0 or 1 to every digit, as the written form takes a factor below
-// e^-M; at these shapes w stays below M only while |d| stays below 0.24, so that eta and d stay small.
+// e^-M; at these shapes w stays below M only while |d| stays below 0.26, so that eta and d stay small.
 double large_shape_lower_gamma(double a, double x) {
   const double d = (x - a) / a;
   if (is_nan(d)) return kNan;
@@ -166,21 +168,23 @@ double large_shape_lower_gamma(double a, double x) {
   return d < 0 ? tail - remainder : 1 - (tail + remainder);
 }
 
-// From this shape on, nu from 2^21, the quantile comes from the expansion too, although the written search
-// holds the class to 2^30. The search makes a handful of calls of the sums, each of about 4 sqrt(a) terms:
-// the slowest probability took 0.74 ms at nu = 2^20.75, 1.13 ms at 2^21.75, 2.35 ms at 2^24 and 28 ms at
-// 2^30 (the least of five runs each). Its error grew from 6e-13 of x at 2^20 to 1.8e-10 at 2^30 and 3.4e-10
-// at 2^32, where the quantile of p = 1/2 lay on the wrong side of the mean. The inverted expansion below is
-// within 1.6e-14 of x at 2^21, an error that falls as nu^-2, at about a microsecond a call.
-constexpr double kLeastLargeQuantileShape = 0x1p20;
+// From this shape on, nu from 2^19, the quantile comes from the expansion too, although the written search
+// holds the class to 2^30: its time does not. The sums near the mean are too coarse for its Newton steps to
+// settle, and the search that follows makes tens of calls of them, each of about 4 sqrt(a) terms. Over 2000
+// probabilities at each shape, the least of three runs each, the slowest call took 0.59 ms just below this
+// shape, 0.80 ms at 2^20 and 1.14 ms just below 2^21, and 28 ms at 2^30. Its error grew from 7.4e-13 of x
+// below here to 1.8e-10 at 2^30 and 3.4e-10 at 2^32, where the quantile of p = 1/2 lay on the wrong side of
+// the mean. The inverted expansion below is within 2.5e-13 of x at 2^19, an error that falls as nu^-2, at
+// about a microsecond a call.
+constexpr double kLeastLargeQuantileShape = 0x1p18;
 
 // The quantile for a large shape, from the same expansion inverted (Temme): with z the standard normal
 // quantile of p, eta = z / sqrt(a) + eps(z / sqrt(a)) / a, where eps(eta) = ln(eta / (lambda - 1)) / eta at
 // the lambda of eta, and lambda from eta by its series. For every p from 2^-1074 on, |z| stays below 39 and
-// |eta| below 2^-4.7; there eps's series, -1/3 + eta / 36 + eta^2 / 1620 - 7 eta^3 / 6480 + 5 eta^4 /
-// 18144, ends below 2^-37 of its first term, and lambda's, 1 + eta + eta^2 / 3 + eta^3 / 36 - eta^4 / 270 +
-// eta^5 / 4320 + eta^6 / 17010 - 139 eta^7 / 5443200, below 2^-55 of lambda. The next correction, of order
-// 1 / a^2, moved x by at most 1.6e-14 of itself at a = 2^20.
+// |eta| below 2^-3.7; there eps's series, -1/3 + eta / 36 + eta^2 / 1620 - 7 eta^3 / 6480 + 5 eta^4 /
+// 18144, ends below 2^-32 of its first term, and lambda's, 1 + eta + eta^2 / 3 + eta^3 / 36 - eta^4 / 270 +
+// eta^5 / 4320 + eta^6 / 17010 - 139 eta^7 / 5443200, below 2^-47 of lambda. The next correction, of order
+// 1 / a^2, moved x by at most 2.5e-13 of itself at a = 2^18.
 double large_shape_quantile(double a, double probability) {
   const double z = evaluate(qox_vyx_kernel_dCdfNormInv_ttab, probability);
   const double leading = z / square_root(a);
@@ -198,20 +202,23 @@ double large_shape_quantile(double a, double probability) {
   return a + a * excess;
 }
 
-// The written density's constant c is -ln 2 / 2 to ten digits only, 2.0e-11 high, so that the exponent, nu
-// c - x / 2 - ln Gamma(nu / 2) + (nu / 2 - 1) ln x, is 2.0e-11 nu too high: against the density in long
-// double its error was 8.0e-11 at nu = 4 and 9.96e-11 at 4.97, and it passes 1e-10 at nu = 4.993. From here
-// the exponent takes the constant in full.
+// The written density's constant c is -ln 2 / 2 to ten digits only, 2.0e-11 below it, so that the exponent,
+// nu c - x / 2 - ln Gamma(nu / 2) + (nu / 2 - 1) ln x, is 2.0e-11 nu too low: against the density in long
+// double, over x in steps of sigma / 64 and far into both tails, its error was 8.0e-11 at nu = 4 and 9.97e-11
+// just below this shape, and from nu = 4.993 that bias alone passes 1e-10. From here the exponent takes the
+// constant in full.
 constexpr double kLeastShapeOfTheFullConstant = 4.98;
 
 // The exponent's terms grow as nu ln nu, each rounded to its own last place, and they cancel to a few units
-// of the result's exponent: with the full constant the error, over steps of sigma / 32, was 4.6e-14 at nu =
-// 5, 2.7e-11 at 2^15 and 8.9e-11 just below this shape, and it passed 1e-10 at 68438. From here, where the
-// distribution function leaves its sums, the density comes from the form of the expansion, e^-w / (2 lambda
-// sqrt(2 pi a) Gamma*(a)), where Gamma*(a) = Gamma(a) / (sqrt(2 pi / a) (a / e)^a) = e^(1 / (12 a) - 1 /
-// (360 a^3) + ...) and w = a (lambda - 1 - ln lambda): w carries a few units of its own last place, nothing
-// cancels: the density was within 1.2e-14 of its value at every shape measured, from here to 2^56.
-constexpr double kLeastShapeOfTheExpansionDensity = 0x1.cp15;
+// of the result's exponent. Below this shape the largest, (a - 1) ln x, stays under 2^18 wherever the density
+// is a normal number, each term is rounded to 2^-35 at most, and with the full constant the error, over steps
+// down to sigma / 2048, was at most 1.1e-13 below nu = 16, 2.0e-11 below 16384 and 6.7e-11 below this shape.
+// Above it, where that term passes 2^18 and its unit doubles, the error rose to 9.0e-11 at nu = 48800 and
+// 1.1e-10 at 56700. So from here the density comes from the form of the expansion, e^-w / (2 lambda sqrt(2 pi
+// a) Gamma*(a)), where Gamma*(a) = Gamma(a) / (sqrt(2 pi / a) (a / e)^a) = e^(1 / (12 a) - 1 / (360 a^3) +
+// ...) and w = a (lambda - 1 - ln lambda): w carries a few units of its own last place, nothing cancels: the
+// density was within 1.5e-14 of its value at every shape measured, from here to 2^60.
+constexpr double kLeastShapeOfTheExpansionDensity = 0x1.7p15;
 
 double density(double nu, double x) {
   constexpr double kWrittenMinusHalfLn2 = -0.34657359029999996;

@@ -112,8 +112,8 @@ TEST(ChiSquare, HoldsTenDigitsAtEveryShape) {
   namespace policies = boost::math::policies;
   using Patient = policies::policy<policies::max_series_iterations<100000000>,
                                    policies::overflow_error<policies::ignore_error>>;
-  for (const double nu : {1e-3, 0.0143, 0.1, 1.0, 4.97, 4.98, 6.4, 6.5, 100.0, 57343.9, 57344.0, 1e6,
-                          0x1.fffffp20, 0x1p21, 1e9, 0x1p36, 0x1.fffffp43}) {
+  for (const double nu : {1e-3, 0.0143, 0.1, 1.0, 4.97, 4.98, 6.4, 6.5, 100.0, 47103.9, 47104.0, 51199.9,
+                          51200.0, 0x1.fffffp18, 0x1p19, 1e9, 0x1p36, 0x1.fffffp43}) {
     SCOPED_TRACE(testing::Message() << "nu " << nu);
     const long double a = 0.5L * nu, sigma = std::sqrt(2 * nu);
     // Far below the mean of a large shape P lies below every double, and the reference gives up.
@@ -143,15 +143,25 @@ TEST(ChiSquare, HoldsTenDigitsAtEveryShape) {
       }
     }
   }
+  // Above the shapes where the terms of the exponents pass 2^18, their rounding took the sums past 1e-10 at
+  // the first point, and the density's exponent with the full constant at the second.
+  for (const auto& [nu, x] : {std::pair{0x1.bd59ade42d115p+15, 0x1.c1398917d0a78p+15},
+                              {0x1.baf1f6158f457p+15, 0x1.c88340940a35ep+15}}) {
+    const long double a = 0.5L * nu, half = 0.5L * x;
+    const long double lower = boost::math::gamma_p(a, half), upper = boost::math::gamma_q(a, half);
+    const long double density = boost::math::gamma_p_derivative(a, half) / 2;
+    EXPECT_LE(std::abs(__ruddChi2CDF(nu, x) - lower), 1e-10L * std::min(lower, std::max(upper, 1e-4L))) << nu;
+    EXPECT_LE(std::abs(__ruddChi2PDF(nu, x) - density), 1e-10L * density) << nu;
+  }
 }
 
 // Just below each change of form the written arithmetic stands, bit for bit.
 TEST(ChiSquare, KeepsTheWrittenFormBelowEachChange) {
-  const double nu = 0x1.bfffcp15;
-  EXPECT_EQ(__ruddChi2CDF(nu, 0x1.c15267e26c9cdp+15), 0x1.624b7d851e948p-1);
-  EXPECT_EQ(__ruddChi2CDF(nu, 0x1.b80fd0b174534p+15), 0x1.4fcb9e61e6152p-10);
+  const double nu = 0x1.8fffcp15;
+  EXPECT_EQ(__ruddChi2CDF(nu, 0x1.91a8p+15), 0x1.7e4c17f316662p-1);
+  EXPECT_EQ(__ruddChi2CDF(nu, 0x1.8a5p+15), 0x1.6f1e1ce71ef04p-7);
   EXPECT_EQ(__ruddChi2PDF(4.97, 3), 0x1.3d282c0041779p-3);
-  EXPECT_EQ(__ruddChi2ICDF(0x1.fffffffffffffp20, 0.3), 0x1.ffbcd8b6b444bp+20);
+  EXPECT_EQ(__ruddChi2ICDF(0x1.fffffffffffffp18, 0.3), 0x1.ff79a1fa9f606p+18);
   EXPECT_EQ(__ruddChi2ICDF(6.5, 1e-3), 0x1.efec54a589875p-2);
   EXPECT_EQ(__ruddChi2ICDF(6.4, 0x1p-7), 0x1.dbb3041a22df2p-1);
 }
@@ -171,7 +181,7 @@ uint16_t x87_control_word() {
 void load_x87_control_word(uint16_t word) { asm volatile("fldcw %0" : : "m"(word)); }
 
 // ln Gamma runs on the x87 unit; at a caller's precision of 24 bits the distribution function and the density
-// near nu = 2^44 came out infinite and the quantile near 2^30 far off. Every result is that of 64 bits, and
+// near nu = 2^44 came out infinite and the quantile near 2^19 far off. Every result is that of 64 bits, and
 // the caller's word comes back.
 TEST(ChiSquare, TakesTheX87PrecisionItNeeds) {
   struct Call {
@@ -182,7 +192,7 @@ TEST(ChiSquare, TakesTheX87PrecisionItNeeds) {
                           {__ruddChi2PDF, 0x1.ffffffffffep+43, 0x1.fffe46c3ef115p+43},
                           {__ruddChi2CDF, 0x1p-1022, 0x1p-1022},
                           {__ruddChi2PDF, 3, 2}};
-  for (const double p : {0x1p-57, 1e-9, 0.3, 0.5}) calls.push_back({__ruddChi2ICDF, 0x1p30 - 8, p});
+  for (const double p : {0x1p-57, 1e-9, 0.3, 0.5}) calls.push_back({__ruddChi2ICDF, 0x1p19 - 8, p});
   const uint16_t standard = x87_control_word();
   for (const Call& call : calls) {
     const double expected = call.function(call.nu, call.argument);
@@ -298,8 +308,7 @@ TEST(ChiSquare, EndsForEveryArgument) {
 
 // Half of the least shape rounds to zero, and under flushing to zero so does half of the least normal one,
 // where the search for an upper end of the bracket would never end; the caller's DAZ reads the least shape
-// itself as zero. The quantile lies below half the least
-// subnormal number for every probability.
+// itself as zero. The quantile lies below half the least subnormal number for every probability.
 TEST(ChiSquareDeathTest, QuantileEndsAtAShapeWhoseHalfIsZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto all_as_exact = [] {
