@@ -524,19 +524,30 @@ int __ruddInvCov(int64_t p, double* a);
 double __ruddLGamma(double x);
 
 /* The chi-square distribution with `nu` degrees of freedom: distribution function, density, quantile. At x =
- * +infinity the distribution function is 1 and the density 0. Near the centre the distribution function sums
- * about 3 sqrt(nu) terms, which takes 0.05 s at nu = 2e11 and 0.1 s just below 2^44. All three lose accuracy
- * as nu grows: at nu = x = 1e9 the density is 2% low and the distribution function 2e-8 off, at 1e10 18% and
- * 4e-6, at 2e11 2e-4. From nu = 2^30 the quantile, and from nu = 2^44 the distribution function, come from
- * the uniform expansion about the mean, at once: the distribution function within 4e-15 of its smaller tail,
- * the quantile within 1.7e-13 at nu = 2^30 (4e-14 for p from 1e-17 on), an error that falls as nu^-1.5 to
- * about 1e-15 at 2^35. At nu = 2^-1074, whose half rounds to zero, and under flushing to zero at every nu
- * below 2^-1021, the quantile is +0: for every probability in (0, 1) it lies below 2^-1075 there. The
- * quantile is solved on the upper tail 1 - p, which holds p only to 2^-54, so that its error grows as 1 / p:
- * in a sweep of nu from 1e-3 to 1e6 up to 6e-12 for p above 0.1, 2e-10 about 1e-3 and 3.3e-8 at 2^-17. Below
- * 2^-17 it is solved on the lower tail, within 4.3e-13 there (5e-13 at nu = 1e7, 1e-11 at 1e9). Below nu =
- * 2^-21 the upper tail would lose about 1e-14 / nu wherever the quantile lies below 4, and there it comes
- * from the small-shape form of the distribution function instead, within 7e-15. */
+ * +infinity the distribution function is 1 and the density 0. Each holds ten digits at every shape: against
+ * the incomplete gamma functions in long double, and from nu = 2^24 on against their uniform expansion in 50
+ * digits, for nu from 1e-3 to 2^60, x from 8 standard deviations below the mean to 8 above and p from 1e-300
+ * to 1 - 1e-10, the density is within 1e-10 of its value, the distribution function within 1e-10 of its
+ * smaller tail (of the upper one down to 1e-4) and the quantile within 1e-10 of x. The forms and their worst
+ * measured errors:
+ * - The distribution function sums its series or continued fraction below nu = 51200, within 6.5e-11 there
+ *   (5.5e-12 below 0.01, 7.5e-13 from there to 1024, 1.6e-11 below 16384); from 51200 on it comes from the
+ *   uniform expansion about the mean, within 5.6e-13. It stays within [0, 1].
+ * - The density keeps its ten-digit constant -ln 2 / 2 below nu = 4.98, which costs it 2.0e-11 nu (9.97e-11
+ *   just below 4.98); up to 47104 it takes the constant in full, within 6.7e-11 (1.1e-13 below 16, 2.0e-11
+ *   below 16384); from 47104 on, the form of the expansion, within 1.5e-14.
+ * - The quantile searches for the root of the upper tail 1 - p below nu = 2^19. As 1 - p holds p only to
+ *   2^-54, its error grows as 1 / p: within 3.6e-12 from nu = 7 on, 4.1e-11 at nu = 6.5 and p = 2^-17, and
+ *   9.1e-11 just above p = 2^-7 at nu = 0.014. Below p = 2^-17, and below p = 2^-7 for nu from 2^-21 to 6.5,
+ *   it is solved on the lower tail, within 2.2e-13. Below nu = 2^-21 the upper tail would lose about 1e-14 /
+ *   nu wherever the quantile lies below 4, and there it comes from the small-shape form of the distribution
+ *   function instead, within 7e-15. From nu = 2^19 on, the inverted expansion serves, within 2.5e-13 of x,
+ *   an error that falls as nu^-2.
+ * Every call takes under a millisecond; the slowest, the search just below nu = 2^19, took 0.59 ms. At
+ * nu = 2^-1074, whose half rounds to zero, and under flushing to zero at every nu below 2^-1021 (a subnormal
+ * nu that the caller's DAZ reads as zero among them), the quantile is +0: for every probability in (0, 1) it
+ * lies below 2^-1075 there. The three compute ln Gamma on the x87 unit at 64 bits whatever precision the
+ * caller set, keeping the caller's rounding, and put the caller's control word back. */
 double __ruddChi2CDF(double nu, double x);
 double __ruddChi2PDF(double nu, double x);
 double __ruddChi2ICDF(double nu, double probability);
