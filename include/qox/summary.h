@@ -445,7 +445,9 @@ int _ruddSSMAD(SSTask* task, uint64_t estimates, uint32_t method, const Threadin
 /* Multiple imputation under a normal model, by SS_METHOD_IMPUTATION. A missing value is a quiet NaN
  * with the sign bit set; the last draws REPLACE THESE IN THE OBSERVATIONS. The five parameters are the
  * limit of EM iterations, the steps per imputation, EM's accuracy, the number of imputations and the
- * number of missing values. */
+ * number of missing values. Each step draws its parameters in 3 p^2 values (p more from p = 1025) that
+ * it takes for itself and gives back; refused them, the call ends with SS_ERROR_MEMORY, with the results
+ * of the earlier steps and the imputation of this one written. */
 int _rudsSSMissingValues(SSTask* task, uint64_t estimates, uint32_t method);
 int _ruddSSMissingValues(SSTask* task, uint64_t estimates, uint32_t method);
 
