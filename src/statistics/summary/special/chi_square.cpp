@@ -82,6 +82,16 @@ double upper_fraction(double a, double x) {
   }
 }
 
+// Below this shape, nu below 2^-89, the written factor loses P near 1. There ln Gamma(a), near -ln a, or its
+// sum with x may reach 64, where either is rounded to 2^-46; the factor, near a e^-x, takes that error whole,
+// and P, its quotient by a, with it. Where the smaller tail is the upper one and lies below 1e-4, 1e-10 of
+// that allows P only 1e-14: over x from 1e-300 to 2 and nu 40 to a decade, P was off by up to 1.4e-10 of it
+// from nu = 2.4e-28 down, and by 6.4e-11 at most above 2^-89. Lower still the factor underflows: at every
+// subnormal nu P came out 0, and at nu = 2^-1074, whose half rounds to zero, 0 at every x. Yet below this
+// shape P is 1 to every digit at every positive x, since Q(a, x) = a E1(x) + O(a^2) lies below 745 a for
+// every x from 2^-1075 on, under 2^-80.
+constexpr double kLeastShapeWithAnUpperTail = 0x1p-90;
+
 double lower_gamma(double a, double x) {
   if (x <= 0 || a <= 0) return 0;
   return x > 1 && x > a ? 1 - upper_fraction(a, x) : lower_series(a, x);
@@ -448,6 +458,8 @@ double __ruddChi2CDF(double nu, double x) {
   const qox::X87Guard precision(qox::X87::k64BitAsCallerRounds);
   const double a = 0.5 * nu;
   if (a >= kLeastLargeShape && qox::is_finite(a)) return large_shape_lower_gamma(a, 0.5 * x);
+  // A subnormal nu that the caller's DAZ reads as zero fails the test on nu and gives 0, as nu = 0 does.
+  if (nu > 0 && a < kLeastShapeWithAnUpperTail && x > 0) return 1;
   // For a tiny shape the rounding of the factor's exponent can take the series a few units of 2^-53 past 1
   // where the upper tail is far smaller than one, as at nu = 2^-1000 and x = 1; the value there is 1 to every
   // digit. The series and the fraction give nothing below 0.
