@@ -236,6 +236,16 @@ double density(double nu, double x) {
   // At an infinite x the exponent is infinity minus infinity; the density's limit there is 0.
   if (!(x > 0) || is_infinite(x)) return 0;
   const double a = 0.5 * nu;
+  // At nu = 2^-1074, whose half rounds to zero, or at a subnormal nu whose half the caller's FTZ flushes,
+  // ln Gamma(a) is infinite and the written form gives 0. For so small a shape the density is a x^(a - 1)
+  // e^(-x / 2) / (2^a Gamma(1 + a)) with a x^a, 2^a and Gamma(1 + a) 1 to every digit, that is nu e^(-x / 2)
+  // / (2 x), a normal number wherever x lies below about 2^-53 nu. It is taken in one exponential, from nu
+  // scaled into the normal range. A nu that the caller's DAZ reads as zero fails the test on nu and gives 0,
+  // as nu = 0 does.
+  if (a == 0 && nu > 0) {
+    constexpr double kScale = 0x1p1000, kLnScaleTimesTwo = 1001 * std::numbers::ln2;
+    return exp((ln(nu * kScale) - kLnScaleTimesTwo) - (x * 0.5 + ln(x)));
+  }
   if (!(nu >= kLeastShapeOfTheFullConstant))
     return exp(((nu * kWrittenMinusHalfLn2 + x * -0.5) - __ruddLGamma(a)) + (a - 1) * ln(x));
   if (nu < kLeastShapeOfTheExpansionDensity)

@@ -167,7 +167,11 @@ TEST(ChiSquare, HoldsTenDigitsAtTinyShapes) {
     for (const double x : {1e-300, 1e-20, 0.01, 0.316, 1.0, 2.0, 3.0, 40.0}) {
       const long double half = 0.5L * x, lower = boost::math::gamma_p(a, half);
       const long double upper = boost::math::gamma_q(a, half);
+      const long double density = boost::math::gamma_p_derivative(a, half) / 2;
       EXPECT_LE(std::abs(__ruddChi2CDF(nu, x) - lower), 1e-10L * std::max(upper, 1e-4L)) << x;
+      if (density > 0x1p-1022L) {
+        EXPECT_LE(std::abs(__ruddChi2PDF(nu, x) - density), 1e-10L * density) << x;
+      }
     }
   }
 }
@@ -338,9 +342,11 @@ TEST(ChiSquare, DistributionFunctionAndDensityOfAShapeWhoseHalfIsZero) {
       mode = normal;
       mode.__mxcsr |= flush;
       std::fesetenv(&mode);
-      const double cdf = __ruddChi2CDF(nu, x);
+      const double cdf = __ruddChi2CDF(nu, x), pdf = __ruddChi2PDF(nu, x);
       std::fesetenv(&normal);
+      const long double density = nu * std::exp(-0.5L * x) / (2 * x);
       EXPECT_EQ(cdf, zero ? 0 : 1) << x;
+      EXPECT_LE(std::abs(pdf - (zero ? 0 : density)), 1e-10L * density + 0x1p-1074L) << x;
     }
   }
 }
