@@ -390,19 +390,27 @@ double lower_tail_quantile(double a, double probability) {
 constexpr double kLeastShapeOnTheUpperTail = 0x1p-22;
 constexpr double kSmallShapeReach = 2;
 
+// The same loss, some 2e-15 / nu of x, still passes 1e-10 above that shape, for p from 2^-7 on, where the
+// lower tail does not serve: over nu from 2^-21 to 1e-3, 24 to a decade, it reached 4.1e-9 at nu = 5.3e-7
+// and p = 1 - 1e-6, 2.1e-9 at 1e-6, 7.7e-10 at 2.2e-6 and 1.1e-10 at 3.8e-5, and 6.0e-11 above that. Below
+// this shape, nu below 2^-13, such roots below 2 come from the small-shape form as well.
+constexpr double kLeastShapeOfTheUpperTailSearch = 0x1p-14;
+
 constexpr double kEulerGamma = 0.5772156649015329;
 constexpr double kHalfZeta2 = 0.8224670334241132;    // pi^2 / 12
 constexpr double kThirdZeta3 = 0.40068563438653143;  // zeta(3) / 3
 
-// For a shape below 2^-22, the root x of P(a, x) = p where it lies below 2, else some x from 2 on. There
+// For a shape below 2^-14, the root x of P(a, x) = p where it lies below 2, else some x from 2 on. There
 // P(a, x) = x^a / Gamma(1 + a) * (1 + a T(x)) with T(x) the sum of (-x)^k / (k! (a + k)) over k >= 1, so that
 // ln x = ln p / a + ln Gamma(1 + a) / a - ln(1 + a T(x)) / a. Both quotients by a are taken from their
 // series, ln Gamma(1 + a) / a = -gamma + zeta(2) a / 2 - zeta(3) a^2 / 3 and ln(1 + a T) / a =
-// T - a T^2 / 2 + a^2 T^3 / 3, whose next terms lie below 2^-60: neither the rounding of 1 + a nor the
-// cancellation in 1 - P then costs anything, and ln p of a p near 1 keeps its digits. Newton's method in
-// t = ln x solves it from the leading term, which lies left of the root. The slope 1 + x T'(x) (1 - a T +
-// a^2 T^2) is near e^-x and falls as t rises, so that the steps rise to the root without passing it, or pass
-// 2 where the root lies beyond. Below e^-40 the terms in x are lost in rounding.
+// T - a T^2 / 2 + a^2 T^3 / 3, whose next terms, zeta(4) a^3 / 4 and a^3 T^4 / 4 with |T| below Ein(2) =
+// 1.32 for x below 2, lie below 2^-60 for a below 2^-22 and below 2.3e-13 for a below 2^-14, which they add
+// to the error of x: neither the rounding of 1 + a nor the cancellation in 1 - P then costs anything, and ln
+// p of a p near 1 keeps its digits. Newton's method in t = ln x solves it from the leading term, which lies
+// left of the root. The slope 1 + x T'(x) (1 - a T + a^2 T^2) is near e^-x and falls as t rises, so that the
+// steps rise to the root without passing it, or pass 2 where the root lies beyond. Below e^-40 the terms in x
+// are lost in rounding.
 double small_shape_quantile(double a, double probability) {
   const double leading = ln(probability) / a + ((kHalfZeta2 - kThirdZeta3 * a) * a - kEulerGamma);
   // ln p / a may overflow to -infinity, which the exponential would take with an invalid operation.
@@ -445,7 +453,7 @@ double quantile(double nu, double probability) {
       (probability < kLeastUpperTailProbabilityOfASmallShape && a < kLeastShapeHoldingPOnTheUpperTail &&
        a >= kLeastShapeOnTheUpperTail))
     return 2 * lower_tail_quantile(a, probability);
-  if (a < kLeastShapeOnTheUpperTail) {
+  if (a < kLeastShapeOfTheUpperTailSearch) {
     const double x = small_shape_quantile(a, probability);
     if (x < kSmallShapeReach) return 2 * x;
   }

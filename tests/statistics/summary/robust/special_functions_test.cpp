@@ -173,6 +173,10 @@ TEST(ChiSquare, HoldsTenDigitsAtTinyShapes) {
         EXPECT_LE(std::abs(__ruddChi2PDF(nu, x) - density), 1e-10L * density) << x;
       }
     }
+    for (const double p : {0.5, 0.99, 0.99995, 1 - 1e-6, 1 - 1e-7, 1 - 1e-10}) {
+      const long double exact = 2 * boost::math::gamma_q_inv(a, 1 - static_cast<long double>(p));
+      EXPECT_LE(std::abs(__ruddChi2ICDF(nu, p) - exact), std::max(1e-10L * exact, 0x1p-1074L)) << p;
+    }
   }
 }
 
@@ -186,6 +190,7 @@ TEST(ChiSquare, KeepsTheWrittenFormBelowEachChange) {
   EXPECT_EQ(__ruddChi2ICDF(6.5, 1e-3), 0x1.efec54a589875p-2);
   EXPECT_EQ(__ruddChi2ICDF(6.4, 0x1p-7), 0x1.dbb3041a22df2p-1);
   EXPECT_EQ(__ruddChi2CDF(0x1p-89, 0.01), 0x1.fffffffffffffp-1);
+  EXPECT_EQ(__ruddChi2ICDF(0x1p-13, 1 - 1e-6), 0x1.693b0791dedbcp+2);
 }
 
 // The series of a tiny shape, rounded, can pass 1 by a few units where the upper tail is far smaller.
