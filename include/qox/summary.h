@@ -527,29 +527,34 @@ double __ruddLGamma(double x);
 
 /* The chi-square distribution with `nu` degrees of freedom: distribution function, density, quantile. At x =
  * +infinity the distribution function is 1 and the density 0. Each holds ten digits at every shape: against
- * the incomplete gamma functions in long double, and from nu = 2^24 on against their uniform expansion in 50
- * digits, for nu from 1e-3 to 2^60, x from 8 standard deviations below the mean to 8 above and p from 1e-300
- * to 1 - 1e-10, the density is within 1e-10 of its value, the distribution function within 1e-10 of its
- * smaller tail (of the upper one down to 1e-4) and the quantile within 1e-10 of x. The forms and their worst
- * measured errors:
- * - The distribution function sums its series or continued fraction below nu = 51200, within 6.5e-11 there
- *   (5.5e-12 below 0.01, 7.5e-13 from there to 1024, 1.6e-11 below 16384); from 51200 on it comes from the
- *   uniform expansion about the mean, within 5.6e-13. It stays within [0, 1].
+ * the incomplete gamma functions in long double or in 60 digits, and from nu = 2^24 on against their uniform
+ * expansion in 50 digits, for nu from 2^-1074 to 2^60, x from 8 standard deviations below the mean to 8 above
+ * (below nu = 1e-3, from 1e-300 to 1000) and p from 1e-300 to 1 - 1e-10, the density is within 1e-10 of its
+ * value where that is a normal number, the distribution function within 1e-10 of its smaller tail (of the
+ * upper one down to 1e-4) and the quantile within 1e-10 of x. The forms and their worst measured errors:
+ * - The distribution function is 1 at every positive x below nu = 2^-89, where the upper tail lies below
+ *   2^-80. From there it sums its series or continued fraction below nu = 51200, within 6.5e-11 there
+ *   (8.2e-11 below 1e-3, 5.5e-12 from there to 0.01, 7.5e-13 from there to 1024, 1.6e-11 below 16384); from
+ * 51200 on it comes from the uniform expansion about the mean, within 5.6e-13. It stays within [0, 1].
  * - The density keeps its ten-digit constant -ln 2 / 2 below nu = 4.98, which costs it 2.0e-11 nu (9.97e-11
- *   just below 4.98); up to 47104 it takes the constant in full, within 6.7e-11 (1.1e-13 below 16, 2.0e-11
- *   below 16384); from 47104 on, the form of the expansion, within 1.5e-14.
+ *   just below 4.98, 1.5e-13 below 1e-3); up to 47104 it takes the constant in full, within 6.7e-11 (1.1e-13
+ *   below 16, 2.0e-11 below 16384); from 47104 on, the form of the expansion, within 1.5e-14. At nu =
+ *   2^-1074, whose half rounds to zero, or where the caller's flushing takes the half of nu to zero, it is
+ *   nu e^(-x / 2) / (2 x), the density there to every digit.
  * - The quantile searches for the root of the upper tail 1 - p below nu = 2^19. As 1 - p holds p only to
  *   2^-54, its error grows as 1 / p: within 3.6e-12 from nu = 7 on, 4.1e-11 at nu = 6.5 and p = 2^-17, and
  *   9.1e-11 just above p = 2^-7 at nu = 0.014. Below p = 2^-17, and below p = 2^-7 for nu from 2^-21 to 6.5,
- *   it is solved on the lower tail, within 2.2e-13. Below nu = 2^-21 the upper tail would lose about 1e-14 /
+ *   it is solved on the lower tail, within 2.2e-13. Below nu = 2^-13 the upper tail would lose about 2e-15 /
  *   nu wherever the quantile lies below 4, and there it comes from the small-shape form of the distribution
- *   function instead, within 7e-15. From nu = 2^19 on, the inverted expansion serves, within 2.5e-13 of x,
- *   an error that falls as nu^-2.
- * Every call takes under a millisecond; the slowest, the search just below nu = 2^19, took 0.59 ms. At
- * nu = 2^-1074, whose half rounds to zero, and under flushing to zero at every nu below 2^-1021 (a subnormal
- * nu that the caller's DAZ reads as zero among them), the quantile is +0: for every probability in (0, 1) it
- * lies below 2^-1075 there. The three compute ln Gamma on the x87 unit at 64 bits whatever precision the
- * caller set, keeping the caller's rounding, and put the caller's control word back. */
+ *   function instead, within 8.3e-13 (7e-15 below nu = 2^-21). From nu = 2^19 on, the inverted expansion
+ *   serves, within 2.5e-13 of x, an error that falls as nu^-2.
+ * Every call takes under a millisecond; the slowest, the search just below nu = 2^19, took 0.59 ms. At nu = 0
+ * the distribution function and the density are 0, the distribution function at every nu below it too, and
+ * so are both at a subnormal nu that the caller's DAZ reads as zero. At nu = 2^-1074, and under flushing to
+ * zero at every nu below 2^-1021 (a subnormal nu that the caller's DAZ reads as zero among them), the
+ * quantile is +0: for every probability in (0, 1) it lies below 2^-1075 there. The three compute ln Gamma on
+ * the x87 unit at 64 bits whatever precision the caller set, keeping the caller's rounding, and put the
+ * caller's control word back. */
 double __ruddChi2CDF(double nu, double x);
 double __ruddChi2PDF(double nu, double x);
 double __ruddChi2ICDF(double nu, double probability);

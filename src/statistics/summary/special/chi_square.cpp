@@ -82,6 +82,16 @@ double upper_fraction(double a, double x) {
   }
 }
 
+// Below this shape, nu below 2^-89, the written factor loses P near 1. There ln Gamma(a), near -ln a, or its
+// sum with x may reach 64, where either is rounded to 2^-46; the factor, near a e^-x, takes that error whole,
+// and P, its quotient by a, with it. Where the smaller tail is the upper one and lies below 1e-4, 1e-10 of
+// that allows P only 1e-14: over x from 1e-300 to 2 and nu 40 to a decade, P was off by up to 1.4e-10 of it
+// from nu = 2.4e-28 down, and by 6.4e-11 at most above 2^-89. Lower still the factor underflows: at every
+// subnormal nu P came out 0, and at nu = 2^-1074, whose half rounds to zero, 0 at every x. Yet below this
+// shape P is 1 to every digit at every positive x, since Q(a, x) = a E1(x) + O(a^2) lies below 745 a for
+// every x from 2^-1075 on, under 2^-80.
+constexpr double kLeastShapeWithAnUpperTail = 0x1p-90;
+
 double lower_gamma(double a, double x) {
   if (x <= 0 || a <= 0) return 0;
   return x > 1 && x > a ? 1 - upper_fraction(a, x) : lower_series(a, x);
@@ -226,6 +236,16 @@ double density(double nu, double x) {
   // At an infinite x the exponent is infinity minus infinity; the density's limit there is 0.
   if (!(x > 0) || is_infinite(x)) return 0;
   const double a = 0.5 * nu;
+  // At nu = 2^-1074, whose half rounds to zero, or at a subnormal nu whose half the caller's FTZ flushes,
+  // ln Gamma(a) is infinite and the written form gives 0. For so small a shape the density is a x^(a - 1)
+  // e^(-x / 2) / (2^a Gamma(1 + a)) with a x^a, 2^a and Gamma(1 + a) 1 to every digit, that is nu e^(-x / 2)
+  // / (2 x), a normal number wherever x lies below about 2^-53 nu. It is taken in one exponential, from nu
+  // scaled into the normal range. A nu that the caller's DAZ reads as zero fails the test on nu and gives 0,
+  // as nu = 0 does.
+  if (a == 0 && nu > 0) {
+    constexpr double kScale = 0x1p1000, kLnScaleTimesTwo = 1001 * std::numbers::ln2;
+    return exp((ln(nu * kScale) - kLnScaleTimesTwo) - (x * 0.5 + ln(x)));
+  }
   if (!(nu >= kLeastShapeOfTheFullConstant))
     return exp(((nu * kWrittenMinusHalfLn2 + x * -0.5) - __ruddLGamma(a)) + (a - 1) * ln(x));
   if (nu < kLeastShapeOfTheExpansionDensity)
@@ -370,19 +390,27 @@ double lower_tail_quantile(double a, double probability) {
 constexpr double kLeastShapeOnTheUpperTail = 0x1p-22;
 constexpr double kSmallShapeReach = 2;
 
+// The same loss, some 2e-15 / nu of x, still passes 1e-10 above that shape, for p from 2^-7 on, where the
+// lower tail does not serve: over nu from 2^-21 to 1e-3, 24 to a decade, it reached 4.1e-9 at nu = 5.3e-7
+// and p = 1 - 1e-6, 2.1e-9 at 1e-6, 7.7e-10 at 2.2e-6 and 1.1e-10 at 3.8e-5, and 6.0e-11 above that. Below
+// this shape, nu below 2^-13, such roots below 2 come from the small-shape form as well.
+constexpr double kLeastShapeOfTheUpperTailSearch = 0x1p-14;
+
 constexpr double kEulerGamma = 0.5772156649015329;
 constexpr double kHalfZeta2 = 0.8224670334241132;    // pi^2 / 12
 constexpr double kThirdZeta3 = 0.40068563438653143;  // zeta(3) / 3
 
-// For a shape below 2^-22, the root x of P(a, x) = p where it lies below 2, else some x from 2 on. There
+// For a shape below 2^-14, the root x of P(a, x) = p where it lies below 2, else some x from 2 on. There
 // P(a, x) = x^a / Gamma(1 + a) * (1 + a T(x)) with T(x) the sum of (-x)^k / (k! (a + k)) over k >= 1, so that
 // ln x = ln p / a + ln Gamma(1 + a) / a - ln(1 + a T(x)) / a. Both quotients by a are taken from their
 // series, ln Gamma(1 + a) / a = -gamma + zeta(2) a / 2 - zeta(3) a^2 / 3 and ln(1 + a T) / a =
-// T - a T^2 / 2 + a^2 T^3 / 3, whose next terms lie below 2^-60: neither the rounding of 1 + a nor the
-// cancellation in 1 - P then costs anything, and ln p of a p near 1 keeps its digits. Newton's method in
-// t = ln x solves it from the leading term, which lies left of the root. The slope 1 + x T'(x) (1 - a T +
-// a^2 T^2) is near e^-x and falls as t rises, so that the steps rise to the root without passing it, or pass
-// 2 where the root lies beyond. Below e^-40 the terms in x are lost in rounding.
+// T - a T^2 / 2 + a^2 T^3 / 3, whose next terms, zeta(4) a^3 / 4 and a^3 T^4 / 4 with |T| below Ein(2) =
+// 1.32 for x below 2, lie below 2^-60 for a below 2^-22 and below 2.3e-13 for a below 2^-14, which they add
+// to the error of x: neither the rounding of 1 + a nor the cancellation in 1 - P then costs anything, and ln
+// p of a p near 1 keeps its digits. Newton's method in t = ln x solves it from the leading term, which lies
+// left of the root. The slope 1 + x T'(x) (1 - a T + a^2 T^2) is near e^-x and falls as t rises, so that the
+// steps rise to the root without passing it, or pass 2 where the root lies beyond. Below e^-40 the terms in x
+// are lost in rounding.
 double small_shape_quantile(double a, double probability) {
   const double leading = ln(probability) / a + ((kHalfZeta2 - kThirdZeta3 * a) * a - kEulerGamma);
   // ln p / a may overflow to -infinity, which the exponential would take with an invalid operation.
@@ -425,7 +453,7 @@ double quantile(double nu, double probability) {
       (probability < kLeastUpperTailProbabilityOfASmallShape && a < kLeastShapeHoldingPOnTheUpperTail &&
        a >= kLeastShapeOnTheUpperTail))
     return 2 * lower_tail_quantile(a, probability);
-  if (a < kLeastShapeOnTheUpperTail) {
+  if (a < kLeastShapeOfTheUpperTailSearch) {
     const double x = small_shape_quantile(a, probability);
     if (x < kSmallShapeReach) return 2 * x;
   }
@@ -448,6 +476,8 @@ double __ruddChi2CDF(double nu, double x) {
   const qox::X87Guard precision(qox::X87::k64BitAsCallerRounds);
   const double a = 0.5 * nu;
   if (a >= kLeastLargeShape && qox::is_finite(a)) return large_shape_lower_gamma(a, 0.5 * x);
+  // A subnormal nu that the caller's DAZ reads as zero fails the test on nu and gives 0, as nu = 0 does.
+  if (nu > 0 && a < kLeastShapeWithAnUpperTail && x > 0) return 1;
   // For a tiny shape the rounding of the factor's exponent can take the series a few units of 2^-53 past 1
   // where the upper tail is far smaller than one, as at nu = 2^-1000 and x = 1; the value there is 1 to every
   // digit. The series and the fraction give nothing below 0.

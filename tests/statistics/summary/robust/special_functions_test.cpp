@@ -155,6 +155,31 @@ TEST(ChiSquare, HoldsTenDigitsAtEveryShape) {
   }
 }
 
+// Below nu = 1e-3, P lies near 1 at every x from 1e-300 on, and the upper tail near nu E1(x / 2) / 2 is held
+// against 1e-4, that is P to 1e-14. At the least shapes the written factor underflowed, or its exponent near
+// ln Gamma(a) was rounded too coarsely for that; the density vanished where the half of nu rounds to zero;
+// and the search on the upper tail lost about 2e-15 / nu of a quantile below 2.
+TEST(ChiSquare, HoldsTenDigitsAtTinyShapes) {
+  for (const double nu : {0x1p-1074, 0x1p-1073, 0x1p-1030, 0x1p-1022, 1e-300, 1e-100, 2.4e-28, 1e-10, 5.3e-7,
+                          1e-6, 2.4e-6, 3.8e-5, 1e-3}) {
+    SCOPED_TRACE(testing::Message() << "nu " << nu);
+    const long double a = 0.5L * nu;
+    for (const double x : {1e-300, 1e-20, 0.01, 0.316, 1.0, 2.0, 3.0, 40.0}) {
+      const long double half = 0.5L * x, lower = boost::math::gamma_p(a, half);
+      const long double upper = boost::math::gamma_q(a, half);
+      const long double density = boost::math::gamma_p_derivative(a, half) / 2;
+      EXPECT_LE(std::abs(__ruddChi2CDF(nu, x) - lower), 1e-10L * std::max(upper, 1e-4L)) << x;
+      if (density > 0x1p-1022L) {
+        EXPECT_LE(std::abs(__ruddChi2PDF(nu, x) - density), 1e-10L * density) << x;
+      }
+    }
+    for (const double p : {0.5, 0.99, 0.99995, 1 - 1e-6, 1 - 1e-7, 1 - 1e-10}) {
+      const long double exact = 2 * boost::math::gamma_q_inv(a, 1 - static_cast<long double>(p));
+      EXPECT_LE(std::abs(__ruddChi2ICDF(nu, p) - exact), std::max(1e-10L * exact, 0x1p-1074L)) << p;
+    }
+  }
+}
+
 // Just below each change of form the written arithmetic stands, bit for bit.
 TEST(ChiSquare, KeepsTheWrittenFormBelowEachChange) {
   const double nu = 0x1.8fffcp15;
@@ -164,6 +189,8 @@ TEST(ChiSquare, KeepsTheWrittenFormBelowEachChange) {
   EXPECT_EQ(__ruddChi2ICDF(0x1.fffffffffffffp18, 0.3), 0x1.ff79a1fa9f606p+18);
   EXPECT_EQ(__ruddChi2ICDF(6.5, 1e-3), 0x1.efec54a589875p-2);
   EXPECT_EQ(__ruddChi2ICDF(6.4, 0x1p-7), 0x1.dbb3041a22df2p-1);
+  EXPECT_EQ(__ruddChi2CDF(0x1p-89, 0.01), 0x1.fffffffffffffp-1);
+  EXPECT_EQ(__ruddChi2ICDF(0x1p-13, 1 - 1e-6), 0x1.693b0791dedbcp+2);
 }
 
 // The series of a tiny shape, rounded, can pass 1 by a few units where the upper tail is far smaller.
@@ -303,6 +330,29 @@ TEST(ChiSquare, EndsForEveryArgument) {
   for (const double nu : {1e-320, 1e-5, 3.0, 1e18, 1e300}) {
     EXPECT_FALSE(__ruddChi2CDF(nu, nu) < 0);
     for (const double p : {1e-300, 0.5, 1 - 0x1p-53}) EXPECT_FALSE(__ruddChi2ICDF(nu, p) < 0);
+  }
+}
+
+// Where the half of nu is zero, as at the least shape or under flushing at the least normal one, the upper
+// tail lies below every double and the density is nu e^(-x / 2) / (2 x). A shape that the caller's DAZ reads
+// as zero gives what nu = 0 gives.
+TEST(ChiSquare, DistributionFunctionAndDensityOfAShapeWhoseHalfIsZero) {
+  for (const auto& [nu, flush] :
+       {std::pair{0x1p-1074, 0u}, {0x1p-1022, 0x8000u}, {0x1p-1074, 0x8040u}, {0.0, 0u}}) {
+    SCOPED_TRACE(testing::Message() << "nu " << nu << ", flushing " << flush);
+    const bool zero = nu == 0 || flush & 0x40;
+    for (const double x : {1e-300, 1e-20, 1.0, 40.0}) {
+      fenv_t normal, mode;
+      std::fegetenv(&normal);
+      mode = normal;
+      mode.__mxcsr |= flush;
+      std::fesetenv(&mode);
+      const double cdf = __ruddChi2CDF(nu, x), pdf = __ruddChi2PDF(nu, x);
+      std::fesetenv(&normal);
+      const long double density = nu * std::exp(-0.5L * x) / (2 * x);
+      EXPECT_EQ(cdf, zero ? 0 : 1) << x;
+      EXPECT_LE(std::abs(pdf - (zero ? 0 : density)), 1e-10L * density + 0x1p-1074L) << x;
+    }
   }
 }
 
