@@ -535,7 +535,10 @@ double __ruddLGamma(double x);
  * - The distribution function is 1 at every positive x below nu = 2^-89, where the upper tail lies below
  *   2^-80. From there it sums its series or continued fraction below nu = 51200, within 6.5e-11 there
  *   (8.2e-11 below 1e-3, 5.5e-12 from there to 0.01, 7.5e-13 from there to 1024, 1.6e-11 below 16384); from
- * 51200 on it comes from the uniform expansion about the mean, within 5.6e-13. It stays within [0, 1].
+ *   51200 on it comes from the uniform expansion about the mean, within 5.6e-13. It stays within [0, 1].
+ *   Where x / 2 falls below the normal range and is rounded (to zero at x = 2^-1074, or by the caller's
+ *   flushing below x = 2^-1021, or inexactly at an odd subnormal x) and the sums then leave ten digits, it
+ *   is x^a / Gamma(1 + a) for a = nu / 2, within 2.3e-12, wherever that is a normal number.
  * - The density keeps its ten-digit constant -ln 2 / 2 below nu = 4.98, which costs it 2.0e-11 nu (9.97e-11
  *   just below 4.98, 1.5e-13 below 1e-3); up to 47104 it takes the constant in full, within 6.7e-11 (1.1e-13
  *   below 16, 2.0e-11 below 16384); from 47104 on, the form of the expansion, within 1.5e-14. At nu =

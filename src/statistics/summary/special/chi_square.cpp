@@ -1,6 +1,7 @@
 // The chi-square distribution, through the regularised incomplete gamma functions P and Q = 1 - P of shape
 // a = nu / 2 at x / 2.
 
+#include <algorithm>
 #include <cstdint>
 #include <numbers>
 #include <utility>
@@ -95,6 +96,29 @@ constexpr double kLeastShapeWithAnUpperTail = 0x1p-90;
 double lower_gamma(double a, double x) {
   if (x <= 0 || a <= 0) return 0;
   return x > 1 && x > a ? 1 - upper_fraction(a, x) : lower_series(a, x);
+}
+
+// P(a, x / 2) where x / 2 falls below the normal range and is rounded: where the half rounds to zero, as at
+// x = 2^-1074, or the caller's flushing takes it, as it takes every half of an x below 2^-1021, the written P
+// is 0 where it is x^a / Gamma(1 + a), 0.69 at nu = 1e-3 and x = 2^-1074; where an odd subnormal x is halved
+// inexactly, P moves by a times the half's relative error, up to 2^-1074 / x. There e^-y and the series' sum
+// are 1 to every digit, and P = exp(a (ln x - ln 2) - ln Gamma(1 + a)), whose exponent keeps its digits: P
+// is nonzero only for a up to about 1.05, where a ln x stays within 800.
+bool half_is_rounded(double x, double half) {
+  return is_zero(half) || (biased_exponent(x) == 0 && (to_bits(x) & 1) != 0);
+}
+
+double lower_gamma_below_the_normal_range(double a, double x) {
+  const double p = exp(a * (ln(x) - std::numbers::ln2) - __ruddLGamma(1 + a));
+  return p > 1 ? 1 : p;  // rounded upwards, a P near 1 can pass it
+}
+
+// Whether a P leaves the class of the value, 1e-10 of its smaller tail (of the upper one from 1e-4 on), as
+// judged against the form above. That form's own error, within 2.3e-12 of the class wherever it is a normal
+// number, could move a written P that holds the class: the judgement allows 1.05e-10.
+bool leaves_the_class(double p, double value) {
+  const double tail = value <= 0.5 ? value : std::max(1 - value, 1e-4);
+  return magnitude(p - value) > 1.05e-10 * tail;
 }
 
 double upper_gamma(double a, double x) {
@@ -481,8 +505,26 @@ double __ruddChi2CDF(double nu, double x) {
   // For a tiny shape the rounding of the factor's exponent can take the series a few units of 2^-53 past 1
   // where the upper tail is far smaller than one, as at nu = 2^-1000 and x = 1; the value there is 1 to every
   // digit. The series and the fraction give nothing below 0.
-  const double lower = lower_gamma(a, 0.5 * x);
-  return lower > 1 ? 1 : lower;
+  const double half = 0.5 * x;
+  const auto written = [&] {
+    const double lower = lower_gamma(a, half);
+    return lower > 1 ? 1 : lower;
+  };
+  // Where the half is rounded, the written P stands unless it leaves the class of the form without the half,
+  // which is taken then, with its own flags, where it is a normal number; a P below the normal range is left
+  // to the written form, which gives it to within that range's unit, or to the caller's flushing.
+  if (x > 0 && a > 0 && a < kLeastLargeShape && half_is_rounded(x, half)) {
+    const uint32_t before = qox::mxcsr::read();
+    const double sound = lower_gamma_below_the_normal_range(a, x);
+    const uint32_t after = qox::mxcsr::read();
+    qox::mxcsr::load(before);
+    const double p = written();
+    const uint32_t as_written = qox::mxcsr::read();
+    const bool kept = qox::biased_exponent(sound) == 0 || !leaves_the_class(p, sound);
+    qox::mxcsr::load(kept ? as_written : after);  // the test raises no flag of its own
+    return kept ? p : sound;
+  }
+  return written();
 }
 double __ruddChi2PDF(double nu, double x) {
   const qox::X87Guard precision(qox::X87::k64BitAsCallerRounds);

@@ -5,6 +5,7 @@
 
 #include <cfenv>
 #include <cstdio>
+#include <tuple>
 
 #include "statistics/summary/samples.hpp"
 
@@ -353,6 +354,34 @@ TEST(ChiSquare, DistributionFunctionAndDensityOfAShapeWhoseHalfIsZero) {
       EXPECT_EQ(cdf, zero ? 0 : 1) << x;
       EXPECT_LE(std::abs(pdf - (zero ? 0 : density)), 1e-10L * density + 0x1p-1074L) << x;
     }
+  }
+}
+
+// Half of an x below the normal range is rounded: to zero at the least subnormal, or under the caller's
+// flushing below 2^-1021, where P is x^a / Gamma(1 + a) and no zero; inexactly at an odd subnormal, which
+// moved P by a times its relative error. P comes to ten digits of its smaller tail at each.
+TEST(ChiSquare, DistributionFunctionWhereTheHalfOfXIsRounded) {
+  for (const auto& [nu, x, flush] : {std::tuple{1e-3, 0x1p-1074, 0u},
+                                     {0.1, 0x1p-1074, 0u},
+                                     {1.0, 0x1p-1074, 0u},
+                                     {1e-20, 0x1p-1074, 0u},
+                                     {1e-3, 0x1p-1022, 0x8000u},
+                                     {1.0, 0x1.8p-1022, 0x8000u},
+                                     {1e-10, 1e-310, 0x8000u},
+                                     {1.0, 3 * 0x1p-1074, 0u},
+                                     {1.5, 5 * 0x1p-1074, 0u},
+                                     {1.0, 0x1p-1074, 0x2000u}}) {
+    SCOPED_TRACE(testing::Message() << "nu " << nu << ", x " << x << ", mode " << flush);
+    fenv_t normal, mode;
+    std::fegetenv(&normal);
+    mode = normal;
+    mode.__mxcsr |= flush;
+    std::fesetenv(&mode);
+    const double cdf = __ruddChi2CDF(nu, x);
+    std::fesetenv(&normal);
+    const long double a = 0.5L * nu, half = 0.5L * x;
+    const long double lower = boost::math::gamma_p(a, half), upper = boost::math::gamma_q(a, half);
+    EXPECT_LE(std::abs(cdf - lower), 1e-10L * std::min(lower, std::max(upper, 1e-4L)));
   }
 }
 
