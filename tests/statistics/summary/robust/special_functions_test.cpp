@@ -23,6 +23,18 @@ double log_gamma_error_in_ulps(double x) {
   return std::abs(std::ldexp(mpfr_get_d(exact, MPFR_RNDN), -ulp_exponent));
 }
 
+// f() with `bits` set in the MXCSR beside the caller's, which is put back after.
+auto with_mxcsr_bits(unsigned bits, auto f) {
+  fenv_t normal, mode;
+  std::fegetenv(&normal);
+  mode = normal;
+  mode.__mxcsr |= bits;
+  std::fesetenv(&mode);
+  const auto result = f();
+  std::fesetenv(&normal);
+  return result;
+}
+
 TEST(LogGamma, IsWithinOneUlp) {
   std::vector<double> points{
       0, -0.0, 1, 2, -1, -1e10, -4503599627370495.5, 5e-324, -5e-324, 2.5599833278516383e305};
@@ -343,13 +355,8 @@ TEST(ChiSquare, DistributionFunctionAndDensityOfAShapeWhoseHalfIsZero) {
     SCOPED_TRACE(testing::Message() << "nu " << nu << ", flushing " << flush);
     const bool zero = nu == 0 || flush & 0x40;
     for (const double x : {1e-300, 1e-20, 1.0, 40.0}) {
-      fenv_t normal, mode;
-      std::fegetenv(&normal);
-      mode = normal;
-      mode.__mxcsr |= flush;
-      std::fesetenv(&mode);
-      const double cdf = __ruddChi2CDF(nu, x), pdf = __ruddChi2PDF(nu, x);
-      std::fesetenv(&normal);
+      const double cdf = with_mxcsr_bits(flush, [&] { return __ruddChi2CDF(nu, x); });
+      const double pdf = with_mxcsr_bits(flush, [&] { return __ruddChi2PDF(nu, x); });
       const long double density = nu * std::exp(-0.5L * x) / (2 * x);
       EXPECT_EQ(cdf, zero ? 0 : 1) << x;
       EXPECT_LE(std::abs(pdf - (zero ? 0 : density)), 1e-10L * density + 0x1p-1074L) << x;
@@ -372,13 +379,7 @@ TEST(ChiSquare, DistributionFunctionWhereTheHalfOfXIsRounded) {
                                      {1.5, 5 * 0x1p-1074, 0u},
                                      {1.0, 0x1p-1074, 0x2000u}}) {
     SCOPED_TRACE(testing::Message() << "nu " << nu << ", x " << x << ", mode " << flush);
-    fenv_t normal, mode;
-    std::fegetenv(&normal);
-    mode = normal;
-    mode.__mxcsr |= flush;
-    std::fesetenv(&mode);
-    const double cdf = __ruddChi2CDF(nu, x);
-    std::fesetenv(&normal);
+    const double cdf = with_mxcsr_bits(flush, [&] { return __ruddChi2CDF(nu, x); });
     const long double a = 0.5L * nu, half = 0.5L * x;
     const long double lower = boost::math::gamma_p(a, half), upper = boost::math::gamma_q(a, half);
     EXPECT_LE(std::abs(cdf - lower), 1e-10L * std::min(lower, std::max(upper, 1e-4L)));
@@ -396,13 +397,7 @@ TEST(ChiSquareDeathTest, QuantileEndsAtAShapeWhoseHalfIsZero) {
     for (const auto& [nu, flush] : {std::pair{0x1p-1074, 0u}, {0x1p-1022, 0x8000u}, {0x1p-1074, 0x8040u}}) {
       for (const double p : {1e-300, 0.3, 0.5, 0.9, 1 - 0x1p-53}) {
         const double exact = static_cast<double>(2 * boost::math::gamma_p_inv(0.5L * nu, p));
-        fenv_t normal, mode;
-        std::fegetenv(&normal);
-        mode = normal;
-        mode.__mxcsr |= flush;
-        std::fesetenv(&mode);
-        const double x = __ruddChi2ICDF(nu, p);
-        std::fesetenv(&normal);
+        const double x = with_mxcsr_bits(flush, [&] { return __ruddChi2ICDF(nu, p); });
         same = same && x == exact && std::signbit(x) == std::signbit(exact);
       }
     }
