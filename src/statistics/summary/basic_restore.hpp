@@ -37,11 +37,18 @@ int check_rebuildable(const RequiredArrays<T>& arrays) {
   return SS_OK;
 }
 
+// A total that is not zero gives moments and sums that tell each other apart; a negative one leaves them as
+// a positive one does, since it only comes from a call over negative weights.
+template <class T>
+bool has_moments(WeightSums<T> w) {
+  return w.total > 0 || w.total < 0;
+}
+
 // What takes a slot from the caller's form, a sum or a moment, to the working one.
 template <class T>
 T restoring_factor(int slot, bool from_sum, WeightSums<T> w) {
   const bool working_form = from_sum == is_central(slot);
-  if (working_form || !(w.total > 0)) return 1;
+  if (working_form || !has_moments(w)) return 1;
   if (from_sum) return 1 / w.total;
   return slot == kCentral2 ? (w.total * w.total - w.squares) * (1 / w.total) : w.total;
 }
@@ -63,7 +70,7 @@ void restore_slots(const RequiredArrays<T>& arrays, Level level, int64_t p, cons
     for (int64_t j = 0; j < p; ++j) state.slots[slot][j] = source[j] * factor;
   }
 
-  if (level.family != Family::kOnePass || !(w.total > 0)) return;
+  if (level.family != Family::kOnePass || !has_moments(w)) return;
   for (const int slot : {kCentral2, kCentral3}) {
     if (!must_rebuild(arrays, slot)) continue;
     for (int64_t j = 0; j < p; ++j) {
@@ -112,13 +119,16 @@ void restore_cross_products(const RequiredArrays<T>& arrays, Family family, cons
 
   if (arrays.cross_prod.data && w.total != 0) {
     working.assign(carrier);
-  } else if (!(w.total > 0) || holds_one_observation(w, family)) {
+  } else if (!has_moments(w) || holds_one_observation(w, family)) {
     std::fill_n(working.data, working.size(), T{0});
-  } else if (arrays.cov.data) {
-    const T factor = w.degrees_of_freedom();
-    working.assign([&](int64_t i, int64_t j) { return carrier(i, j) * factor; });
   } else {
-    restore_from_correlation(carrier, w.degrees_of_freedom(), working);
+    // Under a negative total the matrices were left undivided.
+    const T factor = w.total > 0 ? w.degrees_of_freedom() : 1;
+    if (arrays.cov.data) {
+      working.assign([&](int64_t i, int64_t j) { return carrier(i, j) * factor; });
+    } else {
+      restore_from_correlation(carrier, factor, working);
+    }
   }
 }
 

@@ -264,6 +264,27 @@ TEST(BasicData, ZeroWeightsHideValuesOnlyUntilTheFirstOtherWeight) {
   }
 }
 
+// A call that leaves a negative total weight leaves its estimates undivided, and the next call takes them
+// back as they are. A total of exactly zero starts afresh.
+TEST(BasicData, CallsContinueFromANegativeTotalWeight) {
+  const Sample sample{1, {1, 2, 3, 4, 5, 6}, {-1, -1, 1, 1, 1, 1}};
+  constexpr uint64_t kEstimates = SS_EST_MEAN | SS_EST_RAW2 | SS_EST_CENTRAL2 | SS_EST_COV;
+  const Expected expected = by_definition(sample);
+  for (const uint32_t method : {SS_METHOD_FAST, SS_METHOD_GIVEN_MEAN}) {
+    for (const int first_call : {2, 3, 5}) {
+      Job<double> job(1);
+      add_all_arrays(job);
+      give_mean(job, expected);
+      for (const auto& [first, end] : {std::pair{0, first_call}, std::pair{first_call, 6}}) {
+        job.observe(sample.part(first, end));
+        ASSERT_EQ(job.basic(kEstimates, method), SS_OK);
+      }
+      SCOPED_TRACE(testing::Message() << "method " << method << ", first call of " << first_call);
+      expect_estimates(job, kEstimates, expected);
+    }
+  }
+}
+
 TEST(BasicData, ThreadsThatMeetOnlyZeroWeightsAddNothing) {
   Sample sample = random_sample(6, 2000, true);
   std::fill_n(sample.weights.begin(), 500, 0);
