@@ -140,6 +140,11 @@ int run(const Pass<T>& pass, Threading threading) {
   threading.parallel_region(pass.threads, [&](int64_t thread, int64_t) { accumulate_share(pass, thread); });
   if (const int status = pass.status->get(); status != SS_OK) return status;
   for (int64_t t = 1; t < pass.threads; ++t) merge(whole, pass.accumulators[t], pass.level, p);
+  // Without a positive total the products about the origin go to the form that one thread leaves.
+  const bool about_origin =
+      pass.threads > 1 && pass.level.family == Family::kFast && !(whole.weights.total > 0);
+  if (whole.cross_products && !pass.defer_cross_products && about_origin)
+    move_to_centre<kSerial>(pass, whole);
   if (pass.defer_cross_products) {
     add_products<kSerial>(pass.all, whole.cross_products);
     move_to_centre<kSerial>(pass, whole);

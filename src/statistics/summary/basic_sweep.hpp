@@ -119,14 +119,6 @@ const T* weights_of(const Block<T>& tile) {
   return tile.weights ? tile.weights + tile.first : kOnes.data();
 }
 
-// Observations ahead of the first non-zero weight are never read: a running mean of no weight would
-// be 0 / 0.
-template <class T>
-Block<T> skip_zero_weights(Block<T> block) {
-  while (block.weights && block.first < block.end && block.weights[block.first] == 0) ++block.first;
-  return block;
-}
-
 // Calls `kernel<level, layout>()` with the compile-time form of its arguments.
 template <Family kFamily, int kIndex = 0, class Kernel>
 void specialise(Level level, Layout layout, const Kernel& kernel) {

@@ -101,7 +101,11 @@ void add_with_cross_products(const Pass<T>& pass, const Block<T>& share, Accumul
       add_products<kWorker>(block, state.cross_products);
     }
   }
-  move_to_centre<kWorker>(pass, state);
+  // A share of no positive weight has sums, not a mean, in its first slot. Beside other threads its
+  // products stay about the origin, where adding them loses nothing, and the merge centres them.
+  if (pass.threads == 1 || pass.level.family == Family::kGivenMean || state.weights.total > 0) {
+    move_to_centre<kWorker>(pass, state);
+  }
 }
 
 // The body of the parallel region. The last thread also takes what does not divide evenly.

@@ -46,9 +46,15 @@ Factors<T> advance(WeightSums<T>& sums) {
           .d_m3 = r * -4};
 }
 
+// A zero weight before any other has no running mean to move, and W' = 0 would make every factor 0 / 0:
+// its observation enters as 0 x, which leaves the state as it is unless x is an infinity or a NaN.
+template <class T>
+constexpr Factors<T> kNoWeightYet = {1, 1, 0, 0, 0, 0, 0, 0};
+
 template <Level kLevel, class T>
 Factors<T> advance(WeightSums<T>& sums, T w) {
   const T old = sums.total;
+  if (old == 0 && w == 0) return kNoWeightYet<T>;
   sums = {old + w, sums.squares + w * w};
   const T r = 1 / sums.total;
   const T q = r * old;
@@ -186,8 +192,7 @@ void add_one_pass(const Block<T>& block, Level level, Accumulator<T>& state) {
     T room[kRoom];
     T* const deviations = state.cross_products && length > 0 ? room : nullptr;
     for_each_tile(
-        skip_zero_weights(block),
-        [&](const Block<T>& tile) { add_tile<kLevel, kLayout>(tile, state, deviations); },
+        block, [&](const Block<T>& tile) { add_tile<kLevel, kLayout>(tile, state, deviations); },
         std::max<int64_t>(length, 1));
   };
   specialise<Family::kOnePass>(level, block.obs.layout, kernel);

@@ -64,14 +64,13 @@ void add_power_sums(const Block<T>& block, Level level, Accumulator<T>& state) {
   const int64_t p = block.obs.p;
   if (state.weights.total > 0) scale_raw_slots(state, level, p, state.weights.total);
 
-  const Block<T> rest = skip_zero_weights(block);
-  const auto kernel = [&]<Level kLevel, Layout kLayout>() { add_block<kLevel, kLayout>(rest, state); };
+  const auto kernel = [&]<Level kLevel, Layout kLayout>() { add_block<kLevel, kLayout>(block, state); };
   if (level.family == Family::kFast) {
     specialise<Family::kFast>(level, block.obs.layout, kernel);
   } else {
     specialise<Family::kGivenMean>(level, block.obs.layout, kernel);
   }
-  state.weights = add_weights(state.weights, rest);
+  state.weights = add_weights(state.weights, block);
 
   if (state.weights.total > 0) scale_raw_slots(state, level, p, 1 / state.weights.total);
 }

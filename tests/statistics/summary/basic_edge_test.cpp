@@ -119,14 +119,18 @@ TEST(BasicRounding, FloatCorrelationKeepsItsValueFromVariancesFarOut) {
   }
 }
 
+// Also where a block begins with a zero weight, which enters there as it does within one call.
 TEST(BasicRounding, OnePassBitsDependOnNeitherLayoutNorBlocks) {
-  const Sample sample = random_sample(23, 300, false);
-  Job<float> rows(23, SS_STORAGE_ROWS), columns(23, SS_STORAGE_COLS);
-  add_all_arrays(rows);
-  add_all_arrays(columns);
-  ASSERT_EQ(feed(rows, sample, 1, kSumsToOrder4 | SS_EST_CROSS_PROD, SS_METHOD_1PASS), SS_OK);
-  ASSERT_EQ(feed(columns, sample, 7, kSumsToOrder4 | SS_EST_CROSS_PROD, SS_METHOD_1PASS), SS_OK);
-  for (const auto [bit, id] : kEstimates) EXPECT_EQ(rows[id], columns[id]) << "parameter " << id;
+  for (const bool weighted : {false, true}) {
+    Sample sample = random_sample(23, 300, weighted);
+    for (int k = 0; weighted && k < 7; ++k) sample.weights[300 * k / 7] = sample.weights[300 * k / 7 + 1] = 0;
+    Job<float> rows(23, SS_STORAGE_ROWS), columns(23, SS_STORAGE_COLS);
+    add_all_arrays(rows);
+    add_all_arrays(columns);
+    ASSERT_EQ(feed(rows, sample, 1, kSumsToOrder4 | SS_EST_CROSS_PROD, SS_METHOD_1PASS), SS_OK);
+    ASSERT_EQ(feed(columns, sample, 7, kSumsToOrder4 | SS_EST_CROSS_PROD, SS_METHOD_1PASS), SS_OK);
+    for (const auto [bit, id] : kEstimates) EXPECT_EQ(rows[id], columns[id]) << "parameter " << id;
+  }
 }
 
 TEST(BasicData, OnePassSurvivesAMeanFarAboveTheSpread) {
@@ -252,16 +256,83 @@ TEST(BasicData, CorrelationKeepsSubnormalVariancesAndTheVectorMathMode) {
             (before & ~VYX_FLUSH_DENORMALS_MASK) | VYX_FLUSH_DENORMALS_ON);
 }
 
-TEST(BasicData, ZeroWeightsHideValuesOnlyUntilTheFirstOtherWeight) {
+// A zero weight multiplies its observation like any other, wherever the threads' shares and the caller's
+// calls begin: an infinity or a NaN there makes its variable NaN, and a finite value adds nothing.
+TEST(BasicData, AZeroWeightEntersAsZeroTimesItsValue) {
+  constexpr int n = 400'000;
+  Sample sample{2};
+  for (int i = 0; i < n; ++i) sample.values.insert(sample.values.end(), {double(i % 7), double(i % 5)});
+  sample.weights.assign(n, 1);
+  sample.weights[0] = sample.weights[100'000] = 0;
+  sample.values[0] = sample.values[1] = 1e6;
+  const Expected expected = by_definition(sample);
+  sample.values[2 * 100'000] = INFINITY;
   for (const uint32_t method : kDataMethods) {
-    Job<double> job(2);
-    add_all_arrays(job);
-    job.set_reals(SS_PARAM_MEAN, {6, 6});
-    ASSERT_EQ(feed(job, {2, {NAN, NAN, 5, 5, 1, NAN, 7, 7}, {0, 2, 0, 2}}, 1, SS_EST_CENTRAL_SUM2, method),
-              SS_OK);
-    EXPECT_EQ(job[SS_PARAM_CENTRAL_SUM2][0], 4);
-    EXPECT_TRUE(std::isnan(job[SS_PARAM_CENTRAL_SUM2][1]));
+    for (int limit = 1; limit <= 8; ++limit) {
+      Job<double> job(2);
+      add_all_arrays(job);
+      job.set_reals(SS_PARAM_MEAN, {3, 2});
+      ASSERT_EQ(feed(job, sample, 1, SS_EST_MEAN | SS_EST_RAW2 | SS_EST_CENTRAL2, method, limit), SS_OK);
+      const int ids[] = {SS_PARAM_MEAN, SS_PARAM_RAW_MOM2, SS_PARAM_CENTRAL_MOM2};
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(std::isnan(job[ids[k]][0]), ids[k] != SS_PARAM_MEAN || method != SS_METHOD_GIVEN_MEAN)
+            << "parameter " << ids[k] << ", method " << method << ", limit " << limit;
+        if (method != SS_METHOD_GIVEN_MEAN) EXPECT_NEAR(job[ids[k]][1], expected.at(ids[k])[1], 1e-9);
+      }
+    }
   }
+
+  for (const double special : {double(INFINITY), double(NAN)}) {
+    const Sample three{1, {1, special, 3}, {1, 0, 1}};
+    for (const uint32_t method : kDataMethods) {
+      for (const int first_call : {3, 1, 2}) {
+        Job<double> job(1);
+        add_all_arrays(job);
+        job.set_reals(SS_PARAM_MEAN, {2});
+        for (const auto& [first, end] : {std::pair{0, first_call}, std::pair{first_call, 3}}) {
+          if (first == end) continue;
+          job.observe(three.part(first, end));
+          ASSERT_EQ(job.basic(SS_EST_RAW2 | SS_EST_CENTRAL_SUM2, method), SS_OK);
+        }
+        EXPECT_TRUE(std::isnan(job[SS_PARAM_RAW_MOM2][0]) && std::isnan(job[SS_PARAM_CENTRAL_SUM2][0]))
+            << "method " << method << ", first call of " << first_call;
+      }
+    }
+  }
+}
+
+// The fast and given-mean kernels leave a share's raw moments as sums while its total weight is not positive,
+// and a share whose weights cancel has no mean; the threads add such shares as the sums they stand for.
+template <class T>
+void expect_shares_of_any_weight() {
+  constexpr int n = 40'000;
+  const auto half_negative = [](int i) { return i < n / 2 ? 1.0 : -0.5; };
+  const auto alternating = [](int i) { return i == 0 ? 2.0 : i % 2 ? -1.0 : 1.0; };
+  for (const auto& weight :
+       {std::function<double(int)>(half_negative), std::function<double(int)>(alternating)}) {
+    Sample sample{2};
+    for (int i = 0; i < n; ++i) {
+      sample.values.insert(sample.values.end(), {1.0 + i % 7, double(i % 5)});
+      sample.weights.push_back(weight(i));
+    }
+    const Expected expected = by_definition(sample);
+    constexpr uint64_t kEstimates = SS_EST_MEAN | SS_EST_RAW2 | SS_EST_CENTRAL2 | SS_EST_COV;
+    for (const uint32_t method : {SS_METHOD_FAST, SS_METHOD_GIVEN_MEAN}) {
+      for (int limit = 1; limit <= 8; ++limit) {
+        Job<T> job(2);
+        add_all_arrays(job);
+        give_mean(job, expected);
+        ASSERT_EQ(feed(job, sample, 1, kEstimates, method, limit), SS_OK);
+        SCOPED_TRACE(testing::Message() << "method " << method << ", limit " << limit);
+        expect_estimates(job, kEstimates, expected);
+      }
+    }
+  }
+}
+
+TEST(BasicThreads, AddSharesWhoseWeightIsNotPositive) {
+  expect_shares_of_any_weight<double>();
+  expect_shares_of_any_weight<float>();
 }
 
 // A call that leaves a negative total weight leaves its estimates undivided, and the next call takes them
