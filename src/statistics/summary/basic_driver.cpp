@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
+#include "common/floating_point.hpp"
+#include "common/simd.hpp"
 #include "statistics/summary/basic.hpp"
 #include "statistics/summary/basic_finish.hpp"
 #include "statistics/summary/basic_memory.hpp"
@@ -46,6 +50,48 @@ template <class T>
 WeightSums<T> stored_weight_sums(const Task<T>& task, T otherwise) {
   if (!task.accum_weights) return {otherwise, otherwise};
   return {task.accum_weights[0], task.accum_weights[1]};
+}
+
+// Weights far from 1 take W W - W2, 1 / W and the one-pass method's W^3 out of the range where the estimates
+// are in it, and squares of small weights vanish from W2. Such weights are taken times an even power of two
+// that brings the largest of them, or the earlier total, to [1, 4), or as near as the normal range allows.
+// Every sum then grows by that factor exactly, and every moment and divisor is formed as before, the roots of
+// the correlations included, so where the arithmetic stays in the normal range either way the bits are the
+// same. The weights are left alone while they lie within 2^±64 (2^±8 in float) and the earlier total below
+// 2^320 (2^40): W^3 and W2 then stay in range for any n.
+// The largest magnitude among the weights, four vectors at a time. A NaN is passed over; an infinite weight
+// makes every result infinite or NaN whatever the scale.
+template <class T>
+T largest_weight(const T* weights, int64_t n) {
+  constexpr int kVectors = 4;
+  constexpr int64_t kStep = kVectors * kLanes<T>;
+  Vec<T> largest[kVectors] = {};
+  int64_t i = 0;
+  for (; i + kStep <= n; i += kStep) {
+    for (int k = 0; k < kVectors; ++k)
+      largest[k] = max(magnitude(load(weights + i + k * kLanes<T>)), largest[k]);
+  }
+  T result = 0;
+  for (int k = 0; k < kVectors; ++k) {
+    for (int lane = 0; lane < kLanes<T>; ++lane) result = std::max(result, largest[k][lane]);
+  }
+  for (; i < n; ++i) result = std::max(result, magnitude(weights[i]));
+  return result;
+}
+
+template <class T>
+T weight_scale(const T* weights, int64_t n, WeightSums<T> earlier) {
+  constexpr bool kFloat = std::is_same_v<T, float>;
+  constexpr int kBand = kFloat ? 8 : 64;
+  constexpr int kTotalBand = kFloat ? 40 : 320;
+  constexpr int kFurthest = std::numeric_limits<T>::max_exponent - 8;
+  if (!weights) return 1;
+  const T largest = largest_weight(weights, n);
+  const T total = is_finite(earlier.total) ? magnitude(earlier.total) : 0;
+  const bool in_band = largest >= power_of_two<T>(-kBand) && largest <= power_of_two<T>(kBand);
+  if ((in_band || largest == 0) && total <= power_of_two<T>(kTotalBand)) return 1;
+  const int exponent = std::max(biased_exponent(std::max(largest, total)), 1) - kExponentBias<T>;
+  return power_of_two<T>(-std::clamp(exponent & ~1, -kFurthest, kFurthest));
 }
 
 // The cheapest level that keeps every required slot. The fast method derives the central ones afterwards.
@@ -114,19 +160,19 @@ bool provide_memory(PassMemory<T>& memory, Pass<T>& pass, const Results<T>& resu
 }
 
 template <class T>
-void restore(const Results<T>& results, Level level, const Accumulator<T>& state) {
+void restore(const Results<T>& results, Level level, const Accumulator<T>& state, T scale) {
   // A total that is negative or NaN has no moments to continue from; only a task that selects all its
   // variables carries on from its arrays as they stand. Otherwise the call starts afresh, also in the
   // caller's arrays that the first thread works in.
   const T total = state.weights.total;
   if (total > 0 || (total != 0 && !results.task.indices)) {
-    restore_slots(results.arrays, level, results.p, state);
+    restore_slots(results.arrays, level, results.p, state, scale);
   } else {
     for (int slot = 0; slot < kSlotCount; ++slot) {
       if (level.updates(slot)) std::fill_n(state.slots[slot], results.p, T{0});
     }
   }
-  if (state.cross_products) restore_cross_products(results.arrays, level.family, state);
+  if (state.cross_products) restore_cross_products(results.arrays, level.family, state, scale);
 }
 
 // Leaves everything in the first accumulator. Merging in thread order makes the result repeatable.
@@ -167,16 +213,17 @@ int save_centre(Task<T>& task, int64_t p) {
 }
 
 template <class T>
-int finish(Task<T>& task, const Results<T>& results, Family family, const Accumulator<T>& state) {
+int finish(Task<T>& task, const Results<T>& results, Family family, const Accumulator<T>& state, T scale) {
   if (state.cross_products) {
-    const int status = write_matrices(results, {state.cross_products, results.p}, state.weights);
+    const int status = write_matrices(results, {state.cross_products, results.p}, state.weights, scale);
     if (status != SS_OK) return status;
   }
-  write_slots(results, state, family);
+  write_slots(results, state, family, scale);
   write_shape_statistics(results);
   if (task.accum_weights) {
-    task.accum_weights[0] = state.weights.total;
-    task.accum_weights[1] = state.weights.squares;
+    const T unit = 1 / scale;
+    task.accum_weights[0] = state.weights.total * unit;
+    task.accum_weights[1] = state.weights.squares * unit * unit;
   }
   return family == Family::kGivenMean ? save_centre(task, results.p) : SS_OK;
 }
@@ -195,13 +242,15 @@ int from_observations(Task<T>& task, uint64_t estimates, Family family, Threadin
   PassMemory<T> memory;
   if (!provide_memory(memory, pass, results)) return SS_ERROR_MEMORY;
 
+  const T scale = weight_scale(task.weights, task.integer(task.nobs), earlier);
+  pass.all.weight_scale = scale;
   Accumulator<T>& state = pass.accumulators[0];
-  state.weights = earlier;
-  restore(results, pass.level, state);
+  state.weights = {earlier.total * scale, earlier.squares * scale * scale};
+  restore(results, pass.level, state, scale);
   SharedStatus workers;
   pass.status = &workers;
   if (const int status = run(pass, threading); status != SS_OK) return status;
-  return finish(task, results, family, state);
+  return finish(task, results, family, state, scale);
 }
 
 // One computing method beside a conversion asks for a pass over the observations and for none. The request

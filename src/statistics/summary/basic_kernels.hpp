@@ -15,9 +15,10 @@ struct Block {
   const T* weights;  // Null, or one for each observation of the whole data set.
   int64_t first;
   int64_t end;
+  T weight_scale = 1;  // A power of two that the weights are taken times.
 
   int64_t size() const { return end - first; }
-  Block part(int64_t from, int64_t to) const { return {obs, weights, from, to}; }
+  Block part(int64_t from, int64_t to) const { return {obs, weights, from, to, weight_scale}; }
 };
 
 // The number of observations that a kernel takes through all variables before it moves on.

@@ -64,7 +64,7 @@ void add_weighted_products(const Block<T>& block, T* workspace, T* matrix) {
   const Observations<const T>& x = block.obs;
   const Observations<T> copy{workspace, x.p, block.size(), x.layout};
   const auto weigh = [&](int64_t j, int64_t i) {
-    copy(j, i) = block.weights[block.first + i] * x(j, block.first + i);
+    copy(j, i) = (block.weights[block.first + i] * block.weight_scale) * x(j, block.first + i);
   };
   const bool rows = x.layout == Layout::kRows;
   if (rows) {

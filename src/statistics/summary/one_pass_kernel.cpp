@@ -129,12 +129,13 @@ QOX_SWEEP_KERNEL void add_cross_products(T* matrix, Deviations<T> d) {
   for (; row < d.p; ++row) add_to_rows<1>(matrix, row, d);
 }
 
-// Advances the weight sums past a tile.
+// Advances the weight sums past a tile whose weights, if it has any, are `w`.
 template <Level kLevel, class T>
-[[gnu::noinline]] void find_factors(const Block<T>& tile, WeightSums<T>& weights, Factors<T>* factors) {
+[[gnu::noinline]] void find_factors(const Block<T>& tile, const T* w, WeightSums<T>& weights,
+                                    Factors<T>* factors) {
   WeightSums<T> sums = weights;
-  for (int64_t i = tile.first; i < tile.end; ++i) {
-    *factors++ = tile.weights ? advance<kLevel>(sums, tile.weights[i]) : advance<kLevel>(sums);
+  for (int64_t i = 0; i < tile.size(); ++i) {
+    *factors++ = tile.weights ? advance<kLevel>(sums, w[i]) : advance<kLevel>(sums);
   }
   weights = sums;
 }
@@ -155,10 +156,11 @@ void add_products_directly(const Block<T>& observation, const T* mean, T factor,
 // `room` holds the deviations of the tile, 2 p to an observation, or is null for a tile of one observation.
 template <Level kLevel, Layout kLayout, class T>
 QOX_SWEEP_KERNEL void add_tile(Block<T> tile, Accumulator<T>& state, T* room) {
+  T scaled_weights[kTileLength];
+  const T* const weights = weights_of(tile, scaled_weights);
   Factors<T> factors[kTileLength];
-  find_factors<kLevel>(tile, state.weights, factors);
+  find_factors<kLevel>(tile, weights, state.weights, factors);
 
-  const T* const weights = weights_of(tile);
   const int64_t p = tile.obs.p;
   T* const matrix = room ? state.cross_products : nullptr;
   if (state.cross_products && !room) {

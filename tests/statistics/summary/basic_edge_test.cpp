@@ -356,6 +356,88 @@ TEST(BasicData, CallsContinueFromANegativeTotalWeight) {
   }
 }
 
+// Equal weights of any size give the unweighted moments, although W W - W2, 1 / W and the one-pass method's
+// W^3 would leave the range and the squares of small weights vanish from W2. Calls that continue carry W2 in
+// the routine's precision, so they are split only where it stays in range.
+template <class T>
+void expect_weights_of_any_scale(std::initializer_list<double> scales,
+                                 std::initializer_list<double> split_scales) {
+  constexpr bool kDouble = std::is_same_v<T, double>;
+  constexpr int n = 40'000;
+  Sample sample{2};
+  for (int i = 0; i < n; ++i) sample.values.insert(sample.values.end(), {1.0 + i % 4, double(i * 7 % 5)});
+  constexpr uint64_t kWanted = SS_EST_MEAN | SS_EST_RAW2 | SS_EST_CENTRAL2 | SS_EST_CENTRAL3 |
+                               SS_EST_CENTRAL4 | SS_EST_KURTOSIS | SS_EST_SKEWNESS | SS_EST_COV | SS_EST_COR;
+  const Expected expected = by_definition(sample);
+  for (const double scale : scales) {
+    Sample weighted = sample;
+    weighted.weights.assign(n, static_cast<T>(scale));
+    const bool splits = std::find(split_scales.begin(), split_scales.end(), scale) != split_scales.end();
+    for (const uint32_t method : kDataMethods) {
+      for (const int limit : {1, 3, 8}) {
+        for (const int blocks : {1, 2}) {
+          if (blocks > 1 && !splits) continue;
+          Job<T> job(2);
+          add_all_arrays(job);
+          give_mean(job, expected);
+          ASSERT_EQ(feed(job, weighted, blocks, kWanted, method, limit), SS_OK);
+          SCOPED_TRACE(testing::Message() << "weights " << scale << ", method " << method << ", limit "
+                                          << limit << ", blocks " << blocks);
+          // Weights that are not powers of two round their 40,000 terms.
+          for (const auto [bit, id] : kEstimates) {
+            if (bit & kWanted) {
+              EXPECT_TRUE(agrees(job[id], expected.at(id), kDouble ? 1e-10 : 1e-3)) << "parameter " << id;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(BasicData, WeightsOfAnyScaleGiveTheUnweightedMoments) {
+  expect_weights_of_any_scale<double>({1e-310, 1e-200, 1e-110, 1e110, 1.2e154, 1e250, 1e300},
+                                      {1e-110, 1e110});
+  // Float weights that are powers of two keep the sums of 40,000 terms exact.
+  expect_weights_of_any_scale<float>({0x1p-133, 0x1p-73, 0x1p-30, 0x1p30, 0x1p63, 0x1p100},
+                                     {0x1p-30, 0x1p30});
+
+  // Weights that are powers of two give the bits of weights 1, and sums that many times theirs.
+  const Sample sample = random_sample(5, 3000, false);
+  for (const uint32_t method : kDataMethods) {
+    std::vector<double> results[3];
+    const double weights[] = {1, 0x1p-400, 0x1p300};
+    for (int k = 0; k < 3; ++k) {
+      Sample weighted = sample;
+      weighted.weights.assign(sample.n(), weights[k]);
+      Job<double> job(5);
+      add_all_arrays(job);
+      give_mean(job, by_definition(sample));
+      ASSERT_EQ(feed(job, weighted, 2, kAllEstimates, method, 4), SS_OK);
+      for (const auto [bit, id] : kEstimates) {
+        const bool sum = id == SS_PARAM_CROSS_PROD || (id >= SS_PARAM_SUM && id <= SS_PARAM_CENTRAL_SUM4);
+        for (const double x : job[id]) results[k].push_back(sum ? x / weights[k] : x);
+      }
+    }
+    EXPECT_EQ(results[1], results[0]) << "method " << method;
+    EXPECT_EQ(results[2], results[0]) << "method " << method;
+  }
+
+  // The mean deviation is a fast mean of the distances from the fast mean.
+  const auto mean_deviation = [](auto zero, double weight) {
+    using T = decltype(zero);
+    Job<T> job(1);
+    job.observe({1, {1, 2, 3, 4}, std::vector<double>(4, weight)});
+    job.add_vector(SS_PARAM_MEAN_ABS_DEV);
+    EXPECT_EQ(job.pick(_rudsSSMAD, _ruddSSMAD)(job.task(), SS_EST_MEAN_ABS_DEV, SS_METHOD_FAST, threads(1)),
+              SS_OK);
+    return job[SS_PARAM_MEAN_ABS_DEV][0];
+  };
+  for (const double weight : {0x1p-1074, 0x1p-1030, 1e308})
+    EXPECT_EQ(mean_deviation(0.0, weight), 1) << weight;
+  EXPECT_EQ(mean_deviation(0.0f, 0x1p-149), 1);
+}
+
 TEST(BasicData, ThreadsThatMeetOnlyZeroWeightsAddNothing) {
   Sample sample = random_sample(6, 2000, true);
   std::fill_n(sample.weights.begin(), 500, 0);
