@@ -185,7 +185,15 @@ int run(const Pass<T>& pass, Threading threading) {
   if (pass.defer_cross_products) move_to_origin<kSerial>(pass, whole);
   threading.parallel_region(pass.threads, [&](int64_t thread, int64_t) { accumulate_share(pass, thread); });
   if (const int status = pass.status->get(); status != SS_OK) return status;
-  for (int64_t t = 1; t < pass.threads; ++t) merge(whole, pass.accumulators[t], pass.level, p);
+  Scratch<T> point;
+  for (int64_t t = 1; t < pass.threads; ++t) {
+    const Accumulator<T>& part = pass.accumulators[t];
+    merge(whole, part, pass.level, p);
+    if (part.seed == 0) continue;
+    if (!point && !(point = Scratch<T>(int64_t{kSlotCount}, p))) return SS_ERROR_MEMORY;
+    remove_point(whole, pass.all.obs, pass.all.size() / pass.threads * t, part.seed, pass.level,
+                 point.data());
+  }
   // Without a positive total the products about the origin go to the form that one thread leaves.
   const bool about_origin =
       pass.threads > 1 && pass.level.family == Family::kFast && !(whole.weights.total > 0);

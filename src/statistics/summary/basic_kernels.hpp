@@ -21,6 +21,14 @@ struct Block {
   Block part(int64_t from, int64_t to) const { return {obs, weights, from, to, weight_scale}; }
 };
 
+// x^(slot + 1) of variable j at observation i by repeated multiplication: a raw slot of that point alone.
+template <class T>
+T point_power(const Observations<const T>& x, int64_t i, int64_t j, int slot) {
+  T power = x(j, i);
+  for (int k = 0; k < slot; ++k) power *= x(j, i);
+  return power;
+}
+
 // The number of observations that a kernel takes through all variables before it moves on.
 inline constexpr int64_t kTileLength = 64;
 
@@ -28,8 +36,9 @@ inline constexpr int64_t kTileLength = 64;
 template <class T>
 void add_power_sums(const Block<T>& block, Level level, Accumulator<T>& state);
 
-// The one-pass method, with cross-products if the state has a matrix.
+// The one-pass method, with cross-products if the state has a matrix. Returns whether the running total
+// weight came to 0 on the way, where the means divide by it.
 template <class T>
-void add_one_pass(const Block<T>& block, Level level, Accumulator<T>& state);
+bool add_one_pass(const Block<T>& block, Level level, Accumulator<T>& state);
 
 }  // namespace qox::summary

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "statistics/summary/basic_state.hpp"
+#include "statistics/summary/basic_kernels.hpp"
 
 namespace qox::summary {
 
@@ -19,7 +19,7 @@ void merge_cross_products(const Accumulator<T>& a, const Accumulator<T>& b, int6
     for (int64_t i = 0; i <= j; ++i) {
       const T shift = ma[i] * (ma[j] - mb[j]) + mb[i] * (mb[j] - ma[j]);
       T& sum = a.cross_products[j * p + i];
-      sum = (b.cross_products[j * p + i] + sum) + factor * shift;
+      sum = ((b.cross_products ? b.cross_products[j * p + i] : T{0}) + sum) + factor * shift;
     }
   }
 }
@@ -120,6 +120,24 @@ void merge_as_sums(const Accumulator<T>& whole, const Accumulator<T>& part, Leve
 template <class T>
 bool holds_no_weight(WeightSums<T> w) {
   return w.total == 0 && w.squares == 0;
+}
+
+// Takes out of `whole` the point of weight `seed` at observation i that a one-pass share began with, by
+// adding the same point with the opposite weight; `room` holds kSlotCount p values. The point adds nothing to
+// W2.
+template <class T>
+void remove_point(Accumulator<T>& whole, const Observations<const T>& x, int64_t i, T seed, Level level,
+                  T* room) {
+  const int64_t p = x.p;
+  Accumulator<T> point{{-seed, 0}, {}, nullptr, 0};
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    point.slots[slot] = room + slot * p;
+    for (int64_t j = 0; j < p; ++j) point.slots[slot][j] = slot <= kRaw4 ? point_power(x, i, j, slot) : 0;
+  }
+  if (whole.cross_products) merge_cross_products(whole, point, p);
+  if (level.uses(kCentral2)) merge_central_sums(whole, point, level, p);
+  merge_raw_moments(whole, point, level, p);
+  whole.weights.total -= seed;
 }
 
 // Adds `part` to `whole`. The means go last, since the central quantities need both old ones. The pairwise

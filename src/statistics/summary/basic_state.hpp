@@ -59,6 +59,10 @@ struct Accumulator {
 
   // Null, or a full matrix whose lower triangle holds sum(w x_i x_j) - W mean_i mean_j.
   T* cross_products;
+
+  // The weight of a point at the first observation of a one-pass share that the state includes besides the
+  // share, or 0.
+  T seed;
 };
 
 // Central moments with divisor W, from the raw moments up to the same order.

@@ -108,6 +108,30 @@ void add_with_cross_products(const Pass<T>& pass, const Block<T>& share, Accumul
   }
 }
 
+// A one-pass share whose own running total comes to 0 divides by it, where the running total of all the data,
+// which includes the shares before it, need not. Such a share is taken again after a point of weight V at
+// its first observation, V twice the largest magnitude of its running total, so that the total stays
+// positive; the merge takes the point out again. The first share's running total is the whole data's.
+template <class T>
+void add_one_pass_share(const Pass<T>& pass, const Block<T>& share, int64_t thread, Accumulator<T>& state) {
+  if (!add_one_pass(share, pass.level, state) || thread == 0) return;
+  const Observations<const T>& x = share.obs;
+  T running = 0, largest = 0;
+  for (int64_t i = share.first; i < share.end; ++i) {
+    running += share.weights[i] * share.weight_scale;
+    largest = std::max(largest, magnitude(running));
+  }
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    if (!pass.level.updates(slot)) continue;
+    for (int64_t j = 0; j < x.p; ++j)
+      state.slots[slot][j] = slot <= kRaw4 ? point_power(x, share.first, j, slot) : 0;
+  }
+  if (state.cross_products) std::fill_n(state.cross_products, x.p * x.p, T{0});
+  state.seed = 2 * largest;
+  state.weights = {state.seed, 0};
+  add_one_pass(share, pass.level, state);
+}
+
 // The body of the parallel region. The last thread also takes what does not divide evenly.
 template <class T>
 void accumulate_share(const Pass<T>& pass, int64_t thread) {
@@ -118,13 +142,14 @@ void accumulate_share(const Pass<T>& pass, int64_t thread) {
   // A private copy keeps the threads' weight sums off one another's cache lines.
   Accumulator<T> state = pass.accumulators[thread];
   if (pass.level.family == Family::kOnePass) {
-    add_one_pass(share, pass.level, state);
+    add_one_pass_share(pass, share, thread, state);
   } else if (state.cross_products && !pass.defer_cross_products) {
     add_with_cross_products(pass, share, state);
   } else {
     add_power_sums(share, pass.level, state);
   }
   pass.accumulators[thread].weights = state.weights;
+  pass.accumulators[thread].seed = state.seed;
 }
 
 }  // namespace qox::summary

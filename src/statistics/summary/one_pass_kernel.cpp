@@ -129,15 +129,19 @@ QOX_SWEEP_KERNEL void add_cross_products(T* matrix, Deviations<T> d) {
   for (; row < d.p; ++row) add_to_rows<1>(matrix, row, d);
 }
 
-// Advances the weight sums past a tile whose weights, if it has any, are `w`.
+// Advances the weight sums past a tile whose weights, if it has any, are `w`. Returns whether the running
+// total came to 0 on a weight that is not 0, and so divided by 0.
 template <Level kLevel, class T>
-[[gnu::noinline]] void find_factors(const Block<T>& tile, const T* w, WeightSums<T>& weights,
+[[gnu::noinline]] bool find_factors(const Block<T>& tile, const T* w, WeightSums<T>& weights,
                                     Factors<T>* factors) {
   WeightSums<T> sums = weights;
+  bool through_zero = false;
   for (int64_t i = 0; i < tile.size(); ++i) {
     *factors++ = tile.weights ? advance<kLevel>(sums, w[i]) : advance<kLevel>(sums);
+    through_zero |= sums.total == 0 && w[i] != 0;
   }
   weights = sums;
+  return through_zero;
 }
 
 // Without room for the deviations of a tile, an observation of its own goes into the matrix before it moves
@@ -155,11 +159,11 @@ void add_products_directly(const Block<T>& observation, const T* mean, T factor,
 
 // `room` holds the deviations of the tile, 2 p to an observation, or is null for a tile of one observation.
 template <Level kLevel, Layout kLayout, class T>
-QOX_SWEEP_KERNEL void add_tile(Block<T> tile, Accumulator<T>& state, T* room) {
+QOX_SWEEP_KERNEL void add_tile(Block<T> tile, Accumulator<T>& state, T* room, bool& through_zero) {
   T scaled_weights[kTileLength];
   const T* const weights = weights_of(tile, scaled_weights);
   Factors<T> factors[kTileLength];
-  find_factors<kLevel>(tile, weights, state.weights, factors);
+  through_zero |= find_factors<kLevel>(tile, weights, state.weights, factors);
 
   const int64_t p = tile.obs.p;
   T* const matrix = room ? state.cross_products : nullptr;
@@ -186,7 +190,8 @@ QOX_SWEEP_KERNEL void add_tile(Block<T> tile, Accumulator<T>& state, T* room) {
 // goes into the matrix by itself. A sum meets its terms in the same order however the tiles are cut, so their
 // length changes no result.
 template <class T>
-void add_one_pass(const Block<T>& block, Level level, Accumulator<T>& state) {
+bool add_one_pass(const Block<T>& block, Level level, Accumulator<T>& state) {
+  bool through_zero = false;
   constexpr int64_t kRoom = 131072 / sizeof(T);
   const int64_t length =
       state.cross_products ? std::min(kTileLength, kRoom / (2 * block.obs.p)) : kTileLength;
@@ -194,13 +199,15 @@ void add_one_pass(const Block<T>& block, Level level, Accumulator<T>& state) {
     T room[kRoom];
     T* const deviations = state.cross_products && length > 0 ? room : nullptr;
     for_each_tile(
-        block, [&](const Block<T>& tile) { add_tile<kLevel, kLayout>(tile, state, deviations); },
+        block,
+        [&](const Block<T>& tile) { add_tile<kLevel, kLayout>(tile, state, deviations, through_zero); },
         std::max<int64_t>(length, 1));
   };
   specialise<Family::kOnePass>(level, block.obs.layout, kernel);
+  return through_zero;
 }
 
-template void add_one_pass(const Block<float>&, Level, Accumulator<float>&);
-template void add_one_pass(const Block<double>&, Level, Accumulator<double>&);
+template bool add_one_pass(const Block<float>&, Level, Accumulator<float>&);
+template bool add_one_pass(const Block<double>&, Level, Accumulator<double>&);
 
 }  // namespace qox::summary

@@ -302,29 +302,48 @@ TEST(BasicData, AZeroWeightEntersAsZeroTimesItsValue) {
 }
 
 // The fast and given-mean kernels leave a share's raw moments as sums while its total weight is not positive,
-// and a share whose weights cancel has no mean; the threads add such shares as the sums they stand for.
+// and a share whose weights cancel has no mean; the threads add such shares as the sums they stand for. A
+// one-pass share's own running total may come to 0 where that of all the data does not.
 template <class T>
 void expect_shares_of_any_weight() {
   constexpr int n = 40'000;
-  const auto half_negative = [](int i) { return i < n / 2 ? 1.0 : -0.5; };
-  const auto alternating = [](int i) { return i == 0 ? 2.0 : i % 2 ? -1.0 : 1.0; };
-  for (const auto& weight :
-       {std::function<double(int)>(half_negative), std::function<double(int)>(alternating)}) {
+  const std::function<double(int)> weights[] = {
+      [](int i) { return i < n / 2 ? 1.0 : -0.5; },
+      [](int i) { return i == 0  ? 2.0
+                         : i % 2 ? -1.0
+                                 : 1.0; },
+      [](int i) { return i == n / 2 + 1 ? -1.0 : 1.0; },
+      [](int i) { return i == n / 2 ? -1.0 : 1.0; },
+  };
+  for (const auto& weight : weights) {
     Sample sample{2};
     for (int i = 0; i < n; ++i) {
       sample.values.insert(sample.values.end(), {1.0 + i % 7, double(i % 5)});
       sample.weights.push_back(weight(i));
     }
     const Expected expected = by_definition(sample);
-    constexpr uint64_t kEstimates = SS_EST_MEAN | SS_EST_RAW2 | SS_EST_CENTRAL2 | SS_EST_COV;
-    for (const uint32_t method : {SS_METHOD_FAST, SS_METHOD_GIVEN_MEAN}) {
-      for (int limit = 1; limit <= 8; ++limit) {
-        Job<T> job(2);
-        add_all_arrays(job);
-        give_mean(job, expected);
-        ASSERT_EQ(feed(job, sample, 1, kEstimates, method, limit), SS_OK);
-        SCOPED_TRACE(testing::Message() << "method " << method << ", limit " << limit);
-        expect_estimates(job, kEstimates, expected);
+    // The one-pass merges round on the scale of sum(|w|), which the total may be far below.
+    double absolute = 0, total = 0;
+    for (const double w : sample.weights) absolute += std::abs(w), total += w;
+    const auto tolerance = [&](uint32_t method) {
+      return (method == SS_METHOD_1PASS ? absolute / std::abs(total) : 1) * (sizeof(T) == 8 ? 1e-12 : 3e-4);
+    };
+    // Float sums of x^4 over 40,000 values round too much for the fast method's fourth moment.
+    constexpr uint64_t kWanted =
+        SS_EST_MEAN | SS_EST_RAW2 | SS_EST_CENTRAL2 | SS_EST_COV | (sizeof(T) == 8 ? SS_EST_CENTRAL4 : 0);
+    for (const uint32_t method : kDataMethods) {
+      for (int calls = 1; calls <= 3; calls += 2) {
+        for (int limit = 1; limit <= 8; ++limit) {
+          Job<T> job(2);
+          add_all_arrays(job);
+          give_mean(job, expected);
+          ASSERT_EQ(feed(job, sample, calls, kWanted, method, limit), SS_OK);
+          SCOPED_TRACE(testing::Message()
+                       << "method " << method << ", limit " << limit << ", calls " << calls);
+          for (const auto [bit, id] : kEstimates) {
+            if (bit & kWanted) EXPECT_TRUE(agrees(job[id], expected.at(id), tolerance(method))) << id;
+          }
+        }
       }
     }
   }
