@@ -14,6 +14,7 @@
 #include "statistics/summary/basic_memory.hpp"
 #include "statistics/summary/basic_merge.hpp"
 #include "statistics/summary/basic_restore.hpp"
+#include "statistics/summary/basic_sweep.hpp"
 #include "statistics/summary/basic_worker.hpp"
 
 namespace qox::summary {
@@ -57,26 +58,42 @@ WeightSums<T> stored_weight_sums(const Task<T>& task, T otherwise) {
 // that brings the largest of them, or the earlier total, to [1, 4), or as near as the normal range allows.
 // Every sum then grows by that factor exactly, and every moment and divisor is formed as before, the roots of
 // the correlations included, so where the arithmetic stays in the normal range either way the bits are the
-// same. The weights are left alone while they lie within 2^±64 (2^±8 in float) and the earlier total below
-// 2^320 (2^40): W^3 and W2 then stay in range for any n.
-// The largest magnitude among the weights, four vectors at a time. A NaN is passed over; an infinite weight
-// makes every result infinite or NaN whatever the scale.
+// same. The weights are left alone while the largest lies in [2^-64, 2^64) ([2^-8, 2^8) in float) and the
+// earlier total below 2^320 (2^40): W^3 and W2 then stay in range for any n. An infinite or NaN weight makes
+// every result infinite or NaN whatever the scale, and is left alone too.
+
+// The biased exponent of the largest magnitude among the weights, a NaN counting as the largest, or -1 if
+// every weight is zero. The sign-cleared high words are compared as integers, which orders the magnitudes by
+// their exponents; the low words of doubles only tell a subnormal from zero.
 template <class T>
-T largest_weight(const T* weights, int64_t n) {
+int largest_weight_exponent(const T* weights, int64_t n) {
+  constexpr bool kDouble = sizeof(T) == 8;
+  constexpr int kHighShift = 8 * sizeof(T) - 32;
+  constexpr int32_t kMagnitude = INT32_MAX;
   constexpr int kVectors = 4;
   constexpr int64_t kStep = kVectors * kLanes<T>;
-  Vec<T> largest[kVectors] = {};
+  const I32x4 unsigned_words = kDouble ? I32x4{-1, kMagnitude, -1, kMagnitude} : I32x4{} + kMagnitude;
+  I32x4 largest[kVectors] = {}, any[kVectors] = {};
   int64_t i = 0;
   for (; i + kStep <= n; i += kStep) {
-    for (int k = 0; k < kVectors; ++k)
-      largest[k] = max(magnitude(load(weights + i + k * kLanes<T>)), largest[k]);
+    QOX_UNROLLED for (int k = 0; k < kVectors; ++k) {
+      const I32x4 words = std::bit_cast<I32x4>(load(weights + i + k * kLanes<T>)) & unsigned_words;
+      largest[k] = max(words, largest[k]);
+      any[k] |= words;
+    }
   }
-  T result = 0;
+  int32_t high = 0, bits = 0;
   for (int k = 0; k < kVectors; ++k) {
-    for (int lane = 0; lane < kLanes<T>; ++lane) result = std::max(result, largest[k][lane]);
+    for (int lane = kDouble ? 1 : 0; lane < 4; lane += kDouble ? 2 : 1)
+      high = std::max(high, largest[k][lane]);
+    for (int lane = 0; lane < 4; ++lane) bits |= any[k][lane];
   }
-  for (; i < n; ++i) result = std::max(result, magnitude(weights[i]));
-  return result;
+  for (; i < n; ++i) {
+    const auto word = to_bits(magnitude(weights[i]));
+    high = std::max(high, static_cast<int32_t>(word >> kHighShift));
+    bits |= static_cast<int32_t>(word >> kHighShift) | static_cast<int32_t>(word);
+  }
+  return bits == 0 ? -1 : high >> (kFractionBits<T> - kHighShift);
 }
 
 template <class T>
@@ -85,12 +102,14 @@ T weight_scale(const T* weights, int64_t n, WeightSums<T> earlier) {
   constexpr int kBand = kFloat ? 8 : 64;
   constexpr int kTotalBand = kFloat ? 40 : 320;
   constexpr int kFurthest = std::numeric_limits<T>::max_exponent - 8;
+  constexpr int kNotFinite = 2 * kExponentBias<T> + 1;
   if (!weights) return 1;
-  const T largest = largest_weight(weights, n);
-  const T total = is_finite(earlier.total) ? magnitude(earlier.total) : 0;
-  const bool in_band = largest >= power_of_two<T>(-kBand) && largest <= power_of_two<T>(kBand);
-  if ((in_band || largest == 0) && total <= power_of_two<T>(kTotalBand)) return 1;
-  const int exponent = std::max(biased_exponent(std::max(largest, total)), 1) - kExponentBias<T>;
+  const int largest = largest_weight_exponent(weights, n);
+  const int total = is_finite(earlier.total) ? biased_exponent(magnitude(earlier.total)) : 0;
+  const int unbiased = largest - kExponentBias<T>;
+  const bool in_band = largest < 0 || (unbiased >= -kBand && unbiased < kBand);
+  if (largest == kNotFinite || (in_band && total < kExponentBias<T> + kTotalBand)) return 1;
+  const int exponent = std::max({largest, total, 1}) - kExponentBias<T>;
   return power_of_two<T>(-std::clamp(exponent & ~1, -kFurthest, kFurthest));
 }
 
