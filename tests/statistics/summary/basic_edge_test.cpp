@@ -258,9 +258,9 @@ TEST(BasicData, CorrelationKeepsSubnormalVariancesAndTheVectorMathMode) {
 
 // A zero weight multiplies its observation like any other, wherever the threads' shares and the caller's
 // calls begin: an infinity or a NaN there makes its variable NaN, and a finite value adds nothing.
-TEST(BasicData, AZeroWeightEntersAsZeroTimesItsValue) {
+TEST(BasicThreads, AZeroWeightEntersAsZeroTimesItsValue) {
   constexpr int n = 400'000;
-  Sample sample{2};
+  Sample sample{2, {}};
   for (int i = 0; i < n; ++i) sample.values.insert(sample.values.end(), {double(i % 7), double(i % 5)});
   sample.weights.assign(n, 1);
   sample.weights[0] = sample.weights[100'000] = 0;
@@ -269,15 +269,20 @@ TEST(BasicData, AZeroWeightEntersAsZeroTimesItsValue) {
   sample.values[2 * 100'000] = INFINITY;
   for (const uint32_t method : kDataMethods) {
     for (int limit = 1; limit <= 8; ++limit) {
-      Job<double> job(2);
-      add_all_arrays(job);
-      job.set_reals(SS_PARAM_MEAN, {3, 2});
-      ASSERT_EQ(feed(job, sample, 1, SS_EST_MEAN | SS_EST_RAW2 | SS_EST_CENTRAL2, method, limit), SS_OK);
-      const int ids[] = {SS_PARAM_MEAN, SS_PARAM_RAW_MOM2, SS_PARAM_CENTRAL_MOM2};
-      for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(std::isnan(job[ids[k]][0]), ids[k] != SS_PARAM_MEAN || method != SS_METHOD_GIVEN_MEAN)
-            << "parameter " << ids[k] << ", method " << method << ", limit " << limit;
-        if (method != SS_METHOD_GIVEN_MEAN) EXPECT_NEAR(job[ids[k]][1], expected.at(ids[k])[1], 1e-9);
+      for (const ThreadingOps* table : region_tables(limit)) {
+        Job<double> job(2);
+        add_all_arrays(job);
+        job.set_reals(SS_PARAM_MEAN, {3, 2});
+        ASSERT_EQ(feed(job, sample, 1, SS_EST_MEAN | SS_EST_RAW2 | SS_EST_CENTRAL2, method, table), SS_OK);
+        SCOPED_TRACE(testing::Message() << "method " << method << ", limit " << limit << ", table " << table);
+        const int ids[] = {SS_PARAM_MEAN, SS_PARAM_RAW_MOM2, SS_PARAM_CENTRAL_MOM2};
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_EQ(std::isnan(job[ids[k]][0]), ids[k] != SS_PARAM_MEAN || method != SS_METHOD_GIVEN_MEAN)
+              << "parameter " << ids[k];
+          if (method != SS_METHOD_GIVEN_MEAN) {
+            EXPECT_NEAR(job[ids[k]][1], expected.at(ids[k])[1], 1e-9) << "parameter " << ids[k];
+          }
+        }
       }
     }
   }
@@ -316,7 +321,7 @@ void expect_shares_of_any_weight() {
       [](int i) { return i == n / 2 ? -1.0 : 1.0; },
   };
   for (const auto& weight : weights) {
-    Sample sample{2};
+    Sample sample{2, {}};
     for (int i = 0; i < n; ++i) {
       sample.values.insert(sample.values.end(), {1.0 + i % 7, double(i % 5)});
       sample.weights.push_back(weight(i));
@@ -334,14 +339,18 @@ void expect_shares_of_any_weight() {
     for (const uint32_t method : kDataMethods) {
       for (int calls = 1; calls <= 3; calls += 2) {
         for (int limit = 1; limit <= 8; ++limit) {
-          Job<T> job(2);
-          add_all_arrays(job);
-          give_mean(job, expected);
-          ASSERT_EQ(feed(job, sample, calls, kWanted, method, limit), SS_OK);
-          SCOPED_TRACE(testing::Message()
-                       << "method " << method << ", limit " << limit << ", calls " << calls);
-          for (const auto [bit, id] : kEstimates) {
-            if (bit & kWanted) EXPECT_TRUE(agrees(job[id], expected.at(id), tolerance(method))) << id;
+          for (const ThreadingOps* table : region_tables(limit)) {
+            Job<T> job(2);
+            add_all_arrays(job);
+            give_mean(job, expected);
+            ASSERT_EQ(feed(job, sample, calls, kWanted, method, table), SS_OK);
+            SCOPED_TRACE(testing::Message() << "method " << method << ", limit " << limit << ", table "
+                                            << table << ", calls " << calls);
+            for (const auto [bit, id] : kEstimates) {
+              if (bit & kWanted) {
+                EXPECT_TRUE(agrees(job[id], expected.at(id), tolerance(method))) << id;
+              }
+            }
           }
         }
       }
@@ -383,7 +392,7 @@ void expect_weights_of_any_scale(std::initializer_list<double> scales,
                                  std::initializer_list<double> split_scales) {
   constexpr bool kDouble = std::is_same_v<T, double>;
   constexpr int n = 40'000;
-  Sample sample{2};
+  Sample sample{2, {}};
   for (int i = 0; i < n; ++i) sample.values.insert(sample.values.end(), {1.0 + i % 4, double(i * 7 % 5)});
   constexpr uint64_t kWanted = SS_EST_MEAN | SS_EST_RAW2 | SS_EST_CENTRAL2 | SS_EST_CENTRAL3 |
                                SS_EST_CENTRAL4 | SS_EST_KURTOSIS | SS_EST_SKEWNESS | SS_EST_COV | SS_EST_COR;
