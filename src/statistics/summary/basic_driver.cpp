@@ -180,11 +180,11 @@ bool provide_memory(PassMemory<T>& memory, Pass<T>& pass, const Results<T>& resu
 
 template <class T>
 void restore(const Results<T>& results, Level level, const Accumulator<T>& state, T scale) {
-  // A total that is negative or NaN has no moments to continue from; only a task that selects all its
-  // variables carries on from its arrays as they stand. Otherwise the call starts afresh, also in the
-  // caller's arrays that the first thread works in.
+  // A total that is not positive has no moments to continue from; only a task that selects all its
+  // variables carries on from its arrays as they stand, also where weights that cancel left W = 0 beside
+  // W2 > 0. Otherwise the call starts afresh, also in the caller's arrays that the first thread works in.
   const T total = state.weights.total;
-  if (total > 0 || (total != 0 && !results.task.indices)) {
+  if (total > 0 || (!holds_no_weight(state.weights) && !results.task.indices)) {
     restore_slots(results.arrays, level, results.p, state, scale);
   } else {
     for (int slot = 0; slot < kSlotCount; ++slot) {

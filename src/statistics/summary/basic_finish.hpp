@@ -88,6 +88,7 @@ void write_slots(const Results<T>& results, const Accumulator<T>& state, Family 
   const WeightSums<T> w = state.weights;
   const T unit = 1 / weight_scale;
   const T raw_unit = family != Family::kOnePass && !(w.total > 0) ? unit : 1;
+  const bool cancelled = family != Family::kOnePass && w.total == 0 && w.squares != 0;
   for (const int slot : {kCentral2, kCentral3, kCentral4, kMean, kRaw2, kRaw3, kRaw4}) {
     T* const moments = results.arrays.moments[slot];
     T* const sums = results.arrays.sums[slot];
@@ -95,7 +96,13 @@ void write_slots(const Results<T>& results, const Accumulator<T>& state, Family 
     if (!is_central(slot)) {
       if (moments != values || raw_unit != 1)
         results.write(moments, [&](int64_t j) { return values[j] * raw_unit; });
-      results.write(sums, [&](int64_t j) { return values[j] * raw_unit * w.total * unit; });
+      // A total of 0 would take the sums away; weights that cancel leave them as the sums themselves. A
+      // given mean is no sum.
+      const bool kept = cancelled && !(slot == kMean && family == Family::kGivenMean);
+      results.write(sums, [&](int64_t j) {
+        const T sum = values[j] * raw_unit;
+        return kept ? sum : sum * w.total * unit;
+      });
     } else if (family == Family::kFast) {
       write_central_from_raw(results, state, slot, unit);
     } else {

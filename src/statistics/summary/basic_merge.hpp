@@ -117,11 +117,6 @@ void merge_as_sums(const Accumulator<T>& whole, const Accumulator<T>& part, Leve
   }
 }
 
-template <class T>
-bool holds_no_weight(WeightSums<T> w) {
-  return w.total == 0 && w.squares == 0;
-}
-
 // Takes out of `whole` the point of weight `seed` at observation i that a one-pass share began with, by
 // adding the same point with the opposite weight; `room` holds kSlotCount p values. The point adds nothing to
 // W2.

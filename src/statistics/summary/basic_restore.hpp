@@ -48,8 +48,11 @@ bool has_moments(WeightSums<T> w) {
 // times the caller's. Sums grow with the weights; the raw slots are sums too where `sums_held`.
 template <class T>
 T restoring_factor(int slot, bool from_sum, WeightSums<T> w, T scale, bool sums_held) {
-  if (!has_moments(w)) return 1;
   const T held = sums_held && !is_central(slot) ? scale : 1;
+  // Weights that cancel leave every sum as it stands, in the sums and the raw moments alike. The central
+  // moments that divided by W are lost; the central sums are not.
+  if (w.total == 0) return is_central(slot) ? scale : held;
+  if (!has_moments(w)) return 1;
   if (from_sum == is_central(slot)) return is_central(slot) ? scale : held;
   if (from_sum) return held * scale * (1 / w.total);
   return slot == kCentral2 ? (w.total * w.total - w.squares) * (1 / w.total) : w.total;
@@ -121,17 +124,18 @@ void restore_cross_products(const RequiredArrays<T>& arrays, Family family, cons
   const SymmetricMatrix<T>& carrier = carrier_matrix(arrays);
   const SymmetricMatrix<T> working{state.cross_products, carrier.p};
   const WeightSums<T> w = state.weights;
+  const bool cancelled = w.total == 0 && w.squares != 0;
 
-  if (arrays.cross_prod.data && w.total != 0) {
+  if (arrays.cross_prod.data && (w.total != 0 || cancelled)) {
     if (scale == 1) {
       working.assign(carrier);
     } else {
       working.assign([&](int64_t i, int64_t j) { return carrier(i, j) * scale; });
     }
-  } else if (!has_moments(w) || holds_one_observation(w, family)) {
+  } else if ((!has_moments(w) && !cancelled) || holds_one_observation(w, family)) {
     std::fill_n(working.data, working.size(), T{0});
   } else {
-    // Under a negative total the matrices were left undivided.
+    // Without a positive total the matrices were left undivided.
     const T factor = w.total > 0 ? w.degrees_of_freedom() : scale;
     if (arrays.cov.data) {
       working.assign([&](int64_t i, int64_t j) { return carrier(i, j) * factor; });

@@ -51,6 +51,12 @@ struct WeightSums {
   T degrees_of_freedom() const { return total - squares / total; }
 };
 
+// What a fresh start has. Weights that cancel leave W = 0 with W2 > 0, and the sums they stand for.
+template <class T>
+bool holds_no_weight(WeightSums<T> w) {
+  return w.total == 0 && w.squares == 0;
+}
+
 // What one thread has gathered.
 template <class T>
 struct Accumulator {

@@ -363,23 +363,51 @@ TEST(BasicThreads, AddSharesWhoseWeightIsNotPositive) {
   expect_shares_of_any_weight<float>();
 }
 
-// A call that leaves a negative total weight leaves its estimates undivided, and the next call takes them
-// back as they are. A total of exactly zero starts afresh.
+// A call that leaves a total weight of 0 or less leaves its estimates undivided, and the next call takes them
+// back as they are. Only W and W2 both 0 start afresh.
 TEST(BasicData, CallsContinueFromANegativeTotalWeight) {
-  const Sample sample{1, {1, 2, 3, 4, 5, 6}, {-1, -1, 1, 1, 1, 1}};
-  constexpr uint64_t kEstimates = SS_EST_MEAN | SS_EST_RAW2 | SS_EST_CENTRAL2 | SS_EST_COV;
-  const Expected expected = by_definition(sample);
-  for (const uint32_t method : {SS_METHOD_FAST, SS_METHOD_GIVEN_MEAN}) {
-    for (const int first_call : {2, 3, 5}) {
-      Job<double> job(1);
-      add_all_arrays(job);
-      give_mean(job, expected);
-      for (const auto& [first, end] : {std::pair{0, first_call}, std::pair{first_call, 6}}) {
-        job.observe(sample.part(first, end));
-        ASSERT_EQ(job.basic(kEstimates, method), SS_OK);
+  // A total of 0 divides the central moments away, but not their sums.
+  constexpr uint64_t kWanted = SS_EST_MEAN | SS_EST_RAW2 | SS_EST_CENTRAL2 | SS_EST_CENTRAL_SUM2 | SS_EST_COV;
+  const struct {
+    Sample sample;
+    std::vector<uint32_t> methods;
+  } cases[] = {
+      // A total of -2 after two observations, positive at the end.
+      {{1, {1, 2, 3, 4, 5, 6}, {-1, -1, 1, 1, 1, 1}}, {SS_METHOD_FAST, SS_METHOD_GIVEN_MEAN}},
+      // A total of 0 after two observations, though not a fresh start: W2 is 2.
+      {{1, {1, 2, 3, 4, 5, 6}, {1, -1, 1, 1, 1, 1}}, {SS_METHOD_FAST, SS_METHOD_GIVEN_MEAN}},
+      // Negative all the way, so that the one-pass method's running total never comes to 0.
+      {{1, {1, 2, 3, 4, 5, 6}, {-1, -2, -1, -1, 3, -1}},
+       {SS_METHOD_FAST, SS_METHOD_1PASS, SS_METHOD_GIVEN_MEAN}},
+  };
+  for (const auto& [sample, methods] : cases) {
+    const Expected expected = by_definition(sample);
+    for (const uint32_t method : methods) {
+      Job<double> whole(1);
+      add_all_arrays(whole);
+      give_mean(whole, expected);
+      ASSERT_EQ(feed(whole, sample, 1, kWanted, method), SS_OK);
+      for (const int first_call : {1, 2, 3, 5}) {
+        if (first_call == 1 && method == SS_METHOD_GIVEN_MEAN) continue;  // Its variance needs two.
+        Job<double> job(1);
+        add_all_arrays(job);
+        give_mean(job, expected);
+        for (const auto& [first, end] : {std::pair{0, first_call}, std::pair{first_call, 6}}) {
+          job.observe(sample.part(first, end));
+          ASSERT_EQ(job.basic(kWanted, method), SS_OK);
+        }
+        SCOPED_TRACE(testing::Message() << "weights " << sample.weights[1] << ", method " << method
+                                        << ", first call of " << first_call);
+        for (const auto [bit, id] : kEstimates) {
+          if (!(bit & kWanted)) continue;
+          const std::vector<long double> in_one_call(whole[id].begin(), whole[id].end());
+          EXPECT_TRUE(agrees(job[id], in_one_call)) << "parameter " << id;
+          // Without a positive total the fast method leaves its results undivided.
+          if (sample.weights[1] != -2) {
+            EXPECT_TRUE(agrees(job[id], expected.at(id))) << "parameter " << id;
+          }
+        }
       }
-      SCOPED_TRACE(testing::Message() << "method " << method << ", first call of " << first_call);
-      expect_estimates(job, kEstimates, expected);
     }
   }
 }
