@@ -37,7 +37,8 @@ template <class T>
 void add_power_sums(const Block<T>& block, Level level, Accumulator<T>& state);
 
 // The one-pass method, with cross-products if the state has a matrix. Returns whether the running total
-// weight came to 0 on the way, where the means divide by it.
+// weight fell below half of its largest magnitude on the way, so that the means divided by a total much
+// smaller than those they came from, or by 0.
 template <class T>
 bool add_one_pass(const Block<T>& block, Level level, Accumulator<T>& state);
 

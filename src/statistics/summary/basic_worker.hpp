@@ -108,10 +108,11 @@ void add_with_cross_products(const Pass<T>& pass, const Block<T>& share, Accumul
   }
 }
 
-// A one-pass share whose own running total comes to 0 divides by it, where the running total of all the data,
-// which includes the shares before it, need not. Such a share is taken again after a point of weight V at
-// its first observation, V twice the largest magnitude of its running total, so that the total stays
-// positive; the merge takes the point out again. The first share's running total is the whole data's.
+// A one-pass share whose own running total falls back towards 0, or to it, divides by a total far smaller
+// than that of all the data, which includes the shares before it. Such a share is taken again after a point
+// of weight V at its first observation, V twice the largest magnitude of its running total, so that the
+// total stays within [V / 2, 3 V / 2]; the merge takes the point out again. Weights of one sign never let the
+// total fall. The first share's running total is the whole data's.
 template <class T>
 void add_one_pass_share(const Pass<T>& pass, const Block<T>& share, int64_t thread, Accumulator<T>& state) {
   if (!add_one_pass(share, pass.level, state) || thread == 0) return;

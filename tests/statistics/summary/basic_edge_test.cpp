@@ -308,7 +308,7 @@ TEST(BasicThreads, AZeroWeightEntersAsZeroTimesItsValue) {
 
 // The fast and given-mean kernels leave a share's raw moments as sums while its total weight is not positive,
 // and a share whose weights cancel has no mean; the threads add such shares as the sums they stand for. A
-// one-pass share's own running total may come to 0 where that of all the data does not.
+// one-pass share's own running total may come to 0, or near it, where that of all the data does not.
 template <class T>
 void expect_shares_of_any_weight() {
   constexpr int n = 40'000;
@@ -319,6 +319,8 @@ void expect_shares_of_any_weight() {
                                  : 1.0; },
       [](int i) { return i == n / 2 + 1 ? -1.0 : 1.0; },
       [](int i) { return i == n / 2 ? -1.0 : 1.0; },
+      // Close to 0 without reaching it, where a share's mean would lose 20 bits.
+      [](int i) { return i == n / 2 + 1 ? -(1 - 0x1p-20) : 1.0; },
   };
   for (const auto& weight : weights) {
     Sample sample{2, {}};
