@@ -432,19 +432,21 @@ void expect_weights_of_any_scale(std::initializer_list<double> scales,
     weighted.weights.assign(n, static_cast<T>(scale));
     const bool splits = std::find(split_scales.begin(), split_scales.end(), scale) != split_scales.end();
     for (const uint32_t method : kDataMethods) {
-      for (const int limit : {1, 3, 8}) {
-        for (const int blocks : {1, 2}) {
-          if (blocks > 1 && !splits) continue;
-          Job<T> job(2);
-          add_all_arrays(job);
-          give_mean(job, expected);
-          ASSERT_EQ(feed(job, weighted, blocks, kWanted, method, limit), SS_OK);
-          SCOPED_TRACE(testing::Message() << "weights " << scale << ", method " << method << ", limit "
-                                          << limit << ", blocks " << blocks);
-          // Weights that are not powers of two round their 40,000 terms.
-          for (const auto [bit, id] : kEstimates) {
-            if (bit & kWanted) {
-              EXPECT_TRUE(agrees(job[id], expected.at(id), kDouble ? 1e-10 : 1e-3)) << "parameter " << id;
+      for (int limit = 1; limit <= 8; ++limit) {
+        for (const ThreadingOps* table : region_tables(limit)) {
+          for (const int blocks : {1, 2}) {
+            if (blocks > 1 && !splits) continue;
+            Job<T> job(2);
+            add_all_arrays(job);
+            give_mean(job, expected);
+            ASSERT_EQ(feed(job, weighted, blocks, kWanted, method, table), SS_OK);
+            SCOPED_TRACE(testing::Message() << "weights " << scale << ", method " << method << ", limit "
+                                            << limit << ", table " << table << ", blocks " << blocks);
+            // Weights that are not powers of two round their 40,000 terms.
+            for (const auto [bit, id] : kEstimates) {
+              if (bit & kWanted) {
+                EXPECT_TRUE(agrees(job[id], expected.at(id), kDouble ? 1e-10 : 1e-3)) << "parameter " << id;
+              }
             }
           }
         }
