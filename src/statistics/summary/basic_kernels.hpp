@@ -36,10 +36,8 @@ inline constexpr int64_t kTileLength = 64;
 template <class T>
 void add_power_sums(const Block<T>& block, Level level, Accumulator<T>& state);
 
-// The one-pass method, with cross-products if the state has a matrix. Returns whether the running total
-// weight fell below half of its largest magnitude on the way, so that the means divided by a total much
-// smaller than those they came from, or by 0.
+// The one-pass method, with cross-products if the state has a matrix.
 template <class T>
-bool add_one_pass(const Block<T>& block, Level level, Accumulator<T>& state);
+void add_one_pass(const Block<T>& block, Level level, Accumulator<T>& state);
 
 }  // namespace qox::summary

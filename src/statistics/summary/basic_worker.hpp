@@ -108,20 +108,36 @@ void add_with_cross_products(const Pass<T>& pass, const Block<T>& share, Accumul
   }
 }
 
-// A one-pass share whose own running total falls back towards 0, or to it, divides by a total far smaller
-// than that of all the data, which includes the shares before it. Such a share is taken again after a point
-// of weight V at its first observation, V twice the largest magnitude of its running total, so that the
-// total stays within [V / 2, 3 V / 2]; the merge takes the point out again. Weights of one sign never let the
-// total fall. The first share's running total is the whole data's.
+template <class T>
+bool has_negative_weight(const Block<T>& share) {
+  Mask<T> negative{};
+  int64_t i = share.first;
+  for (; i + kLanes<T> <= share.end; i += kLanes<T>) negative |= load(share.weights + i) < splat(T{0});
+  bool found = any(negative);
+  for (; i < share.end; ++i) found |= share.weights[i] < 0;
+  return found;
+}
+
+// Negative weights can take a running total back towards 0. Each mean then divides by a total smaller than
+// those that it came from, which magnifies its rounding errors by their ratio, and by 0 where the total
+// comes to 0. The first share's running total is that of all the data, but each other one starts at 0. Such
+// a share, if its total falls below half of the largest it had, is taken again after a point of weight V at
+// its first observation, V twice that largest, so that the total stays within [V / 2, 3 V / 2]; the merge
+// takes the point out again.
 template <class T>
 void add_one_pass_share(const Pass<T>& pass, const Block<T>& share, int64_t thread, Accumulator<T>& state) {
-  if (!add_one_pass(share, pass.level, state) || thread == 0) return;
-  const Observations<const T>& x = share.obs;
+  add_one_pass(share, pass.level, state);
+  if (thread == 0 || !share.weights || !has_negative_weight(share)) return;
   T running = 0, largest = 0;
+  bool fell = false;
   for (int64_t i = share.first; i < share.end; ++i) {
     running += share.weights[i] * share.weight_scale;
     largest = std::max(largest, magnitude(running));
+    fell |= magnitude(running) < largest * T{0.5};
   }
+  if (!fell) return;
+
+  const Observations<const T>& x = share.obs;
   for (int slot = 0; slot < kSlotCount; ++slot) {
     if (!pass.level.updates(slot)) continue;
     for (int64_t j = 0; j < x.p; ++j)

@@ -129,33 +129,13 @@ QOX_SWEEP_KERNEL void add_cross_products(T* matrix, Deviations<T> d) {
   for (; row < d.p; ++row) add_to_rows<1>(matrix, row, d);
 }
 
-// Negative weights can take the running total back towards 0. Each mean then divides by a total smaller
-// than those that it came from, which magnifies its rounding errors by their ratio, and by 0 where the
-// total comes to 0. `peak` follows the largest magnitude of the total, and `fell` tells whether the total
-// fell below half of it.
-template <class T>
-struct Descent {
-  T peak;
-  bool fell;
-};
-
 // Advances the weight sums past a tile whose weights, if it has any, are `w`.
 template <Level kLevel, class T>
 [[gnu::noinline]] void find_factors(const Block<T>& tile, const T* w, WeightSums<T>& weights,
-                                    Factors<T>* factors, Descent<T>& descent) {
+                                    Factors<T>* factors) {
   WeightSums<T> sums = weights;
-  if (!tile.weights) {
-    for (int64_t i = 0; i < tile.size(); ++i) *factors++ = advance<kLevel>(sums);
-  } else {
-    T peak = descent.peak;
-    bool fell = descent.fell;
-    for (int64_t i = 0; i < tile.size(); ++i) {
-      *factors++ = advance<kLevel>(sums, w[i]);
-      const T size = magnitude(sums.total);
-      peak = std::max(peak, size);
-      fell |= size < peak * T{0.5};
-    }
-    descent = {peak, fell};
+  for (int64_t i = 0; i < tile.size(); ++i) {
+    *factors++ = tile.weights ? advance<kLevel>(sums, w[i]) : advance<kLevel>(sums);
   }
   weights = sums;
 }
@@ -175,11 +155,11 @@ void add_products_directly(const Block<T>& observation, const T* mean, T factor,
 
 // `room` holds the deviations of the tile, 2 p to an observation, or is null for a tile of one observation.
 template <Level kLevel, Layout kLayout, class T>
-QOX_SWEEP_KERNEL void add_tile(Block<T> tile, Accumulator<T>& state, T* room, Descent<T>& descent) {
+QOX_SWEEP_KERNEL void add_tile(Block<T> tile, Accumulator<T>& state, T* room) {
   T scaled_weights[kTileLength];
   const T* const weights = weights_of(tile, scaled_weights);
   Factors<T> factors[kTileLength];
-  find_factors<kLevel>(tile, weights, state.weights, factors, descent);
+  find_factors<kLevel>(tile, weights, state.weights, factors);
 
   const int64_t p = tile.obs.p;
   T* const matrix = room ? state.cross_products : nullptr;
@@ -206,8 +186,7 @@ QOX_SWEEP_KERNEL void add_tile(Block<T> tile, Accumulator<T>& state, T* room, De
 // goes into the matrix by itself. A sum meets its terms in the same order however the tiles are cut, so their
 // length changes no result.
 template <class T>
-bool add_one_pass(const Block<T>& block, Level level, Accumulator<T>& state) {
-  Descent<T> descent{magnitude(state.weights.total), false};
+void add_one_pass(const Block<T>& block, Level level, Accumulator<T>& state) {
   constexpr int64_t kRoom = 131072 / sizeof(T);
   const int64_t length =
       state.cross_products ? std::min(kTileLength, kRoom / (2 * block.obs.p)) : kTileLength;
@@ -215,14 +194,13 @@ bool add_one_pass(const Block<T>& block, Level level, Accumulator<T>& state) {
     T room[kRoom];
     T* const deviations = state.cross_products && length > 0 ? room : nullptr;
     for_each_tile(
-        block, [&](const Block<T>& tile) { add_tile<kLevel, kLayout>(tile, state, deviations, descent); },
+        block, [&](const Block<T>& tile) { add_tile<kLevel, kLayout>(tile, state, deviations); },
         std::max<int64_t>(length, 1));
   };
   specialise<Family::kOnePass>(level, block.obs.layout, kernel);
-  return descent.fell;
 }
 
-template bool add_one_pass(const Block<float>&, Level, Accumulator<float>&);
-template bool add_one_pass(const Block<double>&, Level, Accumulator<double>&);
+template void add_one_pass(const Block<float>&, Level, Accumulator<float>&);
+template void add_one_pass(const Block<double>&, Level, Accumulator<double>&);
 
 }  // namespace qox::summary
