@@ -336,9 +336,12 @@ typedef int (*qox_df_sInterpCallback)(const int64_t* n, const int64_t* pieces, c
  * orders take up room in result, and those beyond the degree are 0. deriv_flags and cells are int64_t or
  * int32_t by the task's int64_flag. One site of a task with at most one linear, quadratic or cubic
  * function, without generated sites, returned cells or a search routine, takes a short path that counts
- * only flags equal to 1, so it never writes more than the non-zero flags ask. `method` is not read. A task
- * without functions, served by routines alone, counts as having one. result, and cells when they are
- * exchanged, may not be null.
+ * only flags equal to 1, so it never writes more than the non-zero flags ask; there a negative n_derivs
+ * asks for nothing in single precision, which writes nothing and returns 0 (a routine given for the site
+ * is still called), while double precision takes it, as every other path does, for the value. `method` is
+ * not read. A task without functions, served by routines alone, counts as having one. sites while n_sites
+ * is above 0, deriv_flags while n_derivs is above 0, result, and cells when they are exchanged, may not be
+ * null; data_hint may.
  *
  * Sites left of x[0], right of x[nx-1] and between them go to the routine given for them; where that is
  * null they go to the spline, whose end pieces continue outwards. A task of order 0 that is neither a

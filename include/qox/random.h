@@ -126,7 +126,9 @@ int __rudSkipAheadStreamEx(RudStreamState* stream, int n, const uint64_t* nskip)
 /* ---- Saved streams ----
  *
  * A file name is `name_length` bytes, or zero-terminated if the length is negative. After a failed
- * load the handle is null. Abstract streams can be neither saved nor loaded. */
+ * load the handle is null. Abstract streams can be neither saved nor loaded. A stream that cannot run, such
+ * as a quasi-random one whose set-up stopped, is not saved either: QOX_RNG_ERROR_BAD_ARGUMENT, with nothing
+ * written and no file opened. */
 
 int __rudSaveStreamF(const RudStreamState* stream, const char* name, int name_length);
 int __rudLoadStreamF(RudStreamState** stream, const char* name, int name_length);

@@ -445,7 +445,9 @@ int _ruddSSMAD(SSTask* task, uint64_t estimates, uint32_t method, const Threadin
 /* Multiple imputation under a normal model, by SS_METHOD_IMPUTATION. A missing value is a quiet NaN
  * with the sign bit set; the last draws REPLACE THESE IN THE OBSERVATIONS. The five parameters are the
  * limit of EM iterations, the steps per imputation, EM's accuracy, the number of imputations and the
- * number of missing values. */
+ * number of missing values. Each step draws its parameters in 3 p^2 values (p more from p = 1025) that
+ * it takes for itself and gives back; refused them, the call ends with SS_ERROR_MEMORY, with the results
+ * of the earlier steps and the imputation of this one written. */
 int _rudsSSMissingValues(SSTask* task, uint64_t estimates, uint32_t method);
 int _ruddSSMissingValues(SSTask* task, uint64_t estimates, uint32_t method);
 
@@ -471,7 +473,10 @@ int _ruddSSPooledCovariance(SSTask* task, uint64_t estimates, uint32_t method, c
 
 /* SS_EST_PARTIAL_COV and SS_EST_PARTIAL_COR of the variables with role 1, given those with role -1, by
  * SS_METHOD_FAST. Reads the task's covariance matrix, or failing that its correlation matrix.
- * Correlation matrices have the variances on their diagonals. */
+ * Correlation matrices have the variances on their diagonals. Conditioning variances beyond 2^-500 or 2^500
+ * (float 2^-60 or 2^60) are scaled by powers of two before their block is inverted, unless the caller
+ * flushes subnormal results or reads subnormal operands as zero; an inverse that still leaves the range
+ * gives SS_ERROR_PARTIAL_COV_INVERSE. */
 int _rudsSSPartialCovariance(SSTask* task, uint64_t estimates, uint32_t method);
 int _ruddSSPartialCovariance(SSTask* task, uint64_t estimates, uint32_t method);
 
@@ -493,16 +498,24 @@ int _ruddSSMahDistance(SSTask* task, uint64_t estimates, uint32_t method, const 
 int __rudsTestCovRank(int64_t p, float* a);
 int __ruddTestCovRank(int64_t p, double* a);
 
-/* Inverts a positive definite matrix in place, reading and writing a[i + j * p] for i >= j. Up to three
- * variables a closed form serves. A float matrix whose elements are zero or of magnitude 2^-40 to 2^40 is
- * inverted by it in float, where it loses what the determinant cancels: an element of the inverse can be
- * off by tens of k units of 2^-24 of the largest, k being the condition number (in 800,000 random 2 x 2 and
- * 3 x 3 matrices, up to 54 k units, and 1,745 units where k < 100). Other small matrices take the form in
- * double, which cancels 2^29 times less. It takes every positive definite matrix whose inverse is finite,
- * and any other of positive determinant whose determinant and inverse can be formed in double, as they
- * stand or with the diagonal scaled to about 1. An indefinite matrix at extreme scale, with off-diagonal
- * elements far larger than its diagonal or with a zero on it, can fail both ways. Those, and any matrix that
- * it cannot invert, give SS_ERROR_COV_FACTOR. */
+/* Inverts a symmetric matrix in place, reading and writing a[i + j * p] for i >= j. Up to three variables a
+ * closed form serves, which inverts every matrix whose determinant is not zero, indefinite ones too. A float
+ * matrix is inverted by it in float wherever the products and sums of that arithmetic stay normal and finite
+ * and the determinant lies in [2^-126, 2^126] with a certain sign; other small matrices take the form in
+ * double, scaled by powers of two to a diagonal near 1 where it would leave the range or lose bits to the
+ * caller's flushing of subnormals. The closed forms lose what the determinant cancels: an element of the
+ * inverse is within c units of 2^-24 (double 2^-53) of the largest times the larger of the condition number
+ * k, in the maximum norm, and R, the sum of the magnitudes of the determinant's terms over the determinant.
+ * Where the sign of the determinant is not certain after rounding, which R above about 2^48 allows, the
+ * matrix may be singular and fails. From four variables the Cholesky factorisation serves, for positive
+ * definite matrices, scaled by one power of two where the diagonal lies beyond 2^-500 or 2^500 (float 2^-60
+ * or 2^60); there an element is within c k units of the largest, and a matrix singular as stored can pass
+ * the factorisation by its roundings, with an inverse of them. In 485,440 inversions of 1 to 6 variables, in
+ * every rounding and under the caller's flushing, c was at most 2.9 (double 2.6) for up to three variables
+ * and 7.2 (double 5.0) from four. A matrix whose inverse has an element beyond the range, in any rounding,
+ * and any that cannot be inverted give SS_ERROR_COV_FACTOR; so can an indefinite matrix at extreme scale,
+ * with off-diagonal elements far larger than its diagonal or with a zero on it. Elements of the inverse
+ * below the normal range are flushed where the caller flushes subnormal results. */
 int __rudsInvCov(int64_t p, float* a);
 int __ruddInvCov(int64_t p, double* a);
 
@@ -513,19 +526,30 @@ int __ruddInvCov(int64_t p, double* a);
 double __ruddLGamma(double x);
 
 /* The chi-square distribution with `nu` degrees of freedom: distribution function, density, quantile. At x =
- * +infinity the distribution function is 1 and the density 0. Near the centre the distribution function sums
- * about 3 sqrt(nu) terms, which takes 0.05 s at nu = 2e11 and 0.1 s just below 2^44. All three lose accuracy
- * as nu grows: at nu = x = 1e9 the density is 2% low and the distribution function 2e-8 off, at 1e10 18% and
- * 4e-6, at 2e11 2e-4. From nu = 2^30 the quantile, and from nu = 2^44 the distribution function, come from
- * the uniform expansion about the mean, at once: the distribution function within 4e-15 of its smaller tail,
- * the quantile within 1.7e-13 at nu = 2^30 (4e-14 for p from 1e-17 on), an error that falls as nu^-1.5 to
- * about 1e-15 at 2^35. At nu = 2^-1074, whose half rounds to zero, and under flushing to zero at every nu
- * below 2^-1021, the quantile is +0: for every probability in (0, 1) it lies below 2^-1075 there. The
- * quantile is solved on the upper tail 1 - p, which holds p only to 2^-54, so that its error grows as 1 / p:
- * in a sweep of nu from 1e-3 to 1e6 up to 6e-12 for p above 0.1, 2e-10 about 1e-3 and 3.3e-8 at 2^-17. Below
- * 2^-17 it is solved on the lower tail, within 4.3e-13 there (5e-13 at nu = 1e7, 1e-11 at 1e9). Below nu =
- * 2^-21 the upper tail would lose about 1e-14 / nu wherever the quantile lies below 4, and there it comes
- * from the small-shape form of the distribution function instead, within 7e-15. */
+ * +infinity the distribution function is 1 and the density 0. Each holds ten digits at every shape: against
+ * the incomplete gamma functions in long double, and from nu = 2^24 on against their uniform expansion in 50
+ * digits, for nu from 1e-3 to 2^60, x from 8 standard deviations below the mean to 8 above and p from 1e-300
+ * to 1 - 1e-10, the density is within 1e-10 of its value, the distribution function within 1e-10 of its
+ * smaller tail (of the upper one down to 1e-4) and the quantile within 1e-10 of x. The forms and their worst
+ * measured errors:
+ * - The distribution function sums its series or continued fraction below nu = 51200, within 6.5e-11 there
+ *   (5.5e-12 below 0.01, 7.5e-13 from there to 1024, 1.6e-11 below 16384); from 51200 on it comes from the
+ *   uniform expansion about the mean, within 5.6e-13. It stays within [0, 1].
+ * - The density keeps its ten-digit constant -ln 2 / 2 below nu = 4.98, which costs it 2.0e-11 nu (9.97e-11
+ *   just below 4.98); up to 47104 it takes the constant in full, within 6.7e-11 (1.1e-13 below 16, 2.0e-11
+ *   below 16384); from 47104 on, the form of the expansion, within 1.5e-14.
+ * - The quantile searches for the root of the upper tail 1 - p below nu = 2^19. As 1 - p holds p only to
+ *   2^-54, its error grows as 1 / p: within 3.6e-12 from nu = 7 on, 4.1e-11 at nu = 6.5 and p = 2^-17, and
+ *   9.1e-11 just above p = 2^-7 at nu = 0.014. Below p = 2^-17, and below p = 2^-7 for nu from 2^-21 to 6.5,
+ *   it is solved on the lower tail, within 2.2e-13. Below nu = 2^-21 the upper tail would lose about 1e-14 /
+ *   nu wherever the quantile lies below 4, and there it comes from the small-shape form of the distribution
+ *   function instead, within 7e-15. From nu = 2^19 on, the inverted expansion serves, within 2.5e-13 of x,
+ *   an error that falls as nu^-2.
+ * Every call takes under a millisecond; the slowest, the search just below nu = 2^19, took 0.59 ms. At
+ * nu = 2^-1074, whose half rounds to zero, and under flushing to zero at every nu below 2^-1021 (a subnormal
+ * nu that the caller's DAZ reads as zero among them), the quantile is +0: for every probability in (0, 1) it
+ * lies below 2^-1075 there. The three compute ln Gamma on the x87 unit at 64 bits whatever precision the
+ * caller set, keeping the caller's rounding, and put the caller's control word back. */
 double __ruddChi2CDF(double nu, double x);
 double __ruddChi2PDF(double nu, double x);
 double __ruddChi2ICDF(double nu, double probability);

@@ -167,8 +167,9 @@ class Variates {
         return integers(0, INT32_MAX, _rudiRngPoissonV, means.data());
       }
       case 4: {
-        const double successes = size + positive<double>();
-        return integers(0, INT32_MAX, _rudiRngNegbinomial, successes, fraction());
+        const double successes = size + positive<double>(), p = fraction();
+        n_ = negative_binomial_count(successes, p);
+        return integers(0, INT32_MAX, _rudiRngNegbinomial, successes, p);
       }
       case 5: return integers(0, INT32_MAX, _rudiRngGeometric, fraction());
       case 6: return integers(0, 1, _rudiRngBernoulli, probability());
@@ -178,6 +179,17 @@ class Variates {
       }
       default: return multinomial(size);
     }
+  }
+
+  // For each 2048 variates the negative binomial's table walks as far as the largest of them, about the
+  // count times the mean where a is small, and up to 2^31 for one variate far out. Where that mean is large
+  // the count is cut, so that the regime stays within the time limit and is still tried at its largest means.
+  int negative_binomial_count(double a, double p) const {
+    constexpr double kLongestWalk = 0x1p24;
+    const double q = 1 - p, mean = a * q / p, mode = a > 1 ? (a - 1) * q / p : 0;
+    const bool by_table = mode < 100 && mean < 0x1p30 / 100;
+    if (!by_table || mean * n_ <= kLongestWalk) return n_;
+    return std::max(1, static_cast<int>(kLongestWalk / mean));
   }
 
   int multinomial(int trials) {

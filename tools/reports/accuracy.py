@@ -29,7 +29,8 @@ The worst error that `scripts/accuracy` found in each vector kernel, against MPF
   all exponents, with denormals flushed and not, or as many as the oracle could do in the time allowed; a function
   tested on two or three sets of ranges, such as large arguments apart, gets that many in each.
 - A class that is not listed uses the kernel of a more accurate one. A name that ends in `I` is a strided kernel with
-  an algorithm of its own; the other strided kernels give the bits of their contiguous twins.
+  an algorithm of its own, measured at strides other than 1, where a strided call may run the contiguous kernel; the
+  other strided kernels give the bits of their contiguous twins.
 - Each part of a complex result is judged by itself. A subnormal result within one unit of its grid counts as correct,
   and in a relative figure that unit is taken off a subnormal result's error first, so that a subnormal EP result can
   be further off than its figure says: float EP `Atan2` of (`0x1.0440b4p-16`, `0x1.888fc2p+121`) gives
@@ -157,6 +158,7 @@ TARGETED = {
 }
 ENTRY_SUFFIXES = {"s": {"HA": "", "LA": "_21", "EP": "_11"}, "d": {"HA": "", "LA": "_50", "EP": "_26"}}
 FLUSH_DENORMALS = {True: 0x280000, False: 0x140000}
+STRIDE = 3
 LIBRARIES = [pathlib.Path("build/lib/libqox_core.so"), pathlib.Path("build/lib/libqox_kernels.so")]
 
 
@@ -167,9 +169,12 @@ def run_kernel(name, accuracy, arguments, scalars, flushing):
     strided = name.endswith("I")
     kernels.qox_vyx_kernel_SetMode.argtypes = [ctypes.c_uint]
     kernels.qox_vyx_kernel_SetMode(FLUSH_DENORMALS[flushing])
-    stride = [ctypes.c_int(1)] if strided else []
-    arrays = [(element * 1)(value) for value in arguments[:len(arguments) - scalars]]
-    result = (element * 1)()
+    # At unit strides a strided entry point may hand its arrays to the contiguous kernel, so it is called at
+    # another, as the sampled rows call it.
+    step = STRIDE if strided else 1
+    stride = [ctypes.c_int(step)] if strided else []
+    arrays = [(element * step)(value) for value in arguments[:len(arguments) - scalars]]
+    result = (element * step)()
     call = [ctypes.c_int(1)] + [part for array in arrays for part in [array] + stride]
     call += [element(value) for value in arguments[len(arguments) - scalars:]] + [result] + stride
     getattr(kernels, f"_vyx{name}{ENTRY_SUFFIXES[name[0]][accuracy]}")(*call)

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/fp_environment.hpp"
 #include "data_fitting/integration/pieces.hpp"
 
 namespace qox::fitting::integration {
@@ -74,8 +76,13 @@ class SpanIntegrator {
   T operator()(const Range<T>& range, bool /*reversed*/) const {
     if (!range.in_one_piece()) {
       if (covers(range, outer_)) return across_outer(range);
-      if (covers(range, inner_)) return across_inner(range, true);
-      if (is_near_inner(range)) return across_inner(range, false);
+      if (covers(range, inner_)) return across_inner(range, true).sum;
+      if (is_near_inner(range) && !has_fewer_pieces_than_its_excess(range)) {
+        const uint32_t before = mxcsr::read();
+        const Difference near = across_inner(range, false);
+        if (std::isfinite(near.sum) && !std::isgreater(near.cancelled, magnitude(near.sum))) return near.sum;
+        mxcsr::load(before);  // the direct sum raises its own flags, and only those
+      }
     }
     return add_range(kEmptySum<T>, pieces_, range, Leg::kForward);
   }
@@ -86,12 +93,31 @@ class SpanIntegrator {
   }
 
   // Whether correcting the ends takes no more pieces than the span has, a tie going through the span. A short
-  // range inside the span passes too, and is formed as the span less the pieces on either side of it: its
-  // rounding error is then a few units of the span's sum, not of its own.
+  // range inside the span passes too.
   bool is_near_inner(const Range<T>& range) const {
     const int64_t corrections = std::abs(range.first - inner_.first) + std::abs(range.last - inner_.end);
     return corrections <= inner_.size();
   }
+
+  // A range near the span, or in it, is the span's sum less the excess: the pieces of the span on either side
+  // of the range, whole or in part. Its rounding error is then a few units of the larger part of the excess,
+  // or of the span's sum, which is at most the integral and the two parts. So a range summed as directly in
+  // no more pieces is summed so, and a longer one where its integral comes out smaller than a part of its
+  // excess, or not finite, as where the span's sum overflows beside the range; elsewhere the error is within
+  // a few units of the range's own integral.
+  bool has_fewer_pieces_than_its_excess(const Range<T>& range) const {
+    const int64_t below = range.first < inner_.first ? 0 : range.first - inner_.first + 1;
+    const int64_t above = range.last < inner_.end ? inner_.end - range.last : 0;
+    return range.last - range.first + 1 <= below + above;
+  }
+
+  // An integral formed as a difference, and the larger magnitude of the two terms that it takes off.
+  struct Difference {
+    T sum, cancelled;
+  };
+
+  // Compared quietly, so that a NaN raises no flag.
+  static T larger(T a, T b) { return std::isgreater(b, a) ? b : a; }
 
   T across_outer(const Range<T>& range) const {
     T sum = up_to(outer_.first, range, true) + outer_sum_;
@@ -99,16 +125,20 @@ class SpanIntegrator {
     return pieces_.add_tail(sum, range.last, range.upper);
   }
 
-  // `covered` if the range holds the whole inner span, rather than lying near it.
-  T across_inner(const Range<T>& range, bool covered) const {
-    const T sum = (range.first < inner_.first ? up_to(inner_.first, range, covered) : -lower_excess(range)) +
-                  inner_sum_;
+  // `covered` if the range holds the whole inner span, rather than lying near it. Inlined, so that each
+  // caller keeps only the parts that it reads.
+  [[gnu::always_inline]] Difference across_inner(const Range<T>& range, bool covered) const {
+    const bool starts_inside = !(range.first < inner_.first);
+    const T below = starts_inside ? lower_excess(range) : T(0);
+    const T sum = (starts_inside ? -below : up_to(inner_.first, range, covered)) + inner_sum_;
     if (range.last >= inner_.end) {
-      return add_beside(sum, {inner_.end, range.last}, Leg::kAboveSpan, covered) +
-             pieces_.from_start(range.last, range.upper);
+      return {add_beside(sum, {inner_.end, range.last}, Leg::kAboveSpan, covered) +
+                  pieces_.from_start(range.last, range.upper),
+              magnitude(below)};
     }
     const T beyond = pieces_.add_run(T(0), {range.last + 1, inner_.end}, Leg::kUpperExcess);
-    return pieces_.take_back(sum, beyond, range.last, range.upper);
+    return {pieces_.take_back(sum, beyond, range.last, range.upper),
+            larger(magnitude(below), magnitude(beyond))};
   }
 
   // From the lower limit to the start of a later piece.

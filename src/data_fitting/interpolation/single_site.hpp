@@ -81,6 +81,9 @@ int interpolate_single_site(const InterpolationCall<T>& call, SplineKind kind) {
     return user.routine(&count, pieces, sites, call.result, user.params, nullptr);
   }
 
+  // A negative count asks for nothing in single precision, so nothing is written; double precision takes
+  // it, as its other paths do, for a request of the value.
+  if (std::is_same_v<T, float> && call.n_derivs < 0) return QOX_DF_OK;
   const T offset = t - partition.breakpoint(piece);
   switch (kind) {
     case SplineKind::kLinear: write_single_row<2>(call, piece, offset); break;

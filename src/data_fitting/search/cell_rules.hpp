@@ -95,6 +95,25 @@ bool at_least_largest_or_nan(T x) {
   return is_nan(x) || (!sign_bit(x) && to_bits(x) >= to_bits(std::numeric_limits<T>::max()));
 }
 
+// Whether the ends are so close that the cells per unit length, formed from them in any of the ways a
+// search takes them, reach the largest number: (nx - 1) / (last - first), the same quotient in double for a
+// float partition, or the reciprocal of the step (last - first) / (nx - 1). Formed in the caller's rounding
+// and flush modes, as the search would; under FTZ a subnormal step is already zero. Asked only where the
+// cells per unit length are at least the largest number or a NaN.
+template <class T>
+[[gnu::cold, gnu::noinline]] bool cells_per_unit_overflow(int64_t nx, T first, T last) {
+  if (!positive_finite_span(first, last)) return false;
+  const UnseenFlags unseen;
+  const T span = opaque(opaque(last) - opaque(first));
+  const T cells = static_cast<T>(nx - 1);
+  bool overflow =
+      at_least_largest_or_nan(opaque(cells / span)) || at_least_largest_or_nan(opaque(1 / (span / cells)));
+  if constexpr (std::is_same_v<T, float>)
+    overflow =
+        overflow || at_least_largest_or_nan(opaque(static_cast<float>(static_cast<double>(nx - 1) / span)));
+  return overflow;
+}
+
 // Whether the ends compare equal, as the caller's comparison would: under DAZ a subnormal is a zero. Asked
 // only where the cells per unit length are -infinity.
 template <class T>
@@ -127,8 +146,11 @@ struct UniformRule {
   // exponents. Rounded toward zero or downward, an overflow gives the largest number instead, and so the
   // factor is taken as overflowed from there on; where the largest number is its true rounding, the scaled
   // product rounds as the plain one does. Below it the plain form is kept.
+  // The given factor is rebuilt only where the ends' own factor reaches the largest number: an infinite
+  // or largest factor beside ends that give a finite one is the caller's, and sends every site from the
+  // first end on to cell nx as the formula does.
   // They are formed for each site that needs them, so that a block without one raises nothing of them.
-  bool narrow = at_least_largest_or_nan(cells_per_unit) && positive_finite_span(first, last);
+  bool narrow = at_least_largest_or_nan(cells_per_unit) && cells_per_unit_overflow(nx, first, last);
   // Equal ends leave a span of zero whose sign is the rounding's alone: rounded downward it is -0, and cells
   // per unit length of -infinity would put every site right of the ends in cell 1. The other roundings
   // give +infinity and cell nx, which is taken in every rounding; under the caller's DAZ, subnormal ends

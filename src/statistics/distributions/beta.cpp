@@ -4,6 +4,7 @@
 #include "statistics/distributions/beta_switching.hpp"
 #include "statistics/distributions/continuous.hpp"
 #include "statistics/distributions/pair_rejection.hpp"
+#include "statistics/distributions/scale_from_logs.hpp"
 
 namespace qox::rng {
 namespace {
@@ -12,6 +13,7 @@ namespace {
 template <class T>
 struct JohnkMethod {
   T p, q;
+  LogCarrier<T> carried_logs{};
 
   // Under a parabola in the unit square of shapes it beats the switching method.
   bool is_faster() const { return (q + T(-0.9562409713408151)) + (p * p) * T(0.8522552176537243) <= 0; }
@@ -48,8 +50,14 @@ struct JohnkMethod {
     tiny.exp(kBlockMath<T>);
     for (int k = 0; k < tiny.count; ++k) {
       const int i = tiny.place[k];
-      candidates[i] = share_of_first(ln_odds(i), tiny.value[k]);
+      candidates[i] = carried(share_of_first(ln_odds(i), tiny.value[k]), ln_odds(i));
     }
+  }
+
+  // A share below the normal range is 1 / (1 + e^d) = e^-d, for d = ln(Y / X): carried, it is handed over
+  // as -d.
+  T carried(T share, T ln_odds) const {
+    return carried_logs.on && share < kSmallestNormal<T> ? -ln_odds : share;
   }
 
   // The odds Y / X are known from the logarithms, however small X and Y are. Where they overflow, the share
@@ -74,6 +82,8 @@ struct JohnkMethod {
       const int i = overflowed.place[k];
       odds[i] = share_of_first(ln_odds[i], overflowed.value[k]);
     }
+    for (int i = 0; i < n; ++i)
+      if (odds[i] >= 0) odds[i] = carried(odds[i], ln_odds[i]);
   }
 };
 
@@ -110,11 +120,27 @@ struct ChengMethod {
   }
 };
 
+// Where the powers' logarithms are carried, the exponential takes a block at a time, with the block's
+// logarithms kept beside it; its reports still count from the start of r.
 template <class T>
-int power_of_uniform(RudStreamState* stream, int n, T* r, T shape) {
+int power_of_uniform(RudStreamState* stream, int n, T* r, T shape, LogCarrier<T> carried_logs) {
+  constexpr VectorMath<T> kMath = kBlockMath<T>.even_when_empty();
   const int status = draw_uniform(stream, n, r);
-  if (status >= 0) kBlockMath<T>.even_when_empty().exp_of_scaled_ln(n, r, 1 / shape, r);
-  return status;
+  if (status < 0) return status;
+  if (!carried_logs.on || n == 0) {
+    kMath.exp_of_scaled_ln(n, r, 1 / shape, r);
+    return status;
+  }
+  kMath.ln(n, r, r);
+  scale(n, r, 1 / shape);
+  const vm::IndicesFrom indices(r);
+  return in_blocks(n, kBlock, [=](int64_t first, int count) {
+    T ln_xs[kBlock];
+    std::copy_n(r + first, count, ln_xs);
+    kMath.exp(count, r + first, r + first);
+    carried_logs.hand_over(count, r + first, ln_xs);
+    return status;
+  });
 }
 
 // 1 - u^(1/shape) without the cancellation, which for a large shape would leave few distinct values.
@@ -131,33 +157,52 @@ int complement_of_power(RudStreamState* stream, int n, T* r, T shape) {
 }
 
 // X / (X + Y) for gamma variates of shapes p and q: slow, but sound for shapes of any size.
+//
+// Below the shape 0.6 X can fall far below the normal range, where a scale above 1 would bring back what it
+// has lost: at p = 0.001 and q = 3e12 almost half the shares are 0. Where shares are carried, X is drawn
+// times 2^1000, which is exact wherever X is normal and elsewhere formed from its logarithm. Such an X is at
+// most 1 in the head of its hat and at most -ln v - y in the tail, below 744.5 + 36.8 - ln p < 2^11, so the
+// lift cannot overflow. A share below the normal range has X below 2^-1022 (X + Y), and its logarithm is
+// ln X - ln Y. Float shapes this large are drawn in double.
 template <class T>
-int share_of_gammas(RudStreamState* stream, int n, T* r, T p, T q) {
+int share_of_gammas(RudStreamState* stream, int n, T* r, T p, T q, LogCarrier<T> carried_logs) {
+  const bool lifts = std::is_same_v<T, double> && carried_logs.on && p < T(0.6);
+  const T lift = lifts ? by_precision<T>(1.0f, 0x1p1000) : T(1);
+  constexpr T kLnLift = by_precision<T>(0.0f, 1000 * std::numbers::ln2);
   int status = QOX_RNG_OK;
   for (int i = 0; i < n; ++i) {
-    T x, y;
-    status = gamma(QOX_RNG_METHOD_DEFAULT, stream, 1, &x, p, 0, 1);
+    T lifted_x, y;
+    status = gamma(QOX_RNG_METHOD_DEFAULT, stream, 1, &lifted_x, p, 0, lift);
     if (status >= 0) status = gamma(QOX_RNG_METHOD_DEFAULT, stream, 1, &y, q, 0, 1);
-    if (status < 0) return status;
-    r[i] = 1 / (1 + y / x);  // x + y could overflow
+    if (status < 0) {
+      carried_logs.raise(i, r);
+      return status;
+    }
+    const T share = 1 / (1 + y / (lifted_x / lift));  // x + y could overflow
+    r[i] = lifts && share < kSmallestNormal<T>
+               ? (kAccurateMath<T>.ln(lifted_x) - kLnLift) - kAccurateMath<T>.ln(y)
+               : share;
   }
   return status;
 }
 
-// If one shape is above 1 and the other below, p must be the smaller.
+// If one shape is above 1 and the other below, p must be the smaller. Methods that carry logarithms take
+// their exponentials from `math`, as the carrier does.
 template <class T>
-int standard_beta(VectorMath<T> math, RudStreamState* stream, int n, T* r, T p, T q) {
+int standard_beta(VectorMath<T> math, RudStreamState* stream, int n, T* r, T p, T q,
+                  LogCarrier<T> carried_logs = {}) {
   constexpr T kLargestRejectionSum = 0x1p40;  // beyond it even double has too few bits for the tests
   const auto reject_with = [=](const auto& method) { return draw_by_rejection<T>(stream, n, r, method); };
-  if (q == 1) return power_of_uniform(stream, n, r, p);
+  if (q == 1) return power_of_uniform(stream, n, r, p, carried_logs);
   if (p == 1) return complement_of_power(stream, n, r, q);
-  if (p + q > kLargestRejectionSum) return share_of_gammas(stream, n, r, p, q);
+  if (p + q > kLargestRejectionSum) return share_of_gammas(stream, n, r, p, q, carried_logs);
   if (p > 1) return reject_with(ChengMethod<T>{math, p, q});
 
-  const JohnkMethod<T> johnk{p, q};
+  const JohnkMethod<T> johnk{p, q, carried_logs};
   if (johnk.is_faster()) return reject_with(johnk);
-  const auto switching =
+  auto switching =
       q > 1 ? SwitchingMethod<T>::for_q_above_one(math, p, q) : SwitchingMethod<T>::for_both_below_one(p, q);
+  switching.carried_logs = carried_logs;
   return switching.is_sound() ? reject_with(switching) : reject_with(johnk);
 }
 
@@ -173,13 +218,16 @@ struct Beta {
   // Whether to draw 1 - X, a variate with the shapes exchanged.
   bool is_mirrored() const { return (p == 1 && !is_large()) || (p > 1 && q < 1); }
 
+  // Where X falls below the normal range, a scale above 1 brings back bits that X has lost, and so X is
+  // carried as its logarithm. A mirrored X near 0 is 1 less a variate near 1, with the bits that it has.
   int draw_unclamped(VectorMath<T> math, RudStreamState* stream, int n, T* r) const {
     if (p != 1 && q != 1 && (is_nan(p) || is_nan(q))) return draw_uniform(stream, n, r, a, beta + a);
-    const int status =
-        is_mirrored() ? standard_beta(math, stream, n, r, q, p) : standard_beta(math, stream, n, r, p, q);
+    const LogCarrier<T> carried_logs{.on = beta > 1 && !is_mirrored(), .math = math};
+    const int status = is_mirrored() ? standard_beta(math, stream, n, r, q, p)
+                                     : standard_beta(math, stream, n, r, p, q, carried_logs);
     if (status < 0) return status;
     if (is_mirrored()) update(n, r, [](auto x) { return 1 - x; });
-    scale_and_shift(n, r, beta, a);
+    scale_carried(QOX_RNG_METHOD_DEFAULT, n, r, beta, a, carried_logs);  // the accurate flag's clamp follows
     return status;
   }
 

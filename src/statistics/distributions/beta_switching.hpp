@@ -28,6 +28,8 @@ class SwitchingMethod {
   // A tiny p makes w^(-1/p) overflow.
   bool is_sound() const { return is_finite(left_scale_); }
 
+  LogCarrier<T> carried_logs{};
+
   // Each piece takes the logarithms of its own v first, so that the kernels meet the elements, and leave the
   // thread's error status, in the order of the pieces.
   void judge(Pairs<T>& batch, T* candidates) const {
@@ -66,7 +68,9 @@ class SwitchingMethod {
     for (int k = 0; k < tiny.count; ++k) left.u[tiny.place[k]] = tiny.value[k];
     tabulate(n, complements, {left.u}, [](auto x) { return 1 - x; });
     math_.ln(n, complements, complements);
-    test(left, complements, ln_left_peak_, 1 - q_, candidates);
+    // ln x, for an x that is carried as its logarithm
+    if (carried_logs.on) update(n, exponents, [ln_scale = ln_left_scale_](auto e) { return e + ln_scale; });
+    test(left, complements, ln_left_peak_, 1 - q_, candidates, exponents);
   }
 
   // x = 1 - (1 - t) ((1 - u) / (1 - w))^(1/q)
@@ -77,16 +81,18 @@ class SwitchingMethod {
     math_.exp_of_scaled_ln(right.count, right.u, 1 / q_, right.u);
     update(right.count, right.u, [factor = right_scale_](auto power) { return 1 - factor * power; });
     math_.ln(right.count, right.u, logarithms);
-    test(right, logarithms, ln_t_, 1 - p_, candidates);
+    test(right, logarithms, ln_t_, 1 - p_, candidates, nullptr);
   }
 
   // The factor of the density that a piece leaves out, over its peak, is the chance of acceptance. The piece
-  // holds (x, ln v).
-  static void test(Pairs<T>& piece, const T* ln_bases, T ln_peak, T minus_exponent, T* candidates) {
+  // holds (x, ln v). Only the left piece, whose x may fall below the normal range, has ln_xs.
+  void test(Pairs<T>& piece, const T* ln_bases, T ln_peak, T minus_exponent, T* candidates,
+            const T* ln_xs) const {
     const auto verdict = [=](auto x, auto ln_base, auto ln_v) {
       return accept_if((ln_base - ln_peak) * minus_exponent + ln_v <= 0, x);
     };
     update(piece.count, piece.u, {ln_bases, piece.v}, verdict);
+    if (ln_xs != nullptr) carried_logs.hand_over(piece.count, piece.u, ln_xs);
     piece.scatter(piece.u, candidates);
   }
 

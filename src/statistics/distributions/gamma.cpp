@@ -2,6 +2,7 @@
 #include "statistics/distributions/continuous.hpp"
 #include "statistics/distributions/pair_rejection.hpp"
 #include "statistics/distributions/scalar_math.hpp"
+#include "statistics/distributions/scale_from_logs.hpp"
 #include "statistics/distributions/setup_chunk.hpp"
 
 namespace qox::rng {
@@ -14,10 +15,17 @@ constexpr T kWeibullHatShape = T(0.6);
 // Rejection from the exponential power distribution, for small shapes. With E = -ln v:
 //   in the head   x = u^(1/alpha) is accepted if x <= E;
 //   in the tail   x = (1 - alpha - alpha y)^(1/alpha), for y = ln((1 - u) / alpha), if x <= E - y.
+//
+// The head's x falls below the normal range for u < exp(-708.4 alpha), or u < exp(-87.3 alpha) in float: at
+// alpha = 0.001 for u < 0.49, where x has lost bits, and from u < 0.475 all of them. The test then accepts
+// whatever the bits, since ln v is at most -2^-53 (-2^-24 in float). At a scale above 1 such an x is handed
+// over as its logarithm, from which the scaled variate is formed. The tail's x is above 0.2, the least
+// (1 - alpha)^(1/alpha).
 template <class T>
 struct TwoRegionMethod {
   static constexpr VectorMath<T> kMath = kBlockMath<T>;
   T alpha, inverse_alpha = 1 / alpha, split = 1 - alpha;
+  LogCarrier<T> carried_logs{};
 
   // Each region takes the logarithms of its own v, so that the kernels report in the order of the regions:
   // the thread's vector-math status is the last report.
@@ -27,9 +35,14 @@ struct TwoRegionMethod {
   }
 
   void judge_head(Pairs<T> head, T* candidates) const {
+    T ln_xs[kBatch];
     kMath.ln(head.count, head.v, head.v);
-    kMath.exp_of_scaled_ln(head.count, head.u, inverse_alpha, head.u);
+    kMath.ln(head.count, head.u, head.u);
+    scale(head.count, head.u, inverse_alpha);
+    if (carried_logs.on) std::copy_n(head.u, head.count, ln_xs);
+    kMath.exp(head.count, head.u, head.u);
     update(head.count, head.u, {head.v}, [](auto x, auto ln_v) { return accept_if(ln_v + x <= 0, x); });
+    carried_logs.hand_over(head.count, head.u, ln_xs);
     head.scatter(head.u, candidates);
   }
 
@@ -153,20 +166,27 @@ int gamma_above_one(RudStreamState* stream, int n, T* r, T alpha) {
 }
 
 template <class T>
-int standard_gamma(RudStreamState* stream, int n, T* r, T alpha) {
+int standard_gamma(RudStreamState* stream, int n, T* r, T alpha, LogCarrier<T> carried_logs) {
   if (alpha > 1) return gamma_above_one(stream, n, r, alpha);
   if (alpha == 1) return exponential(QOX_RNG_METHOD_DEFAULT, stream, n, r);
-  if (alpha < kWeibullHatShape<T>) return draw_by_rejection<T>(stream, n, r, TwoRegionMethod<T>{alpha});
+  if (alpha < kWeibullHatShape<T>) {
+    return draw_by_rejection<T>(stream, n, r,
+                                TwoRegionMethod<T>{.alpha = alpha, .carried_logs = carried_logs});
+  }
   return draw_by_rejection<T>(stream, n, r, WeibullHatMethod<T>(alpha));
 }
 
 }  // namespace
 
+// Only the small shapes' head gives variates below the normal range. Elsewhere they are at least 2^-160: a
+// positive 1 + c z is at least 2^-53, and -ln u, raised to at most 1/0.6, at least 2^-53 too (2^-24 in
+// float).
 template <class T>
 int gamma(int method, RudStreamState* stream, int n, T* r, Lane<T> alpha, Lane<T> a, Lane<T> beta) {
   const Shelter shelter(replace_ln_of_zero<T>);
-  const int status = standard_gamma(stream, n, r, alpha);
-  if (status >= 0) scale_onto_half_line(method, n, r, beta, a);
+  const LogCarrier<T> carried_logs{.on = alpha < kWeibullHatShape<T> && beta > 1};
+  const int status = standard_gamma(stream, n, r, alpha, carried_logs);
+  if (status >= 0) scale_carried(method, n, r, beta, a, carried_logs);
   return status;
 }
 

@@ -25,6 +25,44 @@ V accept_if(auto condition, V candidate) {
   return select(condition, candidate, broadcast<V>(kRejected<Lane<V>>));
 }
 
+// A variate below the normal range has lost bits, or all of them, that a scale above 1 would bring back. A
+// method that carries logarithms hands over each such variate as the logarithm that it comes from, at most
+// ln 2^-126 = -87.3 in float, so below kRejected. The caller raises them once it has the scale; a failed draw
+// raises them at once, so that the variates of earlier batches stand as they would without the scale.
+template <class T>
+struct LogCarrier {
+  bool on = false;
+  VectorMath<T> math = kBlockMath<T>;  // whose exponential formed the variates
+
+  // Puts the logarithm of each accepted variate below the normal range in its place.
+  void hand_over(int count, T* variates, const T* logs) const {
+    if (!on) return;
+    update(count, variates, {logs},
+           [](auto x, auto ln_x) { return select((x >= 0) & (x < kSmallestNormal<T>), ln_x, x); });
+  }
+
+  // Turns the logarithms that r[0..n) carries back into the variates, with the bits that the exponential
+  // gave them. Their reports were made when they were formed.
+  void raise(int64_t n, T* r) const {
+    if (!on) return;
+    in_blocks(n, kBlock, [&](int64_t first, int count) {
+      int place[kBlock], found = 0;
+      T logs[kBlock];
+      for (int i = 0; i < count; ++i)
+        if (r[first + i] < kRejected<T>) {
+          place[found] = i;
+          logs[found++] = r[first + i];
+        }
+      if (found > 0) {
+        const ModeScope silent(VYX_ERRMODE_NOERR);
+        math.exp(found, logs, logs);
+      }
+      for (int k = 0; k < found; ++k) r[first + place[k]] = logs[k];
+      return QOX_RNG_OK;
+    });
+  }
+};
+
 // Some pairs of a batch, side by side, so that one kernel call serves a whole region of a hat. A method may
 // overwrite u and v as it goes.
 template <class T>
@@ -106,14 +144,15 @@ T share_of_first(T d, T e) {
   return d > 0 ? e / (1 + e) : 1 / (1 + e);
 }
 
-// Appends the candidates that were not rejected to r, and returns their number.
+// Appends the candidates that were not rejected to r, and returns their number. With `keeps_logs` the
+// logarithms that stand for variates go too.
 template <class T, class Result>
-int append_accepted(int count, const T* candidates, Result* r) {
+int append_accepted(int count, const T* candidates, Result* r, bool keeps_logs = false) {
   T accepted[kLargestBatch + kLanes<T>];
   int found = 0;
   in_groups<T>(count, [&](auto at) {
     const auto x = at.get(candidates);
-    const unsigned choice = at.chosen(x >= 0);
+    const unsigned choice = at.chosen(keeps_logs ? (x >= 0) | (x < kRejected<T>) : x >= 0);
     store(accepted + found, compress(choice, x));
     found += std::popcount(choice);
   });
@@ -128,20 +167,26 @@ int append_accepted(int count, const T* candidates, Result* r) {
 // method.judge(batch, candidates) gives each pair of the batch a variate, or kRejected. A batch of up to
 // kPairs pairs takes its uniforms from one draw and is judged as a whole: a method makes one call of each of
 // its kernels for a region of the batch, and a caller's kernel sees it so. The array of candidates holds the
-// uniforms as drawn, pairs side by side, for a method whose kernels take them all at once.
+// uniforms as drawn, pairs side by side, for a method whose kernels take them all at once. A method may
+// have a LogCarrier, `carried_logs`.
 template <class T, int kPairs = kBatch, class Result>
 int draw_by_rejection(RudStreamState* stream, int n, Result* r, const auto& method) {
   static_assert(kPairs <= kLargestBatch);
+  LogCarrier<T> carrier;
+  if constexpr (requires { method.carried_logs; }) carrier = method.carried_logs;
   int status = QOX_RNG_OK;
   for (int done = 0; done < n;) {
     const int count = std::min(n - done, kPairs);
     T uniforms[2 * kPairs];
-    if (status = draw_uniform(stream, 2 * count, uniforms); status < 0) return status;
+    if (status = draw_uniform(stream, 2 * count, uniforms); status < 0) {
+      if constexpr (std::is_same_v<Result, T>) carrier.raise(done, r);
+      return status;
+    }
     Pairs<T> batch;
     batch.fill(count, uniforms);
     T* candidates = uniforms;  // which the batch holds now
     method.judge(batch, candidates);
-    done += append_accepted(count, candidates, r + done);
+    done += append_accepted(count, candidates, r + done, carrier.on);
   }
   return status;
 }

@@ -142,4 +142,8 @@ bool niederreiter_is_sound(const RudStreamState* stream) {
   return record_of<Niederreiter>(stream).is_sound();
 }
 
+void niederreiter_stop_copy_without_chunks(RudStreamState* copy, const RudStreamState* source) {
+  record_of<Niederreiter>(copy).stop_copy_without_chunks(source);
+}
+
 }  // namespace qox::rng

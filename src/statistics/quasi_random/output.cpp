@@ -164,9 +164,16 @@ std::array<T, 4> Sequence::extreme_numbers(T a, T b) {
   return {least, greatest, least_of_words, greatest_of_words};
 }
 
+template <class T>
+T Sequence::smallest_step(T a, T b) {
+  return Rules<T>(a, b).whole_words.step();
+}
+
 template void Sequence::generate(int, float*, float, float) const;
 template void Sequence::generate(int, double*, double, double) const;
 template std::array<float, 4> Sequence::extreme_numbers(float, float);
 template std::array<double, 4> Sequence::extreme_numbers(double, double);
+template float Sequence::smallest_step(float, float);
+template double Sequence::smallest_step(double, double);
 
 }  // namespace qox::rng

@@ -76,6 +76,13 @@ struct QuasiRandom {
 
   int seed(Seed words) { return Construction::seed(*this, words); }
 
+  // A copy whose chunks could not be copied has none. Where the source ran on arrays in its chunks, the
+  // record's own were never filled, though its dimension may well fit them: the copy is then left as a
+  // set-up that stopped, which refuses to run or to be saved. The rest of its state stays as copied.
+  void stop_copy_without_chunks(const RudStreamState* source) {
+    if (Construction::user_chunks(source)) position.index = 0;
+  }
+
   // A stream seeded again must run as a new one would, so a set-up that succeeds drops the chunks of the one
   // before. Those that it made itself come first on the list: it keeps `kept` of each id.
   void drop_earlier_chunks(int kept) {
@@ -98,6 +105,10 @@ struct QuasiRandom {
   template <class T>
   static std::array<T, 4> extreme_numbers(T a, T b) {
     return Sequence::extreme_numbers(a, b);
+  }
+  template <class T>
+  static T smallest_step(T a, T b) {
+    return Sequence::smallest_step(a, b);
   }
 
   // The limit takes each value for a step of the index, which it is once a component is selected.

@@ -61,6 +61,9 @@ struct Sequence {
   // Numbers between which every value of generate(n, r, a, b) lies.
   template <class T>
   static std::array<T, 4> extreme_numbers(T a, T b);
+  // The least step between the values of consecutive words, of the rule that scales whole words.
+  template <class T>
+  static T smallest_step(T a, T b);
 
  private:
   void set_directions(uint32_t component, const Directions& directions) const;

@@ -137,12 +137,21 @@ int set_up_in_record(Sobol& record, uint32_t dimension, const Recipe& recipe) {
   return QOX_RNG_OK;
 }
 
+// The directions are hung on the stream first. If they are refused, the stream is as it was: a new record,
+// or one that ran before, which runs on. If the point is refused after them, the new directions, all zero,
+// come first on the list: a stream that ran on chunks would step its old point with them, and a copy or a
+// saved image, whose lists run the other way, with the old ones. Such a stream is left as a set-up that
+// stopped, its index 0. One that ran on its record uses neither chunk without the other, and runs on as it
+// was.
 int set_up_in_chunks(Sobol& record, uint32_t dimension, auto directions_of) {
   RudStreamState* stream = &record.header;
   if (!add_zeroed_chunk(stream, kSobolDirectionsChunk, SobolChunks::direction_bytes(dimension),
-                        Sharing::kSharedWithCopies) ||
-      !add_zeroed_chunk(stream, kSobolVectorChunk, SobolChunks::point_bytes(dimension)))
+                        Sharing::kSharedWithCopies))
     return QOX_RNG_ERROR_NO_MEMORY;
+  if (!add_zeroed_chunk(stream, kSobolVectorChunk, SobolChunks::point_bytes(dimension))) {
+    if (SobolConstruction::user_chunks(stream)) record.position.index = 0;
+    return QOX_RNG_ERROR_NO_MEMORY;
+  }
   record.drop_earlier_chunks(1);
   SobolConstruction::user_chunks(stream)->sequence(record.position).set_up(dimension, directions_of);
   return QOX_RNG_OK;
@@ -170,5 +179,9 @@ int SobolConstruction::seed(Record& record, Seed words) {
 QOX_EXPORT_GENERATOR(Sobol, Sobol)
 
 bool sobol_is_sound(const RudStreamState* stream) { return record_of<Sobol>(stream).is_sound(); }
+
+void sobol_stop_copy_without_chunks(RudStreamState* copy, const RudStreamState* source) {
+  record_of<Sobol>(copy).stop_copy_without_chunks(source);
+}
 
 }  // namespace qox::rng

@@ -35,20 +35,12 @@ struct CounterBased {
     return QOX_RNG_OK;
   }
 
-  int skip(uint64_t count) { return skip_long(LongCount(&count, 1)); }
+  int skip(uint64_t count) { return skip_by(LongCount(&count, 1), false); }
 
-  // The period is 2^130 words, so only the low 130 bits of the count matter.
-  int skip_long(LongCount count) {
-    if (const int status = Cipher::status(); status < 0) return status;
-    const Counter blocks = Counter{count[2]} << 126 | Counter{count[1]} << 62 | count[0] >> 2;
-    const uint32_t odd_words = count[0] % 4;
-    // A cipher that keeps the next block ready computes it afresh for any count beyond the buffered words,
-    // even one that whole periods bring back within them.
-    const bool whole_count_short = Cipher::kMostBuffered < 4 || (count[1] == 0 && count[2] == 0);
-    advance(Cipher(key), blocks, odd_words,
-            whole_count_short && blocks <= 1 && 4 * blocks + odd_words <= buffered);
-    return QOX_RNG_OK;
-  }
+  // A cipher that lets its buffer run empty passes whole blocks alone on a long count that ends where a
+  // block does, and leaves the buffer as it was: with no word to come, nothing reads it before the next
+  // block is computed.
+  int skip_long(LongCount count) { return skip_by(count, Cipher::kMostBuffered < 4); }
 
   [[gnu::flatten]] int generate(int n, auto out) {
     if (const int status = Cipher::status(); status < 0) return status;
@@ -71,6 +63,25 @@ struct CounterBased {
 
  private:
   Counter next_counter() const { return std::bit_cast<Counter>(counter); }
+
+  // The period is 2^130 words, so only the low 130 bits of the count matter.
+  int skip_by(LongCount count, bool whole_blocks_keep_buffer) {
+    if (const int status = Cipher::status(); status < 0) return status;
+    const Counter blocks = Counter{count[2]} << 126 | Counter{count[1]} << 62 | count[0] >> 2;
+    const uint32_t odd_words = count[0] % 4;
+    // A cipher that keeps the next block ready computes it afresh for any count beyond the buffered words,
+    // even one that whole periods bring back within them.
+    const bool whole_count_short = Cipher::kMostBuffered < 4 || (count[1] == 0 && count[2] == 0);
+    const bool covered = whole_count_short && blocks <= 1 && 4 * blocks + odd_words <= buffered;
+    // Past the buffered words the count is then `blocks` whole blocks.
+    if (whole_blocks_keep_buffer && !covered && odd_words == buffered) {
+      store(counter, std::bit_cast<U32x4>(next_counter() + blocks));
+      buffered = 0;
+      return QOX_RNG_OK;
+    }
+    advance(Cipher(key), blocks, odd_words, covered);
+    return QOX_RNG_OK;
+  }
 
   static U32x4 block_of(const Cipher& cipher, Counter value) {
     return cipher.encrypt(std::array{std::bit_cast<U32x4>(value)})[0];

@@ -237,6 +237,69 @@ void go_back(Generator& generator, const Mark& earlier) {
     generator = earlier;
 }
 
+// The step between the numbers of consecutive words, formed once from b - a, is subnormal or zero only on an
+// interval so narrow that it is itself below 2^32 (MCG59 2^59, the nondeterministic double 2^64) smallest
+// normal numbers, where it gives every number a or only a few of the numbers between the ends. There the
+// rule runs on [a, b] scaled up by kSpreadingScale, exactly, where its step is a normal number, and each
+// number is scaled back, rounded once. A rule that forms no such step, or whose step stays normal, runs as it
+// is. The step is formed with the flags kept as they were.
+template <class T>
+inline constexpr T kSpreadingScale = power_of_two<T>(by_precision<T>(64, 128));
+
+template <class Generator, class T>
+bool step_below_normal(T a, T b) {
+  // Beside an end of 2^(emin + 64 + p) or more, the span is at least 2^(emin + 64), and so every step is
+  // normal; the bits tell that at once.
+  constexpr int kSpanAlwaysWide = kFractionBits<T> + 67;
+  if (std::max(biased_exponent(a), biased_exponent(b)) >= kSpanAlwaysWide) [[likely]]
+    return false;
+  if (!is_finite(a) || !is_finite(b) || !(order_key(a) < order_key(b))) return false;
+  const uint32_t before = mxcsr::read();
+  bool below = false;
+  if constexpr (requires { Generator::smallest_step(a, b); })
+    below = biased_exponent(Generator::smallest_step(a, b)) == 0;
+  else if constexpr (requires { Generator::rule(a, b).step(); })
+    below = biased_exponent(Generator::rule(a, b).step()) == 0;
+  if (mxcsr::read() != before) mxcsr::load(before);
+  return below;
+}
+
+template <class Generator, class T>
+[[gnu::cold, gnu::noinline]] int uniform_scaled_up(Generator& generator, int n, T* r, T a, T b) {
+  const int status = uniform_numbers(generator, n, r, a * kSpreadingScale<T>, b * kSpreadingScale<T>);
+  if (status >= 0)
+    for (int i = 0; i < n; ++i) r[i] *= 1 / kSpreadingScale<T>;
+  return status;
+}
+
+// On an interval with an end in the top binade, b - a or a + b may leave the range while the rule's numbers
+// stay where they belong: rounded down or toward zero, a width just past the largest number stops at it, a
+// unit or so from its value. The rule runs as it is where, for its least and greatest words, it gives finite
+// numbers inside [a, b] within two units in the last place of the largest number of those it gives on the
+// halves, doubled, which are its numbers in a wider range. Further off, its width or midpoint has stopped far
+// from its value and would crowd the numbers into part of [a, b], or they are infinite, NaNs or outside, and
+// the numbers come from the halves. A generator whose numbers are not known ahead always takes the halves.
+template <class Generator, class T>
+bool rule_holds_beside_top_binade(T a, T b) {
+  if constexpr (
+      requires { Generator::extreme_numbers(a, b); } || requires { Generator::rule(a, b).at(); }) {
+    constexpr T kTwoUnitsAtTop = power_of_two<T>(kExponentBias<T> - kFractionBits<T> + 1);
+    const uint32_t before = mxcsr::read();
+    const auto written = extreme_numbers<Generator>(a, b),
+               on_halves = extreme_numbers<Generator>(a / 2, b / 2);
+    bool holds = true;
+    for (size_t i = 0; i < written.size(); ++i) {
+      const T x = written[i];
+      holds = holds && is_finite(x) && order_key(x) >= order_key(a) && order_key(x) <= order_key(b) &&
+              magnitude(x / 2 - on_halves[i]) <= kTwoUnitsAtTop / 2;
+    }
+    if (mxcsr::read() != before) mxcsr::load(before);
+    return holds;
+  } else {
+    return false;
+  }
+}
+
 // With a smaller end, nonzero, b - a and a + b overflow only under a directed rounding, and only where the
 // other end is the largest number. Which of them a rule forms is its own affair, so it runs as it is; if it
 // overflowed, every number it gave is infinite or a NaN, and the stream goes back to run it on the halves.
@@ -257,17 +320,21 @@ int uniform_between(Generator& generator, int n, T* r, T a, T b) {
   // A stream that reads the caller's numbers cannot go back.
   constexpr bool kCanGoBack = !requires { Generator::kReadsCallersNumbers; };
   const bool ordinary = !in_top_binade(a, b);
+  const bool narrow = ordinary && step_below_normal<Generator>(a, b);
   int status;
-  if (ordinary)
+  if (narrow) [[unlikely]]
+    status = uniform_scaled_up(generator, n, r, a, b);
+  else if (ordinary)
     status = uniform_numbers(generator, n, r, a, b);
   else if (halves_exactly(a, b))
-    status = uniform_on_halves(generator, n, r, a, b);
+    status = rule_holds_beside_top_binade<Generator>(a, b) ? uniform_numbers(generator, n, r, a, b)
+                                                           : uniform_on_halves(generator, n, r, a, b);
   else if constexpr (kCanGoBack)
     status = uniform_or_on_halves(generator, n, r, a, b);
   else  // such a stream tells ahead whether its rule would overflow
     status = generator.overflows(a, b) ? uniform_on_halves(generator, n, r, a, b)
                                        : uniform_numbers(generator, n, r, a, b);
-  if (status >= 0 && !(ordinary && rule_keeps_within<Generator>(n, a, b))) keep_within(n, r, a, b);
+  if (status >= 0 && !(ordinary && !narrow && rule_keeps_within<Generator>(n, a, b))) keep_within(n, r, a, b);
   return status;
 }
 

@@ -99,7 +99,28 @@ int read_chunk(auto& source, uint32_t version, RudStreamState* stream) {
   return QOX_RNG_ERROR_FILE_READ;
 }
 
-bool is_sound(const RudStreamState* stream) {
+// A failure may leave a partly built stream in the handle.
+template <class Source>
+int read_image(Source source, RudStreamState** stream) {
+  ImageHeader header;
+  if (!read_header(source, header)) return QOX_RNG_ERROR_FILE_READ;
+  if (const int status = check_header<Source>(header); status < 0) return status;
+  if (const int status = allocate_stream(stream, header.brng); status < 0) return status;
+  if (!source.read(state_of(*stream), header.state_bytes)) return QOX_RNG_ERROR_FILE_READ;
+  if (const int status = check_processor(header.brng); status < 0) return status;
+  for (int i = 0; i < header.chunk_count; ++i)
+    if (const int status = read_chunk(source, layout_version(header), *stream); status < 0) return status;
+  return is_sound_state(*stream) ? QOX_RNG_OK : Source::kBadFormat;
+}
+
+int delete_on_failure(int status, RudStreamState** stream) {
+  if (status < 0 && *stream) __rudDeleteStream(stream);
+  return status;
+}
+
+}  // namespace
+
+bool is_sound_state(const RudStreamState* stream) {
   switch (family_of(stream->brng)) {
     case QOX_BRNG_R250: return r250_is_sound(stream);
     case QOX_BRNG_SOBOL: return sobol_is_sound(stream);
@@ -113,26 +134,6 @@ bool is_sound(const RudStreamState* stream) {
   }
 }
 
-// A failure may leave a partly built stream in the handle.
-template <class Source>
-int read_image(Source source, RudStreamState** stream) {
-  ImageHeader header;
-  if (!read_header(source, header)) return QOX_RNG_ERROR_FILE_READ;
-  if (const int status = check_header<Source>(header); status < 0) return status;
-  if (const int status = allocate_stream(stream, header.brng); status < 0) return status;
-  if (!source.read(state_of(*stream), header.state_bytes)) return QOX_RNG_ERROR_FILE_READ;
-  if (const int status = check_processor(header.brng); status < 0) return status;
-  for (int i = 0; i < header.chunk_count; ++i)
-    if (const int status = read_chunk(source, layout_version(header), *stream); status < 0) return status;
-  return is_sound(*stream) ? QOX_RNG_OK : Source::kBadFormat;
-}
-
-int delete_on_failure(int status, RudStreamState** stream) {
-  if (status < 0 && *stream) __rudDeleteStream(stream);
-  return status;
-}
-
-}  // namespace
 }  // namespace qox::rng
 
 using namespace qox::rng;

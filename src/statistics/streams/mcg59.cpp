@@ -36,8 +36,12 @@ struct Mcg59 {
   }
 
   template <class T>
+  static double smallest_step(T a, T b) {
+    return (double{b} - double{a}) * 0x1p-59;
+  }
+  template <class T>
   static auto rule(T a, T b) {
-    return [scale = (double{b} - double{a}) * 0x1p-59, offset = double{a}](int64_t number) {
+    return [scale = smallest_step(a, b), offset = double{a}](int64_t number) {
       return static_cast<T>(static_cast<double>(number) * scale + offset);
     };
   }

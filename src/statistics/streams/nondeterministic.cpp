@@ -58,6 +58,9 @@ struct Nondeterministic {
 
   int words(int n, uint32_t* r) const { return generate(n, raw_output(r)); }
 
+  static float smallest_step(float a, float b) { return scaled_from_lower_end(a, b).step(); }
+  static double smallest_step(double a, double b) { return (b - a) * 0x1p-64; }
+
   int uniform(int n, float* r, float a, float b) const {
     const auto [scale, offset] = scaled_from_lower_end(a, b);
     const WordsToNearest<float, float, uint32_t> rule{{scale, offset}};
@@ -65,7 +68,7 @@ struct Nondeterministic {
   }
 
   int uniform(int n, double* r, double a, double b) const {
-    const double scale = (b - a) * 0x1p-64;
+    const double scale = smallest_step(a, b);
     return draw<uint64_t>(n, [&](uint64_t value) { *r++ = to_double_nearest(value) * scale + a; });
   }
 };

@@ -3,6 +3,7 @@
 
 #include "statistics/streams/image_format.hpp"
 #include "statistics/streams/registry.hpp"
+#include "statistics/streams/state_checks.hpp"
 #include "statistics/streams/stream.hpp"
 #include "statistics/streams/stream_file.hpp"
 
@@ -60,16 +61,20 @@ int write_image(const RudStreamState* stream, Sink sink) {
 
 using namespace qox::rng;
 
-// An abstract stream consists of addresses, which mean nothing outside its process.
+// An abstract stream consists of addresses, which mean nothing outside its process. A stream that cannot
+// run, such as a quasi-random one whose set-up stopped, would give an image that no load takes: it is not
+// saved, and gives what it gives to a request for numbers.
 
 int __rudSaveStreamF(const RudStreamState* stream, const char* name, int name_length) {
   if (is_abstract_id(stream->brng)) return QOX_RNG_ERROR_INVALID_GENERATOR;
+  if (!is_sound_state(stream)) return QOX_RNG_ERROR_BAD_ARGUMENT;
   return with_file(name, name_length, "wb",
                    [&](std::FILE* file) { return write_image(stream, FileSink{file}); });
 }
 
 int __rudSaveStreamM(const RudStreamState* stream, void* memory) {
   if (is_abstract_id(stream->brng)) return QOX_RNG_ERROR_INVALID_GENERATOR;
+  if (!is_sound_state(stream)) return QOX_RNG_ERROR_BAD_ARGUMENT;
   return write_image(stream, MemorySink{static_cast<std::byte*>(memory)});
 }
 

@@ -3,12 +3,28 @@
 
 #include "common/core_services.hpp"
 #include "statistics/streams/registry.hpp"
+#include "statistics/streams/state_checks.hpp"
 
 namespace qox::rng {
 namespace {
 
 int init_through_row(RudInitMethod method, RudStreamState* stream, int n, const void* params) {
   return properties_of(stream->brng).InitStream(method, stream, n, static_cast<const uint32_t*>(params));
+}
+
+// A failed chunk copy leaves the copy with none. A quasi-random source may have kept its arrays there, and
+// then the copy's record, whose own arrays were never filled, must not pass for a stream that can run. Every
+// other copy keeps its state as copied.
+int copy_chunks(RudStreamState* copy, const RudStreamState* source) {
+  const int status = __rudCopyChunks(copy, source);
+  if (status < 0) {
+    switch (family_of(copy->brng)) {
+      case QOX_BRNG_SOBOL: sobol_stop_copy_without_chunks(copy, source); break;
+      case QOX_BRNG_NIEDERREITER: niederreiter_stop_copy_without_chunks(copy, source); break;
+      default: break;
+    }
+  }
+  return status;
 }
 
 }  // namespace
@@ -47,7 +63,7 @@ int __rudCopyStream(RudStreamState** copy, const RudStreamState* source) {
   const size_t bytes = properties_of(source->brng).StateSize;
   qox_serv_memcpy_s(*copy, bytes, source, bytes);
   (*copy)->chunks = nullptr;
-  return __rudCopyChunks(*copy, source);
+  return copy_chunks(*copy, source);
 }
 
 int __rudCopyStreamState(RudStreamState* destination, const RudStreamState* source) {
@@ -57,7 +73,7 @@ int __rudCopyStreamState(RudStreamState* destination, const RudStreamState* sour
   qox_serv_memcpy_s(state_of(destination), state_bytes(destination->brng), state_of(source),
                     state_bytes(source->brng));
   __rudDeleteChunks(destination);
-  return __rudCopyChunks(destination, source);
+  return copy_chunks(destination, source);
 }
 
 int __rudDeleteStream(RudStreamState** stream) {

@@ -28,6 +28,8 @@ struct Scaled {
   using Result = T;
   Work scale, offset;
 
+  Work step() const { return scale; }
+
   void write(T* r, U32x4 words) const {
     const auto k = std::bit_cast<Vec<Word>>(words);
     if constexpr (std::is_same_v<Work, float>) {
@@ -61,6 +63,7 @@ struct WordsToNearest {
   Scaled<T, Work, Word, true> rule;
 
   auto at(auto... words) const { return rule.at(words...); }
+  Work step() const { return rule.scale; }
 
   // `use` called with the rule that serves a request in the present rounding mode.
   decltype(auto) choose(auto use) const {

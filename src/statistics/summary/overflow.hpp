@@ -20,4 +20,12 @@ bool overflowed(T full, const auto& half) {
   return is_infinite(full) || (magnitude(full) == kLargestFinite<T> && magnitude(half()) >= kHalfOfOverflow);
 }
 
+// Whether |x| is below the largest finite number, compared on the bits, which raises no flag for a
+// subnormal x; an infinity or a NaN is not. A rounding towards zero stops an overflow at the largest
+// number, so a result below it did not overflow.
+template <class T>
+bool below_largest(T x) {
+  return to_bits(magnitude(x)) < to_bits(kLargestFinite<T>);
+}
+
 }  // namespace qox::summary

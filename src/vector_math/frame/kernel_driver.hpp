@@ -24,6 +24,8 @@
 //   element(x...)        The result, or the `Outcome`, of one element.
 //   lanes(x...)          Optional, with `special`: the results of a group with no special lane. Other
 //   special(x...)        groups go element by element, and `lanes` never sees them.
+//   kBlock               Optional, without `lanes`: the elements stored together once the last of them is
+//                        done; those of the tail are stored one by one.
 //
 // Either kind, all optional:
 //   kEnvironment         If it is not the default `Environment`.
@@ -150,12 +152,34 @@ inline void store_and_report(auto result, int64_t i, const char* name, auto r, a
     report_element(status, static_cast<int>(i), name, r, a...);
 }
 
+// A result held back for its block: a reported one goes out before its report and is read back after it, so
+// that what a callback puts in its place stays.
+inline auto settled(auto value, Status status, int64_t i, const char* name, auto r, auto... a) {
+  if (status != kNoError) [[unlikely]] {
+    r.set(i, value);
+    report_element(status, static_cast<int>(i), name, as_strided(r), as_strided(a)...);
+    value = r.get(i);
+  }
+  return value;
+}
+
 template <class Algorithm>
 [[gnu::noinline]] void run_elements(const Algorithm& algorithm, int64_t n, const char* name, auto r,
                                     auto... a) {
   const auto run = [&](int64_t i) { store_and_report(algorithm.element(a.get(i)...), i, name, r, a...); };
   int64_t i = 0;
-  if constexpr (requires { algorithm.special(a.load_group(0)...); }) {
+  if constexpr (requires { Algorithm::kBlock; }) {
+    // A block's results are stored together after its last element, the tail's one by one.
+    constexpr int kBlock = Algorithm::kBlock;
+    for (; i <= n - kBlock; i += kBlock) {
+      std::array<decltype(r.get(0)), kBlock> values;
+      for (int k = 0; k < kBlock; ++k) {
+        const auto [value, status] = as_outcome(algorithm.element(a.get(i + k)...));
+        values[k] = settled(value, status, i + k, name, r, a...);
+      }
+      for (int k = 0; k < kBlock; ++k) r.set(i + k, values[k]);
+    }
+  } else if constexpr (requires { algorithm.special(a.load_group(0)...); }) {
     constexpr int kGroup = std::max({decltype(a)::kGroup...});
     for (; i <= n - kGroup; i += kGroup) {
       if (!any(algorithm.special(a.load_group(i)...))) {

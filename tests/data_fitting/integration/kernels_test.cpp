@@ -154,7 +154,8 @@ std::vector<T> on_unit_breakpoints(Kernel kernel, int64_t nx, bool uniform, int6
 
 // f = 1 on the breakpoints 0..29 with false sums over the span cells 3, 4, 20 and 21, whose pieces 3..18 and
 // 2..19 hold 16 and 18: a pair's excess over its length shows which sum it took. A pair goes through the
-// inner sum when its ends lie, in all, no more pieces from the sum's ends than the sum holds, however short.
+// inner sum when its ends lie, in all, no more pieces from the sum's ends than the sum holds, unless it has
+// no more pieces than the sum would have taken off: then its own are summed.
 TYPED_TEST(Kernels, PairsTakeTheSumThatTheirDistanceFromItChooses) {
   using T = TypeParam;
   constexpr int64_t kNx = 30;
@@ -168,8 +169,9 @@ TYPED_TEST(Kernels, PairsTakeTheSumThatTheirDistanceFromItChooses) {
       {2, 25, kInnerExcess},
       {1, 18, kInnerExcess},
       {5, 17, kInnerExcess},
-      {10, 11, kInnerExcess},
-      {11, 10, -kInnerExcess},
+      {4, 16, kInnerExcess},
+      {10, 11, 0},
+      {11, 10, 0},
       {11, 11, 0},
       {21, 25, 0},
       {0, 2, 0},

@@ -68,6 +68,49 @@ TYPED_TEST(Values, LikelyCellsChangeNoIntegral) {
   });
 }
 
+// Pieces near both ends of a span are far larger than those between, or so large that the span's sum
+// overflows. A pair inside the span, short or long, is as near its own integral as without the hints, and
+// as a pair that covers the span.
+TYPED_TEST(Values, PairsInsideASpanOfLargerEndsKeepTheirOwnRounding) {
+  using T = TypeParam;
+  constexpr int64_t kNx = 65;
+  for (const T large : {pick<T>(1e4f, 1e8), std::numeric_limits<T>::max() / 2}) {
+    for_each_spline<T>(kNx, 2, [&](TestSpline<T>& spline) {
+      const int64_t pieces = std::ssize(spline.numbers) / spline.ny / std::max<int64_t>(spline.kind.order, 1);
+      for (int64_t j = 0; j < spline.ny; ++j) {
+        for (int64_t k = 0; k < pieces; ++k) {
+          for (int64_t power = 0; power < std::max<int64_t>(spline.kind.order, 1); ++power)
+            if (k < 12 || k > 52) spline.coefficient(j, k, power) *= large;
+        }
+      }
+      Call<T> unhinted;
+      unhinted.add_random(spline, 300);
+      for (int k = 12; k < 52; ++k) {
+        unhinted.add(spline.regular(k, 3), spline.regular(k + 1 + k % 3, 11));
+        unhinted.add(spline.regular(k, 5), spline.regular(64 - k, 9));
+      }
+      ASSERT_EQ(unhinted.run(spline), 0);
+      Call<T> hinted = unhinted;
+      hinted.left.expect_cell(4);
+      hinted.right.expect_cell(61);
+      ASSERT_EQ(hinted.run(spline), 0);
+      for (int64_t i = 0; i < hinted.pairs; ++i) {
+        for (int64_t j = 0; j < spline.ny; ++j) {
+          const T left = hinted.left.limits[i], right = hinted.right.limits[i];
+          // Sums over the largest pieces overflow or not as their order has it.
+          const auto between_large = [&](T limit) {
+            return limit >= spline.regular(12, 2) && limit <= spline.regular(53);
+          };
+          if (large > 1e30f && !(between_large(left) && between_large(right))) continue;
+          ASSERT_LE(std::abs(hinted.result[i * spline.ny + j] - unhinted.result[i * spline.ny + j]),
+                    spline.exact(j, left, right).tolerance)
+              << "function " << j << " from " << left << " to " << right << " at " << large;
+        }
+      }
+    });
+  }
+}
+
 // A uniform partition chooses its search without the data hints, so nothing has checked them.
 TYPED_TEST(Values, LikelyCellsOutsideThePartitionAreIgnored) {
   using T = TypeParam;

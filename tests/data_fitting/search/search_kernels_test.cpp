@@ -283,6 +283,28 @@ TYPED_TEST(SearchKernelTest, UniformKernelRaisesNoFlagOfItsEnds) {
   }
 }
 
+// An infinite or largest scale is rebuilt from the ends only where they are so close that their own scale
+// is that large; beside ends of an ordinary span it is the caller's, and every site right of the first end
+// lies beyond the partition.
+TYPED_TEST(SearchKernelTest, UniformKernelRebuildsOnlyAScaleThatItsEndsOverflow) {
+  using T = TypeParam;
+  const struct {
+    T last;
+    std::vector<int32_t> cells;
+  } cases[] = {{4, {5, 5, 5}}, {pick<T>(1e-38f, 1e-308), {2, 1, 4}}};
+  for (const auto& [last, cells] : cases) {
+    const T x[] = {0, last};
+    const std::vector<T> sites = {last * T(0.375), last * T(0.05), last * T(0.975)};
+    for (const T scale : {kInfinity<T>, std::numeric_limits<T>::max()}) {
+      std::vector<int32_t> found(sites.size(), -1);
+      QOX_TWIN(T, DFUniformSearch1D32)
+      (5, x, std::ssize(sites), sites.data(), nullptr, nullptr, 0, nullptr, found.data(), 0, nullptr, nullptr,
+       nullptr, nullptr, scale);
+      EXPECT_EQ(found, cells) << "span " << last << ", scale " << scale;
+    }
+  }
+}
+
 TYPED_TEST(SearchKernelTest, NarrowUserFormStoresNothingOnFailure) {
   using T = TypeParam;
   const SamplePartition<T> partition(9, 0);

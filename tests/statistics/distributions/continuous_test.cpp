@@ -1,5 +1,6 @@
 // Which uniform numbers make which variate: the sequence that a seed gives.
 #include <boost/math/special_functions/beta.hpp>
+#include <boost/math/special_functions/gamma.hpp>
 #include <gsl/gsl_cdf.h>
 #include <xmmintrin.h>
 
@@ -227,6 +228,129 @@ TYPED_TEST(Continuous, BetaGivesZerosAsOftenAsItsLaw) {
       const double share = std::ranges::count_if(variates, [=](T y) { return y < x; }) / double{kDraws};
       const double chance = boost::math::ibeta<long double>(p, q, x);
       EXPECT_NEAR(share, chance, 4 * sqrt(chance * (1 - chance) / kDraws)) << p << ' ' << q << ' ' << x;
+    }
+  }
+}
+
+// Small gamma and beta shapes whose variates fall below the smallest normal number, or below the smallest
+// subnormal one: the small-shape gamma head, Johnk's method by powers and by odds, both switching methods,
+// the power of a unit shape and the share of two gamma variates. The scale lifts part of that mass back
+// into the range.
+template <class T>
+struct ScaledSmallShape {
+  bool is_gamma;
+  T first, second;
+  int method = 0;
+
+  std::vector<T> sample(RudStreamState* stream, int n, T scale) const {
+    if (is_gamma)
+      return qox::test::sample(by_precision(_rudsRngGamma, _ruddRngGamma), method, stream, n, first, 0,
+                               scale);
+    return qox::test::sample(by_precision(_rudsRngBeta, _ruddRngBeta), method, stream, n, first, second, 0,
+                             scale);
+  }
+
+  long double cdf(long double x) const {
+    return is_gamma
+               ? boost::math::gamma_p(static_cast<long double>(first), x)
+               : boost::math::ibeta(static_cast<long double>(first), static_cast<long double>(second), x);
+  }
+
+  static constexpr auto by_precision(auto for_float, auto for_double) {
+    if constexpr (std::is_same_v<T, float>)
+      return for_float;
+    else
+      return for_double;
+  }
+
+  // Float draws shapes this large in double, and so rounds its scaled variates but once.
+  bool is_share_of_gammas() const { return !is_gamma && first + second > 0x1p40; }
+
+  static std::vector<ScaledSmallShape> all() {
+    const bool is_float = std::is_same_v<T, float>;
+    const T gamma_shape = is_float ? 0.01f : 0.001, odds_shape = is_float ? 0.001f : 1e-4;
+    std::vector<ScaledSmallShape> shapes = {{true, gamma_shape, 0},
+                                            {true, gamma_shape, 0, QOX_RNG_ACCURATE},
+                                            {false, gamma_shape, 0.5},
+                                            {false, gamma_shape, 0.5, QOX_RNG_ACCURATE},
+                                            {false, odds_shape, odds_shape},
+                                            {false, is_float ? 0.001f : 1e-4, 0.99},
+                                            {false, 0.001, 3},
+                                            {false, gamma_shape, 1}};
+    if (!is_float) shapes.push_back({false, 0.001, 3e12});
+    return shapes;
+  }
+};
+
+// Exact zeros, and variates below the normal range, come as often as the scaled law says.
+TYPED_TEST(Continuous, LargeScalesGiveSmallShapesZerosAsOftenAsTheirLaw) {
+  using T = TypeParam;
+  using Limits = std::numeric_limits<T>;
+  constexpr int kDraws = 1'000'000;
+  const T scale = this->pick(1e30f, 1e300);
+  const long double rounds_to_zero = std::ldexp(1.0L, Limits::min_exponent - 1 - Limits::digits);
+  for (const auto& shape : ScaledSmallShape<T>::all()) {
+    const auto variates = shape.sample(twister(), kDraws, scale);
+    for (const long double bound : {rounds_to_zero, static_cast<long double>(Limits::min())}) {
+      const double share = std::ranges::count_if(variates, [=](T y) { return y < bound; }) / double{kDraws};
+      const double chance = shape.cdf(bound / scale);
+      EXPECT_NEAR(share, chance, 4 * sqrt(chance * (1 - chance) / kDraws))
+          << shape.is_gamma << ' ' << shape.first << ' ' << shape.second << ' ' << shape.method << ' '
+          << bound;
+    }
+  }
+}
+
+// The variates at or above the normal range are the scale times those drawn unscaled, from the same uniform
+// numbers, and the stream moves on as far.
+TYPED_TEST(Continuous, LargeScalesLeaveTheOrdinaryVariatesOfSmallShapesAsTheProduct) {
+  using T = TypeParam;
+  const T scale = this->pick(1e30f, 1e300);
+  for (const auto& shape : ScaledSmallShape<T>::all()) {
+    SCOPED_TRACE(testing::Message() << shape.is_gamma << ' ' << shape.first << ' ' << shape.second);
+    Stream unscaled_stream = twister(), scaled_stream = twister();
+    const auto unscaled = shape.sample(unscaled_stream, 20'000, 1);
+    const auto scaled = shape.sample(scaled_stream, 20'000, scale);
+    int ordinary = 0;
+    for (size_t i = 0; i < scaled.size(); ++i) {
+      if (unscaled[i] < std::numeric_limits<T>::min()) continue;
+      ASSERT_EQ(scaled[i], unscaled[i] * scale) << "variate " << i;
+      ++ordinary;
+    }
+    EXPECT_GT(ordinary, 1000);
+    EXPECT_EQ(scaled_stream.uniform<T>(1, 0, 1), unscaled_stream.uniform<T>(1, 0, 1));
+  }
+}
+
+// A failed draw leaves the variates of earlier batches unscaled, those below the normal range too. The share
+// of two gamma variates forms those from the logarithms that it keeps, and so more closely than unscaled.
+TYPED_TEST(Continuous, FailedDrawLeavesSmallShapesUnscaledAtAnyScale) {
+  using T = TypeParam;
+  std::vector<double> numbers(1024);
+  std::ranges::generate(numbers, [engine = std::mt19937(7)]() mutable { return engine() * 0x1p-32; });
+  for (const auto& shape : ScaledSmallShape<T>::all()) {
+    if (shape.second == 1) continue;  // a unit shape draws all its numbers at once
+    const auto draw = [&](T scale) {
+      std::vector<T> r(1000, 9);
+      ScriptedStream stream(script_of(numbers));
+      const int status =
+          shape.is_gamma
+              ? RNG(Gamma)(shape.method, stream, r.size(), r.data(), shape.first, 0, scale)
+              : RNG(Beta)(shape.method, stream, r.size(), r.data(), shape.first, shape.second, 0, scale);
+      EXPECT_EQ(status, kScriptEnded);
+      return r;
+    };
+    const auto unscaled = draw(1), scaled = draw(this->pick(1e30f, 1e300));
+    EXPECT_GT(std::ranges::count_if(unscaled, [](T x) { return x < std::numeric_limits<T>::min(); }), 50);
+    if (!shape.is_share_of_gammas()) {
+      EXPECT_EQ(scaled, unscaled) << shape.is_gamma << ' ' << shape.first;
+      continue;
+    }
+    for (size_t i = 0; i < unscaled.size(); ++i) {
+      if (unscaled[i] < std::numeric_limits<T>::min())
+        ASSERT_LT(scaled[i], std::numeric_limits<T>::min()) << "variate " << i;
+      else
+        ASSERT_EQ(scaled[i], unscaled[i]) << "variate " << i;
     }
   }
 }
@@ -464,6 +588,55 @@ TYPED_TEST(Continuous, UniformSpansIntervalsWhoseWidthOverflows) {
         EXPECT_GT(most, 0.98);
       }
     }
+  }
+}
+
+// On a span of a few subnormal numbers, or a little wider, the step from b - a would underflow: the numbers
+// still spread over [a, b] in every rounding.
+TYPED_TEST(Continuous, UniformSpreadsOverASubnormalSpan) {
+  using T = TypeParam;
+  constexpr T kLeast = std::numeric_limits<T>::denorm_min(), kMin = std::numeric_limits<T>::min();
+  constexpr int kDraws = 1000;
+  const std::pair<T, T> intervals[] = {{0, 16 * kLeast}, {8 * kLeast, 64 * kLeast}, {kMin, 2 * kMin}};
+  for (const int id : kBuiltinGenerators) {
+    for (const auto& [a, b] : intervals) {
+      for (const unsigned rounding : {0x0000u, 0x2000u, 0x4000u, 0x6000u}) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << id << " [" << a << ", " << b << "), rounding " << rounding);
+        Stream stream(id, {17});
+        std::vector<T> r(kDraws);
+        const unsigned saved = _mm_getcsr();
+        _mm_setcsr(saved | rounding);
+        const int status = RNG(Uniform)(0, stream, kDraws, r.data(), a, b);
+        _mm_setcsr(saved);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(std::ranges::count_if(r, [&](T x) { return !(x >= a && x <= b); }), 0);
+        double sum = 0;
+        for (const T x : r) sum += (double{x} - a) / (double{b} - a);
+        EXPECT_NEAR(sum / kDraws, 0.5, 0.1);
+      }
+    }
+  }
+}
+
+// Rounded down or toward zero, the width of [-2^(emax - 1), 2^(emax - 1)) stops at the largest number, a unit
+// from its value, and a rule's numbers stay finite and inside: they are the rule's own. MT2203 scales each
+// word by that width in double.
+TYPED_TEST(Continuous, UniformKeepsARuleWhoseWidthStopsAUnitShort) {
+  using T = TypeParam;
+  constexpr int kDraws = 400;
+  const T b = std::ldexp(T(1), std::numeric_limits<T>::max_exponent - 1), a = -b;
+  for (const unsigned rounding : {0x2000u, 0x6000u}) {
+    Stream stream(QOX_BRNG_MT2203, {5}), twin(stream);
+    const Words words = twin.words(kDraws);
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(saved | rounding);
+    std::vector<T> r(kDraws), written(kDraws);
+    const int status = RNG(Uniform)(0, stream, kDraws, r.data(), a, b);
+    for (int i = 0; i < kDraws; ++i) written[i] = static_cast<T>(words[i] * (double{b - a} * 0x1p-32) + a);
+    _mm_setcsr(saved);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(r, written) << "rounding " << std::hex << rounding;
   }
 }
 

@@ -168,28 +168,69 @@ TEST(SetUp, RefusesArraysTooLargeToSave) {
   EXPECT_LT(watch.largest_request(), 100'000u);
 }
 
+// Nor is it saved, since no load would take its image: the caller's bytes stay as they were, and no file is
+// opened (this name would fail to open). A copy whose chunks are refused has none, so one whose source kept
+// its arrays there is left in the same state, also at a dimension that the record holds, where the record's
+// own arrays, never filled, would otherwise pass for them.
 TEST(SetUp, AStreamLeftByAFailureRefusesToRun) {
   const RandomDirections directions{319};
-  const Words seed = directions.seed();
+  Words all_dimensions(40, 0x3);  // x + 1 for all 40 dimensions, each with the initial value 1
+  all_dimensions.push_back(1);
+  all_dimensions.resize(81, 1);
+  const Words from_the_second(all_dimensions.begin() + 1, all_dimensions.end() - 1);
   const auto expect_refusal = [](const Stream& stream, int status) {
     if (status == 0 || stream == nullptr) return status;
     uint32_t word;
     EXPECT_EQ(stream.row().iGenerate(stream, 1, &word), -3);
     EXPECT_EQ(__rudSkipAheadStream(stream, 1), -3);
     EXPECT_EQ(__rudLeapfrogStream(stream, 0, QOX_RNG_LEAPFROG_COMPONENT), -3);
+    Image image(__rudGetStreamSize(stream), 0xA5);
+    EXPECT_EQ(__rudSaveStreamM(stream, image.data()), -3);
+    EXPECT_EQ(image, Image(image.size(), 0xA5));
+    EXPECT_EQ(__rudSaveStreamF(stream, "", -1), -3);
     return status;
   };
-  for (const int id : kQuasiRandomIds) {
-    const Stream original(id, seed);
-    fail_each_allocation(-4, [&] {
-      Stream stream;
-      return expect_refusal(stream, __rudNewStreamEx(stream.handle(), id, seed.size(), seed.data()));
-    });
+  const auto expect_copies_to_refuse = [&](const Stream& original) {
     fail_each_allocation(-4, [&] {
       Stream copy;
       return expect_refusal(copy, __rudCopyStream(copy.handle(), original));
     });
+    Stream destination(original->brng);
+    fail_each_allocation(-4, [&] {
+      const int status = expect_refusal(destination, __rudCopyStreamState(destination, original));
+      __rudDeleteChunks(destination);
+      return status;
+    });
+  };
+  const std::pair<int, Words> cases[] = {{QOX_BRNG_SOBOL, directions.seed()},
+                                         {QOX_BRNG_NIEDERREITER, directions.seed()},
+                                         {QOX_BRNG_SOBOL, user_block(40, 11, all_dimensions)},
+                                         {QOX_BRNG_SOBOL, user_block(40, 3, from_the_second)},
+                                         {QOX_BRNG_SOBOL, RandomDirections{40}.seed()},
+                                         {QOX_BRNG_SOBOL, RandomDirections{5}.seed()}};
+  for (const auto& [id, seed] : cases) {
+    SCOPED_TRACE(testing::PrintToString(Words(seed.begin(), seed.begin() + 3)));
+    fail_each_allocation(-4, [&] {
+      Stream stream;
+      return expect_refusal(stream, __rudNewStreamEx(stream.handle(), id, seed.size(), seed.data()));
+    });
+    expect_copies_to_refuse(Stream(id, seed));
   }
+
+  // The set-up keeps Niederreiter's arrays in a chunk only beyond 318 dimensions, but an image may carry
+  // one at 5, on which the loaded stream then runs: here a chunk of zeros, as long as the rows and the point
+  // to the next 16 words and 32 planes of 16 words.
+  constexpr uint32_t kChunkBytes = 4 * (176 + 32 * 16);
+  Image image = Stream(QOX_BRNG_NIEDERREITER, {5}).image();
+  image[12] = 1;  // the number of chunks
+  const uint32_t chunk_record[] = {10, 0, 0, 0, 0, kChunkBytes};
+  const auto* record_bytes = reinterpret_cast<const uint8_t*>(chunk_record);
+  image.insert(image.end(), record_bytes, record_bytes + sizeof chunk_record);
+  image.resize(image.size() + kChunkBytes);
+  Stream loaded;
+  ASSERT_EQ(__rudLoadStreamM(loaded.handle(), image.data()), 0);
+  EXPECT_EQ(loaded.words(10), Words(10));
+  expect_copies_to_refuse(loaded);
 }
 
 // A caller's polynomials build their sequences in a buffer of their own, taken once the arrays have their
@@ -244,6 +285,97 @@ TEST(SetUp, SeedingAgainStartsAfresh) {
     stream.skip(0xAAAAAAAAull * second[0]);
     fresh.skip(0xAAAAAAAAull * second[0]);
     EXPECT_EQ(Stream(stream).words(500), fresh.words(500)) << testing::PrintToString(second);
+  }
+}
+
+// What a stream delivers from where it stands, near and far out, where the higher direction numbers are
+// used; nothing if it refuses to run, and then it refuses to skip or to select a component too.
+Words what_follows(Stream& stream) {
+  uint32_t first;
+  if (const int status = stream.row().iGenerate(stream, 1, &first); status < 0) {
+    EXPECT_EQ(status, -3);
+    EXPECT_EQ(__rudSkipAheadStream(stream, 1), -3);
+    EXPECT_EQ(__rudLeapfrogStream(stream, 0, QOX_RNG_LEAPFROG_COMPONENT), -3);
+    return {};
+  }
+  Words values = {first};
+  append(values, stream.words(499));
+  stream.skip(0xAAAAAAAAull * stream.state()[1]);
+  append(values, stream.words(500));
+  return values;
+}
+
+// A stream that ran and is seeded again, with one allocation after another refused, is left as one stream:
+// the one before, which runs on, or a set-up that stopped, which refuses to run or to be saved; and its copy
+// and its saved image are the same stream. Never the point of the one before on the new set-up's arrays.
+TEST(SetUp, SeedingAgainThatFailsLeavesOneWholeStream) {
+  const auto recipe = [](uint32_t dimension, uint32_t option) {
+    // x + 1 for each dimension that the option reads, rows of one initial value, and each value 1
+    const uint32_t rows = option == 11 ? dimension : dimension - 1;
+    Words content(rows, 0x3);
+    content.resize(2 * rows + 1, 1);
+    return user_block(dimension, option, content);
+  };
+  const auto head = [](const Words& seed) {
+    return testing::PrintToString(Words(seed.begin(), seed.begin() + std::min<size_t>(3, seed.size())));
+  };
+  Words polynomials(uNiederrIrredPoly, uNiederrIrredPoly + 318);
+  polynomials.resize(320, 0x80000009);
+  const struct {
+    int id;
+    std::vector<Words> seeds;
+  } cases[] = {
+      {QOX_BRNG_SOBOL,
+       {{40},
+        recipe(40, 3),
+        recipe(4, 3),
+        RandomDirections{40}.seed(),
+        RandomDirections{5}.seed(),
+        recipe(40, 11),
+        recipe(3, 11)}},
+      {QOX_BRNG_NIEDERREITER,
+       {{318},
+        user_block(5, 1, {2, 3, 7, 11, 13}),
+        RandomDirections{320}.seed(),
+        user_block(320, 1, polynomials)}},
+  };
+  for (const auto& [id, seeds] : cases) {
+    for (const Words& first : seeds) {
+      for (const Words& second : seeds) {
+        SCOPED_TRACE(head(first) + " seeded again with " + head(second));
+        Stream before(id, first), fresh(id, second);
+        before.words(77);
+        const Words as_before = what_follows(before), as_new = what_follows(fresh);
+        for (int failing = 1;; ++failing) {
+          ASSERT_LE(failing, 8) << "the set-up never succeeds";
+          SCOPED_TRACE("allocation " + std::to_string(failing) + " refused");
+          Stream stream(id, first);
+          stream.words(77);
+          int status;
+          {
+            const FailingAllocation refusal(failing);
+            status = stream.row().InitStream(QOX_RNG_INIT_SEED, stream, second.size(), second.data());
+          }
+          Stream copy(stream);
+          Image image(__rudGetStreamSize(stream));
+          const bool saved = __rudSaveStreamM(stream, image.data()) == 0;
+          const Words follows = what_follows(stream);
+          EXPECT_EQ(what_follows(copy), follows);
+          EXPECT_EQ(saved, !follows.empty());
+          if (saved) {
+            Stream loaded;
+            ASSERT_EQ(__rudLoadStreamM(loaded.handle(), image.data()), 0);
+            EXPECT_EQ(what_follows(loaded), follows);
+          }
+          if (status == 0) {
+            EXPECT_EQ(follows, as_new);
+            break;
+          }
+          EXPECT_EQ(status, -4);
+          EXPECT_TRUE(follows.empty() || follows == as_before);
+        }
+      }
+    }
   }
 }
 

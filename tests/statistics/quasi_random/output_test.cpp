@@ -191,7 +191,7 @@ TEST(QuasiRandomThreads, TakeLargeBatchesOnly) {
 }
 
 // The workers are made by the first threaded batch, here under a flush mode; each batch then rounds and
-// flushes as its caller does.
+// flushes as its caller does. The lower ends are subnormal, the steps normal.
 TEST(QuasiRandomThreads, FollowTheCallersRoundingAndFlush) {
   threads(4);
   const RandomDirections directions{1003};
@@ -222,8 +222,8 @@ TEST(QuasiRandomThreads, FollowTheCallersRoundingAndFlush) {
       EXPECT_TRUE(values == expected);
     }
   };
-  check(0x1p-1074, 0x1p-1040);
-  check(0x1p-149f, 0x1p-130f);
+  check(0x1p-1074, 0x1p-980);
+  check(0x1p-149f, 0x1p-90f);
   check(-1.0, 2.5);
 }
 

@@ -131,6 +131,20 @@ TEST(KnownSequences, Philox) {
   Stream stream(QOX_BRNG_PHILOX4X32X10);
   const Words block = stream.words(4);
   EXPECT_EQ(stream.state(), (Words{0, 0, 1, 0, 0, 0, 0, block[0], block[1], block[2], block[3], 0}));
+
+  // A skip to the end of a block computes that block again, but a long one leaves the buffer as it was.
+  Stream skipped(QOX_BRNG_PHILOX4X32X10), skipped_long(QOX_BRNG_PHILOX4X32X10);
+  skipped.skip(4);
+  skipped_long.skip_long({4});
+  EXPECT_EQ(skipped.state(), stream.state());
+  EXPECT_EQ(skipped_long.state(), (Words{0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  Stream partly_used(QOX_BRNG_PHILOX4X32X10);
+  partly_used.words(3);
+  partly_used.skip_long({5});
+  EXPECT_EQ(partly_used.state(), (Words{0, 0, 2, 0, 0, 0, 0, block[0], block[1], block[2], block[3], 0}));
+  const Words next = stream.words(9);
+  EXPECT_EQ(partly_used.words(5), Words(next.begin() + 4, next.end()));
+  EXPECT_EQ(skipped_long.words(9), next);
 }
 
 TEST(KnownSequences, Ars5) {

@@ -256,6 +256,8 @@ TEST(Driver, ABlockIsWrittenAfterItsReports) {
                                   unary(qox_vyx_kernel_cExpI_ttab, VYX_SLOT_HA, complex_floats(1000)));
   row.operator()<VyxComplexDouble>("zExp LA", {1, 4, 1},
                                    unary(qox_vyx_kernel_zExpI_ttab, VYX_SLOT_LA, complex_doubles(1000)));
+  row.operator()<VyxComplexDouble>("zExp HA", {1, 4, 1},
+                                   unary(qox_vyx_kernel_zExpI_ttab, VYX_SLOT_HA, complex_doubles(1000)));
   row.operator()<VyxComplexFloat>(
       "cMul", {1, 2, 1},
       binary(qox_vyx_kernel_cMulI_ttab, VYX_SLOT_HA, complex_floats(1e30f), complex_floats(1e30f)));
@@ -335,6 +337,31 @@ TEST(Driver, ControlWordsAreSetInsideAndComeBackWithTheFlags) {
     EXPECT_EQ(inside, c.inside);
     EXPECT_EQ(after, c.caller);
     EXPECT_EQ(flags, uint32_t{FE_DIVBYZERO | FE_OVERFLOW});
+  }
+}
+
+// Strided double complex Exp computes in long double at 64 bits, but reports at the caller's precision.
+TEST(Driver, StridedComplexExpCallsBackAtTheCallersPrecision) {
+  const VyxComplexDouble a[] = {{0.75, 0.375}, {}, {800, 800}, {}, {0.1, 2}, {}};
+  const uint16_t usual = x87::control_word();
+  for (const int slot : {VYX_SLOT_LA, VYX_SLOT_HA}) {
+    VyxComplexDouble expected[3];
+    qox_vyx_kernel_zExpI_ttab[slot](3, a, 2, expected, 1);
+    for (const uint16_t caller : {0x27F, 0x07F}) {
+      std::vector<uint16_t> inside;
+      const Reports reports(0, [&](VyxErrorContext&) { return inside.push_back(x87::control_word()), 0; });
+      VyxComplexDouble r[3];
+      x87::load_control_word(caller);
+      qox_vyx_kernel_zExpI_ttab[slot](3, a, 2, r, 1);
+      const uint16_t after = x87::control_word();
+      x87::load_control_word(usual);
+      EXPECT_EQ(inside, std::vector{caller}) << slot << ", word " << caller;
+      EXPECT_EQ(after, caller);
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(identical(r[k].re, expected[k].re) && identical(r[k].im, expected[k].im))
+            << slot << ", word " << caller << ", element " << k;
+      }
+    }
   }
 }
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "common/floating_point.hpp"
+#include "common/fp_environment.hpp"
 #include "common/linear_algebra.hpp"
 #include "common/scratch.hpp"
 #include "common/simd.hpp"
+#include "statistics/summary/diagonal_scaling.hpp"
 #include "statistics/summary/matrix_storage.hpp"
 #include "statistics/summary/overflow.hpp"
 #include "statistics/summary/task.hpp"
@@ -105,6 +107,44 @@ void scale_correlations(const Blocks<T>& w) {
   }
 }
 
+// A conditioning block whose diagonal leaves the range that the factorisation keeps to is scaled to a
+// diagonal near 1, D S22 D with D = diag(2^-k_b), and S12 by D with it. S12 D (D S22 D)^-1 D S21 is the same
+// Schur complement, and the scaling changes no bit where nothing under- or overflows; but the inverse of S22
+// as it stands overflows, or loses to flushing, at variances near the ends of the range, where the partial
+// covariance itself is of ordinary size. The product needs no scale back. A diagonal that is not positive
+// and finite fails the factorisation as it stands. Positivity is read from the bits and the scaling takes a
+// subnormal from its bits, so that no flag is raised for them.
+//
+// Where the caller flushes subnormal results or reads subnormal operands as zero, the block is left as it
+// stands: the elements of S11 and S12 and the products of the complement are flushed or read as zero
+// whatever the scaling, and a correlation's roots may have flushed its covariances already. Scaled, such a
+// block would be factorised where it fails as it stands and give a partial covariance wrong by whole
+// factors with success (a kept variance of 2^-126 less products of 2^-131 came back as 2^-126); as it
+// stands it fails, or its overflowing inverse does.
+template <class T>
+void scale_conditioning(const Blocks<T>& w) {
+  if ((mxcsr::read() & mxcsr::kFlushDenormals) != 0) return;
+  const int64_t k = w.k, m = w.m;
+  bool in_range = true;
+  for (int64_t b = 0; b < m; ++b) {
+    const T diagonal = w.s22[b * m + b];
+    if (sign_bit(diagonal) || is_zero(diagonal) || !is_finite(diagonal)) return;
+    in_range &= diagonal_in_unscaled_range(diagonal);
+  }
+  // A kept variance below the normal range leaves a partial variance no larger, which the scaling cannot
+  // bring back into range: there the block is inverted as it stands.
+  for (int64_t a = 0; a < k; ++a) in_range |= biased_exponent(w.s11[a * k + a]) == 0;
+  if (in_range) return;
+  for (int64_t b = 0; b < m; ++b) {
+    const int shift = half_exponent(w.s22[b * m + b]);
+    for (int64_t c = 0; c < m; ++c) {
+      w.s22[b * m + c] = scaled_exactly(w.s22[b * m + c], shift);
+      w.s22[c * m + b] = scaled_exactly(w.s22[c * m + b], shift);
+    }
+    for (int64_t a = 0; a < k; ++a) w.s12[a * m + b] = scaled_exactly(w.s12[a * m + b], shift);
+  }
+}
+
 // S11 less S12 S22^-1 S21, left in S11. BLAS, being column-major, sees S22's lower triangle as its upper
 // one, and S12 as the m by k matrix S21.
 template <class T>
@@ -112,8 +152,13 @@ int schur_complement(const Blocks<T>& w) {
   const int64_t k = w.k, m = w.m;
   if (linear_algebra::potrf('u', m, w.s22, m) != 0) return SS_ERROR_PARTIAL_COV_FACTOR;
   if (linear_algebra::potri('u', m, w.s22, m) != 0) return SS_ERROR_PARTIAL_COV_INVERSE;
-  // The inverse lies in the lower triangle; its mirror completes it for a general product.
+  // The inverse lies in the lower triangle; its mirror completes it for a general product. An element
+  // that is not finite, or at the largest number, where a rounding towards zero stops an overflow, is no
+  // inverse, and the partial covariance from it would be an infinity or a NaN given as a result.
   for (int64_t i = 0; i < m; ++i) {
+    for (int64_t j = 0; j <= i; ++j) {
+      if (!below_largest(w.s22[i * m + j])) return SS_ERROR_PARTIAL_COV_INVERSE;
+    }
     for (int64_t j = i + 1; j < m; ++j) w.s22[i * m + j] = w.s22[j * m + i];
   }
   // A zero beta asks BLAS to read nothing of the product; it is cleared all the same, so that no core
@@ -230,6 +275,7 @@ int partial_covariance(const Task<T>& task, uint64_t estimates, uint32_t method)
 
   extract(task, w);
   if (!task.cov) scale_correlations(w);
+  scale_conditioning(w);
   const int status = schur_complement(w);
   if (status == SS_OK) write_results(task, estimates, w.s11, k);
   return status;

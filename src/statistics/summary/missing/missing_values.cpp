@@ -128,8 +128,8 @@ int run_chain(const Task<T>& task, const Parameters<T>& parameters) {
     T* const simulated = task.mi_sim_vals + imputation * parameters.missing;
     for (int64_t step = 0; step < parameters.steps_per_imputation; ++step) {
       if (const int status = data.impute(model, stream, simulated); status != SS_OK) return status;
-      posterior.update(data.completed(), x.n);
-      if (const int status = posterior.draw(stream, model); status != SS_OK) return status;
+      if (const int status = posterior.step(data.completed(), x.n, stream, model); status != SS_OK)
+        return status;
       estimates = write_estimates(model, estimates);
     }
   }

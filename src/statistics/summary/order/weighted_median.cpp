@@ -273,10 +273,21 @@ T quantile_of_sorted(const Scratch<Weighted<T>>& sorted, const Target<T, U>& tar
     // Weights that are all non-negative leave a positive weight before a positive sum; negative or NaN ones
     // may not, and then this value stands.
     if (previous < 0) return value;
-    const T into = (target.rounded - (sum.rounded - scaled)) / target.scale;
+    const T scaled_into = target.rounded - (sum.rounded - scaled);
     const T start = sorted[previous].value;
-    const T difference = value - start, stretched = difference * into;
-    const T interpolated = stretched / weight + start;
+    const T difference = value - start;
+    // Weights scaled up from the bottom of the range give the share scaled back, which is exact, and its
+    // product with the difference, which is exact in its scale, unless either falls among the subnormals.
+    // Only there is the share measured against the weight in the scaled units, as the rule measures it
+    // for the same weights times a power of two that keeps them clear of the subnormals; elsewhere both
+    // forms give the same bits.
+    T into = scaled_into / target.scale, of_weight = weight;
+    if (target.scale > 1 && (biased_exponent(into) == 0 || biased_exponent(difference * into) == 0)) {
+      into = scaled_into;
+      of_weight = scaled;
+    }
+    const T stretched = difference * into;
+    const T interpolated = stretched / of_weight + start;
     // Finite values of opposite signs far out in the range can have a difference beyond it, and a weight far
     // out a product with it beyond it. Only where the result is then not finite, or far off where rounding
     // stopped either at the largest number, is it formed from halves of the values and the share of the
@@ -286,7 +297,7 @@ T quantile_of_sorted(const Scratch<Weighted<T>>& sorted, const Target<T, U>& tar
          overflowed(stretched, [&] { return half_difference() * into; })) &&
         is_finite(value) && is_finite(start) && is_finite(into) && weight > 0 && is_finite(weight)) {
       const T half_start = start * T{0.5};
-      return ((value * T{0.5} - half_start) * (into / weight) + half_start) * 2;
+      return ((value * T{0.5} - half_start) * (into / of_weight) + half_start) * 2;
     }
     return interpolated;
   }

@@ -7,6 +7,7 @@
 
 #include <qox/summary.h>
 
+#include "common/fp_environment.hpp"
 #include "common/simd.hpp"
 #include "statistics/summary/vector_kernels.hpp"
 
@@ -34,7 +35,7 @@ double common_factor(double a, double x) {
 // the series' denominator a + k, or the fraction's 1 - a + k. From a shape of about 2^53 on, adding 1 may
 // leave it where it was; it then stands still, and near the mean the terms shrink too slowly to end in any
 // useful time. Only where it stands still does either give up, with NaN, after 2^20 terms. The distribution
-// function from a shape of 2^43 on, and the quantile from 2^29, take the expansion about the mean below and
+// function from a shape of 25600 on, and the quantile from 2^18, take the expansion about the mean below and
 // never reach the sums; the bound stays as their backstop.
 constexpr int64_t kMostTerms = 1 << 20;
 
@@ -91,77 +92,156 @@ double upper_gamma(double a, double x) {
   return x < 1 || x < a ? 1 - lower_series(a, x) : upper_fraction(a, x);
 }
 
-// From this shape on, nu from 2^44, the common factor's exponent a ln x - (ln Gamma(a) + x) is the small
+// From this shape on, nu from 51200, the common factor's exponent a ln x - (ln Gamma(a) + x) is the small
 // difference of two terms near a ln a, each rounded to a unit that grows with a, and the factor, P and Q are
-// off by e to the error, which about doubles with each binade of nu. In a sweep of shapes 2^(1/16) apart, in
-// all four roundings, the sums' P erred by 5% of its smaller tail at nu = 2^44, 10 to 25% in [2^44.2, 2^46)
-// and up to 55% below 2^47, and it fell where x grew: by 0.007 over an eighth of a standard deviation at nu =
-// 0x1.306fe0a31b715p+44 and by 0.21 over a quarter at 0x1.172b83c7d517bp+46. From 2^47, where the error can
-// reach a factor of 2, P leaves [0, 1] (1.04 at nu = 0x1.78592e5f21c68p+47 and x = 0x1.78592e371990fp+47, 832
-// at 2^51.5). The sums there also take millions of terms, and from a = 2^53 they stand still. So from here
-// the distribution function comes from the uniform expansion about the mean instead, which needs no sum and
-// no ln Gamma(a); the quantile leaves the sums at a smaller shape, below.
-constexpr double kLeastLargeShape = 0x1p43;
+// off by e to the error, which about doubles with each binade of nu. Below this shape a ln x stays under 2^18
+// wherever the smaller tail is not 0 to every digit or the upper one is at least 1e-4, so that each term is
+// rounded to 2^-35 at most. Against the incomplete gamma functions in long double, over x from nu - 8 sigma
+// to nu + 8 sigma in steps down to sigma / 2048, the error of the smaller tail (of the upper one from 1e-4
+// on) was at most 1.6e-11 below nu = 16384 and 6.5e-11 below this shape. Just above it, where a ln x passes
+// 2^18 and its unit doubles, the error rose to 9.1e-11 at nu = 51800 and 1.1e-10 at 57000; it reached 3.2e-10
+// at 2^18, 8e-10 at 2^20, 1e-7 at 2^26 and 5% at 2^44, and from 2^47 P left [0, 1]. The sums also take 4
+// sqrt(a) terms, 4 ms at 2^26, and from a = 2^53 they stand still. So from here the distribution function
+// comes from the uniform expansion about the mean instead, which needs no sum and no ln Gamma(a): within
+// 5.6e-13 of the smaller tail from here to 2^60, which is the rounding of a P near 1 against 1e-4.
+constexpr double kLeastLargeShape = 0x1.9p14;
 
 constexpr double kInverseRootTwoPi = 0.3989422804014327;
+constexpr double kRootTwoPi = 2.5066282746310002;
 
-// The expansion's first correction, C0(eta) = 1 / (lambda - 1) - 1 / eta, by its series about 0, where the
-// two quotients cancel; for |eta| below 2^-16 the next term, 2 eta^4 / 2835, lies below 2^-70 of the first,
-// and below 2^-45 for the |eta| up to 2^-9 that the quantile takes.
-double first_correction(double eta) {
-  return ((eta * (1.0 / 864) - 2.0 / 135) * eta + 1.0 / 12) * eta - 1.0 / 3;
+// d - ln(1 + d), which is lambda - 1 - ln lambda for lambda = 1 + d, without the cancellation of its terms
+// near d = 0. With s = d / (2 + d), ln(1 + d) = 2 (s + s^3 / 3 + s^5 / 5 + ...) and d - 2 s = s d, so that
+// d - ln(1 + d) = s d - 2 s^3 (1/3 + s^2 / 5 + ...), whose second part is below a fifteenth of the first or
+// of the first's sign. For d from -1/3 to 1/2, |s| is at most 1/5 and the sum's next term, s^26 / 29, lies
+// below 2^-63 of its first. Beyond, the logarithm itself serves: the difference is at least a sixth of the
+// larger of its terms.
+double log_deviation(double d) {
+  if (!(d >= -1.0 / 3 && d <= 0.5)) return d - ln(1 + d);
+  const double s = d / (2 + d), s2 = s * s;
+  double sum = 1.0 / 27;
+  for (int k = 25; k >= 3; k -= 2) sum = sum * s2 + 1.0 / k;
+  return s * d - 2 * s * s2 * sum;
 }
 
-// P(a, x) for a shape of at least 2^43, by Temme's uniform expansion. With lambda = x / a, the variable eta
-// has eta^2 / 2 = lambda - 1 - ln lambda and the sign of lambda - 1, and w = a eta^2 / 2; then Q =
-// erfc(sign(eta) sqrt w) / 2 + R and P = erfc(-sign(eta) sqrt w) / 2 - R, with R = e^-w / sqrt(2 pi a)
-// C0(eta). The next term of R is smaller by a factor near 1 / (180 a), below 2^-53 of P. lambda - 1 - ln
-// lambda is summed from its series in d = lambda - 1, exact in the difference x - a: beyond |d| = 2^-16, w
-// exceeds 1000 at these shapes and P is 0 or 1 to every digit, and below it the series' next term is under
-// 2^-64 of the first. Both ends then take P as the written form takes a factor below e^-M.
+// lambda - 1 - ln lambda, that is eta^2 / 2, for lambda = 1 + d. Below |d| = 2^-16 its series in d serves,
+// whose next term lies below 2^-64 of the first; an x of 0 or below, or an infinite one, gives infinity.
+double half_eta_squared(double d) {
+  if (magnitude(d) < 0x1p-16) return d * d * (((d * -0.2 + 0.25) * d - 1.0 / 3) * d + 0.5);
+  return d > -1 && d < kInfinity<double> ? log_deviation(d) : kInfinity<double>;
+}
+
+// The expansion's first correction, C0(eta) = 1 / (lambda - 1) - 1 / eta. For |eta| below 2^-9 by its series
+// about 0, where the two quotients cancel: the next term, 2 eta^4 / 2835, lies below 2^-45 of the first.
+// Beyond, the quotients, near 1 / |eta|, cancel to C0 at a cost of at most 2^-42 of it.
+double first_correction(double eta, double d) {
+  if (magnitude(eta) < 0x1p-9) return ((eta * (1.0 / 864) - 2.0 / 135) * eta + 1.0 / 12) * eta - 1.0 / 3;
+  return 1 / d - 1 / eta;
+}
+
+// The second, C1(eta) = 1 / eta^3 - 1 / (lambda - 1)^3 - 1 / (lambda - 1)^2 - 1 / (12 (lambda - 1)), near
+// -1/540; below |eta| = 2^-6 by its series, whose next term, eta^4 / 4860, lies below 2^-27 of the first.
+// Beyond, the terms cancel to within 2^-24 of the sum. The correction weighs C1 / (a C0), about 1 / (180 a),
+// of R, so that either error stays below 2^-46 of R at these shapes.
+double second_correction(double eta, double d) {
+  if (magnitude(eta) < 0x1p-6)
+    return (((eta * (-77.0 / 77760) + 1.0 / 378) * eta - 1.0 / 288) * eta) - 1.0 / 540;
+  const double inverse = 1 / d;
+  return 1 / (eta * eta * eta) - ((inverse + 1) * inverse + 1.0 / 12) * inverse;
+}
+
+// P(a, x) for a large shape, by Temme's uniform expansion. With lambda = x / a, the variable eta has eta^2 /
+// 2 = lambda - 1 - ln lambda and the sign of lambda - 1, and w = a eta^2 / 2; then Q = erfc(sign(eta) sqrt
+// w) / 2 + R and P = erfc(-sign(eta) sqrt w) / 2 - R, with R = e^-w / sqrt(2 pi a) (C0(eta) + C1(eta) / a).
+// The next term of R is smaller than the first by about C2(0) / (C0(0) a^2) = 0.012 / a^2, below 2^-35 of
+// it at these shapes. Where w exceeds M, P is 0 or 1 to every digit, as the written form takes a factor below
+// e^-M; at these shapes w stays below M only while |d| stays below 0.26, so that eta and d stay small.
 double large_shape_lower_gamma(double a, double x) {
   const double d = (x - a) / a;
   if (is_nan(d)) return kNan;
-  if (!(magnitude(d) < 0x1p-16)) return d < 0 ? 0 : 1;
-  const double half_eta_squared = d * d * (((d * -0.2 + 0.25) * d - 1.0 / 3) * d + 0.5);
-  const double w = a * half_eta_squared;
-  if (w > -kLeastExponent) return d < 0 ? 0 : 1;
-  const double eta = with_sign_of(square_root(2 * half_eta_squared), d);
+  const double half_eta_square = half_eta_squared(d);
+  const double w = a * half_eta_square;
+  if (!(w <= -kLeastExponent)) return d < 0 ? 0 : 1;
+  const double eta = with_sign_of(square_root(2 * half_eta_square), d);
   const double tail = 0.5 * evaluate(qox_vyx_kernel_dErfc_ttab, square_root(w));
-  const double remainder = exp(-w) * kInverseRootTwoPi / square_root(a) * first_correction(eta);
+  const double corrections = first_correction(eta, d) + second_correction(eta, d) / a;
+  const double remainder = exp(-w) * kInverseRootTwoPi / square_root(a) * corrections;
   return d < 0 ? tail - remainder : 1 - (tail + remainder);
 }
 
-// From this shape on, nu from 2^30, the quantile comes from the expansion too, although the distribution
-// function keeps the sums up to 2^44. The search for the root of Q makes a handful of calls of the sums, each
-// of about 4 sqrt(a) terms, and every one carries the error of the common factor. In a sweep in all four
-// roundings the search took up to 28 ms at nu = 2^30, 0.1 s at 2^34 and 6 s at 2^46; its error, 1.8e-10 of x
-// at 2^30, grew to 3.4e-10 at 2^32, 1.5 in x and more than the 2 / 3 by which the median lies below the mean:
-// at nu = 1.25 * 2^32 the quantile of p = 1/2 lay above the mean in three roundings, and at 1.5 * 2^46 that
-// of p = 0.45 lay 0.006 standard deviations above it, where it lies 0.126 below. The expansion is within
-// 1.7e-13 of x at 2^30, and put every quantile of the sweep on the right side.
-constexpr double kLeastLargeQuantileShape = 0x1p29;
+// From this shape on, nu from 2^19, the quantile comes from the expansion too, although the written search
+// holds the class to 2^30: its time does not. The sums near the mean are too coarse for its Newton steps to
+// settle, and the search that follows makes tens of calls of them, each of about 4 sqrt(a) terms. Over 2000
+// probabilities at each shape, the least of three runs each, the slowest call took 0.59 ms just below this
+// shape, 0.80 ms at 2^20 and 1.14 ms just below 2^21, and 28 ms at 2^30. Its error grew from 7.4e-13 of x
+// below here to 1.8e-10 at 2^30 and 3.4e-10 at 2^32, where the quantile of p = 1/2 lay on the wrong side of
+// the mean. The inverted expansion below is within 2.5e-13 of x at 2^19, an error that falls as nu^-2, at
+// about a microsecond a call.
+constexpr double kLeastLargeQuantileShape = 0x1p18;
 
-// The quantile for a shape of at least 2^29, from the same expansion inverted (Temme): with z the standard
-// normal quantile of p, eta = z / sqrt(a) + C0(z / sqrt(a)) / a, and lambda from eta by lambda = 1 + eta +
-// eta^2 / 3 + eta^3 / 36 - eta^4 / 270, whose next term, eta^5 / 4320, lies below 2^-58 for |z| below 39,
-// which every p from 2^-1074 on keeps. The correction's own next term, -eta C0^2 / 2 over a, moves x by
-// about z / (18 sqrt a): 1.7e-13 of x for p = 1e-300 at a = 2^29, 4e-14 for p from 1e-17 on, falling as
-// a^-1.5 to below 2^-53 from a = 2^36.
+// The quantile for a large shape, from the same expansion inverted (Temme): with z the standard normal
+// quantile of p, eta = z / sqrt(a) + eps(z / sqrt(a)) / a, where eps(eta) = ln(eta / (lambda - 1)) / eta at
+// the lambda of eta, and lambda from eta by its series. For every p from 2^-1074 on, |z| stays below 39 and
+// |eta| below 2^-3.7; there eps's series, -1/3 + eta / 36 + eta^2 / 1620 - 7 eta^3 / 6480 + 5 eta^4 /
+// 18144, ends below 2^-32 of its first term, and lambda's, 1 + eta + eta^2 / 3 + eta^3 / 36 - eta^4 / 270 +
+// eta^5 / 4320 + eta^6 / 17010 - 139 eta^7 / 5443200, below 2^-47 of lambda. The next correction, of order
+// 1 / a^2, moved x by at most 2.5e-13 of itself at a = 2^18.
 double large_shape_quantile(double a, double probability) {
   const double z = evaluate(qox_vyx_kernel_dCdfNormInv_ttab, probability);
   const double leading = z / square_root(a);
-  const double eta = leading + first_correction(leading) / a;
-  const double excess = (((eta * (-1.0 / 270) + 1.0 / 36) * eta + 1.0 / 3) * eta + 1) * eta;
+  const double correction =
+      (((leading * (5.0 / 18144) - 7.0 / 6480) * leading + 1.0 / 1620) * leading + 1.0 / 36) * leading -
+      1.0 / 3;
+  const double eta = leading + correction / a;
+  const double excess =
+      ((((((eta * (-139.0 / 5443200) + 1.0 / 17010) * eta + 1.0 / 4320) * eta - 1.0 / 270) * eta + 1.0 / 36) *
+            eta +
+        1.0 / 3) *
+           eta +
+       1) *
+      eta;
   return a + a * excess;
 }
 
+// The written density's constant c is -ln 2 / 2 to ten digits only, 2.0e-11 below it, so that the exponent,
+// nu c - x / 2 - ln Gamma(nu / 2) + (nu / 2 - 1) ln x, is 2.0e-11 nu too low: against the density in long
+// double, over x in steps of sigma / 64 and far into both tails, its error was 8.0e-11 at nu = 4 and 9.97e-11
+// just below this shape, and from nu = 4.993 that bias alone passes 1e-10. From here the exponent takes the
+// constant in full.
+constexpr double kLeastShapeOfTheFullConstant = 4.98;
+
+// The exponent's terms grow as nu ln nu, each rounded to its own last place, and they cancel to a few units
+// of the result's exponent. Below this shape the largest, (a - 1) ln x, stays under 2^18 wherever the density
+// is a normal number, each term is rounded to 2^-35 at most, and with the full constant the error, over steps
+// down to sigma / 2048, was at most 1.1e-13 below nu = 16, 2.0e-11 below 16384 and 6.7e-11 below this shape.
+// Above it, where that term passes 2^18 and its unit doubles, the error rose to 9.0e-11 at nu = 48800 and
+// 1.1e-10 at 56700. So from here the density comes from the form of the expansion, e^-w / (2 lambda sqrt(2 pi
+// a) Gamma*(a)), where Gamma*(a) = Gamma(a) / (sqrt(2 pi / a) (a / e)^a) = e^(1 / (12 a) - 1 / (360 a^3) +
+// ...) and w = a (lambda - 1 - ln lambda): w carries a few units of its own last place, nothing cancels: the
+// density was within 1.5e-14 of its value at every shape measured, from here to 2^60.
+constexpr double kLeastShapeOfTheExpansionDensity = 0x1.7p15;
+
 double density(double nu, double x) {
-  constexpr double kMinusHalfLn2 = -0.34657359029999996;  // to ten digits, which bounds the accuracy
+  constexpr double kWrittenMinusHalfLn2 = -0.34657359029999996;
+  constexpr double kMinusHalfLn2 = -0.34657359027997264;
   // At an infinite x the exponent is infinity minus infinity; the density's limit there is 0.
   if (!(x > 0) || is_infinite(x)) return 0;
   const double a = 0.5 * nu;
-  return exp(((nu * kMinusHalfLn2 + x * -0.5) - __ruddLGamma(a)) + (a - 1) * ln(x));
+  if (!(nu >= kLeastShapeOfTheFullConstant))
+    return exp(((nu * kWrittenMinusHalfLn2 + x * -0.5) - __ruddLGamma(a)) + (a - 1) * ln(x));
+  if (nu < kLeastShapeOfTheExpansionDensity)
+    return exp(((nu * kMinusHalfLn2 + x * -0.5) - __ruddLGamma(a)) + (a - 1) * ln(x));
+  // Where x lies so far below the shape that d rounds to -1, lambda itself gives w, and the exponential
+  // underflows with its report as the written form's does. A lambda of 0, or an infinite shape, leaves w
+  // infinite, and the density there is 0.
+  const double lambda = 0.5 * x / a, d = (0.5 * x - a) / a;
+  const double w = a * (d > -1       ? half_eta_squared(d)
+                        : lambda > 0 ? lambda - 1 - ln(lambda)
+                                     : kInfinity<double>);
+  if (is_infinite(w)) return 0;
+  // Stirling's series of ln Gamma*(a): its next term, 1 / (1260 a^5), lies below 2^-80 from these shapes.
+  const double t = (1.0 / 12 - (1.0 / 360) / (a * a)) / a;
+  const double gamma_star = 1 + t * (1 + t * (0.5 + t * (1.0 / 6)));
+  return exp(-w) / (2 * lambda * (kRootTwoPi * square_root(a)) * gamma_star);
 }
 
 // Solves Q(a, x) = q. Q falls with x, and every value found narrows a bracket of the root.
@@ -247,6 +327,15 @@ class UpperGammaInverse {
 // at p = 3e-13, and from about 1e-14 it bore no relation to p. Below the bound the lower tail serves.
 constexpr double kLeastUpperTailProbability = 0x1p-17;
 
+// Above that bound the upper tail's loss of 5e-15 / p, scaled by the search, still passes 1e-10 for the
+// shapes below this one: against the quantile in long double, over p from 2^-17 to 1/2, 64 steps a binade,
+// and nu 2^(1/8) apart, its error reached 3.3e-8 at nu = 0.034 and p = 2^-17, 1.1e-9 at nu = 1 and 1.9e-10
+// at 6.45; it passed 1e-10 only below p = 6.3e-3 (at nu = 0.0143), and it fell to 9.2e-11 at nu = 6.475,
+// 4.2e-11 at 6.5 and 1.5e-11 at 6.525. Below p = 2^-7 at these shapes the lower tail serves, within 1.7e-13;
+// above, the upper one stays within 7.3e-11.
+constexpr double kLeastShapeHoldingPOnTheUpperTail = 3.25;  // nu = 6.5
+constexpr double kLeastUpperTailProbabilityOfASmallShape = 0x1p-7;
+
 // Solves P(a, x) = p for a small p on the lower tail itself, by Newton's method on ln P in t = ln x. Where P
 // is that small, x lies below a, and below 1 where a is smaller. There the series serves, and with S its sum
 // ln P = ln(S / a) + a ln x - ln Gamma(a) - x neither underflows nor cancels. ln P rises and bends down in t:
@@ -319,7 +408,9 @@ double small_shape_quantile(double a, double probability) {
 }
 
 double quantile(double nu, double probability) {
-  if (is_nan(probability) || !(nu > 0) || is_infinite(nu)) return kNan;
+  // A positive subnormal nu is tested on its bits, which the caller's DAZ would read as a zero.
+  const bool positive = nu > 0 || to_bits(nu) - 1 < kFractionMask<double>;
+  if (is_nan(probability) || !positive || is_infinite(nu)) return kNan;
   if (probability <= 0) return 0;
   if (probability >= 1) return kInfinity<double>;
 
@@ -330,7 +421,10 @@ double quantile(double nu, double probability) {
   const double a = 0.5 * nu;
   if (a == 0) return 0;
   if (a >= kLeastLargeQuantileShape) return 2 * large_shape_quantile(a, probability);
-  if (probability < kLeastUpperTailProbability) return 2 * lower_tail_quantile(a, probability);
+  if (probability < kLeastUpperTailProbability ||
+      (probability < kLeastUpperTailProbabilityOfASmallShape && a < kLeastShapeHoldingPOnTheUpperTail &&
+       a >= kLeastShapeOnTheUpperTail))
+    return 2 * lower_tail_quantile(a, probability);
   if (a < kLeastShapeOnTheUpperTail) {
     const double x = small_shape_quantile(a, probability);
     if (x < kSmallShapeReach) return 2 * x;
@@ -347,10 +441,24 @@ double quantile(double nu, double probability) {
 
 using namespace qox::summary;
 
+// ln Gamma computes on the x87 unit, which a caller may have left at a shorter precision: at 24 bits the
+// distribution function and the density near nu = 2^44 were infinite and the quantile near 2^30 wrong. Each
+// call takes 64 bits, keeping the caller's rounding, and puts the caller's word back.
 double __ruddChi2CDF(double nu, double x) {
+  const qox::X87Guard precision(qox::X87::k64BitAsCallerRounds);
   const double a = 0.5 * nu;
-  return a >= kLeastLargeShape && qox::is_finite(a) ? large_shape_lower_gamma(a, 0.5 * x)
-                                                    : lower_gamma(a, 0.5 * x);
+  if (a >= kLeastLargeShape && qox::is_finite(a)) return large_shape_lower_gamma(a, 0.5 * x);
+  // For a tiny shape the rounding of the factor's exponent can take the series a few units of 2^-53 past 1
+  // where the upper tail is far smaller than one, as at nu = 2^-1000 and x = 1; the value there is 1 to every
+  // digit. The series and the fraction give nothing below 0.
+  const double lower = lower_gamma(a, 0.5 * x);
+  return lower > 1 ? 1 : lower;
 }
-double __ruddChi2PDF(double nu, double x) { return density(nu, x); }
-double __ruddChi2ICDF(double nu, double probability) { return quantile(nu, probability); }
+double __ruddChi2PDF(double nu, double x) {
+  const qox::X87Guard precision(qox::X87::k64BitAsCallerRounds);
+  return density(nu, x);
+}
+double __ruddChi2ICDF(double nu, double probability) {
+  const qox::X87Guard precision(qox::X87::k64BitAsCallerRounds);
+  return quantile(nu, probability);
+}

@@ -35,9 +35,17 @@ Extended exp_raising_its_limits(double x) {
   return e;
 }
 
+// It takes the full 64 bits for itself and gives the caller's precision back before its result is judged,
+// so that a report, and the caller's callback with it, run at the caller's precision.
 Outcome<ComplexDouble> strided_exp_in_long_double(ComplexDouble z) {
-  square_angle_beside_minus_infinity(z);
-  return overflow_if_regular(exp_from_reals(z, 2048.0, exp_raising_its_limits, extended::sincos), z);
+  ComplexDouble result;
+  {
+    const X87Guard full_precision(X87::k64BitAsCallerRounds);
+    square_angle_beside_minus_infinity(z);
+    const ComplexDouble e = exp_from_reals(z, 2048.0, exp_raising_its_limits, extended::sincos);
+    result = {opaque(e.re), opaque(e.im)};
+  }
+  return overflow_if_regular(result, z);
 }
 
 // Each factor comes as a head of 26 bits and a tail, so that each part is in effect rounded once. Under a
@@ -117,13 +125,15 @@ struct ExpFromSplitFactors {
   static Outcome<ComplexDouble> rare(ComplexDouble z) { return exp_in_long_double(z); }
 };
 
-// The strided routine computes in long double at 64 bits as the caller rounds.
+// The strided kernels keep the caller's x87 precision and rounding; their routine in long double sets the
+// precision for itself.
 struct StridedExp {
-  static constexpr Environment kEnvironment = kExtendedByModeAsCallerRounds;
   static constexpr bool kNameEndsInI = true;
 };
 
+// Blocks of 4 elements, every one of them computed in long double.
 struct StridedExpHigh : StridedExp {
+  static constexpr int kBlock = 4;
   static Outcome<ComplexDouble> element(ComplexDouble z) { return strided_exp_in_long_double(z); }
 };
 

@@ -76,10 +76,14 @@ Outcome<T> atan2pi_of_special(T y, T x) {
       x = unit_or_zero(x);
     }
   }
+  // In float only stored zeros make the domain error: two subnormals that flushing turns into zeros give
+  // the angle of two zeros without a report. In double the zeros are told after flushing.
+  const bool stored_zeros = is_zero(y) && is_zero(x);
   // With denormals flushed, the products make zeros of subnormal operands.
   y *= opaque(T{1});
   x *= opaque(T{1});
-  const Status status = is_zero(y) && is_zero(x) ? kDomain : kNoError;
+  const bool zeros = std::is_same_v<T, float> ? stored_zeros : is_zero(y) && is_zero(x);
+  const Status status = zeros ? kDomain : kNoError;
   if constexpr (std::is_same_v<T, float>) {
     return {static_cast<float>(scalar_atan2(double{y}, double{x}) * std::numbers::inv_pi), status};
   } else {

@@ -321,6 +321,28 @@ TYPED_TEST(OrderStatistics, EqualWeightsGiveTheMedian) {
   }
 }
 
+// Weights at the bottom of the subnormals take the value that the same weights times a power of two give,
+// in every rounding: the target lies three eighths into the second weight.
+TYPED_TEST(OrderStatistics, WeightedMedianOfTheLeastWeights) {
+  using T = TypeParam;
+  const double least = std::numeric_limits<T>::denorm_min();
+  const struct {
+    std::vector<double> values;
+    double expected;
+  } cases[] = {{{-1, 1}, -0.25}, {{0, 8}, 3}};
+  for (const int rounding : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    for (const double scale : {1.0, 16.0}) {
+      for (const auto& [values, expected] : cases) {
+        std::fesetround(rounding);
+        const T median = one_quantile<T>({1, values, {least * scale, 4 * least * scale}}, 0.5);
+        std::fesetround(FE_TONEAREST);
+        EXPECT_EQ(median, T(expected))
+            << values[0] << ", weights times " << scale << ", rounding " << rounding;
+      }
+    }
+  }
+}
+
 // Beside a weight of 2^920, whose sums and products stay well in range, a tiny weight keeps every bit. The
 // order puts the target at 2^-30 (1 + 2^-51), which the first weight, 2^-30 (1 + 2^-50), passes: the result
 // is the first value. Scaled into the subnormals, both would round to the same number, and the even count

@@ -1,10 +1,12 @@
 // Inverses, distances, and pooled, partial and repaired matrices against their definitions.
 
+#include <mpfr.h>
 #include <xmmintrin.h>
 
 #include <array>
 #include <cfenv>
 #include <cmath>
+#include <optional>
 
 #include "statistics/summary/samples.hpp"
 #include "statistics/summary/task.hpp"
@@ -19,6 +21,85 @@ TYPED_TEST_SUITE(Covariance, Precisions);
 
 Matrix some_covariance(int p) {
   return Scatter(normal_sample(p, 20 * p), [](int) { return 1.0; }).covariance();
+}
+
+// Every rounding, each with the caller's flushing of results, reading of operands as zero, both and neither.
+constexpr std::array<unsigned, 16> kControls = {0x0000, 0x2000, 0x4000, 0x6000, 0x8000, 0xA000,
+                                                0xC000, 0xE000, 0x0040, 0x2040, 0x4040, 0x6040,
+                                                0x8040, 0xA040, 0xC040, 0xE040};
+
+// What `run` gives with MXCSR's rounding and flush bits set to `control`.
+auto under(unsigned control, const auto& run) {
+  const unsigned saved = _mm_getcsr();
+  _mm_setcsr((saved & ~0xE040u) | control);
+  const auto result = run();
+  _mm_setcsr(saved);
+  return result;
+}
+
+// The inverse of the full symmetric matrix as stored, by Gauss-Jordan with partial pivoting in 600 bits, and
+// its condition number in the maximum norm; none for a singular matrix.
+template <class T>
+std::optional<Matrix> exact_inverse(int p, const std::vector<T>& a, long double* condition = nullptr) {
+  std::vector<std::vector<__mpfr_struct>> m(p, std::vector<__mpfr_struct>(2 * p));
+  MPFR_DECL_INIT(multiple, 600);
+  MPFR_DECL_INIT(product, 600);
+  for (int i = 0; i < p; ++i) {
+    for (int j = 0; j < 2 * p; ++j) {
+      mpfr_init2(&m[i][j], 600);
+      mpfr_set_ld(&m[i][j], j < p ? a[std::max(i, j) + std::min(i, j) * p] : j - p == i, MPFR_RNDN);
+    }
+  }
+  bool singular = false;
+  for (int k = 0; k < p && !singular; ++k) {
+    int pivot = k;
+    for (int i = k + 1; i < p; ++i) pivot = mpfr_cmpabs(&m[i][k], &m[pivot][k]) > 0 ? i : pivot;
+    singular = mpfr_zero_p(&m[pivot][k]);
+    std::swap(m[pivot], m[k]);
+    for (int i = 0; i < p && !singular; ++i) {
+      if (i == k) continue;
+      mpfr_div(multiple, &m[i][k], &m[k][k], MPFR_RNDN);
+      for (int j = 0; j < 2 * p; ++j) {
+        mpfr_mul(product, multiple, &m[k][j], MPFR_RNDN);
+        mpfr_sub(&m[i][j], &m[i][j], product, MPFR_RNDN);
+      }
+    }
+  }
+  Matrix inverse(p, Vector(p));
+  long double norm = 0, inverse_norm = 0;
+  for (int i = 0; i < p; ++i) {
+    long double row = 0, inverse_row = 0;
+    for (int j = 0; j < p && !singular; ++j) {
+      mpfr_div(product, &m[i][p + j], &m[i][i], MPFR_RNDN);
+      inverse[i][j] = mpfr_get_ld(product, MPFR_RNDN);
+      row += std::abs(static_cast<long double>(a[i + j * p]));
+      inverse_row += std::abs(inverse[i][j]);
+    }
+    norm = std::max(norm, row);
+    inverse_norm = std::max(inverse_norm, inverse_row);
+    for (__mpfr_struct& element : m[i]) mpfr_clear(&element);
+  }
+  if (singular) return std::nullopt;
+  if (condition) *condition = norm * inverse_norm;
+  return inverse;
+}
+
+// How far the lower triangle of `a` lies from the exact inverse, in units of the condition number times the
+// unit of T times its largest element. An element that is subnormal in both counts as right: the caller's
+// flushing may take it.
+template <class T>
+long double error_in_units(int p, const std::vector<T>& a, const Matrix& inverse, long double condition) {
+  long double largest = 0, error = 0;
+  for (int j = 0; j < p; ++j) {
+    for (int i = j; i < p; ++i) {
+      largest = std::max(largest, std::abs(inverse[i][j]));
+      const bool tiny = std::abs(inverse[i][j]) < std::numeric_limits<T>::min() &&
+                        std::abs(a[i + j * p]) < std::numeric_limits<T>::min();
+      if (!std::isfinite(a[i + j * p])) return kInf;
+      if (!tiny) error = std::max(error, std::abs(a[i + j * p] - inverse[i][j]));
+    }
+  }
+  return error / (condition * std::numeric_limits<T>::epsilon() / 2 * largest);
 }
 
 TYPED_TEST(Covariance, InverseFillsOneTriangleOrFails) {
@@ -99,31 +180,32 @@ TEST(CovarianceInverse, FloatClosedFormsKeepTheirScale) {
   }
 }
 
-// Matrices of three variables that are not invertible, though their float determinant comes out positive.
-// The first, v v' + w w' for integer vectors, is singular; its float determinant is 2^24 in every rounding,
-// and stays positive and normal at scales from 2^-50 to 2^25, where the largest element nears 2^42. The
-// second is indefinite, with a determinant of -0.26 * 2^-126: under flushing, two sums of its terms that
-// cancel into the subnormals are read as zero, and the float determinant becomes positive. Both must fail.
+// Matrices of three variables whose float determinant has no certain sign. The first, v v' + w w' for integer
+// vectors, is singular; its float determinant is 2^24 in every rounding, and stays positive and normal at
+// scales from 2^-50 to 2^25, where the largest element nears 2^42: it must fail. The second is indefinite,
+// with a determinant of -0.26 * 2^-126: under flushing, two sums of its terms that cancel into the subnormals
+// are read as zero, and the float determinant becomes positive. It must get its own inverse.
 TEST(CovarianceInverse, FloatRouteFailsWhereItsDeterminantHasNoCertainSign) {
   const std::vector<float> singular = {94925, 20420, 74585, 20420, 20896, 8460, 74585, 8460, 62089};
   const std::vector<float> cancelling = {0x1.a51238p-42f, 0x1.638acep-42f,  0x1.09c9p-42f,
                                          0x1.638acep-42f, -0x1.15190cp-42f, -0x1.f699f4p-42f,
                                          0x1.09c9p-42f,   -0x1.f699f4p-42f, -0x1.6cd3d6p-41f};
-  std::vector<std::vector<float>> matrices = {cancelling};
+  std::vector<std::vector<float>> matrices;
   for (const int scale : {-50, -40, -20, 0, 25}) {
     matrices.push_back(singular);
     for (float& element : matrices.back()) element = std::ldexp(element, scale);
   }
-  for (const unsigned flushing : {0x0000u, 0x8000u, 0x0040u}) {
-    for (const unsigned rounding : {0x0000u, 0x2000u, 0x4000u, 0x6000u}) {
-      for (const auto& matrix : matrices) {
-        std::vector<float> a = matrix;
-        const unsigned saved = _mm_getcsr();
-        _mm_setcsr(saved | flushing | rounding);
-        const int status = __rudsInvCov(3, a.data());
-        _mm_setcsr(saved);
-        EXPECT_EQ(status, -5041) << matrix[0] << ", control " << std::hex << (flushing | rounding);
-      }
+  const Matrix inverse = *exact_inverse(3, cancelling);
+  for (const unsigned control : kControls) {
+    for (const auto& matrix : matrices) {
+      std::vector<float> a = matrix;
+      EXPECT_EQ(under(control, [&] { return __rudsInvCov(3, a.data()); }), -5041)
+          << matrix[0] << ", control " << std::hex << control;
+    }
+    std::vector<float> a = cancelling;
+    ASSERT_EQ(under(control, [&] { return __rudsInvCov(3, a.data()); }), SS_OK) << std::hex << control;
+    for (int j = 0; j < 3; ++j) {
+      for (int i = j; i < 3; ++i) EXPECT_NEAR(a[i + j * 3] / inverse[i][j], 1, 1e-5) << i << j << control;
     }
   }
 }
@@ -195,6 +277,194 @@ TEST(CovarianceInverse, ClosedFormsKeepEverySignOfTheDiagonal) {
         }
       }
     }
+  }
+}
+
+// An indefinite matrix that can be inverted gets the closed form's inverse; a zero determinant fails.
+TYPED_TEST(Covariance, InverseOfAnIndefiniteMatrixIsTheClosedForm) {
+  using T = TypeParam;
+  const auto invert = Job<T>::pick(__rudsInvCov, __ruddInvCov);
+  const struct {
+    int p;
+    std::vector<T> matrix;        // full storage
+    std::vector<double> inverse;  // the inverse's lower triangle, column by column
+  } cases[] = {
+      {1, {-2}, {-0.5}},
+      {2, {1, 2, 2, 1}, {-1.0 / 3, 2.0 / 3, -1.0 / 3}},
+      {3, {1, 0, 0, 0, -1, 0, 0, 0, 2}, {1, 0, 0, -1, 0, 0.5}},
+  };
+  for (auto [p, a, inverse] : cases) {
+    ASSERT_EQ(invert(p, a.data()), SS_OK) << p;
+    for (int j = 0, k = 0; j < p; ++j) {
+      for (int i = j; i < p; ++i, ++k) {
+        EXPECT_NEAR(a[i + j * p], inverse[k], std::numeric_limits<T>::epsilon()) << p << " " << i << j;
+      }
+    }
+  }
+  std::vector<T> singular = {1, 2, 0, 2, 4, 0, 0, 0, 1};
+  EXPECT_EQ(invert(3, singular.data()), -5041);
+}
+
+// A matrix of three variables with two equal rows is singular as stored, though its determinant, formed with
+// roundings, comes out as a few units of them: it fails in every rounding, in both precisions.
+TYPED_TEST(Covariance, InverseOfAMatrixSingularAsStoredFails) {
+  using T = TypeParam;
+  const auto invert = Job<T>::pick(__rudsInvCov, __ruddInvCov);
+  std::mt19937 random(11);
+  std::uniform_real_distribution<T> uniform(0.1, 2);
+  for (int n = 0; n < 200; ++n) {
+    const T x = uniform(random), y = uniform(random), z = uniform(random);
+    for (const unsigned control : {0x0000u, 0x2000u, 0x4000u, 0x6000u}) {
+      std::vector<T> a = {x, x, y, x, x, y, y, y, z};
+      EXPECT_EQ(under(control, [&] { return invert(3, a.data()); }), -5041) << x << " " << y << " " << z;
+    }
+  }
+}
+
+// A singular matrix, its first row 2^307 times its last, with a zero on the diagonal, so that no scaling
+// of the diagonal serves: e e underflows to zero, and the determinant as it stands is that of the other
+// terms.
+TEST(CovarianceInverse, ZeroDiagonalWithAnUnderflowedTermFails) {
+  const double a = 0x1.373e02471dab2p+378, b = -0x1.c75019a83e1f2p-353, c = 0x1.373e02471dab2p+71,
+               e = -0x1.c75019a83e1f2p-660, f = 0x1.373e02471dab2p-236;
+  for (const unsigned control : kControls) {
+    std::vector<double> m = {a, b, c, b, 0, e, c, e, f};
+    EXPECT_EQ(under(control, [&] { return __ruddInvCov(3, m.data()); }), -5041) << std::hex << control;
+  }
+}
+
+// Matrices whose inverse lies beyond the range fail in every rounding and flush mode: rounded towards zero
+// or downwards the reciprocals and products would stop at the largest number.
+TEST(CovarianceInverse, InversesBeyondTheRangeFail) {
+  const auto diagonal = [](int p, auto... values) {
+    using T = std::common_type_t<decltype(values)...>;
+    const std::vector<T> given = {values...};
+    std::vector<T> a(p * p);
+    for (int i = 0; i < p; ++i) a[i * (p + 1)] = given[i % given.size()];
+    return a;
+  };
+  const std::vector<std::vector<double>> doubles = {
+      diagonal(1, 0x1p-1030), diagonal(2, 0x1p-1000, 0x1p-1040), diagonal(3, 0x1p-600, 0x1p-600, 0x1p-1030),
+      diagonal(4, 0x1p-1030), diagonal(5, 0x1p-1000, 0x1p-1040)};
+  const std::vector<std::vector<float>> floats = {diagonal(1, 0x1p-140f), diagonal(2, 0x1p-60f, 0x1p-140f),
+                                                  diagonal(4, 0x1p-140f), diagonal(6, 0x1p-120f, 0x1p-140f)};
+  for (const unsigned control : kControls) {
+    for (std::vector<double> a : doubles) {
+      const int p = std::sqrt(a.size());
+      EXPECT_EQ(under(control, [&] { return __ruddInvCov(p, a.data()); }), -5041) << p << " " << control;
+    }
+    for (std::vector<float> a : floats) {
+      const int p = std::sqrt(a.size());
+      EXPECT_EQ(under(control, [&] { return __rudsInvCov(p, a.data()); }), -5041) << p << " " << control;
+    }
+  }
+}
+
+// Matrices of ordinary condition whose closed form or factorisation meets subnormal products or sums: the
+// caller's flushing of results or reading of operands as zero takes nothing from their inverse.
+TEST(CovarianceInverse, FlushingTakesNothingFromTheInverse) {
+  std::vector<std::vector<double>> doubles = {
+      {0x1.5e49e393c8e87p-511, 0x1.a121d024a7955p-516, 0x1.a121d024a7955p-516, 0x1.5d7b43694bf9ep-511}};
+  doubles.push_back(stored_as<double>(some_covariance(4), SS_MATRIX_FULL));
+  for (double& element : doubles.back()) element = std::ldexp(element, -1020);
+  const float a = 0x1.52ca2cp-42f, b = 0x1.6be48ep-42f, c = -0x1.6e77dap-41f, d = -0x1.3bc4a6p-41f,
+              e = -0x1.3cb5f2p-42f, f = -0x1.68fc6ep-42f;
+  std::vector<std::vector<float>> floats = {{a, b, c, b, d, e, c, e, f}};
+  floats.push_back(stored_as<float>(some_covariance(4), SS_MATRIX_FULL));
+  for (float& element : floats.back()) element = std::ldexp(element, -120);
+  const auto check = [](const auto& matrix, const auto& invert) {
+    const int p = std::sqrt(matrix.size());
+    long double condition;
+    const Matrix inverse = *exact_inverse(p, matrix, &condition);
+    for (const unsigned control : kControls) {
+      auto a = matrix;
+      ASSERT_EQ(under(control, [&] { return invert(p, a.data()); }), SS_OK) << p << " " << control;
+      EXPECT_LE(error_in_units(p, a, inverse, condition), 64) << p << ", control " << std::hex << control;
+    }
+  };
+  for (const auto& matrix : doubles) check(matrix, __ruddInvCov);
+  for (const auto& matrix : floats) check(matrix, __rudsInvCov);
+}
+
+// From one to six variables, definite and indefinite matrices at scales across the range and beyond, also
+// with each variable at a scale of its own: in every rounding and flush mode, an inverse given with status 0
+// is right within the accuracy of its method, in units of the condition number.
+TYPED_TEST(Covariance, InverseIsRightOrFailsAcrossTheRange) {
+  using T = TypeParam;
+  const auto invert = Job<T>::pick(__rudsInvCov, __ruddInvCov);
+  constexpr bool kDouble = Job<T>::kDouble;
+  const std::vector<int> scales =
+      kDouble ? std::vector<int>{-1090, -1060, -1040, -1024, -1000, -530, 0, 500, 1000, 1015, 1022}
+              : std::vector<int>{-160, -140, -128, -120, -64, 0, 64, 120, 126};
+  int inverted = 0, refused = 0;
+  for (int p = 1; p <= 6; ++p) {
+    const Matrix definite = some_covariance(p);
+    const Matrix indefinite = make_matrix(p, [&](int i, int j) { return i == j ? 1.5 - 2 * (i % 2) : 0.5; });
+    for (const int scale : scales) {
+      for (const bool spread : {false, true}) {
+        // Half the scale on one variable, the other half on the next, or the whole on each.
+        const auto shift = [&](int i) { return spread ? (i % 2 ? scale : -scale / 4) / 2 : scale / 2; };
+        for (const Matrix& base : {definite, indefinite}) {
+          const auto matrix = stored_as<T>(
+              make_matrix(p, [&](int i, int j) { return std::ldexp(base[i][j], shift(i) + shift(j)); }),
+              SS_MATRIX_FULL);
+          if (!std::ranges::all_of(matrix, [](T x) { return std::isfinite(x); })) continue;
+          long double condition = 0;
+          const std::optional<Matrix> inverse = exact_inverse(p, matrix, &condition);
+          for (const unsigned control : kControls) {
+            auto a = matrix;
+            if (under(control, [&] { return invert(p, a.data()); }) != SS_OK) {
+              ++refused;
+              continue;
+            }
+            ++inverted;
+            ASSERT_TRUE(inverse) << p << " " << scale << " " << spread << " " << control;
+            EXPECT_LE(error_in_units(p, a, *inverse, condition), 256 * p)
+                << p << ", scale " << scale << (spread ? " spread" : "") << ", control " << std::hex
+                << control;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(inverted, refused);
+}
+
+// The closed forms give the written result wherever that arithmetic holds, its determinant subnormal or
+// elements far apart in size included.
+TEST(CovarianceInverse, ClosedFormsGiveTheWrittenResultWhereItHolds) {
+  const auto written = []<class T>(int p, const std::vector<T>& m) {
+    const T a = m[0], b = m[1], d = m[p + 1];
+    if (p == 2) {
+      const T r = 1 / (d * a - b * b);
+      return std::vector<T>{d * r, -b * r, a * r};
+    }
+    const T c = m[2], e = m[5], f = m[8];
+    const T r = 1 / ((a * d * f + 2 * c * (b * e)) - (c * c * d + (b * b * f + a * (e * e))));
+    return std::vector<T>{(d * f - e * e) * r, (c * e - b * f) * r, (b * e - c * d) * r,
+                          (a * f - c * c) * r, (b * c - a * e) * r, (a * d - b * b) * r};
+  };
+  const auto check = [&](int p, const auto& matrix, const auto& invert) {
+    for (const unsigned rounding : {0x0000u, 0x2000u, 0x4000u, 0x6000u}) {
+      auto a = matrix;
+      const auto expected = under(rounding, [&] { return written(p, matrix); });
+      ASSERT_EQ(under(rounding, [&] { return invert(p, a.data()); }), SS_OK);
+      for (int j = 0, k = 0; j < p; ++j) {
+        for (int i = j; i < p; ++i, ++k)
+          EXPECT_EQ(a[i + j * p], expected[k]) << p << i << j << " " << rounding;
+      }
+    }
+  };
+  const double a = 0x1.b78a9eed8a32ap-512, b = 0x1.5e66a4a41f2b7p-516, d = 0x1.bf736e038b371p-512;
+  check(2, std::vector<double>{a, b, b, d}, __ruddInvCov);
+  check(2, std::vector<float>{0x1.ede968p+0f, 0, 0, 0x1.0090dep-64f}, __rudsInvCov);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> uniform(0.5f, 1);
+  for (int n = 0; n < 20; ++n) {
+    const float f = std::ldexp(uniform(random), -44), c = f * uniform(random) / 4,
+                e = -f * uniform(random) / 4;
+    const float diagonal = 1 + uniform(random), beside = uniform(random) / 4;
+    check(3, std::vector<float>{diagonal, beside, c, beside, 2 * diagonal, e, c, e, f}, __rudsInvCov);
   }
 }
 
@@ -478,6 +748,54 @@ TYPED_TEST(Covariance, PartialCorrelationOfVariancesAtTheEndsOfTheRange) {
       const long double exact = r / std::sqrt(static_cast<long double>(v) * w);
       EXPECT_NEAR(job[SS_PARAM_PARTIAL_COR][1], exact, 4 * exact * std::numeric_limits<T>::epsilon());
     }
+  }
+}
+
+// A conditioning variance near the bottom of the range, whose inverse overflows, leaves partial covariances
+// of ordinary size: variances (1, 1, v) with correlations 0.5, 0.3 and -0.2. Where the caller
+// flushes subnormals the block is not scaled, and the request fails rather than give an infinity.
+TYPED_TEST(Covariance, PartialGivenATinyConditioningVariance) {
+  using T = TypeParam;
+  const double v = Job<T>::kDouble ? 0x1p-1060 : 0x1p-130, s = std::sqrt(v);
+  const Matrix cov = {{1, 0.5, 0.3 * s}, {0.5, 1, -0.2 * s}, {0.3 * s, -0.2 * s, v}};
+  const long double correlation = 0.56L / std::sqrt(0.91L * 0.96L);
+  for (const unsigned control : kControls) {
+    Job<T> job(3);
+    job.set_reals(SS_PARAM_COV, stored_as<T>(cov, SS_MATRIX_FULL));
+    job.set_integers(SS_PARAM_COV_STORAGE, {SS_MATRIX_FULL});
+    job.set_integers(SS_PARAM_PARTIAL_COV_ROLES, {1, 1, -1});
+    job.add_matrix(SS_PARAM_PARTIAL_COV, SS_MATRIX_L_PACKED);
+    job.add_matrix(SS_PARAM_PARTIAL_COR, SS_MATRIX_FULL);
+    const int status = under(control, [&] {
+      return COMPUTE(job, PartialCovariance, SS_EST_PARTIAL_COV | SS_EST_PARTIAL_COR, SS_METHOD_FAST);
+    });
+    if ((control & 0x8040u) != 0) {
+      EXPECT_TRUE(status == SS_ERROR_PARTIAL_COV_FACTOR || status == SS_ERROR_PARTIAL_COV_INVERSE)
+          << status << std::hex << " " << control;
+      continue;
+    }
+    ASSERT_EQ(status, SS_OK) << std::hex << control;
+    expect_near(job[SS_PARAM_PARTIAL_COV], std::vector<double>{0.91, 0.56, 0.96}, 4 * kTolerance<T> / 100);
+    EXPECT_NEAR(job[SS_PARAM_PARTIAL_COR][1], correlation, 4 * kTolerance<T> / 100) << std::hex << control;
+  }
+}
+
+// Under the caller's flushing a kept variance at the bottom of the normal range, whose partial variance
+// is subnormal, keeps the block as it stands, which fails: scaled, the flushed products of the complement
+// would leave the kept variance unchanged, 26 times too large, with success.
+TEST(CovariancePartial, FlushedComplementFailsRatherThanKeepTheVariance) {
+  const std::vector<float> given = {0x1.230392p-126f, 0x1.ce4668p-123f,  0x1.d9154p-130f,
+                                    0x1.ce4668p-123f, 0x1.b70524p-117f,  -0x1.2f96dap-121f,
+                                    0x1.d9154p-130f,  -0x1.2f96dap-121f, 0x1.23b658p-125f};
+  for (const unsigned control : {0x8000u, 0xA000u, 0xC000u, 0xE000u}) {
+    Job<float> job(3);
+    job.set_reals(SS_PARAM_COV, given);
+    job.set_integers(SS_PARAM_COV_STORAGE, {SS_MATRIX_FULL});
+    job.set_integers(SS_PARAM_PARTIAL_COV_ROLES, {1, -1, -1});
+    job.add_matrix(SS_PARAM_PARTIAL_COV, SS_MATRIX_FULL);
+    const int status =
+        under(control, [&] { return COMPUTE(job, PartialCovariance, SS_EST_PARTIAL_COV, SS_METHOD_FAST); });
+    EXPECT_TRUE(status != SS_OK || job[SS_PARAM_PARTIAL_COV][0] < 0x1p-128) << std::hex << control;
   }
 }
 

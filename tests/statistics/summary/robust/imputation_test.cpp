@@ -3,6 +3,7 @@
 #include <qox/random.h>
 
 #include "statistics/summary/samples.hpp"
+#include "support/core_faults.hpp"
 
 namespace qox::test {
 namespace {
@@ -225,6 +226,74 @@ TYPED_TEST(Imputation, StartsFromTheGivenEstimatesAndReportsSingularity) {
   EXPECT_EQ(Chain<TypeParam>({2, {1, kNan, 2, 5, 4, 1, 3, kMissing}}, 1, 1).run(),
             SS_ERROR_MI_CONDITIONAL_FACTOR);
   EXPECT_EQ(Chain<TypeParam>({2, {0, 2, 0, 5, 0, 1, 0, kMissing}}, 1, 1).run(), SS_ERROR_MI_POSTERIOR_FACTOR);
+}
+
+// Each posterior step takes its three p x p matrices in one block and gives it back. Refused, it ends the
+// chain there, with what the earlier steps wrote and the last imputation of the step that stopped.
+TYPED_TEST(Imputation, TakesThePosteriorMatricesForEachStepAlone) {
+  using T = TypeParam;
+  constexpr int p = 3, kImputations = 2;
+  constexpr size_t kBlockBytes = 3 * p * p * sizeof(T);
+  Sample sample = normal_sample(p, 40);
+  for (int i = 0; i < 40; i += 4) sample.values[p * i + 1] = kMissing;
+  const auto posterior_blocks = [&](const std::vector<size_t>& sizes) {
+    std::vector<int64_t> at;
+    for (size_t k = 0; k < sizes.size(); ++k)
+      if (sizes[k] == kBlockBytes) at.push_back(k + 1);
+    return at;
+  };
+
+  int64_t requests[2];
+  for (const int steps : {3, 6}) {
+    Chain<T> chain(sample, kImputations, steps);
+    const AllocationWatch watch;
+    ASSERT_EQ(chain.run(), SS_OK);
+    requests[steps / 6] = watch.requests();
+    EXPECT_EQ(posterior_blocks(watch.first_requests(64)).size(), static_cast<size_t>(kImputations * steps));
+  }
+  EXPECT_EQ(requests[1] - requests[0], kImputations * 3);
+
+  Chain<T> whole(sample, kImputations, 3);
+  std::vector<size_t> sizes;
+  {
+    const AllocationWatch watch;
+    ASSERT_EQ(whole.run(), SS_OK);
+    sizes = watch.first_requests(64);
+  }
+  Chain<T> stopped(sample, kImputations, 3);
+  {
+    const AllocationWatch watch(posterior_blocks(sizes).at(2));
+    EXPECT_EQ(stopped.run(), SS_ERROR_MEMORY);
+  }
+  const std::vector<T>&estimates = stopped[SS_PARAM_MI_EST], &simulated = stopped[SS_PARAM_MI_SIM_VALS];
+  const size_t packed = p * (p + 3) / 2, missing = simulated.size() / kImputations;
+  for (size_t k = 0; k < estimates.size(); ++k)
+    EXPECT_EQ(estimates[k], k < 2 * packed ? whole[SS_PARAM_MI_EST][k] : 0) << k;
+  for (size_t k = 0; k < simulated.size(); ++k)
+    EXPECT_EQ(simulated[k], k < missing ? whole[SS_PARAM_MI_SIM_VALS][k] : 0) << k;
+}
+
+// Up to 1024 variables the normal variates of the mean lie on the stack; from 1025 on the step's block holds
+// them after its three matrices. Only the first variable is observed, which keeps the sweeps short, and the
+// prior's scale matrix makes the posterior's whole.
+TEST(ImputationBlock, HoldsTheMeansVariatesFromOverAThousandVariables) {
+  for (const int p : {1024, 1025}) {
+    Sample sample{p, std::vector<double>(2 * p, kMissing)};
+    sample.values[0] = 1;
+    sample.values[p] = 2;
+    std::vector<double> prior(p, 0);
+    prior.insert(prior.end(), {1, static_cast<double>(p)});
+    for (int i = 0; i < p; ++i) {
+      for (int j = i; j < p; ++j) prior.push_back(i == j);
+    }
+    Chain<double> chain(sample, 1, 1);
+    chain.set_integers(SS_PARAM_MI_PRIOR_COUNT, {static_cast<int64_t>(prior.size())});
+    chain.set_reals(SS_PARAM_MI_PRIOR, prior);
+    const AllocationWatch watch;
+    ASSERT_EQ(chain.run(), SS_OK) << p;
+    const size_t block = (3 * p * p + (p > 1024 ? p : 0)) * sizeof(double);
+    EXPECT_EQ(std::ranges::count(watch.first_requests(64), block), 1) << p;
+  }
 }
 
 }  // namespace

@@ -115,6 +115,25 @@ TEST(RobustBacon, ACyclingSubsetStopsAtTheBoundOnSteps) {
 // space that the threads share for their matrix products, and a block of distances for each thread, half
 // as long as its share holds. A limit beyond one thread per observation takes its threads and memory all
 // the same, and one too large for that memory is refused.
+// Negative weights on three observations far out along the second variable make the start's covariance
+// indefinite. An inverse of it would read an observation far out that way as a distance of 0 and keep it in
+// the clean subset with success; the inverse fails there instead.
+TEST(RobustBacon, AnIndefiniteCovarianceFailsRatherThanKeepAnOutlier) {
+  Sample sample = normal_sample(2, 40);
+  sample.weights.assign(40, 1);
+  for (const int i : {5, 17, 29}) {
+    sample.values[2 * i + 1] = i % 2 ? 8 : -8;
+    sample.weights[i] = -1;
+  }
+  sample.values[2 * 11 + 1] = 12;
+  Job<double> job(2);
+  job.observe(sample);
+  job.set_integers(SS_PARAM_OUTLIER_PARAM_COUNT, {3});
+  job.set_reals(SS_PARAM_OUTLIER_PARAMS, {SS_BACON_START_MAHALANOBIS, 0.05, 0.005});
+  job.set_reals(SS_PARAM_OUTLIER_WEIGHTS, std::vector<double>(sample.n(), kUntouched));
+  EXPECT_EQ(COMPUTE(job, OutliersDetection, 0, SS_METHOD_BACON, threads(1)), SS_ERROR_COV_FACTOR);
+}
+
 TYPED_TEST(Robust, BaconTakesItsThreadsAndMemoryFromTheLimit) {
   using T = TypeParam;
   constexpr bool kDouble = Job<T>::kDouble;

@@ -105,18 +105,105 @@ TEST(ChiSquare, QuantileOfATinyShapeAgreesWithBoost) {
   }
 }
 
-// Near the centre of a large shape the sums take more than a million terms. Their accuracy is then that of
-// the logarithm of the common factor, which loses digits as the shape grows.
-TEST(ChiSquare, SumsAsManyTermsAsALargeShapeTakes) {
-  using Patient = boost::math::policies::policy<boost::math::policies::max_series_iterations<100000000>>;
-  for (const double nu : {1e11, 2e11}) {
+// Against the incomplete gamma functions in long double, every result holds ten digits: the density of its
+// value, the distribution function of its smaller tail (of the upper one only down to 1e-4, as a double near
+// 1 holds no less) and the quantile of x. The shapes reach every form, on either side of each change of form.
+TEST(ChiSquare, HoldsTenDigitsAtEveryShape) {
+  namespace policies = boost::math::policies;
+  using Patient = policies::policy<policies::max_series_iterations<100000000>,
+                                   policies::overflow_error<policies::ignore_error>>;
+  for (const double nu : {1e-3, 0.0143, 0.1, 1.0, 4.97, 4.98, 6.4, 6.5, 100.0, 47103.9, 47104.0, 51199.9,
+                          51200.0, 0x1.fffffp18, 0x1p19, 1e9, 0x1p36, 0x1.fffffp43}) {
     SCOPED_TRACE(testing::Message() << "nu " << nu);
-    for (const double x : {nu, nu - 2e6}) {
-      const double exact = static_cast<double>(boost::math::gamma_p(0.5L * nu, 0.5L * x, Patient()));
-      EXPECT_NEAR(__ruddChi2CDF(nu, x), exact, 2.5e-4 * exact) << x;
+    const long double a = 0.5L * nu, sigma = std::sqrt(2 * nu);
+    // Far below the mean of a large shape P lies below every double, and the reference gives up.
+    std::vector<double> xs;
+    if (nu < 100) xs = {1e-300, 1e-20, 0.5, 3.0, 40.0};
+    for (int k = -16; k <= 16; ++k) xs.push_back(nu + k * sigma / 2);
+    for (const double x : xs) {
+      if (!(x > 0)) continue;
+      const long double half = 0.5L * x, lower = boost::math::gamma_p(a, half, Patient());
+      const long double upper = boost::math::gamma_q(a, half, Patient());
+      const long double density = boost::math::gamma_p_derivative(a, half, Patient()) / 2;
+      const long double tail = lower <= 0.5L ? lower : std::max(upper, 1e-4L);
+      if (lower > 1e-300L) {
+        EXPECT_LE(std::abs(__ruddChi2CDF(nu, x) - lower), 1e-10L * tail) << x;
+      }
+      if (density > 1e-300L && density < 1e300L) {
+        EXPECT_LE(std::abs(__ruddChi2PDF(nu, x) - density), 1e-10L * density) << x;
+      }
     }
-    const double median = static_cast<double>(2 * boost::math::gamma_p_inv(0.5L * nu, 0.5L, Patient()));
-    EXPECT_NEAR(__ruddChi2ICDF(nu, 0.5) / median, 1, 5e-10);
+    for (const double p :
+         {1e-300, 1e-20, 1e-5, 0x1.02p-17, 0.005, 0x1p-7, 0.3, 0.5, 0.9, 1 - 1e-5, 1 - 1e-10}) {
+      const long double exact =
+          p <= 0.5 ? 2 * boost::math::gamma_p_inv(a, static_cast<long double>(p), Patient())
+                   : 2 * boost::math::gamma_q_inv(a, 1 - static_cast<long double>(p), Patient());
+      if (exact > 0x1p-1022L) {
+        EXPECT_LE(std::abs(__ruddChi2ICDF(nu, p) - exact), 1e-10L * exact) << p;
+      }
+    }
+  }
+  // Above the shapes where the terms of the exponents pass 2^18, their rounding took the sums past 1e-10 at
+  // the first point, and the density's exponent with the full constant at the second.
+  for (const auto& [nu, x] : {std::pair{0x1.bd59ade42d115p+15, 0x1.c1398917d0a78p+15},
+                              {0x1.baf1f6158f457p+15, 0x1.c88340940a35ep+15}}) {
+    const long double a = 0.5L * nu, half = 0.5L * x;
+    const long double lower = boost::math::gamma_p(a, half), upper = boost::math::gamma_q(a, half);
+    const long double density = boost::math::gamma_p_derivative(a, half) / 2;
+    EXPECT_LE(std::abs(__ruddChi2CDF(nu, x) - lower), 1e-10L * std::min(lower, std::max(upper, 1e-4L))) << nu;
+    EXPECT_LE(std::abs(__ruddChi2PDF(nu, x) - density), 1e-10L * density) << nu;
+  }
+}
+
+// Just below each change of form the written arithmetic stands, bit for bit.
+TEST(ChiSquare, KeepsTheWrittenFormBelowEachChange) {
+  const double nu = 0x1.8fffcp15;
+  EXPECT_EQ(__ruddChi2CDF(nu, 0x1.91a8p+15), 0x1.7e4c17f316662p-1);
+  EXPECT_EQ(__ruddChi2CDF(nu, 0x1.8a5p+15), 0x1.6f1e1ce71ef04p-7);
+  EXPECT_EQ(__ruddChi2PDF(4.97, 3), 0x1.3d282c0041779p-3);
+  EXPECT_EQ(__ruddChi2ICDF(0x1.fffffffffffffp18, 0.3), 0x1.ff79a1fa9f606p+18);
+  EXPECT_EQ(__ruddChi2ICDF(6.5, 1e-3), 0x1.efec54a589875p-2);
+  EXPECT_EQ(__ruddChi2ICDF(6.4, 0x1p-7), 0x1.dbb3041a22df2p-1);
+}
+
+// The series of a tiny shape, rounded, can pass 1 by a few units where the upper tail is far smaller.
+TEST(ChiSquare, DistributionFunctionStaysWithinZeroAndOne) {
+  EXPECT_EQ(__ruddChi2CDF(0x1.79ca10c924223p-67, 0x1.d27bb807919p-33), 1);
+  EXPECT_EQ(__ruddChi2CDF(0x1.79ca10c924223p-67, 0x1.714c9c5b0b6afp-28), 1);
+  EXPECT_EQ(__ruddChi2CDF(0x1p-1000, 1), 1);
+}
+
+uint16_t x87_control_word() {
+  uint16_t word;
+  asm volatile("fnstcw %0" : "=m"(word));
+  return word;
+}
+void load_x87_control_word(uint16_t word) { asm volatile("fldcw %0" : : "m"(word)); }
+
+// ln Gamma runs on the x87 unit; at a caller's precision of 24 bits the distribution function and the density
+// near nu = 2^44 came out infinite and the quantile near 2^19 far off. Every result is that of 64 bits, and
+// the caller's word comes back.
+TEST(ChiSquare, TakesTheX87PrecisionItNeeds) {
+  struct Call {
+    double (*function)(double, double);
+    double nu, argument;
+  };
+  std::vector<Call> calls{{__ruddChi2CDF, 0x1.ffffffffffep+43, 0x1.fffe46c3ef115p+43},
+                          {__ruddChi2PDF, 0x1.ffffffffffep+43, 0x1.fffe46c3ef115p+43},
+                          {__ruddChi2CDF, 0x1p-1022, 0x1p-1022},
+                          {__ruddChi2PDF, 3, 2}};
+  for (const double p : {0x1p-57, 1e-9, 0.3, 0.5}) calls.push_back({__ruddChi2ICDF, 0x1p19 - 8, p});
+  const uint16_t standard = x87_control_word();
+  for (const Call& call : calls) {
+    const double expected = call.function(call.nu, call.argument);
+    for (const uint16_t word : {0x007F, 0x027F}) {
+      load_x87_control_word(word);
+      const double result = call.function(call.nu, call.argument);
+      const uint16_t after = x87_control_word();
+      load_x87_control_word(standard);
+      EXPECT_EQ(result, expected) << std::hexfloat << call.nu << " " << call.argument << " at " << word;
+      EXPECT_EQ(after, word);
+    }
   }
 }
 
@@ -207,6 +294,7 @@ TEST(ChiSquare, EndsForEveryArgument) {
   EXPECT_EQ(__ruddChi2CDF(3, kInf), 1);
   EXPECT_EQ(__ruddChi2PDF(1, 0), 0);
   EXPECT_EQ(__ruddChi2PDF(3, kInf), 0);
+  for (const double nu : {1e5, 1e15, kInf}) EXPECT_EQ(__ruddChi2PDF(nu, 1e-300), 0) << nu;
   EXPECT_EQ(__ruddChi2ICDF(3, 1), kInf);
   EXPECT_EQ(__ruddChi2ICDF(3, -1), 0);
   EXPECT_TRUE(std::isnan(__ruddChi2CDF(3, kNan)));
@@ -219,14 +307,14 @@ TEST(ChiSquare, EndsForEveryArgument) {
 }
 
 // Half of the least shape rounds to zero, and under flushing to zero so does half of the least normal one,
-// where the search for an upper end of the bracket would never end. The quantile lies below half the least
-// subnormal number for every probability.
+// where the search for an upper end of the bracket would never end; the caller's DAZ reads the least shape
+// itself as zero. The quantile lies below half the least subnormal number for every probability.
 TEST(ChiSquareDeathTest, QuantileEndsAtAShapeWhoseHalfIsZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto all_as_exact = [] {
     alarm(10);
     bool same = true;
-    for (const auto& [nu, flush] : {std::pair{0x1p-1074, 0u}, {0x1p-1022, 0x8000u}}) {
+    for (const auto& [nu, flush] : {std::pair{0x1p-1074, 0u}, {0x1p-1022, 0x8000u}, {0x1p-1074, 0x8040u}}) {
       for (const double p : {1e-300, 0.3, 0.5, 0.9, 1 - 0x1p-53}) {
         const double exact = static_cast<double>(2 * boost::math::gamma_p_inv(0.5L * nu, p));
         fenv_t normal, mode;

@@ -112,6 +112,7 @@ std::vector<SpecialCase> atanpi_cases() {
 
 template <class T>
 std::vector<SpecialCase> atan2pi_cases() {
+  const int flushed_zeros = std::is_same_v<T, double> ? VYX_ERR_DOMAIN : 0;
   return {{{0.0, 0.0}, 0.0, VYX_ERR_DOMAIN},
           {{-0.0, 0.0}, -0.0, VYX_ERR_DOMAIN},
           {{0.0, -0.0}, 1, VYX_ERR_DOMAIN},
@@ -130,10 +131,10 @@ std::vector<SpecialCase> atan2pi_cases() {
           {{1, 1}, 0.25},
           {{-1, -1}, -0.75},
           {{-kTiny<T>, 1}, -0.0},
-          // With denormals flushed, two subnormal operands are two zeros.
+          // With denormals flushed, two subnormal operands are two zeros, which only double reports.
           {{kTiny<T>, -kTiny<T>}, 0.75, 0, kNotFlushing},
-          {{kTiny<T>, -kTiny<T>}, 1, VYX_ERR_DOMAIN, kFlushing},
-          {{-kTiny<T>, kTiny<T>}, -0.0, VYX_ERR_DOMAIN, kFlushing}};
+          {{kTiny<T>, -kTiny<T>}, 1, flushed_zeros, kFlushing},
+          {{-kTiny<T>, kTiny<T>}, -0.0, flushed_zeros, kFlushing}};
 }
 
 // Correctly rounded results whose last bits show how the double kernel forms them. At the first the ratio
@@ -144,11 +145,12 @@ const std::vector<SpecialCase> kAtan2piLastBits = {
     {{0x1.604740e38ed14p+8, 0x1.515aa21bfac3ep+30}, 0x1.545e7c5b2d0d6p-24}};
 
 // With denormals flushed, a float subnormal beside a zero is still not zero: the angle is the one of its
-// sign, and nothing is reported.
+// sign, and nothing is reported. Two subnormals are two zeros, and are not reported either.
 const std::vector<SpecialCase> kFloatAtan2piFlushed = {{{0x1p-140, 0.0}, 0.5, 0, kFlushing},
                                                        {{-0x1p-149, -0.0}, -0.5, 0, kFlushing},
                                                        {{0.0, -0x1p-140}, 1, 0, kFlushing},
-                                                       {{-0.0, 0x1p-149}, -0.0, 0, kFlushing}};
+                                                       {{-0.0, 0x1p-149}, -0.0, 0, kFlushing},
+                                                       {{1e-40, 2e-40}, 0.0, 0, kFlushing}};
 
 // Last bits of the double arc tangent that follow the order in which its reciprocal's correction is summed.
 const std::vector<SpecialCase> kAtanpiLastBits = {{0x1.43265a45914b2p+0, 0x1.259fd5f168e3p-2},
