@@ -48,6 +48,24 @@ const ThreadingOps* qox::test::recording_threads(std::string& calls, int64_t lim
   return &table;
 }
 
+std::array<const ThreadingOps*, 3> qox::test::region_tables(int limit) {
+  static int64_t region_limit = 1;
+  region_limit = limit;
+  static const ThreadingOps serial{nullptr, nullptr,
+                                   [](int64_t threads, void* context, ThreadingWorker worker) {
+                                     for (int64_t t = 0; t < threads; ++t) worker(t, t, threads, context);
+                                   },
+                                   nullptr, [] { return region_limit; }};
+  static const ThreadingOps plain{nullptr, nullptr,
+                                  [](int64_t threads, void* context, ThreadingWorker worker) {
+                                    std::vector<std::jthread> team;
+                                    for (int64_t t = 0; t < threads; ++t)
+                                      team.emplace_back([=] { worker(t, t, threads, context); });
+                                  },
+                                  nullptr, [] { return region_limit; }};
+  return {threads(limit), &serial, &plain};
+}
+
 #ifdef __SANITIZE_THREAD__
 // The entry points of OpenMP's runtime that the core library's one parallel loop compiles to.
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 
 #include <qox/core.h>
@@ -16,5 +17,10 @@ const ThreadingOps* threads(int limit);
 // call into `calls`: "limit ", "for(items,threads) ", "ordered(items,threads) ", "region(threads) " and
 // "section(item) ". The string must outlive the table's use.
 const ThreadingOps* recording_threads(std::string& calls, int64_t limit);
+
+// Three tables whose limit is `limit`: the core's, one that runs the threads of a parallel region one after
+// another on the calling thread, and one that gives each of them a std::thread of its own. The last two
+// have only a parallel region and a limit.
+std::array<const ThreadingOps*, 3> region_tables(int limit);
 
 }  // namespace qox::test

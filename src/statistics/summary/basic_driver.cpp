@@ -4,12 +4,17 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
+#include "common/floating_point.hpp"
+#include "common/simd.hpp"
 #include "statistics/summary/basic.hpp"
 #include "statistics/summary/basic_finish.hpp"
 #include "statistics/summary/basic_memory.hpp"
 #include "statistics/summary/basic_merge.hpp"
 #include "statistics/summary/basic_restore.hpp"
+#include "statistics/summary/basic_sweep.hpp"
 #include "statistics/summary/basic_worker.hpp"
 
 namespace qox::summary {
@@ -46,6 +51,66 @@ template <class T>
 WeightSums<T> stored_weight_sums(const Task<T>& task, T otherwise) {
   if (!task.accum_weights) return {otherwise, otherwise};
   return {task.accum_weights[0], task.accum_weights[1]};
+}
+
+// Weights far from 1 take W W - W2, 1 / W and the one-pass method's W^3 out of the range where the estimates
+// are in it, and squares of small weights vanish from W2. Such weights are taken times an even power of two
+// that brings the largest of them, or the earlier total, to [1, 4), or as near as the normal range allows.
+// Every sum then grows by that factor exactly, and every moment and divisor is formed as before, the roots of
+// the correlations included, so where the arithmetic stays in the normal range either way the bits are the
+// same. The weights are left alone while the largest lies in [2^-64, 2^64) ([2^-8, 2^8) in float) and the
+// earlier total below 2^320 (2^40): W^3 and W2 then stay in range for any n. An infinite or NaN weight makes
+// every result infinite or NaN whatever the scale, and is left alone too.
+
+// The biased exponent of the largest magnitude among the weights, a NaN counting as the largest, or -1 if
+// every weight is zero. The sign-cleared high words are compared as integers, which orders the magnitudes by
+// their exponents; the low words of doubles only tell a subnormal from zero.
+template <class T>
+int largest_weight_exponent(const T* weights, int64_t n) {
+  constexpr bool kDouble = sizeof(T) == 8;
+  constexpr int kHighShift = 8 * sizeof(T) - 32;
+  constexpr int32_t kMagnitude = INT32_MAX;
+  constexpr int kVectors = 4;
+  constexpr int64_t kStep = kVectors * kLanes<T>;
+  const I32x4 unsigned_words = kDouble ? I32x4{-1, kMagnitude, -1, kMagnitude} : I32x4{} + kMagnitude;
+  I32x4 largest[kVectors] = {}, any[kVectors] = {};
+  int64_t i = 0;
+  for (; i + kStep <= n; i += kStep) {
+    QOX_UNROLLED for (int k = 0; k < kVectors; ++k) {
+      const I32x4 words = std::bit_cast<I32x4>(load(weights + i + k * kLanes<T>)) & unsigned_words;
+      largest[k] = max(words, largest[k]);
+      any[k] |= words;
+    }
+  }
+  int32_t high = 0, bits = 0;
+  for (int k = 0; k < kVectors; ++k) {
+    for (int lane = kDouble ? 1 : 0; lane < 4; lane += kDouble ? 2 : 1)
+      high = std::max(high, largest[k][lane]);
+    for (int lane = 0; lane < 4; ++lane) bits |= any[k][lane];
+  }
+  for (; i < n; ++i) {
+    const auto word = to_bits(magnitude(weights[i]));
+    high = std::max(high, static_cast<int32_t>(word >> kHighShift));
+    bits |= static_cast<int32_t>(word >> kHighShift) | static_cast<int32_t>(word);
+  }
+  return bits == 0 ? -1 : high >> (kFractionBits<T> - kHighShift);
+}
+
+template <class T>
+T weight_scale(const T* weights, int64_t n, WeightSums<T> earlier) {
+  constexpr bool kFloat = std::is_same_v<T, float>;
+  constexpr int kBand = kFloat ? 8 : 64;
+  constexpr int kTotalBand = kFloat ? 40 : 320;
+  constexpr int kFurthest = std::numeric_limits<T>::max_exponent - 8;
+  constexpr int kNotFinite = 2 * kExponentBias<T> + 1;
+  if (!weights) return 1;
+  const int largest = largest_weight_exponent(weights, n);
+  const int total = is_finite(earlier.total) ? biased_exponent(magnitude(earlier.total)) : 0;
+  const int unbiased = largest - kExponentBias<T>;
+  const bool in_band = largest < 0 || (unbiased >= -kBand && unbiased < kBand);
+  if (largest == kNotFinite || (in_band && total < kExponentBias<T> + kTotalBand)) return 1;
+  const int exponent = std::max({largest, total, 1}) - kExponentBias<T>;
+  return power_of_two<T>(-std::clamp(exponent & ~1, -kFurthest, kFurthest));
 }
 
 // The cheapest level that keeps every required slot. The fast method derives the central ones afterwards.
@@ -114,19 +179,19 @@ bool provide_memory(PassMemory<T>& memory, Pass<T>& pass, const Results<T>& resu
 }
 
 template <class T>
-void restore(const Results<T>& results, Level level, const Accumulator<T>& state) {
-  // A total that is negative or NaN has no moments to continue from; only a task that selects all its
-  // variables carries on from its arrays as they stand. Otherwise the call starts afresh, also in the
-  // caller's arrays that the first thread works in.
+void restore(const Results<T>& results, Level level, const Accumulator<T>& state, T scale) {
+  // A total that is not positive has no moments to continue from; only a task that selects all its
+  // variables carries on from its arrays as they stand, also where weights that cancel left W = 0 beside
+  // W2 > 0. Otherwise the call starts afresh, also in the caller's arrays that the first thread works in.
   const T total = state.weights.total;
-  if (total > 0 || (total != 0 && !results.task.indices)) {
-    restore_slots(results.arrays, level, results.p, state);
+  if (total > 0 || (!holds_no_weight(state.weights) && !results.task.indices)) {
+    restore_slots(results.arrays, level, results.p, state, scale);
   } else {
     for (int slot = 0; slot < kSlotCount; ++slot) {
       if (level.updates(slot)) std::fill_n(state.slots[slot], results.p, T{0});
     }
   }
-  if (state.cross_products) restore_cross_products(results.arrays, level.family, state);
+  if (state.cross_products) restore_cross_products(results.arrays, level.family, state, scale);
 }
 
 // Leaves everything in the first accumulator. Merging in thread order makes the result repeatable.
@@ -139,7 +204,20 @@ int run(const Pass<T>& pass, Threading threading) {
   if (pass.defer_cross_products) move_to_origin<kSerial>(pass, whole);
   threading.parallel_region(pass.threads, [&](int64_t thread, int64_t) { accumulate_share(pass, thread); });
   if (const int status = pass.status->get(); status != SS_OK) return status;
-  for (int64_t t = 1; t < pass.threads; ++t) merge(whole, pass.accumulators[t], pass.level, p);
+  Scratch<T> point;
+  for (int64_t t = 1; t < pass.threads; ++t) {
+    const Accumulator<T>& part = pass.accumulators[t];
+    merge(whole, part, pass.level, p);
+    if (part.seed == 0) continue;
+    if (!point && !(point = Scratch<T>(int64_t{kSlotCount}, p))) return SS_ERROR_MEMORY;
+    remove_point(whole, pass.all.obs, pass.all.size() / pass.threads * t, part.seed, pass.level,
+                 point.data());
+  }
+  // Without a positive total the products about the origin go to the form that one thread leaves.
+  const bool about_origin =
+      pass.threads > 1 && pass.level.family == Family::kFast && !(whole.weights.total > 0);
+  if (whole.cross_products && !pass.defer_cross_products && about_origin)
+    move_to_centre<kSerial>(pass, whole);
   if (pass.defer_cross_products) {
     add_products<kSerial>(pass.all, whole.cross_products);
     move_to_centre<kSerial>(pass, whole);
@@ -162,16 +240,17 @@ int save_centre(Task<T>& task, int64_t p) {
 }
 
 template <class T>
-int finish(Task<T>& task, const Results<T>& results, Family family, const Accumulator<T>& state) {
+int finish(Task<T>& task, const Results<T>& results, Family family, const Accumulator<T>& state, T scale) {
   if (state.cross_products) {
-    const int status = write_matrices(results, {state.cross_products, results.p}, state.weights);
+    const int status = write_matrices(results, {state.cross_products, results.p}, state.weights, scale);
     if (status != SS_OK) return status;
   }
-  write_slots(results, state, family);
+  write_slots(results, state, family, scale);
   write_shape_statistics(results);
   if (task.accum_weights) {
-    task.accum_weights[0] = state.weights.total;
-    task.accum_weights[1] = state.weights.squares;
+    const T unit = 1 / scale;
+    task.accum_weights[0] = state.weights.total * unit;
+    task.accum_weights[1] = state.weights.squares * unit * unit;
   }
   return family == Family::kGivenMean ? save_centre(task, results.p) : SS_OK;
 }
@@ -190,13 +269,15 @@ int from_observations(Task<T>& task, uint64_t estimates, Family family, Threadin
   PassMemory<T> memory;
   if (!provide_memory(memory, pass, results)) return SS_ERROR_MEMORY;
 
+  const T scale = weight_scale(task.weights, task.integer(task.nobs), earlier);
+  pass.all.weight_scale = scale;
   Accumulator<T>& state = pass.accumulators[0];
-  state.weights = earlier;
-  restore(results, pass.level, state);
+  state.weights = {earlier.total * scale, earlier.squares * scale * scale};
+  restore(results, pass.level, state, scale);
   SharedStatus workers;
   pass.status = &workers;
   if (const int status = run(pass, threading); status != SS_OK) return status;
-  return finish(task, results, family, state);
+  return finish(task, results, family, state, scale);
 }
 
 // One computing method beside a conversion asks for a pass over the observations and for none. The request

@@ -34,11 +34,14 @@ struct Results {
   }
 };
 
-// `sums` may be one of the results. It is then the least processed one, which is written last.
+// `sums` may be one of the results. It is then the least processed one, which is written last. The weights
+// and sums are `weight_scale` times the caller's.
 template <class T>
-int write_matrices(const Results<T>& results, const SymmetricMatrix<T>& sums, WeightSums<T> w) {
+int write_matrices(const Results<T>& results, const SymmetricMatrix<T>& sums, WeightSums<T> w,
+                   T weight_scale = 1) {
   const RequiredArrays<T>& arrays = results.arrays;
-  const T scale = w.total > 0 ? 1 / w.degrees_of_freedom() : 1;
+  const T unit = 1 / weight_scale;
+  const T scale = w.total > 0 ? 1 / w.degrees_of_freedom() : unit;
 
   if (arrays.cor.data) {
     Scratch<T> inverse_roots(results.p);
@@ -50,7 +53,11 @@ int write_matrices(const Results<T>& results, const SymmetricMatrix<T>& sums, We
     });
   }
   results.write(arrays.cov, [&](int64_t i, int64_t j) { return sums(i, j) * scale; });
-  results.write(arrays.cross_prod, sums);
+  if (unit == 1) {
+    results.write(arrays.cross_prod, sums);
+  } else {
+    results.write(arrays.cross_prod, [&](int64_t i, int64_t j) { return sums(i, j) * unit; });
+  }
   return SS_OK;
 }
 
@@ -61,10 +68,10 @@ T central_moment_from_sum(int slot, T sum, WeightSums<T> w) {
 }
 
 template <class T>
-void write_central_from_raw(const Results<T>& results, const Accumulator<T>& state, int slot) {
+void write_central_from_raw(const Results<T>& results, const Accumulator<T>& state, int slot, T unit) {
   const WeightSums<T> w = state.weights;
   results.write(results.arrays.sums[slot],
-                [&](int64_t j) { return central_from_raw(state, slot, j) * w.total; });
+                [&](int64_t j) { return central_from_raw(state, slot, j) * w.total * unit; });
   results.write(results.arrays.moments[slot], [&](int64_t j) {
     const T moment = central_from_raw(state, slot, j);
     const T total_squared = w.total * w.total;
@@ -74,21 +81,33 @@ void write_central_from_raw(const Results<T>& results, const Accumulator<T>& sta
 
 // The moments and sums of a pass over the observations. A slot's state may be one of its own arrays, and a
 // sum of powers leaves that form last: the fast method's central moments are drawn from the raw ones first.
+// The weights and sums of the state are `weight_scale` times the caller's, and so are its raw slots where
+// they hold sums.
 template <class T>
-void write_slots(const Results<T>& results, const Accumulator<T>& state, Family family) {
+void write_slots(const Results<T>& results, const Accumulator<T>& state, Family family, T weight_scale) {
   const WeightSums<T> w = state.weights;
+  const T unit = 1 / weight_scale;
+  const T raw_unit = family != Family::kOnePass && !(w.total > 0) ? unit : 1;
+  const bool cancelled = family != Family::kOnePass && w.total == 0 && w.squares != 0;
   for (const int slot : {kCentral2, kCentral3, kCentral4, kMean, kRaw2, kRaw3, kRaw4}) {
     T* const moments = results.arrays.moments[slot];
     T* const sums = results.arrays.sums[slot];
     const T* values = state.slots[slot];
     if (!is_central(slot)) {
-      if (moments != values) results.write(moments, [&](int64_t j) { return values[j]; });
-      results.write(sums, [&](int64_t j) { return values[j] * w.total; });
+      if (moments != values || raw_unit != 1)
+        results.write(moments, [&](int64_t j) { return values[j] * raw_unit; });
+      // A total of 0 would take the sums away; weights that cancel leave them as the sums themselves. A
+      // given mean is no sum.
+      const bool kept = cancelled && !(slot == kMean && family == Family::kGivenMean);
+      results.write(sums, [&](int64_t j) {
+        const T sum = values[j] * raw_unit;
+        return kept ? sum : sum * w.total * unit;
+      });
     } else if (family == Family::kFast) {
-      write_central_from_raw(results, state, slot);
+      write_central_from_raw(results, state, slot, unit);
     } else {
-      results.write(sums, [&](int64_t j) { return values[j]; });
       results.write(moments, [&](int64_t j) { return central_moment_from_sum(slot, values[j], w); });
+      results.write(sums, [&](int64_t j) { return values[j] * unit; });
     }
   }
 }

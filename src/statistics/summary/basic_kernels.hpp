@@ -15,10 +15,19 @@ struct Block {
   const T* weights;  // Null, or one for each observation of the whole data set.
   int64_t first;
   int64_t end;
+  T weight_scale = 1;  // A power of two that the weights are taken times.
 
   int64_t size() const { return end - first; }
-  Block part(int64_t from, int64_t to) const { return {obs, weights, from, to}; }
+  Block part(int64_t from, int64_t to) const { return {obs, weights, from, to, weight_scale}; }
 };
+
+// x^(slot + 1) of variable j at observation i by repeated multiplication: a raw slot of that point alone.
+template <class T>
+T point_power(const Observations<const T>& x, int64_t i, int64_t j, int slot) {
+  T power = x(j, i);
+  for (int k = 0; k < slot; ++k) power *= x(j, i);
+  return power;
+}
 
 // The number of observations that a kernel takes through all variables before it moves on.
 inline constexpr int64_t kTileLength = 64;

@@ -37,20 +37,34 @@ int check_rebuildable(const RequiredArrays<T>& arrays) {
   return SS_OK;
 }
 
-// What takes a slot from the caller's form, a sum or a moment, to the working one.
+// A total that is not zero gives moments and sums that tell each other apart; a negative one leaves them as
+// a positive one does, since it only comes from a call over negative weights.
 template <class T>
-T restoring_factor(int slot, bool from_sum, WeightSums<T> w) {
-  const bool working_form = from_sum == is_central(slot);
-  if (working_form || !(w.total > 0)) return 1;
-  if (from_sum) return 1 / w.total;
+bool has_moments(WeightSums<T> w) {
+  return w.total > 0 || w.total < 0;
+}
+
+// What takes a slot from the caller's form, a sum or a moment, to the working one, whose weights are `scale`
+// times the caller's. Sums grow with the weights; the raw slots are sums too where `sums_held`.
+template <class T>
+T restoring_factor(int slot, bool from_sum, WeightSums<T> w, T scale, bool sums_held) {
+  const T held = sums_held && !is_central(slot) ? scale : 1;
+  // Weights that cancel leave every sum as it stands, in the sums and the raw moments alike. The central
+  // moments that divided by W are lost; the central sums are not.
+  if (w.total == 0) return is_central(slot) ? scale : held;
+  if (!has_moments(w)) return 1;
+  if (from_sum == is_central(slot)) return is_central(slot) ? scale : held;
+  if (from_sum) return held * scale * (1 / w.total);
   return slot == kCentral2 ? (w.total * w.total - w.squares) * (1 / w.total) : w.total;
 }
 
 // Fills the slots of `state`, from the sum where the request has one, else from the moment. A slot may be
 // the very array that it is filled from.
 template <class T>
-void restore_slots(const RequiredArrays<T>& arrays, Level level, int64_t p, const Accumulator<T>& state) {
+void restore_slots(const RequiredArrays<T>& arrays, Level level, int64_t p, const Accumulator<T>& state,
+                   T scale) {
   const WeightSums<T> w = state.weights;
+  const bool sums_held = level.family != Family::kOnePass && !(w.total > 0);
   for (int slot = 0; slot < kSlotCount; ++slot) {
     if (!level.updates(slot) || !arrays.has_slot(slot)) continue;
     const bool from_sum = arrays.sums[slot] != nullptr;
@@ -59,11 +73,11 @@ void restore_slots(const RequiredArrays<T>& arrays, Level level, int64_t p, cons
       continue;
     }
     const T* source = from_sum ? arrays.sums[slot] : arrays.moments[slot];
-    const T factor = restoring_factor(slot, from_sum, w);
+    const T factor = restoring_factor(slot, from_sum, w, scale, sums_held);
     for (int64_t j = 0; j < p; ++j) state.slots[slot][j] = source[j] * factor;
   }
 
-  if (level.family != Family::kOnePass || !(w.total > 0)) return;
+  if (level.family != Family::kOnePass || !has_moments(w)) return;
   for (const int slot : {kCentral2, kCentral3}) {
     if (!must_rebuild(arrays, slot)) continue;
     for (int64_t j = 0; j < p; ++j) {
@@ -103,22 +117,31 @@ void restore_from_correlation(const SymmetricMatrix<T>& cor, T factor, const Sym
   for (int64_t i = 0; i < cor.p; ++i) working.set(i, i, working(i, i) * factor);
 }
 
-// Fills the matrix of `state`, which may be the carrier itself.
+// Fills the matrix of `state`, which may be the carrier itself, in weights `scale` times the caller's.
 template <class T>
-void restore_cross_products(const RequiredArrays<T>& arrays, Family family, const Accumulator<T>& state) {
+void restore_cross_products(const RequiredArrays<T>& arrays, Family family, const Accumulator<T>& state,
+                            T scale) {
   const SymmetricMatrix<T>& carrier = carrier_matrix(arrays);
   const SymmetricMatrix<T> working{state.cross_products, carrier.p};
   const WeightSums<T> w = state.weights;
+  const bool cancelled = w.total == 0 && w.squares != 0;
 
-  if (arrays.cross_prod.data && w.total != 0) {
-    working.assign(carrier);
-  } else if (!(w.total > 0) || holds_one_observation(w, family)) {
+  if (arrays.cross_prod.data && (w.total != 0 || cancelled)) {
+    if (scale == 1) {
+      working.assign(carrier);
+    } else {
+      working.assign([&](int64_t i, int64_t j) { return carrier(i, j) * scale; });
+    }
+  } else if ((!has_moments(w) && !cancelled) || holds_one_observation(w, family)) {
     std::fill_n(working.data, working.size(), T{0});
-  } else if (arrays.cov.data) {
-    const T factor = w.degrees_of_freedom();
-    working.assign([&](int64_t i, int64_t j) { return carrier(i, j) * factor; });
   } else {
-    restore_from_correlation(carrier, w.degrees_of_freedom(), working);
+    // Without a positive total the matrices were left undivided.
+    const T factor = w.total > 0 ? w.degrees_of_freedom() : scale;
+    if (arrays.cov.data) {
+      working.assign([&](int64_t i, int64_t j) { return carrier(i, j) * factor; });
+    } else {
+      restore_from_correlation(carrier, factor, working);
+    }
   }
 }
 

@@ -51,6 +51,12 @@ struct WeightSums {
   T degrees_of_freedom() const { return total - squares / total; }
 };
 
+// What a fresh start has. Weights that cancel leave W = 0 with W2 > 0, and the sums they stand for.
+template <class T>
+bool holds_no_weight(WeightSums<T> w) {
+  return w.total == 0 && w.squares == 0;
+}
+
 // What one thread has gathered.
 template <class T>
 struct Accumulator {
@@ -59,6 +65,10 @@ struct Accumulator {
 
   // Null, or a full matrix whose lower triangle holds sum(w x_i x_j) - W mean_i mean_j.
   T* cross_products;
+
+  // The weight of a point at the first observation of a one-pass share that the state includes besides the
+  // share, or 0.
+  T seed;
 };
 
 // Central moments with divisor W, from the raw moments up to the same order.

@@ -107,24 +107,19 @@ void for_each_tile(const Block<T>& block, const Body& body, int64_t length = kTi
   }
 }
 
-// The weights of a tile, from its first observation on. Multiplying by one is exact, so the kernels that
-// serve weighted data serve the others too.
+// The weights of a tile, from its first observation on, scaled in `room` if they are to be. Multiplying by
+// one is exact, so the kernels that serve weighted data serve the others too.
 template <class T>
-const T* weights_of(const Block<T>& tile) {
+const T* weights_of(const Block<T>& tile, T (&room)[kTileLength]) {
   static constexpr auto kOnes = [] {
     std::array<T, kTileLength> ones{};
     ones.fill(1);
     return ones;
   }();
-  return tile.weights ? tile.weights + tile.first : kOnes.data();
-}
-
-// Observations ahead of the first non-zero weight are never read: a running mean of no weight would
-// be 0 / 0.
-template <class T>
-Block<T> skip_zero_weights(Block<T> block) {
-  while (block.weights && block.first < block.end && block.weights[block.first] == 0) ++block.first;
-  return block;
+  if (!tile.weights) return kOnes.data();
+  if (tile.weight_scale == 1) return tile.weights + tile.first;
+  for (int64_t i = 0; i < tile.size(); ++i) room[i] = tile.weights[tile.first + i] * tile.weight_scale;
+  return room;
 }
 
 // Calls `kernel<level, layout>()` with the compile-time form of its arguments.

@@ -64,7 +64,7 @@ void add_weighted_products(const Block<T>& block, T* workspace, T* matrix) {
   const Observations<const T>& x = block.obs;
   const Observations<T> copy{workspace, x.p, block.size(), x.layout};
   const auto weigh = [&](int64_t j, int64_t i) {
-    copy(j, i) = block.weights[block.first + i] * x(j, block.first + i);
+    copy(j, i) = (block.weights[block.first + i] * block.weight_scale) * x(j, block.first + i);
   };
   const bool rows = x.layout == Layout::kRows;
   if (rows) {
@@ -101,7 +101,52 @@ void add_with_cross_products(const Pass<T>& pass, const Block<T>& share, Accumul
       add_products<kWorker>(block, state.cross_products);
     }
   }
-  move_to_centre<kWorker>(pass, state);
+  // A share of no positive weight has sums, not a mean, in its first slot. Beside other threads its
+  // products stay about the origin, where adding them loses nothing, and the merge centres them.
+  if (pass.threads == 1 || pass.level.family == Family::kGivenMean || state.weights.total > 0) {
+    move_to_centre<kWorker>(pass, state);
+  }
+}
+
+template <class T>
+bool has_negative_weight(const Block<T>& share) {
+  Mask<T> negative{};
+  int64_t i = share.first;
+  for (; i + kLanes<T> <= share.end; i += kLanes<T>) negative |= load(share.weights + i) < splat(T{0});
+  bool found = any(negative);
+  for (; i < share.end; ++i) found |= share.weights[i] < 0;
+  return found;
+}
+
+// Negative weights can take a running total back towards 0. Each mean then divides by a total smaller than
+// those that it came from, which magnifies its rounding errors by their ratio, and by 0 where the total
+// comes to 0. The first share's running total is that of all the data, but each other one starts at 0. Such
+// a share, if its total falls below half of the largest it had, is taken again after a point of weight V at
+// its first observation, V twice that largest, so that the total stays within [V / 2, 3 V / 2]; the merge
+// takes the point out again.
+template <class T>
+void add_one_pass_share(const Pass<T>& pass, const Block<T>& share, int64_t thread, Accumulator<T>& state) {
+  add_one_pass(share, pass.level, state);
+  if (thread == 0 || !share.weights || !has_negative_weight(share)) return;
+  T running = 0, largest = 0;
+  bool fell = false;
+  for (int64_t i = share.first; i < share.end; ++i) {
+    running += share.weights[i] * share.weight_scale;
+    largest = std::max(largest, magnitude(running));
+    fell |= magnitude(running) < largest * T{0.5};
+  }
+  if (!fell) return;
+
+  const Observations<const T>& x = share.obs;
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    if (!pass.level.updates(slot)) continue;
+    for (int64_t j = 0; j < x.p; ++j)
+      state.slots[slot][j] = slot <= kRaw4 ? point_power(x, share.first, j, slot) : 0;
+  }
+  if (state.cross_products) std::fill_n(state.cross_products, x.p * x.p, T{0});
+  state.seed = 2 * largest;
+  state.weights = {state.seed, 0};
+  add_one_pass(share, pass.level, state);
 }
 
 // The body of the parallel region. The last thread also takes what does not divide evenly.
@@ -114,13 +159,14 @@ void accumulate_share(const Pass<T>& pass, int64_t thread) {
   // A private copy keeps the threads' weight sums off one another's cache lines.
   Accumulator<T> state = pass.accumulators[thread];
   if (pass.level.family == Family::kOnePass) {
-    add_one_pass(share, pass.level, state);
+    add_one_pass_share(pass, share, thread, state);
   } else if (state.cross_products && !pass.defer_cross_products) {
     add_with_cross_products(pass, share, state);
   } else {
     add_power_sums(share, pass.level, state);
   }
   pass.accumulators[thread].weights = state.weights;
+  pass.accumulators[thread].seed = state.seed;
 }
 
 }  // namespace qox::summary

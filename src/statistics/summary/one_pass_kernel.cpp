@@ -46,6 +46,11 @@ Factors<T> advance(WeightSums<T>& sums) {
           .d_m3 = r * -4};
 }
 
+// A zero weight before any other has no running mean to move, and W' = 0 would make every factor 0 / 0:
+// its observation enters as 0 x, which leaves the state as it is unless x is an infinity or a NaN.
+template <class T>
+constexpr Factors<T> kNoWeightYet = {1, 1, 0, 0, 0, 0, 0, 0};
+
 template <Level kLevel, class T>
 Factors<T> advance(WeightSums<T>& sums, T w) {
   const T old = sums.total;
@@ -123,12 +128,13 @@ QOX_SWEEP_KERNEL void add_cross_products(T* matrix, Deviations<T> d) {
   for (; row < d.p; ++row) add_to_rows<1>(matrix, row, d);
 }
 
-// Advances the weight sums past a tile.
+// Advances the weight sums past a tile whose weights, if it has any, are `w`.
 template <Level kLevel, class T>
-[[gnu::noinline]] void find_factors(const Block<T>& tile, WeightSums<T>& weights, Factors<T>* factors) {
+[[gnu::noinline]] void find_factors(const Block<T>& tile, const T* w, WeightSums<T>& weights,
+                                    Factors<T>* factors) {
   WeightSums<T> sums = weights;
-  for (int64_t i = tile.first; i < tile.end; ++i) {
-    *factors++ = tile.weights ? advance<kLevel>(sums, tile.weights[i]) : advance<kLevel>(sums);
+  for (int64_t i = 0; i < tile.size(); ++i) {
+    *factors++ = tile.weights ? advance<kLevel>(sums, w[i]) : advance<kLevel>(sums);
   }
   weights = sums;
 }
@@ -148,11 +154,16 @@ void add_products_directly(const Block<T>& observation, const T* mean, T factor,
 
 // `room` holds the deviations of the tile, 2 p to an observation, or is null for a tile of one observation.
 template <Level kLevel, Layout kLayout, class T>
-QOX_SWEEP_KERNEL void add_tile(Block<T> tile, Accumulator<T>& state, T* room) {
+QOX_SWEEP_KERNEL void add_tile(Block<T> tile, Accumulator<T>& state, T* room, bool before_any_weight) {
+  T scaled_weights[kTileLength];
+  const T* const weights = weights_of(tile, scaled_weights);
   Factors<T> factors[kTileLength];
-  find_factors<kLevel>(tile, state.weights, factors);
+  if (before_any_weight) {
+    std::fill_n(factors, tile.size(), kNoWeightYet<T>);
+  } else {
+    find_factors<kLevel>(tile, weights, state.weights, factors);
+  }
 
-  const T* const weights = weights_of(tile);
   const int64_t p = tile.obs.p;
   T* const matrix = room ? state.cross_products : nullptr;
   if (state.cross_products && !room) {
@@ -176,19 +187,30 @@ QOX_SWEEP_KERNEL void add_tile(Block<T> tile, Accumulator<T>& state, T* room) {
 // memory. 128 KiB keep full tiles up to 128 variables in double and 256 in float (shorter ones cost about a
 // tenth of the time at 100), and tiles grow shorter beyond; past 8,192 or 16,384 variables each observation
 // goes into the matrix by itself. A sum meets its terms in the same order however the tiles are cut, so their
-// length changes no result.
+// length changes no result. The zero weights that come before any other are cut off into tiles of their own.
 template <class T>
 void add_one_pass(const Block<T>& block, Level level, Accumulator<T>& state) {
   constexpr int64_t kRoom = 131072 / sizeof(T);
   const int64_t length =
       state.cross_products ? std::min(kTileLength, kRoom / (2 * block.obs.p)) : kTileLength;
+  int64_t first_weight = block.first;
+  while (block.weights && state.weights.total == 0 && first_weight < block.end &&
+         block.weights[first_weight] == 0) {
+    ++first_weight;
+  }
   const auto kernel = [&]<Level kLevel, Layout kLayout>() {
     T room[kRoom];
     T* const deviations = state.cross_products && length > 0 ? room : nullptr;
-    for_each_tile(
-        skip_zero_weights(block),
-        [&](const Block<T>& tile) { add_tile<kLevel, kLayout>(tile, state, deviations); },
-        std::max<int64_t>(length, 1));
+    for (const bool before_any_weight : {true, false}) {
+      const Block<T> part =
+          before_any_weight ? block.part(block.first, first_weight) : block.part(first_weight, block.end);
+      for_each_tile(
+          part,
+          [&](const Block<T>& tile) {
+            add_tile<kLevel, kLayout>(tile, state, deviations, before_any_weight);
+          },
+          std::max<int64_t>(length, 1));
+    }
   };
   specialise<Family::kOnePass>(level, block.obs.layout, kernel);
 }

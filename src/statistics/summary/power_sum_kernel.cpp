@@ -27,7 +27,8 @@ void add_powers(std::array<V, kSlotCount>& sums, V x, T w) {
 template <Level kLevel, Layout kLayout, class T>
 QOX_SWEEP_KERNEL void add_block(Block<T> block, const Accumulator<T>& state) {
   for_each_tile(block, [&](const Block<T>& tile) {
-    const T* const weights = weights_of(tile);
+    T scaled[kTileLength];
+    const T* const weights = weights_of(tile, scaled);
     sweep<kLevel, kLayout>(tile, state, [=](auto& sums, auto x, int64_t row, auto, int) {
       add_powers<kLevel>(sums, x, weights[row]);
     });
@@ -41,8 +42,9 @@ WeightSums<T> add_weights(WeightSums<T> sums, const Block<T>& block) {
     return {sums.total + count, sums.squares + count};
   }
   for (int64_t i = block.first; i < block.end; ++i) {
-    sums.total += block.weights[i];
-    sums.squares += block.weights[i] * block.weights[i];
+    const T w = block.weights[i] * block.weight_scale;
+    sums.total += w;
+    sums.squares += w * w;
   }
   return sums;
 }
@@ -64,14 +66,13 @@ void add_power_sums(const Block<T>& block, Level level, Accumulator<T>& state) {
   const int64_t p = block.obs.p;
   if (state.weights.total > 0) scale_raw_slots(state, level, p, state.weights.total);
 
-  const Block<T> rest = skip_zero_weights(block);
-  const auto kernel = [&]<Level kLevel, Layout kLayout>() { add_block<kLevel, kLayout>(rest, state); };
+  const auto kernel = [&]<Level kLevel, Layout kLayout>() { add_block<kLevel, kLayout>(block, state); };
   if (level.family == Family::kFast) {
     specialise<Family::kFast>(level, block.obs.layout, kernel);
   } else {
     specialise<Family::kGivenMean>(level, block.obs.layout, kernel);
   }
-  state.weights = add_weights(state.weights, rest);
+  state.weights = add_weights(state.weights, block);
 
   if (state.weights.total > 0) scale_raw_slots(state, level, p, 1 / state.weights.total);
 }

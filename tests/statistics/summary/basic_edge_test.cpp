@@ -119,14 +119,18 @@ TEST(BasicRounding, FloatCorrelationKeepsItsValueFromVariancesFarOut) {
   }
 }
 
+// Also where a block begins with a zero weight, which enters there as it does within one call.
 TEST(BasicRounding, OnePassBitsDependOnNeitherLayoutNorBlocks) {
-  const Sample sample = random_sample(23, 300, false);
-  Job<float> rows(23, SS_STORAGE_ROWS), columns(23, SS_STORAGE_COLS);
-  add_all_arrays(rows);
-  add_all_arrays(columns);
-  ASSERT_EQ(feed(rows, sample, 1, kSumsToOrder4 | SS_EST_CROSS_PROD, SS_METHOD_1PASS), SS_OK);
-  ASSERT_EQ(feed(columns, sample, 7, kSumsToOrder4 | SS_EST_CROSS_PROD, SS_METHOD_1PASS), SS_OK);
-  for (const auto [bit, id] : kEstimates) EXPECT_EQ(rows[id], columns[id]) << "parameter " << id;
+  for (const bool weighted : {false, true}) {
+    Sample sample = random_sample(23, 300, weighted);
+    for (int k = 0; weighted && k < 7; ++k) sample.weights[300 * k / 7] = sample.weights[300 * k / 7 + 1] = 0;
+    Job<float> rows(23, SS_STORAGE_ROWS), columns(23, SS_STORAGE_COLS);
+    add_all_arrays(rows);
+    add_all_arrays(columns);
+    ASSERT_EQ(feed(rows, sample, 1, kSumsToOrder4 | SS_EST_CROSS_PROD, SS_METHOD_1PASS), SS_OK);
+    ASSERT_EQ(feed(columns, sample, 7, kSumsToOrder4 | SS_EST_CROSS_PROD, SS_METHOD_1PASS), SS_OK);
+    for (const auto [bit, id] : kEstimates) EXPECT_EQ(rows[id], columns[id]) << "parameter " << id;
+  }
 }
 
 TEST(BasicData, OnePassSurvivesAMeanFarAboveTheSpread) {
@@ -252,16 +256,246 @@ TEST(BasicData, CorrelationKeepsSubnormalVariancesAndTheVectorMathMode) {
             (before & ~VYX_FLUSH_DENORMALS_MASK) | VYX_FLUSH_DENORMALS_ON);
 }
 
-TEST(BasicData, ZeroWeightsHideValuesOnlyUntilTheFirstOtherWeight) {
+// A zero weight multiplies its observation like any other, wherever the threads' shares and the caller's
+// calls begin: an infinity or a NaN there makes its variable NaN, and a finite value adds nothing.
+TEST(BasicThreads, AZeroWeightEntersAsZeroTimesItsValue) {
+  constexpr int n = 400'000;
+  Sample sample{2, {}};
+  for (int i = 0; i < n; ++i) sample.values.insert(sample.values.end(), {double(i % 7), double(i % 5)});
+  sample.weights.assign(n, 1);
+  sample.weights[0] = sample.weights[100'000] = 0;
+  sample.values[0] = sample.values[1] = 1e6;
+  const Expected expected = by_definition(sample);
+  sample.values[2 * 100'000] = INFINITY;
   for (const uint32_t method : kDataMethods) {
-    Job<double> job(2);
-    add_all_arrays(job);
-    job.set_reals(SS_PARAM_MEAN, {6, 6});
-    ASSERT_EQ(feed(job, {2, {NAN, NAN, 5, 5, 1, NAN, 7, 7}, {0, 2, 0, 2}}, 1, SS_EST_CENTRAL_SUM2, method),
-              SS_OK);
-    EXPECT_EQ(job[SS_PARAM_CENTRAL_SUM2][0], 4);
-    EXPECT_TRUE(std::isnan(job[SS_PARAM_CENTRAL_SUM2][1]));
+    for (int limit = 1; limit <= 8; ++limit) {
+      for (const ThreadingOps* table : region_tables(limit)) {
+        Job<double> job(2);
+        add_all_arrays(job);
+        job.set_reals(SS_PARAM_MEAN, {3, 2});
+        ASSERT_EQ(feed(job, sample, 1, SS_EST_MEAN | SS_EST_RAW2 | SS_EST_CENTRAL2, method, table), SS_OK);
+        SCOPED_TRACE(testing::Message() << "method " << method << ", limit " << limit << ", table " << table);
+        const int ids[] = {SS_PARAM_MEAN, SS_PARAM_RAW_MOM2, SS_PARAM_CENTRAL_MOM2};
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_EQ(std::isnan(job[ids[k]][0]), ids[k] != SS_PARAM_MEAN || method != SS_METHOD_GIVEN_MEAN)
+              << "parameter " << ids[k];
+          if (method != SS_METHOD_GIVEN_MEAN) {
+            EXPECT_NEAR(job[ids[k]][1], expected.at(ids[k])[1], 1e-9) << "parameter " << ids[k];
+          }
+        }
+      }
+    }
   }
+
+  for (const double special : {double(INFINITY), double(NAN)}) {
+    const Sample three{1, {1, special, 3}, {1, 0, 1}};
+    for (const uint32_t method : kDataMethods) {
+      for (const int first_call : {3, 1, 2}) {
+        Job<double> job(1);
+        add_all_arrays(job);
+        job.set_reals(SS_PARAM_MEAN, {2});
+        for (const auto& [first, end] : {std::pair{0, first_call}, std::pair{first_call, 3}}) {
+          if (first == end) continue;
+          job.observe(three.part(first, end));
+          ASSERT_EQ(job.basic(SS_EST_RAW2 | SS_EST_CENTRAL_SUM2, method), SS_OK);
+        }
+        EXPECT_TRUE(std::isnan(job[SS_PARAM_RAW_MOM2][0]) && std::isnan(job[SS_PARAM_CENTRAL_SUM2][0]))
+            << "method " << method << ", first call of " << first_call;
+      }
+    }
+  }
+}
+
+// The fast and given-mean kernels leave a share's raw moments as sums while its total weight is not positive,
+// and a share whose weights cancel has no mean; the threads add such shares as the sums they stand for. A
+// one-pass share's own running total may come to 0, or near it, where that of all the data does not.
+template <class T>
+void expect_shares_of_any_weight() {
+  constexpr int n = 40'000;
+  const std::function<double(int)> weights[] = {
+      [](int i) { return i < n / 2 ? 1.0 : -0.5; },
+      [](int i) { return i == 0  ? 2.0
+                         : i % 2 ? -1.0
+                                 : 1.0; },
+      [](int i) { return i == n / 2 + 1 ? -1.0 : 1.0; },
+      [](int i) { return i == n / 2 ? -1.0 : 1.0; },
+      // Close to 0 without reaching it, where a share's mean would lose 20 bits.
+      [](int i) { return i == n / 2 + 1 ? -(1 - 0x1p-20) : 1.0; },
+  };
+  for (const auto& weight : weights) {
+    Sample sample{2, {}};
+    for (int i = 0; i < n; ++i) {
+      sample.values.insert(sample.values.end(), {1.0 + i % 7, double(i % 5)});
+      sample.weights.push_back(weight(i));
+    }
+    const Expected expected = by_definition(sample);
+    // The one-pass merges round on the scale of sum(|w|), which the total may be far below.
+    double absolute = 0, total = 0;
+    for (const double w : sample.weights) absolute += std::abs(w), total += w;
+    const auto tolerance = [&](uint32_t method) {
+      return (method == SS_METHOD_1PASS ? absolute / std::abs(total) : 1) * (sizeof(T) == 8 ? 1e-12 : 3e-4);
+    };
+    // Float sums of x^4 over 40,000 values round too much for the fast method's fourth moment.
+    constexpr uint64_t kWanted =
+        SS_EST_MEAN | SS_EST_RAW2 | SS_EST_CENTRAL2 | SS_EST_COV | (sizeof(T) == 8 ? SS_EST_CENTRAL4 : 0);
+    for (const uint32_t method : kDataMethods) {
+      for (int calls = 1; calls <= 3; calls += 2) {
+        for (int limit = 1; limit <= 8; ++limit) {
+          for (const ThreadingOps* table : region_tables(limit)) {
+            Job<T> job(2);
+            add_all_arrays(job);
+            give_mean(job, expected);
+            ASSERT_EQ(feed(job, sample, calls, kWanted, method, table), SS_OK);
+            SCOPED_TRACE(testing::Message() << "method " << method << ", limit " << limit << ", table "
+                                            << table << ", calls " << calls);
+            for (const auto [bit, id] : kEstimates) {
+              if (bit & kWanted) {
+                EXPECT_TRUE(agrees(job[id], expected.at(id), tolerance(method))) << id;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(BasicThreads, AddSharesWhoseWeightIsNotPositive) {
+  expect_shares_of_any_weight<double>();
+  expect_shares_of_any_weight<float>();
+}
+
+// A call that leaves a total weight of 0 or less leaves its estimates undivided, and the next call takes them
+// back as they are. Only W and W2 both 0 start afresh.
+TEST(BasicData, CallsContinueFromANegativeTotalWeight) {
+  // A total of 0 divides the central moments away, but not their sums.
+  constexpr uint64_t kWanted = SS_EST_MEAN | SS_EST_RAW2 | SS_EST_CENTRAL2 | SS_EST_CENTRAL_SUM2 | SS_EST_COV;
+  const struct {
+    Sample sample;
+    std::vector<uint32_t> methods;
+  } cases[] = {
+      // A total of -2 after two observations, positive at the end.
+      {{1, {1, 2, 3, 4, 5, 6}, {-1, -1, 1, 1, 1, 1}}, {SS_METHOD_FAST, SS_METHOD_GIVEN_MEAN}},
+      // A total of 0 after two observations, though not a fresh start: W2 is 2.
+      {{1, {1, 2, 3, 4, 5, 6}, {1, -1, 1, 1, 1, 1}}, {SS_METHOD_FAST, SS_METHOD_GIVEN_MEAN}},
+      // Negative all the way, so that the one-pass method's running total never comes to 0.
+      {{1, {1, 2, 3, 4, 5, 6}, {-1, -2, -1, -1, 3, -1}},
+       {SS_METHOD_FAST, SS_METHOD_1PASS, SS_METHOD_GIVEN_MEAN}},
+  };
+  for (const auto& [sample, methods] : cases) {
+    const Expected expected = by_definition(sample);
+    for (const uint32_t method : methods) {
+      Job<double> whole(1);
+      add_all_arrays(whole);
+      give_mean(whole, expected);
+      ASSERT_EQ(feed(whole, sample, 1, kWanted, method), SS_OK);
+      for (const int first_call : {1, 2, 3, 5}) {
+        if (first_call == 1 && method == SS_METHOD_GIVEN_MEAN) continue;  // Its variance needs two.
+        Job<double> job(1);
+        add_all_arrays(job);
+        give_mean(job, expected);
+        for (const auto& [first, end] : {std::pair{0, first_call}, std::pair{first_call, 6}}) {
+          job.observe(sample.part(first, end));
+          ASSERT_EQ(job.basic(kWanted, method), SS_OK);
+        }
+        SCOPED_TRACE(testing::Message() << "weights " << sample.weights[1] << ", method " << method
+                                        << ", first call of " << first_call);
+        for (const auto [bit, id] : kEstimates) {
+          if (!(bit & kWanted)) continue;
+          const std::vector<long double> in_one_call(whole[id].begin(), whole[id].end());
+          EXPECT_TRUE(agrees(job[id], in_one_call)) << "parameter " << id;
+          // Without a positive total the fast method leaves its results undivided.
+          if (sample.weights[1] != -2) {
+            EXPECT_TRUE(agrees(job[id], expected.at(id))) << "parameter " << id;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Equal weights of any size give the unweighted moments, although W W - W2, 1 / W and the one-pass method's
+// W^3 would leave the range and the squares of small weights vanish from W2. Calls that continue carry W2 in
+// the routine's precision, so they are split only where it stays in range.
+template <class T>
+void expect_weights_of_any_scale(std::initializer_list<double> scales,
+                                 std::initializer_list<double> split_scales) {
+  constexpr bool kDouble = std::is_same_v<T, double>;
+  constexpr int n = 40'000;
+  Sample sample{2, {}};
+  for (int i = 0; i < n; ++i) sample.values.insert(sample.values.end(), {1.0 + i % 4, double(i * 7 % 5)});
+  constexpr uint64_t kWanted = SS_EST_MEAN | SS_EST_RAW2 | SS_EST_CENTRAL2 | SS_EST_CENTRAL3 |
+                               SS_EST_CENTRAL4 | SS_EST_KURTOSIS | SS_EST_SKEWNESS | SS_EST_COV | SS_EST_COR;
+  const Expected expected = by_definition(sample);
+  for (const double scale : scales) {
+    Sample weighted = sample;
+    weighted.weights.assign(n, static_cast<T>(scale));
+    const bool splits = std::find(split_scales.begin(), split_scales.end(), scale) != split_scales.end();
+    for (const uint32_t method : kDataMethods) {
+      for (int limit = 1; limit <= 8; ++limit) {
+        for (const ThreadingOps* table : region_tables(limit)) {
+          for (const int blocks : {1, 2}) {
+            if (blocks > 1 && !splits) continue;
+            Job<T> job(2);
+            add_all_arrays(job);
+            give_mean(job, expected);
+            ASSERT_EQ(feed(job, weighted, blocks, kWanted, method, table), SS_OK);
+            SCOPED_TRACE(testing::Message() << "weights " << scale << ", method " << method << ", limit "
+                                            << limit << ", table " << table << ", blocks " << blocks);
+            // Weights that are not powers of two round their 40,000 terms.
+            for (const auto [bit, id] : kEstimates) {
+              if (bit & kWanted) {
+                EXPECT_TRUE(agrees(job[id], expected.at(id), kDouble ? 1e-10 : 1e-3)) << "parameter " << id;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(BasicData, WeightsOfAnyScaleGiveTheUnweightedMoments) {
+  expect_weights_of_any_scale<double>({1e-310, 1e-200, 1e-110, 1e110, 1.2e154, 1e250, 1e300},
+                                      {1e-110, 1e110});
+  // Float weights that are powers of two keep the sums of 40,000 terms exact.
+  expect_weights_of_any_scale<float>({0x1p-133, 0x1p-73, 0x1p-30, 0x1p30, 0x1p63, 0x1p100},
+                                     {0x1p-30, 0x1p30});
+
+  // Weights that are powers of two give the bits of weights 1, and sums that many times theirs.
+  const Sample sample = random_sample(5, 3000, false);
+  for (const uint32_t method : kDataMethods) {
+    std::vector<double> results[3];
+    const double weights[] = {1, 0x1p-400, 0x1p300};
+    for (int k = 0; k < 3; ++k) {
+      Sample weighted = sample;
+      weighted.weights.assign(sample.n(), weights[k]);
+      Job<double> job(5);
+      add_all_arrays(job);
+      give_mean(job, by_definition(sample));
+      ASSERT_EQ(feed(job, weighted, 2, kAllEstimates, method, 4), SS_OK);
+      for (const auto [bit, id] : kEstimates) {
+        const bool sum = id == SS_PARAM_CROSS_PROD || (id >= SS_PARAM_SUM && id <= SS_PARAM_CENTRAL_SUM4);
+        for (const double x : job[id]) results[k].push_back(sum ? x / weights[k] : x);
+      }
+    }
+    EXPECT_EQ(results[1], results[0]) << "method " << method;
+    EXPECT_EQ(results[2], results[0]) << "method " << method;
+  }
+
+  // The mean deviation is a fast mean of the distances from the fast mean.
+  const auto mean_deviation = [](auto zero, double weight) {
+    using T = decltype(zero);
+    Job<T> job(1);
+    job.observe({1, {1, 2, 3, 4}, std::vector<double>(4, weight)});
+    job.add_vector(SS_PARAM_MEAN_ABS_DEV);
+    EXPECT_EQ(job.pick(_rudsSSMAD, _ruddSSMAD)(job.task(), SS_EST_MEAN_ABS_DEV, SS_METHOD_FAST, threads(1)),
+              SS_OK);
+    return job[SS_PARAM_MEAN_ABS_DEV][0];
+  };
+  for (const double weight : {0x1p-1074, 0x1p-1030, 1e308})
+    EXPECT_EQ(mean_deviation(0.0, weight), 1) << weight;
+  EXPECT_EQ(mean_deviation(0.0f, 0x1p-149), 1);
 }
 
 TEST(BasicData, ThreadsThatMeetOnlyZeroWeightsAddNothing) {

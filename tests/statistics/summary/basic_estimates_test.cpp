@@ -315,6 +315,21 @@ TYPED_TEST(Basic, AFailedAllocationLeaksNothing) {
   });
 }
 
+// The second thread's running weight comes to 0 at its second observation, so its share is taken again and
+// the merge needs room for the point that it began with.
+TEST(BasicMemory, ARetakenOnePassShareThatFindsNoMemoryFails) {
+  Job<double> job(2);
+  add_all_arrays(job);
+  Sample sample = random_sample(2, 8192, true);
+  sample.weights[4096] = 1, sample.weights[4097] = -1;
+  job.observe(sample);
+  fail_each_allocation(SS_ERROR_MEMORY, [&] {
+    job.set_reals(SS_PARAM_ACCUM_WEIGHTS, {0, 0});
+    return job.basic(SS_EST_COV, SS_METHOD_1PASS, threads(2));
+  });
+  expect_estimates(job, SS_EST_COV, by_definition(sample));
+}
+
 TEST(BasicMemory, ScratchDoesNotGrowWithTheObservations) {
   for_each_case(4, 50000, [](const Case& c) {
     const AllocationWatch watch;

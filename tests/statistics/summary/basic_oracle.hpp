@@ -94,13 +94,18 @@ void expect_estimates(const Job<T>& job, uint64_t estimates, const Expected& exp
 // Feeds the sample in `blocks` nearly equal calls, and returns the first status that is not SS_OK.
 template <class T>
 int feed(Job<T>& job, const Sample& sample, int blocks, uint64_t estimates, uint32_t method,
-         int thread_limit = 1) {
+         const ThreadingOps* threading) {
   for (int k = 0; k < blocks; ++k) {
     job.observe(sample.part(sample.n() * k / blocks, sample.n() * (k + 1) / blocks));
-    if (const int status = job.basic(estimates, method, threads(thread_limit)); status != SS_OK)
-      return status;
+    if (const int status = job.basic(estimates, method, threading); status != SS_OK) return status;
   }
   return SS_OK;
+}
+
+template <class T>
+int feed(Job<T>& job, const Sample& sample, int blocks, uint64_t estimates, uint32_t method,
+         int thread_limit = 1) {
+  return feed(job, sample, blocks, estimates, method, threads(thread_limit));
 }
 
 }  // namespace qox::test

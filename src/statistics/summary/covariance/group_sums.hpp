@@ -23,7 +23,7 @@ class GroupSums {
   // Plain sums of products cancel more as they grow, so a large data set is centred as it is read.
   void accumulate(const Observations<const T>& x, const T* weights, std::span<const int64_t> members) {
     constexpr int64_t kMostForPlainSums = 200'000;
-    const bool plain = x.n <= kMostForPlainSums;
+    const bool plain = plain_ = x.n <= kMostForPlainSums;
     const auto weight_of = [=](int64_t i) { return weights ? weights[i] : T{1}; };
     if (!plain) {
       members = {std::ranges::find_if(members, [&](int64_t i) { return weight_of(i) > 0; }), members.end()};
@@ -40,12 +40,15 @@ class GroupSums {
     divisor_ = weight_ - squared_weights / weight_;
   }
 
-  // A group without weight has neither mean nor divisor, and must not spoil those of the others.
+  // A group without weight has neither mean nor divisor, and its products about that mean must not spoil
+  // those of the others. Its plain sums still count: weights that cancel leave sum(w x) to the pooled mean.
+  // A centred group keeps only its mean, which such weights leave undefined.
   void pool(const GroupSums& group) {
-    if (group.weight_ == 0) return;
+    if (group.weight_ == 0 && !group.plain_) return;
     std::transform(sums_, sums_ + p_, group.sums_, sums_, std::plus{});
-    if (products_) std::transform(products_, products_ + p_ * p_, group.products_, products_, std::plus{});
     weight_ += group.weight_;
+    if (group.weight_ == 0) return;
+    if (products_) std::transform(products_, products_ + p_ * p_, group.products_, products_, std::plus{});
     divisor_ += group.divisor_;
   }
 
@@ -106,6 +109,7 @@ class GroupSums {
   T* products_;  // about the mean, in the upper triangle by rows; may be null
   T weight_ = 0;
   T divisor_ = 0;
+  bool plain_ = true;
 };
 
 }  // namespace qox::summary

@@ -597,6 +597,25 @@ TYPED_TEST(Covariance, PooledPacksOnlyTheSelectedVariables) {
   }
 }
 
+// Group 1's weights cancel: it has no mean or covariance of its own, but its sums still move the pooled mean,
+// which is sum(w x) / W over all observations; its products, about no mean, stay out of the pooled
+// covariance.
+TYPED_TEST(Covariance, PooledMeanKeepsAGroupWhoseWeightsCancel) {
+  Job<TypeParam> job(2, SS_STORAGE_ROWS);
+  job.observe({2, {1, 4, 2, 5, 3, 6, 10, 20, 50, 90, 7, 8}, {1, 1, 1, 1, -1, 1}});
+  job.set_integers(SS_PARAM_GROUP_INDICES, {0, 0, 0, 1, 1, 0});
+  job.add_vector(SS_PARAM_POOLED_MEAN);
+  job.set_reals(SS_PARAM_POOLED_COV, std::vector<TypeParam>(4));
+  job.set_integers(SS_PARAM_POOLED_COV_STORAGE, {SS_MATRIX_FULL});
+  ASSERT_EQ(
+      COMPUTE(job, PooledCovariance, SS_EST_POOLED_MEAN | SS_EST_POOLED_COV, SS_METHOD_1PASS, threads(1)),
+      SS_OK);
+  EXPECT_EQ(job[SS_PARAM_POOLED_MEAN], (std::vector<TypeParam>{-6.75, -11.75}));
+  // Group 0 alone: the values 1, 2, 3, 7 and 4, 5, 6, 8.
+  const double cov[] = {20.75 / 3, 13.25 / 3, 13.25 / 3, 8.75 / 3};
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(job[SS_PARAM_POOLED_COV][k], cov[k], 1e-5);
+}
+
 // From 11 variables on the thread limit is asked before the group numbers are looked at, and the groups are
 // accumulated, one ordered item each, even when no estimate is asked. Every thread the limit allows has a
 // slot of sums and cross-products, however few the groups, and the pooled ones follow them in one block.
