@@ -307,8 +307,9 @@ TEST(Rejection, TurnsPoissonToDoubleAbove2To17) {
 
 // Binomial and hypergeometric rejection keep to float up to 2^17 trials and below a mode of 2^23. Beyond,
 // float would be plainly wrong: at 2^24 - 1 trials and p = 1e-4 its mean is 1.2 low, and from a mode of 2^23
-// on the hypergeometric squeeze would miss. Within, the last test of the binomial squeeze is made in double:
-// in float it would lift the chi-square of the row at 2^17 trials and p = 0.01 to 1.75 per cell. And
+// on the hypergeometric squeeze would miss. Within, from 2^14 trials, the last test of the binomial squeeze
+// is made in double: in float it would lift the chi-square of the row at 2^17 trials and p = 0.01 to 1.75
+// per cell. And
 // candidates are made whole in double: in float a rectangle that spans 2^21 would draw 2^21 a sixteenth too
 // rarely.
 TEST(Rejection, TurnsToDoubleWhereFloatWouldMissBinomialAndHypergeometricMasses) {
@@ -366,6 +367,25 @@ TEST(Rejection, TurnsToDoubleWhereFloatWouldMissBinomialAndHypergeometricMasses)
       const double expected = draws * gsl_ran_hypergeometric_pdf(power, half, l - half, half);
       EXPECT_NEAR(std::ranges::count(r, power) / expected, 1, 4 / std::sqrt(expected));
     }
+  }
+}
+
+// Below 2^14 trials the last test of the binomial squeeze is made in float, from there in double. Each stream
+// reaches a candidate that the two decide differently, at the first of the three variates.
+TEST(Rejection, DecidesTheBinomialSqueezeInFloatBelow2To14Trials) {
+  const struct {
+    uint32_t seed;
+    int ntrial;
+    double p;
+    int at;
+    Counts variates;
+  } cases[] = {{3, 500, 0.5, 9531, {240, 275, 261}},     {9, 500, 0.3, 84829, {128, 143, 126}},
+               {1, 1000, 0.5, 151312, {500, 491, 534}},  {12, 1000, 0.3, 97893, {307, 295, 323}},
+               {1, 16383, 0.5, 976, {8218, 8180, 8144}}, {1, 16384, 0.5, 69, {8304, 8220, 8205}}};
+  for (const auto& [seed, ntrial, p, at, variates] : cases) {
+    SCOPED_TRACE(testing::Message() << seed << ' ' << ntrial << ' ' << p);
+    const Counts r = sample(_rudiRngBinomial, 0, twister(seed), at + 3, ntrial, p);
+    EXPECT_EQ(Counts(r.end() - 3, r.end()), variates);
   }
 }
 
