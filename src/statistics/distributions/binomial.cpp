@@ -141,11 +141,11 @@ class Btpe {
     tabulate(batch.count, candidates, {batch.u, batch.v},
              [=](auto u, auto v) { return accept_if(u <= p1_share, variate(u * p4, v)); });
 
+    // A zero v goes to the logarithm with the rest of its tail, whose report of it reaches the caller's error
+    // mode, and loses its point there.
     Pairs<T> sides = batch.between(p1_share, setup_.p2_share);
-    // A zero v has no candidate in a tail, and skips the logarithm: its error would go to the caller's
-    // vector-math error mode, which may trap, for a pair that is rejected in any case.
-    Pairs<T> left = batch.in_tail(setup_.p2_share, setup_.p3_share);
-    Pairs<T> right = batch.in_tail(setup_.p3_share);
+    Pairs<T> left = batch.between(setup_.p2_share, setup_.p3_share);
+    Pairs<T> right = batch.between(setup_.p3_share, kInfinity<T>);
     for (Pairs<T>* region : {&sides, &left, &right}) scale(region->count, region->u, p4);
     shape_tails(setup_, left, right);
 
@@ -158,8 +158,10 @@ class Btpe {
  private:
   static constexpr T kExplicitDistance = 20;
 
+  // A point that a tail has lost is a NaN, told by its bits: an ordered comparison would raise the invalid
+  // flag.
   bool is_accepted(T k, T height) const {
-    if (k < 0 || k > trials_) return false;
+    if (is_nan(k) || k < 0 || k > trials_) return false;
     const T distance = magnitude(k - setup_.mode);
     if (distance > kExplicitDistance && distance < T{0.5} * setup_.npq - 1)
       return passes_squeeze(k, distance, scalar::ln(height));
