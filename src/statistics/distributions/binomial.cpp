@@ -1,6 +1,7 @@
 // Binomial variates: by inversion for small means, else by the BTPE algorithm. Both count the rarer outcome.
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "common/approximation.hpp"
 #include "statistics/distributions/mass_ratios.hpp"
@@ -19,6 +20,16 @@ constexpr double kSmallestRejectionMean = 30;
 // The rejection keeps to float, on which seeded sequences depend, up to 2^17 trials, where the loss is at
 // most 2^-9 and 10^8 variates do not show it, and beyond runs in double precision.
 constexpr int kMostFloatTrials = 1 << 17;
+// The last test of the squeeze sets ln v against a sum of logarithms of ratios near 1, multiplied by the mode
+// and by the trials. In float its rounding error grows as trials * 2^-24, to about 10^-3 at 2^14 trials, and
+// biases the masses of the counts that it decides by as much: the sampling noise of a count of 10^6. Summed
+// over those counts, squared and weighted by their masses, the bias lifts the expected chi-square z of 10^8
+// variates against the binomial masses most where p' is a few hundredths: by 1.2 at 2^14 trials, 3.3 at
+// 29000 and 26 at 2^16, and by 14 at 2^17 with p = 1/2. Below 2^14 the lift stays under 1.2: the worst found
+// is 1.16, at 16383 trials and p = 0.0415, over 400 values of p at each of 10 trial counts from 14000 and 200
+// at each of 16 from 6000; samples of 6 * 10^8 variates at seven of the worst agree. So from 2^14 trials the
+// test is made in double; below, in float, on which seeded sequences depend.
+constexpr int kFirstDoubleBoundTrials = 1 << 14;
 
 struct Trials {
   int count;
@@ -119,7 +130,10 @@ template <class T>
 class Btpe {
  public:
   Btpe(const BtpeSetup<T>& setup, int trials)
-      : setup_(setup), trials_(static_cast<T>(trials)), trials_plus_one_(static_cast<T>(trials + 1.0)) {}
+      : setup_(setup),
+        trials_(static_cast<T>(trials)),
+        trials_plus_one_(static_cast<T>(trials + 1.0)),
+        float_bound_(std::is_same_v<T, float> && trials < kFirstDoubleBoundTrials) {}
 
   void judge(const Pairs<T>& batch, T* candidates) const {
     const T p4 = setup_.p4, p1_share = setup_.p1_share, xm = setup_.xm;
@@ -127,11 +141,11 @@ class Btpe {
     tabulate(batch.count, candidates, {batch.u, batch.v},
              [=](auto u, auto v) { return accept_if(u <= p1_share, variate(u * p4, v)); });
 
+    // A zero v goes to the logarithm with the rest of its tail, whose report of it reaches the caller's error
+    // mode, and loses its point there.
     Pairs<T> sides = batch.between(p1_share, setup_.p2_share);
-    // A zero v has no candidate in a tail, and skips the logarithm: its error would go to the caller's
-    // vector-math error mode, which may trap, for a pair that is rejected in any case.
-    Pairs<T> left = batch.in_tail(setup_.p2_share, setup_.p3_share);
-    Pairs<T> right = batch.in_tail(setup_.p3_share);
+    Pairs<T> left = batch.between(setup_.p2_share, setup_.p3_share);
+    Pairs<T> right = batch.between(setup_.p3_share, kInfinity<T>);
     for (Pairs<T>* region : {&sides, &left, &right}) scale(region->count, region->u, p4);
     shape_tails(setup_, left, right);
 
@@ -144,8 +158,10 @@ class Btpe {
  private:
   static constexpr T kExplicitDistance = 20;
 
+  // A point that a tail has lost is a NaN, told by its bits: an ordered comparison would raise the invalid
+  // flag.
   bool is_accepted(T k, T height) const {
-    if (k < 0 || k > trials_) return false;
+    if (is_nan(k) || k < 0 || k > trials_) return false;
     const T distance = magnitude(k - setup_.mode);
     if (distance > kExplicitDistance && distance < T{0.5} * setup_.npq - 1)
       return passes_squeeze(k, distance, scalar::ln(height));
@@ -165,28 +181,28 @@ class Btpe {
         (((distance * kThird + T{0.625}) * distance + kSixth) * scale + T{0.5}) * (distance * scale);
     const T normal = distance * distance * T{-0.5} * scale;
     if (ln_height < normal - margin) return true;
-    return !(ln_height > normal + margin || ln_height > ln_mass_ratio(k));
+    return !(ln_height > normal + margin) && below_mass_ratio(k, ln_height);
   }
 
   // f1 and x1 are the mode and k plus one, z and w the trials less each plus one. Stirling's formula would
   // subtract the last two corrections. Adding them raises the result by less than 0.01 in a test that few
   // candidates reach, and seeded sequences depend on it.
-  //
-  // The logarithms here are of ratios near 1, multiplied by the mode and by the trials. In float their error
-  // would grow as trials * 2^-24 and decide the test wrongly often enough that, from about 2^15 trials on,
-  // samples of 10^8 variates fail a chi-square test against the binomial masses; at 2^24 - 1 trials and
-  // p = 1e-4 the mean would be 1.2 low. So the test is made in double whatever the rest runs in.
-  double ln_mass_ratio(T k) const {
-    const double mode = setup_.mode, trials = trials_, x = k;
-    const double f1 = mode + 1, z = trials + 1 - mode, x1 = x + 1, w = trials - x + 1;
-    return setup_.xm * scalar::ln(f1 * (1 / x1)) + (stirling_correction(f1) + stirling_correction(z)) +
-           (trials + 0.5 - mode) * scalar::ln(z * (1 / w)) +
-           (x - mode) * scalar::ln(w * (1 / x1) * setup_.s) + stirling_correction(x1) +
+  template <class W>
+  W ln_mass_ratio(T k) const {
+    const W mode = setup_.mode, trials = trials_, x = k, xm = setup_.xm, s = setup_.s;
+    const W f1 = mode + 1, z = trials + 1 - mode, h = trials + W{0.5} - mode, x1 = x + 1, w = trials - x + 1;
+    return xm * scalar::ln(f1 * (1 / x1)) + (stirling_correction(f1) + stirling_correction(z)) +
+           h * scalar::ln(z * (1 / w)) + (x - mode) * scalar::ln(w * (1 / x1) * s) + stirling_correction(x1) +
            stirling_correction(w);
+  }
+
+  bool below_mass_ratio(T k, T ln_height) const {
+    return float_bound_ ? !(ln_height > ln_mass_ratio<T>(k)) : !(ln_height > ln_mass_ratio<double>(k));
   }
 
   const BtpeSetup<T>& setup_;
   T trials_, trials_plus_one_;
+  bool float_bound_;
 };
 
 // The table's stamp is exact; the rejection set-up's is rounded to float, so that parameters that agree in

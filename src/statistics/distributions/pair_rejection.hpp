@@ -94,11 +94,6 @@ struct Pairs {
     return where([=](auto first, auto) { return (first > low) & (first <= high); });
   }
 
-  // The same without the pairs whose v is 0, which have no point in an exponential tail.
-  Pairs in_tail(T low, T high = kInfinity<T>) const {
-    return where([=](auto first, auto second) { return (first > low) & (first <= high) & (second > 0); });
-  }
-
   // Puts one value for each pair at its place in the batch.
   void scatter(const T* values, T* candidates) const {
     for (int i = 0; i < count; ++i) candidates[place[i]] = values[i];

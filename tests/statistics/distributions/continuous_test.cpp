@@ -592,28 +592,40 @@ TYPED_TEST(Continuous, UniformSpansIntervalsWhoseWidthOverflows) {
 }
 
 // On a span of a few subnormal numbers, or a little wider, the step from b - a would underflow: the numbers
-// still spread over [a, b] in every rounding.
+// still spread over [a, b] in every rounding. Where the caller flushes subnormal numbers, FTZ takes a variate
+// that would be one to the number of [a, b] nearest 0, and DAZ reads a subnormal end as 0, so that over a
+// span of them every variate is that number.
 TYPED_TEST(Continuous, UniformSpreadsOverASubnormalSpan) {
   using T = TypeParam;
   constexpr T kLeast = std::numeric_limits<T>::denorm_min(), kMin = std::numeric_limits<T>::min();
   constexpr int kDraws = 1000;
-  const std::pair<T, T> intervals[] = {{0, 16 * kLeast}, {8 * kLeast, 64 * kLeast}, {kMin, 2 * kMin}};
+  const std::pair<T, T> intervals[] = {
+      {0, 16 * kLeast}, {8 * kLeast, 64 * kLeast}, {-64 * kLeast, -8 * kLeast}, {kMin, 2 * kMin}};
   for (const int id : kBuiltinGenerators) {
     for (const auto& [a, b] : intervals) {
-      for (const unsigned rounding : {0x0000u, 0x2000u, 0x4000u, 0x6000u}) {
-        SCOPED_TRACE(testing::Message()
-                     << std::hex << id << " [" << a << ", " << b << "), rounding " << rounding);
-        Stream stream(id, {17});
-        std::vector<T> r(kDraws);
-        const unsigned saved = _mm_getcsr();
-        _mm_setcsr(saved | rounding);
-        const int status = RNG(Uniform)(0, stream, kDraws, r.data(), a, b);
-        _mm_setcsr(saved);
-        ASSERT_EQ(status, 0);
-        EXPECT_EQ(std::ranges::count_if(r, [&](T x) { return !(x >= a && x <= b); }), 0);
-        double sum = 0;
-        for (const T x : r) sum += (double{x} - a) / (double{b} - a);
-        EXPECT_NEAR(sum / kDraws, 0.5, 0.1);
+      for (const unsigned flush : {0x0000u, 0x8040u, 0x0040u, 0x8000u}) {
+        for (const unsigned rounding : {0x0000u, 0x2000u, 0x4000u, 0x6000u}) {
+          SCOPED_TRACE(testing::Message() << std::hex << id << " [" << a << ", " << b << "), rounding "
+                                          << rounding << ", flush " << flush);
+          Stream stream(id, {17});
+          std::vector<T> r(kDraws);
+          const unsigned saved = _mm_getcsr();
+          _mm_setcsr(saved | rounding | flush);
+          const int status = RNG(Uniform)(0, stream, kDraws, r.data(), a, b);
+          _mm_setcsr(saved);
+          ASSERT_EQ(status, 0);
+          const bool offsets_flushed =
+              flush && std::is_same_v<T, double> && (id & 0xF00000) == QOX_BRNG_WH && a == kMin;
+          if (flush && (b < kMin || offsets_flushed)) {
+            const T nearest = a > 0 ? a : b < 0 ? b : 0;
+            EXPECT_EQ(std::ranges::count_if(r, [&](T x) { return x != nearest; }), 0);
+            continue;
+          }
+          EXPECT_EQ(std::ranges::count_if(r, [&](T x) { return !(x >= a && x <= b); }), 0);
+          double sum = 0;
+          for (const T x : r) sum += (double{x} - a) / (double{b} - a);
+          EXPECT_NEAR(sum / kDraws, 0.5, 0.1);
+        }
       }
     }
   }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <numeric>
+#include <string>
 #include <utility>
 
 #include <qox/scalar_math.h>
@@ -307,8 +308,9 @@ TEST(Rejection, TurnsPoissonToDoubleAbove2To17) {
 
 // Binomial and hypergeometric rejection keep to float up to 2^17 trials and below a mode of 2^23. Beyond,
 // float would be plainly wrong: at 2^24 - 1 trials and p = 1e-4 its mean is 1.2 low, and from a mode of 2^23
-// on the hypergeometric squeeze would miss. Within, the last test of the binomial squeeze is made in double:
-// in float it would lift the chi-square of the row at 2^17 trials and p = 0.01 to 1.75 per cell. And
+// on the hypergeometric squeeze would miss. Within, from 2^14 trials, the last test of the binomial squeeze
+// is made in double: in float it would lift the chi-square of the row at 2^17 trials and p = 0.01 to 1.75
+// per cell. And
 // candidates are made whole in double: in float a rectangle that spans 2^21 would draw 2^21 a sixteenth too
 // rarely.
 TEST(Rejection, TurnsToDoubleWhereFloatWouldMissBinomialAndHypergeometricMasses) {
@@ -366,6 +368,25 @@ TEST(Rejection, TurnsToDoubleWhereFloatWouldMissBinomialAndHypergeometricMasses)
       const double expected = draws * gsl_ran_hypergeometric_pdf(power, half, l - half, half);
       EXPECT_NEAR(std::ranges::count(r, power) / expected, 1, 4 / std::sqrt(expected));
     }
+  }
+}
+
+// Below 2^14 trials the last test of the binomial squeeze is made in float, from there in double. Each stream
+// reaches a candidate that the two decide differently, at the first of the three variates.
+TEST(Rejection, DecidesTheBinomialSqueezeInFloatBelow2To14Trials) {
+  const struct {
+    uint32_t seed;
+    int ntrial;
+    double p;
+    int at;
+    Counts variates;
+  } cases[] = {{3, 500, 0.5, 9531, {240, 275, 261}},     {9, 500, 0.3, 84829, {128, 143, 126}},
+               {1, 1000, 0.5, 151312, {500, 491, 534}},  {12, 1000, 0.3, 97893, {307, 295, 323}},
+               {1, 16383, 0.5, 976, {8218, 8180, 8144}}, {1, 16384, 0.5, 69, {8304, 8220, 8205}}};
+  for (const auto& [seed, ntrial, p, at, variates] : cases) {
+    SCOPED_TRACE(testing::Message() << seed << ' ' << ntrial << ' ' << p);
+    const Counts r = sample(_rudiRngBinomial, 0, twister(seed), at + 3, ntrial, p);
+    EXPECT_EQ(Counts(r.end() - 3, r.end()), variates);
   }
 }
 
@@ -500,11 +521,10 @@ TEST(Rejection, CallsEachKernelOnceForARegionOfABatch) {
        {1012, 1012, 1012},
        {1012},
        [](RudStreamState* s, int n, int32_t* r) { return _rudiRngPoisson(0, s, n, r, 1e6); }},
-      // The binomial's zero skips the logarithm, whose error would reach the caller's error mode.
       {"binomial",
        512,
        false,
-       {511},
+       {512},
        {},
        [](RudStreamState* s, int n, int32_t* r) { return _rudiRngBinomial(0, s, n, r, 100, 0.4); }},
       {"hypergeometric",
@@ -561,6 +581,65 @@ TEST(Rejection, TailsTakeTheLogarithmOfAZeroAndDropIt) {
   after_a_zero({1, 1, 1}, _rudiRngPoisson, 1e4);
   after_a_zero({1}, _rudiRngHypergeometric, 100000, 10000, 1000);
   after_a_zero({1}, _rudiRngNegbinomial, 1000.0, 0.5);
+}
+
+// The logarithm of a binomial tail's zero v reports to the caller's error callback what the kernel reports of
+// ln 0, and the pair is rejected, also where the callback makes that logarithm finite: its point would lie at
+// one place far out, under every mass. The lost point raises no invalid flag. In float the left tail starts
+// at p2/p4 and ends at p3/p4.
+struct Report {
+  int code, index;
+  std::string name;
+  bool operator==(const Report&) const = default;
+};
+std::vector<Report> reports;
+template <bool kFinite>
+int record_report(VyxErrorContext* context) {
+  reports.push_back({context->code, context->index, context->func_name});
+  if (kFinite) context->res1 = 0;
+  return 0;
+}
+
+TEST(Rejection, BinomialTailsReportTheLogarithmOfAZero) {
+  Stream stream = twister();
+  sample(_rudiRngBinomial, 0, stream, 0, 1000, 0.3);
+  const double left = (stored<float>(stream, 48) + stored<float>(stream, 52)) / 2;
+  const auto float_ln = [] {
+    float x = 0;
+    qox_vyx_kernel_sLn_ttab[VYX_SLOT_LA](1, &x, &x);
+  };
+  const auto double_ln = [] {
+    double x = 0;
+    qox_vyx_kernel_dLn_ttab[VYX_SLOT_HA](1, &x, &x);
+  };
+  const struct {
+    int ntrial;
+    double u;
+    void (*ln_of_zero)();
+  } tails[] = {{1000, left, float_ln}, {1000, 0.999, float_ln}, {200000, 0.999, double_ln}};
+  const VyxMode mode = qox_vyx_kernel_SetMode(VYX_ERRMODE_CALLBACK);
+  for (const auto& [ntrial, u, ln_of_zero] : tails) {
+    const Counts expected =
+        sample(_rudiRngBinomial, 0, ScriptedStream(script_of({0.01, 0.01, 0.02, 0.02})), 2, ntrial, 0.3);
+    for (const VyxErrorCallBack callback : {record_report<false>, record_report<true>}) {
+      SCOPED_TRACE(testing::Message() << ntrial << ' ' << u << ' ' << (callback == record_report<true>));
+      const VyxErrorCallBack before = qox_vyx_kernel_SetErrorCallBack(callback);
+      reports.clear();
+      ln_of_zero();
+      const std::vector<Report> kernel_reports = reports;
+      reports.clear();
+      std::feclearexcept(FE_ALL_EXCEPT);
+      const Counts r = sample(_rudiRngBinomial, 0, ScriptedStream(script_of({u, 0, 0.01, 0.01, 0.02, 0.02})),
+                              2, ntrial, 0.3);
+      EXPECT_FALSE(std::fetestexcept(FE_INVALID));
+      qox_vyx_kernel_SetErrorCallBack(before);
+      EXPECT_EQ(r, expected);
+      ASSERT_EQ(kernel_reports.size(), 1u);
+      EXPECT_EQ(kernel_reports[0].code, VYX_ERR_SINGULARITY);
+      EXPECT_EQ(reports, kernel_reports);
+    }
+  }
+  qox_vyx_kernel_SetMode(mode);
 }
 
 // A right tail's candidate is xr - ln v / rate. Under rounding down that can differ by one from adding the
