@@ -102,12 +102,21 @@ Extended tanh_from_exponential(Extended a) {
   return {times_sign_of(x, sine), cosine};
 }
 
+// An infinity or a NaN comes back as it is, untouched: arithmetic on it, even a comparison, would raise
+// invalid for a signalling NaN or a pattern that the unit does not take as a number. Its return stays apart
+// from that of the sum, which a shared one would store over x and load again.
 Extended sinh(Extended x) {
   static constexpr ShortSeries kShortSinhAlone = kShortSinh.switching_at({-17, -10});
-  return exponent_of(x) < kShortExponent ? kShortSinhAlone.odd(x) : sinhcosh(x).sine;
+  if (exponent_of(x) < kShortExponent) return kShortSinhAlone.odd(x);
+  if (exponent_of(x) == kNonFiniteExponent) [[unlikely]]
+    return x;
+  return sinhcosh(x).sine;
 }
 
 Extended cosh(Extended x) {
+  // Below 2^-75 the square lies below the last bit of 1; adding |x| rounds to 1 all the same, with the
+  // inexact flag of the series just above, and to the next number where the caller rounds upward.
+  if (exponent_of(x) < kNegligibleExponent) return 1 + magnitude(x);
   if (exponent_of(x) < kShortExponent) return kShortCosh.even(x);
   return !is_unordered(x) && magnitude(x) > kLastFinite ? kInf : sinhcosh(x).cosine;
 }
@@ -115,6 +124,9 @@ Extended cosh(Extended x) {
 Extended tanh(Extended x) {
   if (exponent_of(x) < -7) return kShortTanh.odd(x);
   if (exponent_of(x) < -1) return kTanh.odd(x);
+  // A NaN as in sinh; what is left unordered is a pattern without its leading bit, which the comparison
+  // finds invalid, and it also comes back as it is.
+  if (exponent_of(x) == kNonFiniteExponent && significand_of(x) != kIntegerBit) return x;
   if (is_unordered(x)) return x;
   const Extended a = magnitude(x);
   return negated_if(is_negative(x), a < 32 ? tanh_from_exponential(a) : a == kInf ? 1 : 1 - opaque(kTiny));

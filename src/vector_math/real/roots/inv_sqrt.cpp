@@ -77,10 +77,18 @@ struct InvSqrtDouble {
   static constexpr int kBlock = 16;
 
   static auto special(F64x2 x) { return outside(x, kLeastSplittable, just_below(0x1p1022)); }
-  static F64x2 lanes(F64x2 x) {
-    const F64x2 y = inverse_root_estimate(x);
+
+  // Ordinary blocks are screened before their lanes are computed, so they take the estimate in this stage
+  // of its own, and it meets only positive normal numbers.
+  static F64x2 look_up(F64x2 x) { return inverse_root_estimate(x); }
+  static F64x2 lanes_from(F64x2 y, F64x2 x) {
     return y * inverse_root_correction(truncating_split<26>(x), y) + y;
   }
+
+  // A negative lane's result is replaced, but the flags of its arithmetic stay. So it takes the estimate
+  // for its magnitude, with which 1 - x y^2 lies near 2 and raises only inexact; with the sign bit in the
+  // scale, y would be infinite or tiny and x y^2 invalid, infinite or subnormal.
+  static F64x2 lanes(F64x2 x) { return lanes_from(inverse_root_estimate<true>(x), x); }
   static Outcome<double> rare(double x) { return scalar_inv_sqrt(x); }
 };
 

@@ -8,13 +8,18 @@
 
 namespace qox::vm {
 
-// 2^-q for a positive normal x = m * 4^q with 1 <= m < 4.
-template <Real V>
+// 2^-q for a positive normal x = m * 4^q with 1 <= m < 4. With `of_magnitude`, that of |x| for any x.
+template <bool of_magnitude = false, Real V>
 inline V inverse_root_scale(V x) {
   // The exponent field of the result is half of 3 * bias + 1 less that of x. The ones below it take the
   // fraction of x without a borrow.
   constexpr uint64_t kMinuend = uint64_t{3 * kExponentBias<V> + 1} << kFractionBits<V> | kFractionMask<V>;
-  return from_bits((kMinuend - to_bits(x)) >> 1 & kExponentMask<V>);
+  // The minuend is odd, so halving both terms first gives the same bits; a shift to the left and back
+  // halves |x| and drops its sign.
+  if constexpr (of_magnitude)
+    return from_bits(((kMinuend >> 1) - (to_bits(x) << 1 >> 2)) & kExponentMask<V>);
+  else
+    return from_bits((kMinuend - to_bits(x)) >> 1 & kExponentMask<V>);
 }
 
 // For the same x, the parity of its exponent followed by the leading `count` bits of its fraction.
@@ -25,10 +30,11 @@ inline Bits<V> parity_and_fraction(V x) {
 }
 
 // 1/sqrt(x) for a positive normal x, from the processor's estimate for m cut to a float. It has 24 bits, so
-// its square is exact.
+// its square is exact. With `of_magnitude`, 1/sqrt(|x|) for a negative x too.
+template <bool of_magnitude = false>
 inline F64x2 inverse_root_estimate(F64x2 x) {
   const F32x4 m = from_bits(low_words(parity_and_fraction<kFractionBits<float>>(x)) + to_bits(1.0f));
-  return widen_low(reciprocal_root_estimate(m)) * inverse_root_scale(x);
+  return widen_low(reciprocal_root_estimate(m)) * inverse_root_scale<of_magnitude>(x);
 }
 
 // Approximations of sqrt(x) and 1 / (2 sqrt(x)) that Goldschmidt's iteration improves together. V may have

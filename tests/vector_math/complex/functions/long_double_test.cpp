@@ -1,5 +1,7 @@
+#include <cfenv>
 #include <cfloat>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <numbers>
 
@@ -258,6 +260,48 @@ TEST(LongDoubleSinCos, SumsItsSeriesByHornersRule) {
 TEST(LongDoubleSinh, SumsEachExponentialsLowPartsInItsOwnOrder) {
   EXPECT_EQ(qox_vyx_kernel_sinhl_scalar(-0x9.a71128f52535a9ap-1L), -0xf.97b53253c58afebp+2L);
   EXPECT_EQ(qox_vyx_kernel_sinhl_scalar(0x8.b9e6d364e9448c2p-4L), 0x9.2a4dfa5e92b76fdp-4L);
+}
+
+// Below 2^-75 the hyperbolic cosine is 1 + |x|, which rounds to 1 with the inexact flag, and a subnormal also
+// raises the denormal flag, the x87 status word's bit 1. The sine and tangent give an infinity or a NaN
+// back untouched, so a signalling NaN raises nothing; the cosine quiets it by a product, which raises
+// invalid.
+TEST(LongDoubleHyperbolic, RaiseTheFlagsOfTheirArithmetic) {
+  constexpr int kInvalid = FE_INVALID, kDenormal = 0x2, kInexact = FE_INEXACT;
+  const auto bits = [](uint16_t sign_and_exponent, uint64_t significand) {
+    Extended x = 0;
+    std::memcpy(&x, &significand, sizeof significand);
+    std::memcpy(reinterpret_cast<char*>(&x) + sizeof significand, &sign_and_exponent, 2);
+    return x;
+  };
+  const Extended signalling = bits(0x7FFF, 0xA000000000000000),
+                 negative_signalling = bits(0xFFFF, 0xA000000000000005),
+                 quieted = bits(0x7FFF, 0xE000000000000000);
+  struct Case {
+    Extended (*function)(Extended);
+    Extended x, result;
+    int flags;
+  };
+  const Case cases[] = {{qox_vyx_kernel_coshl_scalar, 0x1p-76L, 1, kInexact},
+                        {qox_vyx_kernel_coshl_scalar, -0x1p-76L, 1, kInexact},
+                        {qox_vyx_kernel_coshl_scalar, 0x1p-100L, 1, kInexact},
+                        {qox_vyx_kernel_coshl_scalar, -LDBL_TRUE_MIN, 1, kDenormal | kInexact},
+                        {qox_vyx_kernel_coshl_scalar, -0.0L, 1, 0},
+                        {qox_vyx_kernel_coshl_scalar, signalling, quieted, kInvalid},
+                        {qox_vyx_kernel_sinhl_scalar, signalling, signalling, 0},
+                        {qox_vyx_kernel_sinhl_scalar, negative_signalling, negative_signalling, 0},
+                        {qox_vyx_kernel_sinhl_scalar, -kInf, -kInf, 0},
+                        {qox_vyx_kernel_tanhl_scalar, signalling, signalling, 0},
+                        {qox_vyx_kernel_tanhl_scalar, negative_signalling, negative_signalling, 0},
+                        {qox_vyx_kernel_tanhl_scalar, -kInf, -1, 0}};
+  for (const auto& [function, x, expected, flags] : cases) {
+    asm volatile("fnclex" ::: "memory");
+    const Extended result = function(x);
+    uint16_t status;
+    asm volatile("fnstsw %0" : "=m"(status)::"memory");
+    EXPECT_EQ(std::memcmp(&result, &expected, 10), 0) << std::hexfloat << x << ": " << result;
+    EXPECT_EQ(status & 0x3F, flags) << std::hexfloat << x;
+  }
 }
 
 // From 2048 on the arc tangent adds -1/x and its series to pi/2 as the table's row, whose tail is a double.

@@ -384,6 +384,41 @@ TEST(Roots, FlushingKeepsTheFastFloatHypotOfSmallSums) {
   EXPECT_LT(std::abs(results(true, {below_the_class})[0][0] / root - 1), 0x1p-11);
 }
 
+// A negative lane is computed with its block and then replaced, but the flags of its arithmetic stay: those
+// of its magnitude, where -1 raises inexact alone and -2^1023 the denormal flag of a subnormal square, and
+// those of its own result, the pole of -0. A subnormal reads as a zero where denormals are flushed.
+TEST(Roots, DoubleInvSqrtOfANegativeRaisesTheFlagsOfItsMagnitude) {
+  // The MXCSR keeps its flags where the C library's exceptions have their bits.
+  constexpr uint32_t kInexact = FE_INEXACT, kUnderflow = FE_UNDERFLOW, kPoleFlag = FE_DIVBYZERO,
+                     kDenormal = mxcsr::kDenormalFlag;
+  struct Case {
+    double x;
+    uint32_t kept, flushed;
+  };
+  const Case cases[] = {{-1, kInexact, kInexact},
+                        {-4, kInexact, kInexact},
+                        {-1e300, kInexact, kInexact},
+                        {-0x1p1023, kDenormal | kInexact, kUnderflow | kInexact},
+                        {-0.0, kPoleFlag | kInexact, kPoleFlag | kInexact},
+                        {-0x1p-1074, kDenormal | kInexact, kPoleFlag | kInexact}};
+  const Function inv_sqrt = FUNCTION(dInvSqrt);
+  for (const auto& [x, kept, flushed] : cases) {
+    for (const bool flushing : {false, true}) {
+      for (const auto& [count, stride] : {std::pair(1, 1), {1, 2}, {16, 1}, {16, 2}}) {
+        const Reports quiet(VYX_ERRMODE_IGNORE | flush_mode(flushing));
+        const PreparedCall call = inv_sqrt.prepare(VYX_SLOT_HA, stride, std::vector<Values>(count, {x}));
+        const uint32_t saved = mxcsr::read();
+        mxcsr::load(saved & ~mxcsr::kFlags);
+        call.run();
+        const uint32_t flags = mxcsr::read() & mxcsr::kFlags;
+        mxcsr::load(saved);
+        EXPECT_EQ(flags, flushing ? flushed : kept) << to_string({x}) << (flushing ? ", flushing" : "")
+                                                    << ", " << count << " elements, stride " << stride;
+      }
+    }
+  }
+}
+
 // High-accuracy results while the caller rounds in a given direction.
 std::vector<Values> rounding(int direction, const Function& function, int stride,
                              std::span<const Values> arguments) {
