@@ -124,6 +124,12 @@ auto keeping_subnormals(Form form) {
   return form();
 }
 
+// Whether the caller's FTZ and DAZ leave a finite end as it is: whether it is 0 or normal.
+template <class T>
+bool kept_by_flushing(T end) {
+  return is_finite(end) && (is_zero(end) || biased_exponent(end) != 0);
+}
+
 // A power of two that lifts any subnormal scale of a uniform search into the normal range, and by which a
 // distance from the first end may be lowered exactly wherever the scaled distance reaches a cell.
 template <class T>
@@ -161,9 +167,6 @@ template <class T>
   const uint32_t mode = mxcsr::read();
   const bool denormals_are_zero = (mode & mxcsr::kDenormalsAreZero) != 0;
   const bool flush_to_zero = (mode & mxcsr::kFlushToZero) != 0;
-  const auto kept_by_flushing = [](T end) {
-    return is_finite(end) && (is_zero(end) || biased_exponent(end) != 0);
-  };
   if (!denormals_are_zero && !flush_to_zero) return 0;
   if (nx < 2 || sign_bit(given) || !kept_by_flushing(first) || !kept_by_flushing(last) || !(first < last))
     return 0;

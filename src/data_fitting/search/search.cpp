@@ -57,7 +57,6 @@ T uniform_scale(SearchMethod method, const Partition<T>& partition, int64_t n) {
   const T formed = scale([](T value) { return value; });
   if (!is_zero(formed) || (mxcsr::read() & mxcsr::kFlushToZero) == 0) [[likely]]
     return formed;
-  const auto kept_by_flushing = [](T end) { return is_zero(end) || biased_exponent(end) != 0; };
   if (!kept_by_flushing(partition.first()) || !kept_by_flushing(partition.last())) return formed;
   return keeping_subnormals([&] { return opaque(scale([](T value) { return opaque(value); })); });
 }
