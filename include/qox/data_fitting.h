@@ -432,7 +432,10 @@ QOX_DF_SEARCH_KERNEL_TYPE(qox_df_sSearchKernel32, float, qox_df_sSearchCallback,
 QOX_DF_SEARCH_KERNEL_TYPE(qox_df_sSearchKernel64, float, qox_df_sSearchCallback, int64_t, int64_t);
 #undef QOX_DF_SEARCH_KERNEL_TYPE
 
-/* By formula. x holds the two ends; parameter is the number of cells per unit length. */
+/* By formula. x holds the two ends; parameter is the number of cells per unit length. Between ends, 0 or
+ * normal, whose own cells per unit length are subnormal, the caller's denormals-are-zero does not make a
+ * subnormal parameter 0, and under its flush-to-zero a parameter of 0 is taken as 1 / h, with the step
+ * h = (x[1] - x[0]) / (nx - 1), formed without flushing, where that is subnormal. */
 qox_df_dSearchKernel qox_df_kernel_dDFUniformSearch1D;
 qox_df_dSearchKernel32 qox_df_kernel_dDFUniformSearch1D32;
 qox_df_dSearchKernel64 qox_df_kernel_dDFUniformSearch1D64, qox_df_kernel_dDFUniformSearch1D64Pack;

@@ -44,6 +44,7 @@ inline constexpr uint32_t kExceptionMasks = 0x1F80;
 inline constexpr uint32_t kRounding = 0x6000;        // zero for rounding to nearest
 inline constexpr uint32_t kFlushDenormals = 0x8040;  // flush-to-zero and denormals-are-zero
 inline constexpr uint32_t kDenormalsAreZero = 0x0040;
+inline constexpr uint32_t kFlushToZero = 0x8000;
 inline constexpr uint32_t kDenormalFlag = 0x0002;  // a subnormal operand was read
 
 inline uint32_t read() {

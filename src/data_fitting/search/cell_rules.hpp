@@ -114,6 +114,76 @@ template <class T>
   return overflow;
 }
 
+// Evaluates `form` with subnormal operands and results kept as they are, in the caller's rounding and out
+// of sight of its flags, whatever its FTZ and DAZ. The form takes its operands and gives its result through
+// `opaque`, so that nothing of it is evaluated outside.
+template <class Form>
+auto keeping_subnormals(Form form) {
+  const UnseenFlags unseen;
+  mxcsr::load(mxcsr::read() & ~mxcsr::kFlushDenormals);
+  return form();
+}
+
+// Whether the caller's FTZ and DAZ leave a finite end as it is: whether it is 0 or normal.
+template <class T>
+bool kept_by_flushing(T end) {
+  return is_finite(end) && (is_zero(end) || biased_exponent(end) != 0);
+}
+
+// A power of two that lifts any subnormal scale of a uniform search into the normal range, and by which a
+// distance from the first end may be lowered exactly wherever the scaled distance reaches a cell.
+template <class T>
+inline constexpr T kSubnormalScaleLift = std::is_same_v<T, double> ? T(0x1p128) : T(0x1p64);
+
+// Whether the cells per unit length, formed from the ends without flushing in any of the ways a search takes
+// them, fall below the least normal number: (nx - 1) / (last - first), the same quotient in double for a
+// float partition, and 1 / ((last - first) / (nx - 1)), or, where the span overflows, 0.5 over its half
+// step.
+template <class T>
+bool subnormal_cells_per_unit(int64_t nx, T first, T last, bool overflows) {
+  const auto subnormal = [](T scale) { return !is_zero(scale) && biased_exponent(scale) == 0; };
+  return keeping_subnormals([&] {
+    const T cells = static_cast<T>(nx - 1);
+    if (overflows) return subnormal(opaque(T(0.5) / ((opaque(last) / 2 - opaque(first) / 2) / cells)));
+    const T span = opaque(last) - opaque(first);
+    bool below = subnormal(opaque(cells / span)) || subnormal(opaque(1 / (span / cells)));
+    if constexpr (std::is_same_v<T, float>)
+      below = below || subnormal(opaque(static_cast<float>(static_cast<double>(nx - 1) / span)));
+    return below;
+  });
+}
+
+// The cells per unit length of a uniform partition, lifted by kSubnormalScaleLift, where the caller's
+// flushing turns them to 0 between ends that it leaves as they are and whose own cells per unit length are
+// subnormal; else 0. Asked only of a zero or subnormal scale.
+//
+// Under DAZ a subnormal scale reads as 0, and under FTZ, though it reads as itself, twice it is formed as 0
+// where it is below half the least normal number, as the halves of an overflowing span take it. A zero
+// scale under FTZ is taken as the caller's flushed 1/h, formed again without flushing. Beside an
+// overflowing span, whose 1/h is 0, or without FTZ, a zero scale is the caller's, and so is a subnormal
+// one beside ends whose own scale is normal.
+template <class T>
+[[gnu::cold, gnu::noinline]] T lifted_subnormal_scale(int64_t nx, T first, T last, T given, bool overflows) {
+  const uint32_t mode = mxcsr::read();
+  const bool denormals_are_zero = (mode & mxcsr::kDenormalsAreZero) != 0;
+  const bool flush_to_zero = (mode & mxcsr::kFlushToZero) != 0;
+  if (!denormals_are_zero && !flush_to_zero) return 0;
+  if (nx < 2 || sign_bit(given) || !kept_by_flushing(first) || !kept_by_flushing(last) || !(first < last))
+    return 0;
+  T scale = given;
+  if (is_zero(given)) {
+    if (!flush_to_zero || overflows) return 0;
+    scale = keeping_subnormals(
+        [&] { return opaque(1 / ((opaque(last) - opaque(first)) / static_cast<T>(nx - 1))); });
+    if (is_zero(scale) || biased_exponent(scale) != 0) return 0;
+  } else {
+    constexpr auto kHalfOfLeastNormal = to_bits(std::numeric_limits<T>::min()) / 2;
+    if (!denormals_are_zero && (!overflows || to_bits(given) >= kHalfOfLeastNormal)) return 0;
+    if (!subnormal_cells_per_unit(nx, first, last, overflows)) return 0;
+  }
+  return keeping_subnormals([&] { return opaque(opaque(scale) * kSubnormalScaleLift<T>); });
+}
+
 // Whether the ends compare equal, as the caller's comparison would: under DAZ a subnormal is a zero. Asked
 // only where the cells per unit length are -infinity.
 template <class T>
@@ -157,6 +227,16 @@ struct UniformRule {
   // compare equal and are alike. Any other scale, -infinity between distinct ends included, stays as it is.
   bool downward_zero_span =
       to_bits(cells_per_unit) == to_bits(-std::numeric_limits<T>::infinity()) && equal_ends(first, last);
+  // Between huge ends the cells per unit length fall below the least normal number. The caller's DAZ then
+  // reads them as 0, and its FTZ forms them as 0, so that every site from the first end on would get cell 1.
+  // Where flushing leaves the ends as they are, the scale is taken as it is without flushing, lifted into
+  // the normal range, and each distance is lowered by as much: both exactly, wherever the product reaches
+  // 1, and below 1 both products give the first cell. The cells are then those of the search without
+  // flushing. Any other zero or subnormal scale is used as it is.
+  T lifted_cells_per_unit = biased_exponent(cells_per_unit) == 0
+                                ? lifted_subnormal_scale(nx, first, last, cells_per_unit, overflows)
+                                : T(0);
+  bool subnormal_scale = !is_zero(lifted_cells_per_unit);
 
   int64_t operator()(T t) const {
     if (t == last) return nx - 1;
@@ -167,6 +247,11 @@ struct UniformRule {
   // (t - first) * cells_per_unit, where the difference may overflow only if the span does, and the
   // product only if the cells per unit length do.
   T cells_before(T t) const {
+    if (subnormal_scale) [[unlikely]] {
+      constexpr T kLower = 1 / kSubnormalScaleLift<T>;
+      if (overflows) return ((t / 2 - first / 2) * kLower) * (lifted_cells_per_unit * 2);
+      return ((t - first) * kLower) * lifted_cells_per_unit;
+    }
     if (overflows) [[unlikely]]
       return (t / 2 - first / 2) * (cells_per_unit * 2);
     if (narrow) [[unlikely]] {

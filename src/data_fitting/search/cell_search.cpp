@@ -21,7 +21,8 @@ template <class T, class Cell>
 void find_uniform(UniformRule<T> rule, int64_t n, const T* sites, Cell* cells) {
   constexpr int64_t kExactInAnyLane = 1 << 24;
   if (n == 0) return;  // and the scale is not even compared
-  if (!(rule.cells_per_unit > 0) || rule.overflows || rule.narrow) return apply(rule, n, sites, cells);
+  if (!(rule.cells_per_unit > 0) || rule.overflows || rule.narrow || rule.subnormal_scale)
+    return apply(rule, n, sites, cells);
   const auto limit = static_cast<T>(std::min(rule.nx - 1, kExactInAnyLane));
   const auto position = [=](Vec<T> t) { return (t - rule.first) * rule.cells_per_unit; };
   const auto ordinary = [=](Vec<T> t) { return (t >= rule.first) & (t < rule.last) & (position(t) < limit); };

@@ -57,10 +57,16 @@ struct Partition {
   }
 
   // Cells per unit length, 1 / step. Where the span overflows, 0.5 / half_step is the same quotient and
-  // the same number wherever the step is finite, and it is not 0 where the step is infinite.
+  // the same number wherever the step is finite, and it is not 0 where the step is infinite. There it is
+  // subnormal where the step passes the reciprocal of the least normal number, and the caller's FTZ forms
+  // it as 0, which the search could not tell from the 0 that the plain 1 / step of such a span gives: it is
+  // then formed again with subnormals kept.
   T inverse_step() const {
-    if (overflows) [[unlikely]]
-      return T(0.5) / half_step;
+    if (overflows) [[unlikely]] {
+      const T inverse = T(0.5) / half_step;
+      if (!is_zero(inverse)) return inverse;
+      return keeping_subnormals([&] { return opaque(T(0.5) / opaque(half_step)); });
+    }
     return 1 / step;
   }
 };

@@ -40,12 +40,25 @@ void generate_sites(const T* ends, int64_t n, T* sites) {
 
 // A search on its own divides once, where the drivers take the reciprocal of the step. Where the span
 // overflows, so would that division: the search then takes the step too.
+//
+// Between huge ends the quotient is subnormal, and the caller's FTZ forms it as 0. Where flushing leaves
+// the ends as they are, it is then formed again with subnormals kept, which the rule of the cells takes
+// from there; a quotient that is 0 without flushing too stays 0.
 template <class T>
 T uniform_scale(SearchMethod method, const Partition<T>& partition, int64_t n) {
-  if (partition.overflows) [[unlikely]]
-    return partition.inverse_step();
-  if (method == SearchMethod::kUniUserDef || n < kSmallSearch) return mean_cells_per_unit(partition);
-  return static_cast<T>(static_cast<double>(partition.nx - 1) / (partition.last() - partition.first()));
+  const auto scale = [&](auto hide) -> T {
+    if (partition.overflows) [[unlikely]]
+      return T(0.5) / hide(partition.half_step);
+    const T span = hide(partition.last()) - hide(partition.first());
+    if (method == SearchMethod::kUniUserDef || n < kSmallSearch)
+      return static_cast<T>(partition.nx - 1) / span;
+    return static_cast<T>(static_cast<double>(partition.nx - 1) / span);
+  };
+  const T formed = scale([](T value) { return value; });
+  if (!is_zero(formed) || (mxcsr::read() & mxcsr::kFlushToZero) == 0) [[likely]]
+    return formed;
+  if (!kept_by_flushing(partition.first()) || !kept_by_flushing(partition.last())) return formed;
+  return keeping_subnormals([&] { return opaque(scale([](T value) { return opaque(value); })); });
 }
 
 // The dearer a method's work per site, the sooner it goes parallel.

@@ -305,6 +305,58 @@ TYPED_TEST(SearchKernelTest, UniformKernelRebuildsOnlyAScaleThatItsEndsOverflow)
   }
 }
 
+// Between huge ends 1/h is subnormal: the caller's FTZ forms it as 0 and its DAZ reads it as 0, and the
+// kernel takes it as it is without flushing. A zero or subnormal scale that the ends do not give, a zero
+// beside ends whose span overflows among them, where 1/h is 0, is the caller's, and puts every site from
+// the first end on in cell 1.
+TYPED_TEST(SearchKernelTest, UniformKernelTakesTheScaleOfHugeEndsAsWithoutFlushing) {
+  using T = TypeParam;
+  constexpr T kMost = std::numeric_limits<T>::max();
+  const int top = std::numeric_limits<T>::max_exponent - 1;
+  constexpr T kNone = -1;  // the scale is the drivers' 1/h, formed under the caller's control word
+  const struct {
+    T first, last;
+    int64_t nx;
+    T scale;
+    std::vector<T> sites;
+    std::vector<int32_t> cells;
+  } cases[] = {
+      {std::ldexp(T(1), top - 23),
+       std::ldexp(T(1.5), top),
+       3,
+       kNone,
+       {std::ldexp(T(1), top - 24), std::ldexp(T(1), top - 3), std::ldexp(T(1.0625), top),
+        std::ldexp(T(1.49609375), top), std::ldexp(T(1.9375), top)},
+       {0, 1, 2, 2, 3}},
+      {0, 4, 5, kNone, {-1, 0.5, 1.5, 3.5, 5}, {0, 1, 2, 4, 5}},
+      {0, 4, 5, 0, {-1, 0.5, 1.5, 3.5, 5}, {0, 1, 1, 1, 1}},
+      {0, 4, 5, std::numeric_limits<T>::denorm_min() * 1024, {-1, 0.5, 1.5, 3.5, 5}, {0, 1, 1, 1, 1}},
+      {-kMost / 2, kMost, 3, 0, {-kMost, -kMost / 4, kMost / 2}, {0, 1, 1}},
+  };
+  for (const auto& [first, last, nx, given, sites, cells] : cases) {
+    const T x[] = {first, last};
+    for (const unsigned flush : {0x0040u, 0x8000u, 0x8040u}) {
+      for (const unsigned rounding : {0x0000u, 0x2000u, 0x4000u, 0x6000u}) {
+        // Rounded downward or toward zero, a span past the largest number is the largest number.
+        const bool overflows = static_cast<long double>(last) - first > kMost;
+        if (overflows && (rounding == 0x2000u || rounding == 0x6000u)) continue;
+        SCOPED_TRACE(testing::Message() << first << " to " << last << ", scale " << given << ", control "
+                                        << std::hex << (0x1F80 | flush | rounding));
+        std::vector<int32_t> found(sites.size(), -1);
+        const unsigned saved = _mm_getcsr();
+        _mm_setcsr((saved & ~0xE040u) | flush | rounding);
+        volatile T span = last - first;
+        const T scale = given == kNone ? 1 / (span / static_cast<T>(nx - 1)) : given;
+        QOX_TWIN(T, DFUniformSearch1D32)
+        (nx, x, std::ssize(sites), sites.data(), nullptr, nullptr, 0, nullptr, found.data(), 0, nullptr,
+         nullptr, nullptr, nullptr, scale);
+        _mm_setcsr(saved);
+        EXPECT_EQ(found, cells);
+      }
+    }
+  }
+}
+
 TYPED_TEST(SearchKernelTest, NarrowUserFormStoresNothingOnFailure) {
   using T = TypeParam;
   const SamplePartition<T> partition(9, 0);

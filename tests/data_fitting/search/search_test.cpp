@@ -458,6 +458,64 @@ TYPED_TEST(SearchTest, UniformPartitionOfEqualEndsInEveryRounding) {
   }
 }
 
+// Between huge ends the cells per unit length fall below the least normal number, and the caller's FTZ
+// forms them as 0, its DAZ reads them as 0. The sites keep the cells they have without flushing, in every
+// rounding: also where the span overflows and its halves are taken, and where an end is 0.
+TYPED_TEST(SearchTest, UniformPartitionOfHugeEndsUnderTheCallersFlushing) {
+  using T = TypeParam;
+  using Wide = long double;
+  constexpr T kMost = std::numeric_limits<T>::max();
+  const int top = std::numeric_limits<T>::max_exponent - 1;
+  const T first_end = std::ldexp(T(1), top - 23), last_end = std::ldexp(T(1.5), top);
+  const struct {
+    T first, last;
+    int64_t nx;
+    std::vector<T> sites;
+    Cells cells;
+  } partitions[] = {
+      {first_end,
+       last_end,
+       3,
+       {std::ldexp(T(1), top - 24), std::ldexp(T(1), top - 3), std::ldexp(T(1.0625), top),
+        std::ldexp(T(1.49609375), top), std::ldexp(T(1.9375), top)},
+       {0, 1, 2, 2, 3}},
+      {0, kMost * T(0.9), 3, {}, {}},
+      {-kMost / 4, kMost / 2, 2, {}, {}},
+      {-kMost * T(0.95), kMost * T(0.95), 3, {}, {}},
+      {-kMost * T(0.95), kMost * T(0.95), 8, {}, {}},
+  };
+  for (const auto& [first, last, nx, given_sites, given_cells] : partitions) {
+    const T x[] = {first, last};
+    const auto breakpoint = [&](int64_t i) {
+      return Wide(first) + (Wide(last) - Wide(first)) * i / (nx - 1);
+    };
+    std::vector<T> sites = given_sites;
+    Cells cells = given_cells;
+    // Next below a first end of 0 is a subnormal, which the caller's DAZ reads as 0.
+    sites.insert(sites.end(), {first, last, first != 0 ? std::nextafter(first, -kInfinity<T>) : T(-1)});
+    cells.insert(cells.end(), {1, nx - 1, 0});
+    const size_t first_range = sites.size();
+    add_quarter_sites(nx, breakpoint, sites, cells);
+    std::vector<T> coefficients;
+    const OwnedTask task = cell_valued_spline(x, nx, coefficients);
+    const T length = static_cast<T>(breakpoint(1) - breakpoint(0)) / 20;
+    for (const unsigned flush : {0x0000u, 0x0040u, 0x8000u, 0x8040u}) {
+      for (const unsigned rounding : {0x0000u, 0x2000u, 0x4000u, 0x6000u}) {
+        // Rounded downward or toward zero, a span past the largest number is the largest number, and the
+        // cells are those of that span.
+        if (Wide(last) - Wide(first) > kMost && (rounding == 0x2000u || rounding == 0x6000u)) continue;
+        SCOPED_TRACE(testing::Message()
+                     << first << " to " << last << ", control " << std::hex << (0x1F80 | flush | rounding));
+        const unsigned saved = _mm_getcsr();
+        _mm_setcsr((saved & ~0xE040u) | flush | rounding);
+        expect_uniform_cells(task, nx, sites, cells);
+        expect_uniform_pieces(task, nx, sites, cells, first_range, length);
+        _mm_setcsr(saved);
+      }
+    }
+  }
+}
+
 // Of two breakpoints further apart than the largest number, even the step overflows. The offset from the
 // first breakpoint is still finite up to the middle, and there the linear spline is its constant 7.
 TYPED_TEST(SearchTest, TwoBreakpointsFurtherApartThanTheLargestNumber) {
