@@ -261,12 +261,18 @@ double density(double nu, double x) {
   if (!(x > 0) || is_infinite(x)) return 0;
   const double a = 0.5 * nu;
   // At nu = 2^-1074, whose half rounds to zero, or at a subnormal nu whose half the caller's FTZ flushes,
-  // ln Gamma(a) is infinite and the written form gives 0. For so small a shape the density is a x^(a - 1)
+  // ln Gamma(a) is infinite and the written form gives 0. The half of an odd subnormal nu = m 2^-1074 is
+  // rounded in every rounding, by half a unit, that is by 1 / m of itself; the written density, nearly
+  // proportional to a, takes that error whole (2.0 for 1.5 at nu = 3 2^-1074 and x = 2^-1074, 1 for 1/2 at
+  // the least nu rounding upwards). With the rest of its error, up to 3.3e-13 of it, that passes 1e-10 for m
+  // up to 1.0033 10^10 at most, which the bound below covers. For so small a shape the density is a x^(a - 1)
   // e^(-x / 2) / (2^a Gamma(1 + a)) with a x^a, 2^a and Gamma(1 + a) 1 to every digit, that is nu e^(-x / 2)
   // / (2 x), a normal number wherever x lies below about 2^-53 nu. It is taken in one exponential, from nu
   // scaled into the normal range. A nu that the caller's DAZ reads as zero fails the test on nu and gives 0,
   // as nu = 0 does.
-  if (a == 0 && nu > 0) {
+  constexpr uint64_t kFewestUnitsOfACloseEnoughHalf = 10'040'000'000;
+  const bool half_is_off = (to_bits(nu) & 1) != 0 && to_bits(nu) < kFewestUnitsOfACloseEnoughHalf;
+  if (nu > 0 && (a == 0 || half_is_off)) {
     constexpr double kScale = 0x1p1000, kLnScaleTimesTwo = 1001 * std::numbers::ln2;
     return exp((ln(nu * kScale) - kLnScaleTimesTwo) - (x * 0.5 + ln(x)));
   }

@@ -406,5 +406,70 @@ TEST(ChiSquareDeathTest, QuantileEndsAtAShapeWhoseHalfIsZero) {
   EXPECT_EXIT(std::_Exit(all_as_exact() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
+// The caller's floating-point settings: the MXCSR, flags clear, and the x87 control word.
+struct FpSetting {
+  uint32_t mxcsr;
+  uint16_t x87;
+};
+
+// Every pair of SSE and x87 roundings; the caller's FTZ and DAZ, together and apart, in each rounding; and
+// x87 precisions of 24 and 53 bits.
+std::vector<FpSetting> every_setting() {
+  std::vector<FpSetting> settings;
+  for (uint32_t sse = 0; sse < 4; ++sse) {
+    for (uint16_t x87 = 0; x87 < 4; ++x87)
+      settings.push_back({0x1F80 | sse << 13, uint16_t(0x037F | x87 << 10)});
+    for (const uint32_t flush : {0x8040u, 0x0040u, 0x8000u})
+      settings.push_back({0x1F80 | flush | sse << 13, uint16_t(0x037F | sse << 10)});
+    for (const uint16_t precision : {0x0000, 0x0200})
+      settings.push_back({0x1F80 | sse << 13, uint16_t(0x007F | precision | sse << 10)});
+  }
+  return settings;
+}
+
+struct Outcome {
+  double value;
+  uint32_t sse_flags;
+};
+
+// f(nu, argument) under the setting, with the MXCSR flags that it raised; both words are put back after.
+Outcome under(FpSetting setting, double (*f)(double, double), double nu, double argument) {
+  uint32_t callers_mxcsr, flags;
+  uint16_t callers_x87;
+  asm volatile("stmxcsr %0" : "=m"(callers_mxcsr) : : "memory");
+  asm volatile("fnstcw %0" : "=m"(callers_x87) : : "memory");
+  asm volatile("fldcw %0" : : "m"(setting.x87) : "memory");
+  asm volatile("ldmxcsr %0" : : "m"(setting.mxcsr) : "memory");
+  const double value = f(nu, argument);
+  asm volatile("stmxcsr %0" : "=m"(flags) : : "memory");
+  asm volatile("ldmxcsr %0" : : "m"(callers_mxcsr) : "memory");
+  asm volatile("fldcw %0" : : "m"(callers_x87) : "memory");
+  return {value, flags & 0x3F};
+}
+
+// The half of an odd subnormal shape m 2^-1074 is rounded, by 1 / m of itself, in every rounding, and so
+// is the half of the least one upwards; the written density took that error whole, 2.0 for 1.5 at the
+// first case. Near m = 10^10 it still passed 1e-10 (the last but one case); above, the written form holds.
+TEST(ChiSquare, DensityOfASubnormalShapeWhoseHalfIsRounded) {
+  for (const auto& [units, x] : {std::pair{uint64_t{3}, 0x1p-1074},
+                                 {3, 0x1p-1060},
+                                 {5, 0x1p-1060},
+                                 {3, 1e-100},
+                                 {1, 0x1p-1074},
+                                 {1, 0x1p-1070},
+                                 {9998527265, 1e-300},
+                                 {10040000001, 1e-300}}) {
+    const double nu = units * 0x1p-1074;
+    const long double exact = nu * std::exp(-0.5L * x) / (2.0L * x);
+    for (const FpSetting setting : every_setting()) {
+      const double density = under(setting, __ruddChi2PDF, nu, x).value;
+      // The caller's DAZ reads such a shape as zero, whose density is 0.
+      const long double expected = setting.mxcsr & 0x40 ? 0 : exact;
+      EXPECT_LE(std::abs(density - expected), 1e-10L * expected)
+          << units << " units, x " << x << ", MXCSR " << std::hex << setting.mxcsr << ", x87 " << setting.x87;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qox::test
