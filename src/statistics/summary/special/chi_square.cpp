@@ -288,10 +288,15 @@ double density(double nu, double x) {
                         : lambda > 0 ? lambda - 1 - ln(lambda)
                                      : kInfinity<double>);
   if (is_infinite(w)) return 0;
+  // Rounded upwards or toward zero, d can stay above -1 where lambda underflows to 0, or the caller's
+  // flushing takes it, and e^-w, with w above 8e5, underflows too: their quotient would be 0 / 0. The
+  // density there lies below 10^-1000000, and it is 0, with the report of the exponential's underflow.
+  const double scale = exp(-w);
+  if (lambda == 0) return 0;
   // Stirling's series of ln Gamma*(a): its next term, 1 / (1260 a^5), lies below 2^-80 from these shapes.
   const double t = (1.0 / 12 - (1.0 / 360) / (a * a)) / a;
   const double gamma_star = 1 + t * (1 + t * (0.5 + t * (1.0 / 6)));
-  return exp(-w) / (2 * lambda * (kRootTwoPi * square_root(a)) * gamma_star);
+  return scale / (2 * lambda * (kRootTwoPi * square_root(a)) * gamma_star);
 }
 
 // Solves Q(a, x) = q. Q falls with x, and every value found narrows a bracket of the root.

@@ -471,5 +471,23 @@ TEST(ChiSquare, DensityOfASubnormalShapeWhoseHalfIsRounded) {
   }
 }
 
+// Far below the mean of a large shape, rounding upwards or toward zero can leave lambda = x / nu at 0, or the
+// caller's flushing take it there, while x - nu stays above -nu; e^-w underflowed too, and the density was
+// 0 / 0, a NaN that raised the invalid flag. It lies below 10^-1000000.
+TEST(ChiSquare, DensityFarBelowTheMeanOfALargeShapeIsZero) {
+  for (const auto& [nu, x] : {std::pair{0x1p20, 0x1p-1064},
+                              {0x1.86ap+16, 0x0.0000000004p-1022},
+                              {0x1p40, 0x0.0000000004p-1022},
+                              {0x1.62aa43ad8892dp+27, 0x1.56e1fc2f8f359p-997},
+                              {0x1p60, 0x1p-1000}}) {
+    for (const FpSetting setting : every_setting()) {
+      const Outcome density = under(setting, __ruddChi2PDF, nu, x);
+      EXPECT_TRUE(density.value == 0 && !std::signbit(density.value) && !(density.sse_flags & 1))
+          << std::hexfloat << nu << " " << x << " gives " << density.value << std::hex << ", MXCSR "
+          << setting.mxcsr << ", x87 " << setting.x87 << ", flags " << density.sse_flags;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qox::test
