@@ -471,9 +471,11 @@ double small_shape_quantile(double a, double probability) {
 }
 
 double quantile(double nu, double probability) {
+  // A NaN probability is tested first, on its bits: the test of a subnormal nu would raise the denormal flag.
+  if (is_nan(probability)) return kNan;
   // A positive subnormal nu is tested on its bits, which the caller's DAZ would read as a zero.
   const bool positive = nu > 0 || to_bits(nu) - 1 < kFractionMask<double>;
-  if (is_nan(probability) || !positive || is_infinite(nu)) return kNan;
+  if (!positive || is_infinite(nu)) return kNan;
   if (probability <= 0) return 0;
   if (probability >= 1) return kInfinity<double>;
 
@@ -519,7 +521,9 @@ double __ruddChi2CDF(double nu, double x) {
   const double half = 0.5 * x;
   const auto written = [&] {
     const double lower = lower_gamma(a, half);
-    return lower > 1 ? 1 : lower;
+    // The clamp compares only a P whose exponent lets it pass 1: reading a subnormal P would raise the
+    // denormal flag, which the sums that gave it do not.
+    return qox::biased_exponent(lower) >= qox::biased_exponent(1.0) && lower > 1 ? 1 : lower;
   };
   // Where the half is rounded, the written P stands unless it leaves the class of the form without the half,
   // which is taken then, with its own flags, where it is a normal number; a P below the normal range is left

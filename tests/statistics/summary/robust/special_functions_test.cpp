@@ -489,5 +489,24 @@ TEST(ChiSquare, DensityFarBelowTheMeanOfALargeShapeIsZero) {
   }
 }
 
+// Where the written arithmetic stands its flags stand too: the distribution function's clamp to 1 compared a
+// subnormal P, and the quantile's test of a subnormal shape came before that of a NaN probability, each
+// raising the denormal flag that the written steps do not.
+TEST(ChiSquare, RaisesNoDenormalFlagOfItsOwn) {
+  const double nu = 0x1.85dca814cb49ap+11, x = 0x1.f67f1137084adp+9;
+  const Outcome cdf = under({0x1F80, 0x037F}, __ruddChi2CDF, nu, x);
+  EXPECT_EQ(cdf.value, 0x0.01d9075ee9cd2p-1022);
+  EXPECT_EQ(cdf.sse_flags, 0x30u);
+  for (const FpSetting setting : every_setting()) {
+    EXPECT_FALSE(under(setting, __ruddChi2CDF, nu, x).sse_flags & 2) << std::hex << setting.mxcsr;
+    for (const double shape : {0x1p-1074, 0x1.8p-1073, 0x0.fffffffffffffp-1022}) {
+      const Outcome quantile = under(setting, __ruddChi2ICDF, shape, kNan);
+      EXPECT_TRUE(std::isnan(quantile.value) && quantile.sse_flags == 0)
+          << std::hexfloat << shape << std::hex << ", MXCSR " << setting.mxcsr << ", flags "
+          << quantile.sse_flags;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qox::test
