@@ -114,8 +114,9 @@ double lower_gamma_below_the_normal_range(double a, double x) {
 }
 
 // Whether a P leaves the class of the value, 1e-10 of its smaller tail (of the upper one from 1e-4 on), as
-// judged against the form above. That form's own error, within 2.3e-12 of the class wherever it is a normal
-// number, could move a written P that holds the class: the judgement allows 1.05e-10.
+// judged against a sound form: the one above, or that of a small shape below. Their own errors,
+// within 2.3e-12 of the class wherever they are normal numbers, could move a written P that holds the class:
+// the judgement allows 1.05e-10, so that a P kept beside either is within 1.08e-10 of its class.
 bool leaves_the_class(double p, double value) {
   const double tail = value <= 0.5 ? value : std::max(1 - value, 1e-4);
   return magnitude(p - value) > 1.05e-10 * tail;
@@ -261,12 +262,18 @@ double density(double nu, double x) {
   if (!(x > 0) || is_infinite(x)) return 0;
   const double a = 0.5 * nu;
   // At nu = 2^-1074, whose half rounds to zero, or at a subnormal nu whose half the caller's FTZ flushes,
-  // ln Gamma(a) is infinite and the written form gives 0. For so small a shape the density is a x^(a - 1)
+  // ln Gamma(a) is infinite and the written form gives 0. The half of an odd subnormal nu = m 2^-1074 is
+  // rounded in every rounding, by half a unit, that is by 1 / m of itself; the written density, nearly
+  // proportional to a, takes that error whole (2.0 for 1.5 at nu = 3 2^-1074 and x = 2^-1074, 1 for 1/2 at
+  // the least nu rounding upwards). With the rest of its error, up to 3.3e-13 of it, that passes 1e-10 for m
+  // up to 1.0033 10^10 at most, which the bound below covers. For so small a shape the density is a x^(a - 1)
   // e^(-x / 2) / (2^a Gamma(1 + a)) with a x^a, 2^a and Gamma(1 + a) 1 to every digit, that is nu e^(-x / 2)
   // / (2 x), a normal number wherever x lies below about 2^-53 nu. It is taken in one exponential, from nu
   // scaled into the normal range. A nu that the caller's DAZ reads as zero fails the test on nu and gives 0,
   // as nu = 0 does.
-  if (a == 0 && nu > 0) {
+  constexpr uint64_t kFewestUnitsOfACloseEnoughHalf = 10'040'000'000;
+  const bool half_is_off = (to_bits(nu) & 1) != 0 && to_bits(nu) < kFewestUnitsOfACloseEnoughHalf;
+  if (nu > 0 && (a == 0 || half_is_off)) {
     constexpr double kScale = 0x1p1000, kLnScaleTimesTwo = 1001 * std::numbers::ln2;
     return exp((ln(nu * kScale) - kLnScaleTimesTwo) - (x * 0.5 + ln(x)));
   }
@@ -282,10 +289,15 @@ double density(double nu, double x) {
                         : lambda > 0 ? lambda - 1 - ln(lambda)
                                      : kInfinity<double>);
   if (is_infinite(w)) return 0;
+  // Rounded upwards or toward zero, d can stay above -1 where lambda underflows to 0, or the caller's
+  // flushing takes it, and e^-w, with w above 8e5, underflows too: their quotient would be 0 / 0. The
+  // density there lies below 10^-1000000, and it is 0, with the report of the exponential's underflow.
+  const double scale = exp(-w);
+  if (lambda == 0) return 0;
   // Stirling's series of ln Gamma*(a): its next term, 1 / (1260 a^5), lies below 2^-80 from these shapes.
   const double t = (1.0 / 12 - (1.0 / 360) / (a * a)) / a;
   const double gamma_star = 1 + t * (1 + t * (0.5 + t * (1.0 / 6)));
-  return exp(-w) / (2 * lambda * (kRootTwoPi * square_root(a)) * gamma_star);
+  return scale / (2 * lambda * (kRootTwoPi * square_root(a)) * gamma_star);
 }
 
 // Solves Q(a, x) = q. Q falls with x, and every value found narrows a bracket of the root.
@@ -424,6 +436,23 @@ constexpr double kEulerGamma = 0.5772156649015329;
 constexpr double kHalfZeta2 = 0.8224670334241132;    // pi^2 / 12
 constexpr double kThirdZeta3 = 0.40068563438653143;  // zeta(3) / 3
 
+struct SmallShapeTerms {
+  double sum;    // T(x), the sum of (-x)^k / (k! (a + k)) over k >= 1
+  double slope;  // x T'(x)
+};
+
+// For x below 2 the terms fall below 2^29 / 30! of the first.
+SmallShapeTerms small_shape_terms(double a, double x) {
+  double power = 1, sum = 0, slope = 0;
+  for (int k = 1; k <= 30; ++k) {
+    power *= -x / k;
+    const double term = power / (a + k);
+    sum += term;
+    slope += k * term;
+  }
+  return {sum, slope};
+}
+
 // For a shape below 2^-14, the root x of P(a, x) = p where it lies below 2, else some x from 2 on. There
 // P(a, x) = x^a / Gamma(1 + a) * (1 + a T(x)) with T(x) the sum of (-x)^k / (k! (a + k)) over k >= 1, so that
 // ln x = ln p / a + ln Gamma(1 + a) / a - ln(1 + a T(x)) / a. Both quotients by a are taken from their
@@ -443,14 +472,7 @@ double small_shape_quantile(double a, double probability) {
   for (int step = 0; step < 30; ++step) {
     const double x = exp(t);
     if (!(x < kSmallShapeReach)) return x;
-    // T(x) and x T'(x); the terms fall below 2^29 / 30! of the first.
-    double power = 1, sum = 0, slope = 0;
-    for (int k = 1; k <= 30; ++k) {
-      power *= -x / k;
-      const double term = power / (a + k);
-      sum += term;
-      slope += k * term;
-    }
+    const auto [sum, slope] = small_shape_terms(a, x);
     const double log_ratio = sum - a * sum * sum / 2 + a * a * sum * sum * sum / 3;
     const double change = ((t - leading) + log_ratio) / (1 + slope * (1 - a * sum + a * a * sum * sum));
     t -= change;
@@ -459,10 +481,24 @@ double small_shape_quantile(double a, double probability) {
   return exp(t);
 }
 
+// P(a, x) for a shape below 2^-14 and x below 1, from the same form: ln P = a (ln x - ln Gamma(1 + a) / a +
+// ln(1 + a T(x)) / a), with both quotients by a from their series. Nothing in it is larger than |ln x| + 1.4,
+// so that ln P keeps a few units of its own last place, and P = e^(ln P) comes within a unit or so of 2^-53
+// even where it lies near 1: 1.1e-12 of the upper tail's floor of 1e-4.
+double small_shape_lower_gamma(double a, double x) {
+  const double sum = small_shape_terms(a, x).sum;
+  const double log_ratio = sum - a * sum * sum / 2 + a * a * sum * sum * sum / 3;
+  const double log_gamma_ratio = (kHalfZeta2 - kThirdZeta3 * a) * a - kEulerGamma;  // ln Gamma(1 + a) / a
+  const double p = exp(a * ((ln(x) - log_gamma_ratio) + log_ratio));
+  return p > 1 ? 1 : p;  // rounded upwards, a P near 1 can pass it
+}
+
 double quantile(double nu, double probability) {
+  // A NaN probability is tested first, on its bits: the test of a subnormal nu would raise the denormal flag.
+  if (is_nan(probability)) return kNan;
   // A positive subnormal nu is tested on its bits, which the caller's DAZ would read as a zero.
   const bool positive = nu > 0 || to_bits(nu) - 1 < kFractionMask<double>;
-  if (is_nan(probability) || !positive || is_infinite(nu)) return kNan;
+  if (!positive || is_infinite(nu)) return kNan;
   if (probability <= 0) return 0;
   if (probability >= 1) return kInfinity<double>;
 
@@ -508,14 +544,16 @@ double __ruddChi2CDF(double nu, double x) {
   const double half = 0.5 * x;
   const auto written = [&] {
     const double lower = lower_gamma(a, half);
-    return lower > 1 ? 1 : lower;
+    // The clamp compares only a P whose exponent lets it pass 1: reading a subnormal P would raise the
+    // denormal flag, which the sums that gave it do not.
+    return qox::biased_exponent(lower) >= qox::biased_exponent(1.0) && lower > 1 ? 1 : lower;
   };
-  // Where the half is rounded, the written P stands unless it leaves the class of the form without the half,
-  // which is taken then, with its own flags, where it is a normal number; a P below the normal range is left
-  // to the written form, which gives it to within that range's unit, or to the caller's flushing.
-  if (x > 0 && a > 0 && a < kLeastLargeShape && half_is_rounded(x, half)) {
+  // The written P stands unless it leaves the class of a sound form, which is taken then, with its own flags,
+  // where it is a normal number; a P below the normal range is left to the written form, which gives it to
+  // within that range's unit, or to the caller's flushing.
+  const auto judged = [&](auto sound_form) {
     const uint32_t before = qox::mxcsr::read();
-    const double sound = lower_gamma_below_the_normal_range(a, x);
+    const double sound = sound_form();
     const uint32_t after = qox::mxcsr::read();
     qox::mxcsr::load(before);
     const double p = written();
@@ -523,7 +561,17 @@ double __ruddChi2CDF(double nu, double x) {
     const bool kept = qox::biased_exponent(sound) == 0 || !leaves_the_class(p, sound);
     qox::mxcsr::load(kept ? as_written : after);  // the test raises no flag of its own
     return kept ? p : sound;
-  }
+  };
+  // Where the half is rounded the sound form is the one without the half.
+  if (x > 0 && a > 0 && a < kLeastLargeShape && half_is_rounded(x, half))
+    return judged([&] { return lower_gamma_below_the_normal_range(a, x); });
+  // Below a shape of 2^-14 and x of 1 the series serves, where P lies near 1 and the written factor carries
+  // the rounding of ln Gamma(a), near -ln a, whole. Over 2.1 million points, P was off by up to 9.8e-11 of
+  // its upper tail's floor of 1e-4 rounding to nearest and 2.1e-10 in a directed rounding from nu = 2^-45
+  // down, where ln Gamma(a) passes 32 and is rounded to 2^-47; by up to 1.02e-10 (toward zero) from there to
+  // 2^-22, and by 4.8e-11 from there on. The small-shape form judges it.
+  if (a > 0 && a < kLeastShapeOfTheUpperTailSearch && half > 0 && half < 1)
+    return judged([&] { return small_shape_lower_gamma(a, half); });
   return written();
 }
 double __ruddChi2PDF(double nu, double x) {

@@ -406,5 +406,125 @@ TEST(ChiSquareDeathTest, QuantileEndsAtAShapeWhoseHalfIsZero) {
   EXPECT_EXIT(std::_Exit(all_as_exact() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
+// The caller's floating-point settings: the MXCSR, flags clear, and the x87 control word.
+struct FpSetting {
+  uint32_t mxcsr;
+  uint16_t x87;
+};
+
+// Every pair of SSE and x87 roundings; the caller's FTZ and DAZ, together and apart, in each rounding; and
+// x87 precisions of 24 and 53 bits.
+std::vector<FpSetting> every_setting() {
+  std::vector<FpSetting> settings;
+  for (uint32_t sse = 0; sse < 4; ++sse) {
+    for (uint16_t x87 = 0; x87 < 4; ++x87)
+      settings.push_back({0x1F80 | sse << 13, uint16_t(0x037F | x87 << 10)});
+    for (const uint32_t flush : {0x8040u, 0x0040u, 0x8000u})
+      settings.push_back({0x1F80 | flush | sse << 13, uint16_t(0x037F | sse << 10)});
+    for (const uint16_t precision : {0x0000, 0x0200})
+      settings.push_back({0x1F80 | sse << 13, uint16_t(0x007F | precision | sse << 10)});
+  }
+  return settings;
+}
+
+struct Outcome {
+  double value;
+  uint32_t sse_flags;
+};
+
+// f(nu, argument) under the setting, with the MXCSR flags that it raised; both words are put back after.
+Outcome under(FpSetting setting, double (*f)(double, double), double nu, double argument) {
+  uint32_t callers_mxcsr, flags;
+  uint16_t callers_x87;
+  asm volatile("stmxcsr %0" : "=m"(callers_mxcsr) : : "memory");
+  asm volatile("fnstcw %0" : "=m"(callers_x87) : : "memory");
+  asm volatile("fldcw %0" : : "m"(setting.x87) : "memory");
+  asm volatile("ldmxcsr %0" : : "m"(setting.mxcsr) : "memory");
+  const double value = f(nu, argument);
+  asm volatile("stmxcsr %0" : "=m"(flags) : : "memory");
+  asm volatile("ldmxcsr %0" : : "m"(callers_mxcsr) : "memory");
+  asm volatile("fldcw %0" : : "m"(callers_x87) : "memory");
+  return {value, flags & 0x3F};
+}
+
+// The half of an odd subnormal shape m 2^-1074 is rounded, by 1 / m of itself, in every rounding, and so
+// is the half of the least one upwards; the written density took that error whole, 2.0 for 1.5 at the
+// first case. Near m = 10^10 it still passed 1e-10 (the last but one case); above, the written form holds.
+TEST(ChiSquare, DensityOfASubnormalShapeWhoseHalfIsRounded) {
+  for (const auto& [units, x] : {std::pair{uint64_t{3}, 0x1p-1074},
+                                 {3, 0x1p-1060},
+                                 {5, 0x1p-1060},
+                                 {3, 1e-100},
+                                 {1, 0x1p-1074},
+                                 {1, 0x1p-1070},
+                                 {9998527265, 1e-300},
+                                 {10040000001, 1e-300}}) {
+    const double nu = units * 0x1p-1074;
+    const long double exact = nu * std::exp(-0.5L * x) / (2.0L * x);
+    for (const FpSetting setting : every_setting()) {
+      const double density = under(setting, __ruddChi2PDF, nu, x).value;
+      // The caller's DAZ reads such a shape as zero, whose density is 0.
+      const long double expected = setting.mxcsr & 0x40 ? 0 : exact;
+      EXPECT_LE(std::abs(density - expected), 1e-10L * expected)
+          << units << " units, x " << x << ", MXCSR " << std::hex << setting.mxcsr << ", x87 " << setting.x87;
+    }
+  }
+}
+
+// Far below the mean of a large shape, rounding upwards or toward zero can leave lambda = x / nu at 0, or the
+// caller's flushing take it there, while x - nu stays above -nu; e^-w underflowed too, and the density was
+// 0 / 0, a NaN that raised the invalid flag. It lies below 10^-1000000.
+TEST(ChiSquare, DensityFarBelowTheMeanOfALargeShapeIsZero) {
+  for (const auto& [nu, x] : {std::pair{0x1p20, 0x1p-1064},
+                              {0x1.86ap+16, 0x0.0000000004p-1022},
+                              {0x1p40, 0x0.0000000004p-1022},
+                              {0x1.62aa43ad8892dp+27, 0x1.56e1fc2f8f359p-997},
+                              {0x1p60, 0x1p-1000}}) {
+    for (const FpSetting setting : every_setting()) {
+      const Outcome density = under(setting, __ruddChi2PDF, nu, x);
+      EXPECT_TRUE(density.value == 0 && !std::signbit(density.value) && !(density.sse_flags & 1))
+          << std::hexfloat << nu << " " << x << " gives " << density.value << std::hex << ", MXCSR "
+          << setting.mxcsr << ", x87 " << setting.x87 << ", flags " << density.sse_flags;
+    }
+  }
+}
+
+// Below a shape of 2^-45, ln Gamma(a) passes 32 and the written factor, near a e^-x, carries its rounding to
+// 2^-47 whole into a P near 1: rounding downwards, or toward zero on both units, the first two cases were
+// 1.07e-10 and 1.7e-10 of the upper tail's floor of 1e-4 off, and the last 2.06e-10.
+TEST(ChiSquare, DistributionFunctionOfATinyShapeInEveryRounding) {
+  for (const auto& [nu, x] : {std::pair{0x1.02058a3b1f986p-89, 0x1.6900efbc374d9p-197},
+                              {0x1.059af57cf7d6dp-48, 0x1.bf7caff55b4f8p-22},
+                              {0x1.c179602c24c06p-48, 0x1.ff684c507c0f2p-46}}) {
+    const long double a = 0.5L * nu, half = 0.5L * x;
+    const long double lower = boost::math::gamma_p(a, half), upper = boost::math::gamma_q(a, half);
+    for (const FpSetting setting : every_setting()) {
+      EXPECT_LE(std::abs(under(setting, __ruddChi2CDF, nu, x).value - lower),
+                1.1e-10L * std::max(upper, 1e-4L))
+          << std::hexfloat << nu << " " << x << std::hex << ", MXCSR " << setting.mxcsr << ", x87 "
+          << setting.x87;
+    }
+  }
+}
+
+// Where the written arithmetic stands its flags stand too: the distribution function's clamp to 1 compared a
+// subnormal P, and the quantile's test of a subnormal shape came before that of a NaN probability, each
+// raising the denormal flag that the written steps do not.
+TEST(ChiSquare, RaisesNoDenormalFlagOfItsOwn) {
+  const double nu = 0x1.85dca814cb49ap+11, x = 0x1.f67f1137084adp+9;
+  const Outcome cdf = under({0x1F80, 0x037F}, __ruddChi2CDF, nu, x);
+  EXPECT_EQ(cdf.value, 0x0.01d9075ee9cd2p-1022);
+  EXPECT_EQ(cdf.sse_flags, 0x30u);
+  for (const FpSetting setting : every_setting()) {
+    EXPECT_FALSE(under(setting, __ruddChi2CDF, nu, x).sse_flags & 2) << std::hex << setting.mxcsr;
+    for (const double shape : {0x1p-1074, 0x1.8p-1073, 0x0.fffffffffffffp-1022}) {
+      const Outcome quantile = under(setting, __ruddChi2ICDF, shape, kNan);
+      EXPECT_TRUE(std::isnan(quantile.value) && quantile.sse_flags == 0)
+          << std::hexfloat << shape << std::hex << ", MXCSR " << setting.mxcsr << ", flags "
+          << quantile.sse_flags;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qox::test
