@@ -515,7 +515,8 @@ int __ruddTestCovRank(int64_t p, double* a);
  * and 7.2 (double 5.0) from four. A matrix whose inverse has an element beyond the range, in any rounding,
  * and any that cannot be inverted give SS_ERROR_COV_FACTOR; so can an indefinite matrix at extreme scale,
  * with off-diagonal elements far larger than its diagonal or with a zero on it. Elements of the inverse
- * below the normal range are flushed where the caller flushes subnormal results. */
+ * below the normal range are flushed where the caller flushes subnormal results, and kept where it only reads
+ * subnormal operands as zero. */
 int __rudsInvCov(int64_t p, float* a);
 int __ruddInvCov(int64_t p, double* a);
 
