@@ -253,6 +253,18 @@ int store_closed_form(int64_t p, T* a, const Adjugate& adjugate, Determinants ac
                      [&](int64_t k, int64_t, int64_t) { return product_in_range(adjugate.lower[k], scale); });
 }
 
+// x 2^-k, in one rounding. Scaled by one variable's shift and then the other's, an element could pass
+// through the subnormals on its way to a normal result and lose bits there, or all of them: 2^-600 beside
+// diagonal elements of 2^-1000 and 2^1000 came back as 0, and as 2^-574 rounded upwards. Scaled by the sum,
+// in two factors of one sign, it stays between x and its result; and where the result is subnormal, x is
+// first brought exactly to the least normal exponent, so that the last factor alone rounds.
+double scaled_back(double x, int k) {
+  constexpr int kLeastNormal = std::numeric_limits<double>::min_exponent - 1;
+  if (is_zero(x) || biased_exponent(x) == 0 || exponent_of(x) - k >= kLeastNormal) return scaled_down(x, k);
+  const int to_least = exponent_of(x) - kLeastNormal;
+  return scaled_down(x, to_least) * power_of_two<double>(to_least - k);
+}
+
 // Where the closed form would leave the range or lose to flushing, it is applied to D A D instead, D =
 // diag(2^-k_i) bringing the magnitude of the diagonal to [1, 4), and the inverse is D (D A D)^-1 D, which
 // changes no bit where nothing under- or overflows. An element whose scaling back passes the largest exponent
@@ -289,7 +301,7 @@ int invert_equilibrated(int64_t p, T* a, const Adjugate& unscaled, bool kept, De
     if (is_finite(element) && !is_zero(element) && overflows_when_scaled(element, shifts[i] + shifts[j])) {
       return kInfinity<double>;
     }
-    return scaled_down(scaled_down(element, shifts[i]), shifts[j]);
+    return scaled_back(element, shifts[i] + shifts[j]);
   });
 }
 

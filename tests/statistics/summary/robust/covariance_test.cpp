@@ -247,6 +247,28 @@ TEST(CovarianceInverse, ClosedFormsHoldAtEveryScale) {
   }
 }
 
+// Variables scaled by 2^-500 and 2^500, with an element beside the diagonal of 2^-600: scaled back by one
+// variable's shift and then the other's, it would pass through the subnormals. In every rounding and flush
+// mode each element of the inverse keeps its bits but the last.
+TEST(CovarianceInverse, ScalingBackKeepsElementsFarFromTheDiagonal) {
+  const std::array<double, 2> diagonals = {0x1p-1000, 0x1p1000};
+  for (const bool swapped : {false, true}) {
+    const double a = diagonals[swapped], d = diagonals[!swapped], b = -0x1p-600;
+    // The determinant is 1 - 2^-1200, so the inverse is (d, -b, a) within 2^-1199.
+    const std::array<double, 3> inverse = {d, -b, a};
+    for (const unsigned control : kControls) {
+      std::vector<double> m = {a, b, b, d};
+      ASSERT_EQ(under(control, [&] { return __ruddInvCov(2, m.data()); }), SS_OK)
+          << swapped << " " << control;
+      const std::array<double, 3> lower = {m[0], m[1], m[3]};
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_LE(std::abs(lower[k] / inverse[k] - 1), 0x1p-52)
+            << swapped << " " << k << " " << std::hex << control;
+      }
+    }
+  }
+}
+
 // Diagonal matrices whose inverses the closed form gives exactly, zeros and their signs included; and one
 // with a zero diagonal, which no scaling of the diagonal can bring near one.
 TEST(CovarianceInverse, ClosedFormsKeepEverySignOfTheDiagonal) {
