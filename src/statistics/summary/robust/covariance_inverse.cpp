@@ -248,9 +248,17 @@ int store_closed_form(int64_t p, T* a, const Adjugate& adjugate, Determinants ac
       !at_least_least_determinant(adjugate.determinant)) {
     return SS_ERROR_COV_FACTOR;
   }
-  const double scale = 1 / adjugate.determinant;
-  return store_lower(p, a,
-                     [&](int64_t k, int64_t, int64_t) { return product_in_range(adjugate.lower[k], scale); });
+  // Above 2^1022, which only matrices that no scaling serves bring here, the reciprocal would fall below the
+  // normal range and keep fewer bits, or none where the caller flushes results, though the elements that it
+  // scales may be normal: [[0, b], [b, 0]] with b = 1.9 * 2^511 had an inverse of zeros there. Such a
+  // determinant is divided by 2^64 first, and each element multiplied by 2^-64 last. One variable's inverse
+  // is the reciprocal itself.
+  const bool large = p > 1 && magnitude(adjugate.determinant) > 0x1p1022;
+  const double scale = 1 / (large ? adjugate.determinant * 0x1p-64 : adjugate.determinant);
+  return store_lower(p, a, [&](int64_t k, int64_t, int64_t) {
+    const double element = product_in_range(adjugate.lower[k], scale);
+    return large ? element * 0x1p-64 : element;
+  });
 }
 
 // x 2^-k, in one rounding. Scaled by one variable's shift and then the other's, an element could pass

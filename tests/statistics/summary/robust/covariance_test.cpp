@@ -382,11 +382,15 @@ TEST(CovarianceInverse, InversesBeyondTheRangeFail) {
   }
 }
 
-// Matrices of ordinary condition whose closed form or factorisation meets subnormal products or sums: the
-// caller's flushing of results or reading of operands as zero takes nothing from their inverse.
+// Matrices of ordinary condition whose closed form or factorisation meets subnormal products or sums, or
+// with a zero diagonal element a determinant beyond 2^1022, whose reciprocal is subnormal: the caller's
+// flushing of results or reading of operands as zero takes nothing from their inverse.
 TEST(CovarianceInverse, FlushingTakesNothingFromTheInverse) {
   std::vector<std::vector<double>> doubles = {
-      {0x1.5e49e393c8e87p-511, 0x1.a121d024a7955p-516, 0x1.a121d024a7955p-516, 0x1.5d7b43694bf9ep-511}};
+      {0x1.5e49e393c8e87p-511, 0x1.a121d024a7955p-516, 0x1.a121d024a7955p-516, 0x1.5d7b43694bf9ep-511},
+      {0, 0x1.fp+511, 0x1.fp+511, 0},
+      {0x1.74dd16d54d064p+340, 0x1.2376bd93b9d3p+340, -0x1.347580d3203cbp+340, 0x1.2376bd93b9d3p+340, 0,
+       0x1.c5689d3377896p+340, -0x1.347580d3203cbp+340, 0x1.c5689d3377896p+340, -0x1.324178f7a5806p+340}};
   doubles.push_back(stored_as<double>(some_covariance(4), SS_MATRIX_FULL));
   for (double& element : doubles.back()) element = std::ldexp(element, -1020);
   const float a = 0x1.52ca2cp-42f, b = 0x1.6be48ep-42f, c = -0x1.6e77dap-41f, d = -0x1.3bc4a6p-41f,
