@@ -373,12 +373,11 @@ class FloatArithmetic {
 // inner sum of the second add eps of their own magnitudes, at most eps / (1 - eps)^2 of their terms', which
 // the inner two meet twice; the last difference adds eps |det|. In all that is below 4.0001 eps T + eps
 // |det|, T the sum of the terms' magnitudes, and the sign is certain where |det| > 8 eps T. Where the caller
-// flushes subnormal results to zero or reads subnormal operands as zero, a half or the inner sum that cancels
-// into the subnormals counts as 0 with an error below 2^-126, and is seen as 0 by the test for it too. Those
-// errors must stay within eps T, as one more rounding of the terms would, so that the determinant keeps the
-// accuracy of the form; and the determinant less them must clear the bound. A sum of the adjugate that is
-// flushed loses what no bound holds, and takes the route in double. The tests are exact, so they raise no
-// flag of their own.
+// flushes subnormal results to zero, a half or the inner sum that cancels into the subnormals counts as 0
+// with an error below 2^-126, and is seen as 0 by the test for it too. Those errors must stay within eps T,
+// as one more rounding of the terms would, so that the determinant keeps the accuracy of the form; and the
+// determinant less them must clear the bound. A sum of the adjugate that is flushed loses what no bound
+// holds, and takes the route in double. The tests are exact, so they raise no flag of their own.
 bool invert_in_float(int64_t p, float* m, Determinants accept, bool operands_read_as_zero) {
   FloatArithmetic arithmetic(operands_read_as_zero);
   std::array<float, 6> lower{1};
