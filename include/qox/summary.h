@@ -510,12 +510,17 @@ int __ruddTestCovRank(int64_t p, double* a);
  * matrix may be singular and fails. From four variables the Cholesky factorisation serves, for positive
  * definite matrices, scaled by one power of two where the diagonal lies beyond 2^-500 or 2^500 (float 2^-60
  * or 2^60); there an element is within c k units of the largest, and a matrix singular as stored can pass
- * the factorisation by its roundings, with an inverse of them. In 485,440 inversions of 1 to 6 variables, in
- * every rounding and under the caller's flushing, c was at most 2.9 (double 2.6) for up to three variables
- * and 7.2 (double 5.0) from four. A matrix whose inverse has an element beyond the range, in any rounding,
- * and any that cannot be inverted give SS_ERROR_COV_FACTOR; so can an indefinite matrix at extreme scale,
- * with off-diagonal elements far larger than its diagonal or with a zero on it. Elements of the inverse
- * below the normal range are flushed where the caller flushes subnormal results. */
+ * the factorisation by its roundings, with an inverse of them. In 3.6 billion inversions of up to three
+ * variables (224 million matrices, each in every rounding and flush mode, most of them near the identity,
+ * with zeros on the diagonal, nearly singular, scaled far apart or with a determinant near 2^-1022), c
+ * stayed below 9, and below 7 rounded to nearest; for a double whose determinant is subnormal, which the form
+ * keeps to 50 bits or more where the caller's flush modes are off, below 14 (nearest 10). In 485,440
+ * inversions of 1 to 6 variables, in every rounding and under the caller's flushing, c was at most 7.2
+ * (double 5.0) from four. A matrix whose inverse has an element beyond the range, in any rounding, and any
+ * that cannot be inverted give SS_ERROR_COV_FACTOR; so can an indefinite matrix at extreme scale, with
+ * off-diagonal elements far larger than its diagonal or with a zero on it. Elements of the inverse below
+ * the normal range are flushed where the caller flushes subnormal results, and kept where it only reads
+ * subnormal operands as zero. */
 int __rudsInvCov(int64_t p, float* a);
 int __ruddInvCov(int64_t p, double* a);
 

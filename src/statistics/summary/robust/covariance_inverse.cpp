@@ -66,10 +66,35 @@ struct Flushing {
   bool results_or_operands, operands;
 };
 
-Flushing caller_flushing() {
-  const uint32_t control = mxcsr::read();
+Flushing flushing_of(uint32_t control) {
   return {(control & mxcsr::kFlushDenormals) != 0, (control & mxcsr::kDenormalsAreZero) != 0};
 }
+
+// A caller that reads subnormal operands as zero but keeps subnormal results would have the closed forms read
+// their own subnormal values as zero too: the reciprocal of a determinant, a difference of products, an
+// element scaled to near one or back. The one-variable inverse 1 / a, for a just below 2^1024, is such a
+// reciprocal, and came out as 0 instead of itself. For that caller the forms run with operands read as they
+// are and the denormal exception masked, and the caller's word is put back with the flags raised inside, less
+// the denormal flag: the caller's reading of operands never raises it. The caller's own subnormal elements
+// still take the routes that rebuild them from their bits, so that only the forms' own values change.
+class OperandsReadAsTheyAre {
+ public:
+  explicit OperandsReadAsTheyAre(uint32_t caller)
+      : caller_(caller), loaded_((caller & mxcsr::kFlushDenormals) == mxcsr::kDenormalsAreZero) {
+    if (loaded_) mxcsr::load((caller & ~mxcsr::kDenormalsAreZero) | kDenormalMask);
+  }
+  OperandsReadAsTheyAre(const OperandsReadAsTheyAre&) = delete;
+  OperandsReadAsTheyAre& operator=(const OperandsReadAsTheyAre&) = delete;
+  ~OperandsReadAsTheyAre() {
+    asm volatile("" : : : "memory");
+    if (loaded_) mxcsr::load(caller_ | (mxcsr::read() & mxcsr::kFlags & ~mxcsr::kDenormalFlag));
+  }
+
+ private:
+  static constexpr uint32_t kDenormalMask = 0x0100;
+  uint32_t caller_;
+  bool loaded_;
+};
 
 // The closed forms' products and sums in double, and what the bottom of the range took from them. Under the
 // caller's flushing a product or a sum below the normal range may have lost all of itself, which `flushed`
@@ -223,9 +248,29 @@ int store_closed_form(int64_t p, T* a, const Adjugate& adjugate, Determinants ac
       !at_least_least_determinant(adjugate.determinant)) {
     return SS_ERROR_COV_FACTOR;
   }
-  const double scale = 1 / adjugate.determinant;
-  return store_lower(p, a,
-                     [&](int64_t k, int64_t, int64_t) { return product_in_range(adjugate.lower[k], scale); });
+  // Above 2^1022, which only matrices that no scaling serves bring here, the reciprocal would fall below the
+  // normal range and keep fewer bits, or none where the caller flushes results, though the elements that it
+  // scales may be normal: [[0, b], [b, 0]] with b = 1.9 * 2^511 had an inverse of zeros there. Such a
+  // determinant is divided by 2^64 first, and each element multiplied by 2^-64 last. One variable's inverse
+  // is the reciprocal itself.
+  const bool large = p > 1 && magnitude(adjugate.determinant) > 0x1p1022;
+  const double scale = 1 / (large ? adjugate.determinant * 0x1p-64 : adjugate.determinant);
+  return store_lower(p, a, [&](int64_t k, int64_t, int64_t) {
+    const double element = product_in_range(adjugate.lower[k], scale);
+    return large ? element * 0x1p-64 : element;
+  });
+}
+
+// x 2^-k, in one rounding. Scaled by one variable's shift and then the other's, an element could pass
+// through the subnormals on its way to a normal result and lose bits there, or all of them: 2^-600 beside
+// diagonal elements of 2^-1000 and 2^1000 came back as 0, and as 2^-574 rounded upwards. Scaled by the sum,
+// in two factors of one sign, it stays between x and its result; and where the result is subnormal, x is
+// first brought exactly to the least normal exponent, so that the last factor alone rounds.
+double scaled_back(double x, int k) {
+  constexpr int kLeastNormal = std::numeric_limits<double>::min_exponent - 1;
+  if (is_zero(x) || biased_exponent(x) == 0 || exponent_of(x) - k >= kLeastNormal) return scaled_down(x, k);
+  const int to_least = exponent_of(x) - kLeastNormal;
+  return scaled_down(x, to_least) * power_of_two<double>(to_least - k);
 }
 
 // Where the closed form would leave the range or lose to flushing, it is applied to D A D instead, D =
@@ -264,7 +309,7 @@ int invert_equilibrated(int64_t p, T* a, const Adjugate& unscaled, bool kept, De
     if (is_finite(element) && !is_zero(element) && overflows_when_scaled(element, shifts[i] + shifts[j])) {
       return kInfinity<double>;
     }
-    return scaled_down(scaled_down(element, shifts[i]), shifts[j]);
+    return scaled_back(element, shifts[i] + shifts[j]);
   });
 }
 
@@ -280,9 +325,10 @@ double sum_of_magnitudes(const std::array<float, 5>& terms) {
   return sum;
 }
 
-// Whether `sum`, computed as x + y, was flushed to zero, or reads as zero, under the caller's flush modes:
-// otherwise two floats add up to zero only where they cancel exactly.
-bool flushed(float sum, float x, float y) { return sum == 0 && x != -y; }
+// Whether `sum`, computed as x + y, was flushed to zero under the caller's flush modes: otherwise two floats
+// add up to zero only where they cancel exactly. A subnormal sum is read as it is (see above), and the test
+// of it, on the bits, raises no flag.
+bool flushed(float sum, float x, float y) { return is_zero(sum) && x != -y; }
 
 // The float closed form's products and sums, each of which must keep its class for the form to hold: a
 // product normal, or zero from a zero factor, since a subnormal one has lost bits and a flushed one all of
@@ -290,9 +336,16 @@ bool flushed(float sum, float x, float y) { return sum == 0 && x != -y; }
 // overflow.
 class FloatArithmetic {
  public:
+  // Where the caller reads subnormal operands as zero, a subnormal element of the matrix times one that is
+  // not zero is no product of the form, and the matrix takes the route in double, which rebuilds it.
+  explicit FloatArithmetic(bool operands_read_as_zero) : operands_read_as_zero_(operands_read_as_zero) {}
+
   float product(float x, float y) {
     const float z = x * y;
-    in_range_ &= (biased_exponent(z) != 0 || is_zero(x) || is_zero(y)) && below_largest(z);
+    const bool from_zero = is_zero(x) || is_zero(y);
+    const bool subnormal_operand = biased_exponent(x) == 0 || biased_exponent(y) == 0;
+    in_range_ &= (biased_exponent(z) != 0 || from_zero) && below_largest(z) &&
+                 !(operands_read_as_zero_ && subnormal_operand && !from_zero);
     return z;
   }
   float sum(float x, float y) {
@@ -303,7 +356,7 @@ class FloatArithmetic {
   bool in_range() const { return in_range_; }
 
  private:
-  bool in_range_ = true;
+  bool operands_read_as_zero_, in_range_ = true;
 };
 
 // A float matrix of up to three variables is inverted in float wherever that arithmetic holds: every product
@@ -320,14 +373,13 @@ class FloatArithmetic {
 // inner sum of the second add eps of their own magnitudes, at most eps / (1 - eps)^2 of their terms', which
 // the inner two meet twice; the last difference adds eps |det|. In all that is below 4.0001 eps T + eps
 // |det|, T the sum of the terms' magnitudes, and the sign is certain where |det| > 8 eps T. Where the caller
-// flushes subnormal results to zero or reads subnormal operands as zero, a half or the inner sum that cancels
-// into the subnormals counts as 0 with an error below 2^-126, and is seen as 0 by the test for it too. Those
-// errors must stay within eps T, as one more rounding of the terms would, so that the determinant keeps the
-// accuracy of the form; and the determinant less them must clear the bound. A sum of the adjugate that is
-// flushed loses what no bound holds, and takes the route in double. The tests are exact, so they raise no
-// flag of their own.
-bool invert_in_float(int64_t p, float* m, Determinants accept) {
-  FloatArithmetic arithmetic;
+// flushes subnormal results to zero, a half or the inner sum that cancels into the subnormals counts as 0
+// with an error below 2^-126, and is seen as 0 by the test for it too. Those errors must stay within eps T,
+// as one more rounding of the terms would, so that the determinant keeps the accuracy of the form; and the
+// determinant less them must clear the bound. A sum of the adjugate that is flushed loses what no bound
+// holds, and takes the route in double. The tests are exact, so they raise no flag of their own.
+bool invert_in_float(int64_t p, float* m, Determinants accept, bool operands_read_as_zero) {
+  FloatArithmetic arithmetic(operands_read_as_zero);
   std::array<float, 6> lower{1};
   float determinant = m[0];
   double rounding_error = 0, flush_error = 0, terms_magnitude = 0;
@@ -431,12 +483,17 @@ bool closed_form_holds(const Adjugate& adjugate, bool terms_fit) {
 
 template <class T>
 int invert_small(int64_t p, T* a, Determinants accept) {
+  const uint32_t caller = mxcsr::read();
+  const Flushing flushing = flushing_of(caller);
+  const OperandsReadAsTheyAre as_they_are(caller);
   if constexpr (std::is_same_v<T, float>) {
-    if (invert_in_float(p, a, accept)) return SS_OK;
+    if (invert_in_float(p, a, accept, flushing.operands)) return SS_OK;
   }
   // In double, where a product of three floats neither overflows nor underflows.
-  const Adjugate adjugate = adjugate_of(p, a, caller_flushing());
-  // One variable's reciprocal is the whole form, which no scaling helps.
+  const Adjugate adjugate = adjugate_of(p, a, flushing);
+  // One variable's reciprocal is the whole form, which no scaling helps; a subnormal element that the caller
+  // reads as zero has none.
+  if (p == 1 && adjugate.flushed) return SS_ERROR_COV_FACTOR;
   if (p > 1 && !closed_form_holds(adjugate, terms_in_range(p, a))) {
     // Where the scaling cannot serve, the form as it stands is taken only if nothing overflowed, was
     // flushed, or underflowed beyond rounding.

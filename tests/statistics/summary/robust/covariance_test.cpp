@@ -247,6 +247,28 @@ TEST(CovarianceInverse, ClosedFormsHoldAtEveryScale) {
   }
 }
 
+// Variables scaled by 2^-500 and 2^500, with an element beside the diagonal of 2^-600: scaled back by one
+// variable's shift and then the other's, it would pass through the subnormals. In every rounding and flush
+// mode each element of the inverse keeps its bits but the last.
+TEST(CovarianceInverse, ScalingBackKeepsElementsFarFromTheDiagonal) {
+  const std::array<double, 2> diagonals = {0x1p-1000, 0x1p1000};
+  for (const bool swapped : {false, true}) {
+    const double a = diagonals[swapped], d = diagonals[!swapped], b = -0x1p-600;
+    // The determinant is 1 - 2^-1200, so the inverse is (d, -b, a) within 2^-1199.
+    const std::array<double, 3> inverse = {d, -b, a};
+    for (const unsigned control : kControls) {
+      std::vector<double> m = {a, b, b, d};
+      ASSERT_EQ(under(control, [&] { return __ruddInvCov(2, m.data()); }), SS_OK)
+          << swapped << " " << control;
+      const std::array<double, 3> lower = {m[0], m[1], m[3]};
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_LE(std::abs(lower[k] / inverse[k] - 1), 0x1p-52)
+            << swapped << " " << k << " " << std::hex << control;
+      }
+    }
+  }
+}
+
 // Diagonal matrices whose inverses the closed form gives exactly, zeros and their signs included; and one
 // with a zero diagonal, which no scaling of the diagonal can bring near one.
 TEST(CovarianceInverse, ClosedFormsKeepEverySignOfTheDiagonal) {
@@ -360,11 +382,15 @@ TEST(CovarianceInverse, InversesBeyondTheRangeFail) {
   }
 }
 
-// Matrices of ordinary condition whose closed form or factorisation meets subnormal products or sums: the
-// caller's flushing of results or reading of operands as zero takes nothing from their inverse.
+// Matrices of ordinary condition whose closed form or factorisation meets subnormal products or sums, or
+// with a zero diagonal element a determinant beyond 2^1022, whose reciprocal is subnormal: the caller's
+// flushing of results or reading of operands as zero takes nothing from their inverse.
 TEST(CovarianceInverse, FlushingTakesNothingFromTheInverse) {
   std::vector<std::vector<double>> doubles = {
-      {0x1.5e49e393c8e87p-511, 0x1.a121d024a7955p-516, 0x1.a121d024a7955p-516, 0x1.5d7b43694bf9ep-511}};
+      {0x1.5e49e393c8e87p-511, 0x1.a121d024a7955p-516, 0x1.a121d024a7955p-516, 0x1.5d7b43694bf9ep-511},
+      {0, 0x1.fp+511, 0x1.fp+511, 0},
+      {0x1.74dd16d54d064p+340, 0x1.2376bd93b9d3p+340, -0x1.347580d3203cbp+340, 0x1.2376bd93b9d3p+340, 0,
+       0x1.c5689d3377896p+340, -0x1.347580d3203cbp+340, 0x1.c5689d3377896p+340, -0x1.324178f7a5806p+340}};
   doubles.push_back(stored_as<double>(some_covariance(4), SS_MATRIX_FULL));
   for (double& element : doubles.back()) element = std::ldexp(element, -1020);
   const float a = 0x1.52ca2cp-42f, b = 0x1.6be48ep-42f, c = -0x1.6e77dap-41f, d = -0x1.3bc4a6p-41f,
@@ -384,6 +410,55 @@ TEST(CovarianceInverse, FlushingTakesNothingFromTheInverse) {
   };
   for (const auto& matrix : doubles) check(matrix, __ruddInvCov);
   for (const auto& matrix : floats) check(matrix, __rudsInvCov);
+}
+
+// Matrices whose inverse has subnormal elements, or whose closed forms meet subnormal values of their own: a
+// reciprocal (of one variable, or of a determinant beyond 2^1022 on a zero diagonal), an element scaled to
+// near one, a tiny element beside the diagonal. A caller that reads subnormal operands as zero but keeps
+// subnormal results gets in every rounding the inverse, status and flags of a caller that flushes nothing,
+// less the denormal flag, which its reading of operands never raises. Flushing results takes the subnormal
+// reciprocal.
+TEST(CovarianceInverse, ReadingOperandsAsZeroKeepsTheSubnormalsOfTheInverse) {
+  const std::vector<std::vector<double>> doubles = {
+      {0x1.6413c132a0e36p+1023},
+      {0, 0x1.fp+511, 0x1.fp+511, 0},
+      {0x1.3ec5d21d349cbp+65, -0x1.80260d03efdcp-1003, -0x1.80260d03efdcp-1003, 0x1.ff35f2cb094ccp-1},
+      {0x1.3888c6fca94aap-4, 0x1.b0435e24167e5p-1013, 0x1.8115065f8c073p-3, 0x1.b0435e24167e5p-1013,
+       0x1.6088c2f149fa3p-1, 0x1.342ec5247a5abp-3, 0x1.8115065f8c073p-3, 0x1.342ec5247a5abp-3,
+       0x1.586613d7ab223p-1},
+      {0x1.d3ff74914879ap+607, -0x1.230637fdc7d15p+636, -0x1.973c77d2082b5p-1004, -0x1.230637fdc7d15p+636,
+       0x1.5a75341abec83p+666, -0x1.58db8334d2debp+843, -0x1.973c77d2082b5p-1004, -0x1.58db8334d2debp+843,
+       0x1.8170096b637a1p+1023}};
+  const std::vector<std::vector<float>> floats = {{0, 1, 1, 0x1p-140f}};
+  const auto check = [](const auto& matrix, const auto& invert) {
+    const int p = std::sqrt(matrix.size());
+    for (const unsigned rounding : {0x0000u, 0x2000u, 0x4000u, 0x6000u}) {
+      const auto run = [&](unsigned control) {
+        auto a = matrix;
+        const unsigned saved = _mm_getcsr();
+        _mm_setcsr((saved & ~0xE07Fu) | control);
+        const int status = invert(p, a.data());
+        const unsigned flags = _mm_getcsr() & 0x3D;
+        _mm_setcsr(saved);
+        return std::tuple(status, a, flags);
+      };
+      const auto [status, inverse, flags] = run(rounding);
+      ASSERT_EQ(status, SS_OK) << matrix[0];
+      EXPECT_EQ(run(rounding | 0x0040), std::tuple(status, inverse, flags)) << matrix[0] << " " << rounding;
+    }
+  };
+  for (const auto& matrix : doubles) check(matrix, __ruddInvCov);
+  for (const auto& matrix : floats) check(matrix, __rudsInvCov);
+  // 1 / a is 0x0.5c06662ab5bb6cc...p-1022.
+  for (const unsigned control : kControls) {
+    std::vector<double> a = doubles[0];
+    ASSERT_EQ(under(control, [&] { return __ruddInvCov(1, a.data()); }), SS_OK) << std::hex << control;
+    const bool lower = (control & 0x6000) == 0x2000 || (control & 0x6000) == 0x6000;
+    EXPECT_EQ(a[0], control & 0x8000 ? 0
+                    : lower          ? 0x0.5c06662ab5bb6p-1022
+                                     : 0x0.5c06662ab5bb7p-1022)
+        << std::hex << control;
+  }
 }
 
 // From one to six variables, definite and indefinite matrices at scales across the range and beyond, also
