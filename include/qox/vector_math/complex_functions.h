@@ -86,7 +86,8 @@ VyxComplexDouble qox_vyx_kernel_cpow_scalar(double a_re, double a_im, double b_r
  * finds it, with 64-bit precision and rounding to nearest, and do not set it themselves. At a shorter
  * precision their results, and those of the complex functions above, can be wrong by whole factors: at 53
  * bits expl of 13.863116164628003 gives 4.14e6 for 1.05e6, and sinhl, coshl and cexp go as far, tanhl is
- * 9.8 % off and atanl 6.3 %; at 24 bits expl of -50 gives 1.9e7 for 1.9e-22. */
+ * up to 10 % off and atanl 6.5 %, and the sine and cosine lose all accuracy as |x| grows from 256 on; at 24
+ * bits expl of -50 gives 1.9e7 for 1.9e-22. The guide gives the figures at 53 bits and their samples. */
 
 long double qox_vyx_kernel_expl_scalar(long double x);
 long double qox_vyx_kernel_logl_scalar(long double x);
