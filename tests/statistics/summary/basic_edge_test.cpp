@@ -325,6 +325,77 @@ TEST(BasicThreads, AZeroWeightEntersAsZeroTimesItsValue) {
   }
 }
 
+// A zero weight adds nothing to the central sums however large its finite value, where d^4, d^3 or d^2 would
+// overflow and 0 times their infinity would make the sums NaN: wherever it stands, under every rounding and
+// flushing, at any thread count and split into calls.
+template <class T>
+void expect_zero_weights_on_huge_values(std::initializer_list<double> huge_values) {
+  constexpr uint64_t kWanted = SS_EST_MEAN | SS_EST_CENTRAL2 | SS_EST_CENTRAL3 | SS_EST_CENTRAL4 |
+                               SS_EST_CENTRAL_SUM2 | SS_EST_CENTRAL_SUM4 | SS_EST_CROSS_PROD;
+  const auto expect = [&](const Job<T>& job, const Expected& expected) {
+    for (const auto [bit, id] : kEstimates) {
+      if (bit & kWanted) {
+        EXPECT_TRUE(agrees(job[id], expected.at(id))) << id;
+      }
+    }
+  };
+  for (const double huge : huge_values) {
+    const Sample few{2, {1, 5, 2, 3, 4, 4}, {1, 1, 2}};
+    for (int position = 0; position <= few.n(); ++position) {
+      Sample sample{2, {}, {}};
+      for (int i = 0; i <= few.n(); ++i) {
+        const bool zero = i == position;
+        const int from = i - (i > position);
+        sample.values.insert(sample.values.end(),
+                             {zero ? huge : few.values[2 * from], zero ? 2 : few.values[2 * from + 1]});
+        sample.weights.push_back(zero ? 0 : few.weights[from]);
+      }
+      const Expected expected = by_definition(sample);
+      for (const auto& control : kControls) {
+        for (int calls = 1; calls <= 2; ++calls) {
+          SCOPED_TRACE(testing::Message()
+                       << "value " << huge << " at " << position << ", calls " << calls << ", control "
+                       << std::hex << control.first << " " << control.second);
+          Job<T> job(2);
+          add_all_arrays(job);
+          ASSERT_EQ(under(control, [&] { return feed(job, sample, calls, kWanted, SS_METHOD_1PASS); }),
+                    SS_OK);
+          expect(job, expected);
+        }
+      }
+    }
+
+    // Where the threads' shares and the calls begin, and within them.
+    constexpr int n = 20'000;
+    Sample many{2, {}, {}};
+    for (int i = 0; i < n; ++i) {
+      many.values.insert(many.values.end(), {double(i % 7), double(i % 5)});
+      many.weights.push_back(1 + i % 3);
+    }
+    for (const int i : {0, 1, n / 8, n / 7, n / 4, n / 3, n / 2, n / 2 + 1, 2 * n / 3, n - 1}) {
+      many.weights[i] = 0;
+      many.values[2 * i + i % 2] = huge;
+    }
+    const Expected expected = by_definition(many);
+    for (int limit = 1; limit <= 8; ++limit) {
+      for (const ThreadingOps* table : region_tables(limit)) {
+        for (const int calls : {1, 3}) {
+          SCOPED_TRACE(testing::Message() << "value " << huge << ", limit " << limit << ", calls " << calls);
+          Job<T> job(2);
+          add_all_arrays(job);
+          ASSERT_EQ(feed(job, many, calls, kWanted, SS_METHOD_1PASS, table), SS_OK);
+          expect(job, expected);
+        }
+      }
+    }
+  }
+}
+
+TEST(BasicData, AZeroWeightOnAHugeValueAddsNothing) {
+  expect_zero_weights_on_huge_values<double>({1e155, 1e150, -1e200, 1e300});
+  expect_zero_weights_on_huge_values<float>({1e20, -3e12, 1e38});
+}
+
 // The fast and given-mean kernels leave a share's raw moments as sums while its total weight is not positive,
 // and a share whose weights cancel has no mean; the threads add such shares as the sums they stand for. A
 // one-pass share's own running total may come to 0, or near it, where that of all the data does not.
