@@ -352,15 +352,17 @@ void expect_zero_weights_on_huge_values(std::initializer_list<double> huge_value
       }
       const Expected expected = by_definition(sample);
       for (const auto& control : kControls) {
-        for (int calls = 1; calls <= 2; ++calls) {
-          SCOPED_TRACE(testing::Message()
-                       << "value " << huge << " at " << position << ", calls " << calls << ", control "
-                       << std::hex << control.first << " " << control.second);
-          Job<T> job(2);
-          add_all_arrays(job);
-          ASSERT_EQ(under(control, [&] { return feed(job, sample, calls, kWanted, SS_METHOD_1PASS); }),
-                    SS_OK);
-          expect(job, expected);
+        for (const int layout : {SS_STORAGE_COLS, SS_STORAGE_ROWS}) {
+          for (int calls = 1; calls <= 2; ++calls) {
+            SCOPED_TRACE(testing::Message()
+                         << "value " << huge << " at " << position << ", calls " << calls << ", layout "
+                         << layout << ", control " << std::hex << control.first << " " << control.second);
+            Job<T> job(2, layout);
+            add_all_arrays(job);
+            ASSERT_EQ(under(control, [&] { return feed(job, sample, calls, kWanted, SS_METHOD_1PASS); }),
+                      SS_OK);
+            expect(job, expected);
+          }
         }
       }
     }
