@@ -106,7 +106,10 @@ V absorb(std::array<V, kSlotCount>& m, V x, T w, const Factors<T>& f) {
 // NaN is therefore taken again with every |d| > 1 replaced by 1 of the sign of d, which changes the sign of
 // no product, and so no term, but overflows nowhere; a deviation that overflows itself goes to the
 // cross-products as that 1 too. An infinite or NaN x, or factors that are NaN because the total came to 0,
-// still make the sums NaN.
+// still make the sums NaN. The written terms leave the finite numbers where |d| passes 2^256 for d^4, 2^341
+// for d^3 or 2^512 for d itself squared (2^32, 2^42.7 and 2^64 in float), or a product of d with a sum passes
+// the largest number; rounded towards zero such an overflow stops at the largest number, and downwards it
+// does so for a positive product, so that the written terms stay zeros and nothing is taken again.
 //
 // The kernel's loop does not look for this. A tile with a zero weight has each strip's sums checked after
 // it, and only a strip that went from finite to infinite or NaN there is taken through the tile again with
