@@ -94,13 +94,16 @@ void write_slots(const Results<T>& results, const Accumulator<T>& state, Family 
     T* const sums = results.arrays.sums[slot];
     const T* values = state.slots[slot];
     if (!is_central(slot)) {
-      if (moments != values || raw_unit != 1)
-        results.write(moments, [&](int64_t j) { return values[j] * raw_unit; });
-      // A total of 0 would take the sums away; weights that cancel leave them as the sums themselves. A
-      // given mean is no sum.
-      const bool kept = cancelled && !(slot == kMean && family == Family::kGivenMean);
+      // A given mean is no sum, and is never scaled: taken times the unit, it would move the centre of the
+      // next call's central sums.
+      const bool given_mean = slot == kMean && family == Family::kGivenMean;
+      const T slot_unit = given_mean ? 1 : raw_unit;
+      if (moments != values || slot_unit != 1)
+        results.write(moments, [&](int64_t j) { return values[j] * slot_unit; });
+      // A total of 0 would take the sums away; weights that cancel leave them as the sums themselves.
+      const bool kept = cancelled && !given_mean;
       results.write(sums, [&](int64_t j) {
-        const T sum = values[j] * raw_unit;
+        const T sum = values[j] * slot_unit;
         return kept ? sum : sum * w.total * unit;
       });
     } else if (family == Family::kFast) {

@@ -77,10 +77,16 @@ constexpr int strip_vectors(Level level) {
   return slots <= 2 ? 4 : slots <= 4 ? 2 : 1;
 }
 
+// What a strip's moments need after a tile, unless the kernel says otherwise: nothing.
+struct NothingAfterTheTile {
+  void operator()(auto&, auto) const {}
+};
+
 // Runs `absorb(moments, x, row, strip, k)` over a tile: x is its observation `row` of the variables in
-// value k of the strip, and `moments` are their slots.
-template <Level kLevel, Layout kLayout, class T, class Absorb>
-void sweep(const Block<T>& tile, const Accumulator<T>& state, const Absorb& absorb) {
+// value k of the strip, and `moments` are their slots. Then `after(moments, strip)` sees the strip's
+// moments while the state still holds them as the tile found them.
+template <Level kLevel, Layout kLayout, class T, class Absorb, class After = NothingAfterTheTile>
+void sweep(const Block<T>& tile, const Accumulator<T>& state, const Absorb& absorb, const After& after = {}) {
   for_each_strip<T, strip_vectors(kLevel)>(tile.obs.p, [&]<class S>(S strip) {
     std::array<typename S::Value, kSlotCount> moments[S::kValues];
     QOX_UNROLLED for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -92,6 +98,7 @@ void sweep(const Block<T>& tile, const Accumulator<T>& state, const Absorb& abso
         absorb(moments[k], strip.template observe<kLayout>(tile.obs, tile.first + row, k), row, strip, k);
       }
     }
+    after(moments, strip);
     QOX_UNROLLED for (int slot = 0; slot < kSlotCount; ++slot) {
       if (!kLevel.updates(slot)) continue;
       QOX_UNROLLED for (int k = 0; k < S::kValues; ++k) strip.store(state.slots[slot], k, moments[k][slot]);

@@ -8,6 +8,10 @@
 // where the right sides use the old sums. The brackets below fix the rounding: callers get the same
 // bits in both layouts and however they cut their data into blocks.
 
+#include <algorithm>
+#include <array>
+#include <bit>
+
 #include "statistics/summary/basic_kernels.hpp"
 #include "statistics/summary/basic_sweep.hpp"
 
@@ -69,10 +73,9 @@ Factors<T> advance(WeightSums<T>& sums, T w) {
           .d_m3 = new_share * -4};
 }
 
-// Updates the moments by one observation and returns its deviation from the old mean.
+// Adds to the central sums the terms of an observation whose deviation from the old mean is d.
 template <Level kLevel, class V, class T>
-V absorb(std::array<V, kSlotCount>& m, V x, T w, const Factors<T>& f) {
-  const V d = x - m[kMean];
+void add_central_terms(std::array<V, kSlotCount>& m, V d, const Factors<T>& f) {
   const V d2 = d * d;
   if constexpr (kLevel.uses(kCentral4)) {
     m[kCentral4] =
@@ -80,6 +83,13 @@ V absorb(std::array<V, kSlotCount>& m, V x, T w, const Factors<T>& f) {
     m[kCentral3] = (m[kCentral3] + (d * d2) * f.d3) + (d * m[kCentral2]) * f.d_m2;
   }
   if constexpr (kLevel.uses(kCentral2)) m[kCentral2] += d2 * f.d2;
+}
+
+// Updates the moments by one observation and returns its deviation from the old mean.
+template <Level kLevel, class V, class T>
+V absorb(std::array<V, kSlotCount>& m, V x, T w, const Factors<T>& f) {
+  const V d = x - m[kMean];
+  add_central_terms<kLevel>(m, d, f);
 
   V power = w * x;
   QOX_UNROLLED for (int slot = 0; slot < kLevel.raw; ++slot) {
@@ -87,6 +97,169 @@ V absorb(std::array<V, kSlotCount>& m, V x, T w, const Factors<T>& f) {
     power *= x;
   }
   return d;
+}
+
+// A zero weight makes every factor of the central terms 0, so each term is a signed zero; but on the way d^4,
+// d^3, d itself or a product of d with a central sum can overflow, and 0 times their infinity would make the
+// sums NaN where the observation adds nothing: {1, 2, 1e155} with weights {1, 1, 0} would lose the 0.5 of
+// the first two. Where x and the mean are finite, a sum that such an update takes from finite to infinite or
+// NaN is therefore taken again with every |d| > 1 replaced by 1 of the sign of d, which changes the sign of
+// no product, and so no term, but overflows nowhere; a deviation that overflows itself goes to the
+// cross-products as that 1 too. An infinite or NaN x, or factors that are NaN because the total came to 0,
+// still make the sums NaN. The written terms leave the finite numbers where |d| passes 2^256 for d^4, 2^341
+// for d^3 or 2^512 for d itself squared (2^32, 2^42.7 and 2^64 in float), or a product of d with a sum passes
+// the largest number; rounded towards zero such an overflow stops at the largest number, and downwards it
+// does so for a positive product, so that the written terms stay zeros and nothing is taken again.
+//
+// The kernel's loop does not look for this. A tile with a zero weight has each strip's sums checked after
+// it, and only a strip that went from finite to infinite or NaN there is taken through the tile again with
+// the zero weights settled, keeping the loop's own results unless that settled something. Wherever no zero
+// weight meets an overflow, results and flags are those of the loop.
+
+// The lanes of v that hold an infinity or a NaN, from its bits, which raises no flag: a mask, or a bool.
+template <class V>
+auto not_finite(V v) {
+  return (to_bits(v) & kExponentMask<V>) == kExponentMask<V>;
+}
+
+template <class M>
+bool any_lane(M mask) {
+  if constexpr (std::is_same_v<M, bool>) {
+    return mask;
+  } else {
+    return any(mask);
+  }
+}
+
+// Whether some lane is infinite or NaN in `now` but finite in `before`.
+template <class V>
+bool newly_not_finite(V now, V before) {
+  if constexpr (Simd<V>) {
+    return any(not_finite(now) & ~not_finite(before));
+  } else {
+    return not_finite(now) && !not_finite(before);
+  }
+}
+
+template <class T>
+bool central_factors_finite(const Factors<T>& f) {
+  for (const T factor : {f.d2, f.d3, f.d_m2, f.d4, f.d2_m2, f.d_m3}) {
+    if (!is_finite(factor)) return false;
+  }
+  return true;
+}
+
+// x - mean for the cross-products of a zero weight, or 1 of its sign where it overflows from finite values.
+template <class T>
+T deviation_without_weight(T x, T mean) {
+  const T d = x - mean;
+  return is_infinite(d) && is_finite(x) && is_finite(mean) ? with_sign_of(T{1}, d) : d;
+}
+
+// Takes the central sums of a zero-weight observation again lane by lane, from the sums `old` that it met;
+// returns the deviation that its cross-products are to take, and says in `settled` if anything changed.
+template <Level kLevel, class V, class T>
+V settle_without_weight(std::array<V, kSlotCount>& m, const std::array<V, kSlotCount>& old, V x, V d,
+                        const Factors<T>& f, bool& settled) {
+  constexpr int kCount = sizeof(V) / sizeof(T);
+  using Lanes = std::array<T, kCount>;
+  const auto lanes = [](const V& v) { return std::bit_cast<Lanes>(v); };
+  Lanes xs = lanes(x), ds = lanes(d);
+  std::array<Lanes, kSlotCount> now, before;
+  for (int slot = 0; slot < kSlotCount; ++slot) now[slot] = lanes(m[slot]), before[slot] = lanes(old[slot]);
+  if (!central_factors_finite(f)) return d;
+
+  for (int k = 0; k < kCount; ++k) {
+    if (!is_finite(xs[k]) || !is_finite(before[kMean][k])) continue;
+    const T bounded = magnitude(ds[k]) > 1 ? with_sign_of(T{1}, ds[k]) : ds[k];
+    std::array<T, kSlotCount> again;
+    for (int slot = 0; slot < kSlotCount; ++slot) again[slot] = before[slot][k];
+    add_central_terms<kLevel>(again, bounded, f);
+    // Each order reads those below it as they were.
+    bool inputs_finite = true;
+    for (int slot = kCentral2; slot < kSlotCount; ++slot) {
+      inputs_finite &= is_finite(before[slot][k]);
+      if (kLevel.uses(slot) && inputs_finite && !is_finite(now[slot][k])) {
+        now[slot][k] = again[slot];
+        settled = true;
+      }
+    }
+    if (is_infinite(ds[k])) {
+      ds[k] = bounded;
+      settled = true;
+    }
+  }
+  for (int slot = kCentral2; slot < kSlotCount; ++slot) {
+    if (kLevel.uses(slot)) m[slot] = std::bit_cast<V>(now[slot]);
+  }
+  return std::bit_cast<V>(ds);
+}
+
+// absorb() for an observation of weight zero.
+template <Level kLevel, class V, class T>
+V absorb_without_weight(std::array<V, kSlotCount>& m, V x, T w, const Factors<T>& f, bool& settled) {
+  const std::array<V, kSlotCount> old = m;
+  const V d = absorb<kLevel>(m, x, w, f);
+  bool overflowed = newly_not_finite(d, x);
+  for (int slot = kCentral2; slot < kSlotCount; ++slot) {
+    if (kLevel.uses(slot)) overflowed |= newly_not_finite(m[slot], old[slot]);
+  }
+  return overflowed ? settle_without_weight<kLevel>(m, old, x, d, f, settled) : d;
+}
+
+// The sums of one strip of variables.
+template <class S>
+struct StripSums {
+  std::array<typename S::Value, kSlotCount> values[S::kValues];
+};
+
+// Looks at the sums `now` that a tile with a zero weight left in a strip, beside those that the state still
+// holds for it from before the tile. If a central sum went from finite to infinite or NaN, or a zero weight
+// gave the cross-products such a deviation, the strip is taken through the tile again with the zero weights
+// settled. If that settles anything, its sums replace `now`, its deviations those in `plain` and `scaled`,
+// and the result is true.
+template <Level kLevel, Layout kLayout, class S, class T>
+[[gnu::cold, gnu::noinline]] bool settle_strip(const Block<T>& tile, const T* weights,
+                                               const Factors<T>* factors, const Accumulator<T>& state,
+                                               S strip, StripSums<S>& now, T* plain, T* scaled) {
+  using V = typename S::Value;
+  const int64_t p = tile.obs.p;
+  bool overflowed = false;
+  for (int k = 0; k < S::kValues; ++k) {
+    for (int slot = kCentral2; slot < kSlotCount; ++slot) {
+      if (kLevel.uses(slot))
+        overflowed |= newly_not_finite(now.values[k][slot], strip.load(state.slots[slot], k));
+    }
+    for (int64_t row = 0; plain && row < tile.size(); ++row) {
+      if (weights[row] == 0) overflowed |= any_lane(not_finite(strip.load(scaled + row * p, k)));
+    }
+  }
+  if (!overflowed) return false;
+
+  std::array<V, kSlotCount> again[S::kValues];
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    for (int k = 0; kLevel.uses(slot) && k < S::kValues; ++k)
+      again[k][slot] = strip.load(state.slots[slot], k);
+  }
+  V deviations[kTileLength][S::kValues];
+  bool settled = false;
+  for (int64_t row = 0; row < tile.size(); ++row) {
+    for (int k = 0; k < S::kValues; ++k) {
+      const V x = strip.template observe<kLayout>(tile.obs, tile.first + row, k);
+      deviations[row][k] =
+          weights[row] == 0 ? absorb_without_weight<kLevel>(again[k], x, weights[row], factors[row], settled)
+                            : absorb<kLevel>(again[k], x, weights[row], factors[row]);
+    }
+  }
+  if (!settled) return false;
+  for (int k = 0; k < S::kValues; ++k) now.values[k] = again[k];
+  for (int64_t row = 0; plain && row < tile.size(); ++row) {
+    for (int k = 0; k < S::kValues; ++k) {
+      strip.store(plain + row * p, k, deviations[row][k]);
+      strip.store(scaled + row * p, k, deviations[row][k] * factors[row].d2);
+    }
+  }
+  return true;
 }
 
 // The deviations of a tile, p to an observation, as they are and times w W / W'.
@@ -128,27 +301,35 @@ QOX_SWEEP_KERNEL void add_cross_products(T* matrix, Deviations<T> d) {
   for (; row < d.p; ++row) add_to_rows<1>(matrix, row, d);
 }
 
-// Advances the weight sums past a tile whose weights, if it has any, are `w`.
+// Advances the weight sums past a tile whose weights, if it has any, are `w`, and says whether one of those
+// is zero.
 template <Level kLevel, class T>
-[[gnu::noinline]] void find_factors(const Block<T>& tile, const T* w, WeightSums<T>& weights,
+[[gnu::noinline]] bool find_factors(const Block<T>& tile, const T* w, WeightSums<T>& weights,
                                     Factors<T>* factors) {
   WeightSums<T> sums = weights;
+  bool zero = false;
   for (int64_t i = 0; i < tile.size(); ++i) {
     *factors++ = tile.weights ? advance<kLevel>(sums, w[i]) : advance<kLevel>(sums);
+    zero |= tile.weights && w[i] == 0;
   }
   weights = sums;
+  return zero;
 }
 
 // Without room for the deviations of a tile, an observation of its own goes into the matrix before it moves
 // the mean, by the same operations.
 template <class T>
-void add_products_directly(const Block<T>& observation, const T* mean, T factor, T* matrix) {
+void add_products_directly(const Block<T>& observation, const T* mean, T factor, T* matrix,
+                           bool without_weight) {
   const Observations<const T>& x = observation.obs;
   const int64_t i = observation.first;
+  const auto deviation = [&](int64_t v) {
+    return without_weight ? deviation_without_weight(x(v, i), mean[v]) : x(v, i) - mean[v];
+  };
   for (int64_t v = 0; v < x.p; ++v) {
-    const T plain = x(v, i) - mean[v];
+    const T plain = deviation(v);
     T* const row = matrix + v * x.p;
-    for (int64_t u = 0; u <= v; ++u) row[u] += ((x(u, i) - mean[u]) * factor) * plain;
+    for (int64_t u = 0; u <= v; ++u) row[u] += (deviation(u) * factor) * plain;
   }
 }
 
@@ -158,26 +339,38 @@ QOX_SWEEP_KERNEL void add_tile(Block<T> tile, Accumulator<T>& state, T* room, bo
   T scaled_weights[kTileLength];
   const T* const weights = weights_of(tile, scaled_weights);
   Factors<T> factors[kTileLength];
+  bool zero_weights = before_any_weight;
   if (before_any_weight) {
     std::fill_n(factors, tile.size(), kNoWeightYet<T>);
   } else {
-    find_factors<kLevel>(tile, weights, state.weights, factors);
+    zero_weights = find_factors<kLevel>(tile, weights, state.weights, factors);
   }
 
   const int64_t p = tile.obs.p;
   T* const matrix = room ? state.cross_products : nullptr;
   if (state.cross_products && !room) {
-    add_products_directly(tile, state.slots[kMean], factors[0].d2, state.cross_products);
+    add_products_directly(tile, state.slots[kMean], factors[0].d2, state.cross_products,
+                          zero_weights && weights[0] == 0);
   }
   T* const plain = room;
   T* const scaled = matrix ? plain + tile.size() * p : nullptr;
-  sweep<kLevel, kLayout>(tile, state, [&](auto& moments, auto x, int64_t row, auto strip, int k) {
+  const auto absorb_row = [&](auto& moments, auto x, int64_t row, auto strip, int k) {
     const auto d = absorb<kLevel>(moments, x, weights[row], factors[row]);
     if (matrix) {
       strip.store(plain + row * p, k, d);
       strip.store(scaled + row * p, k, d * factors[row].d2);
     }
-  });
+  };
+  // The loop's own sums are copied for the look, which would otherwise pin them to memory inside the loop.
+  const auto settle_zero_weights = [&]<class S>(auto& moments, S strip) {
+    if (!zero_weights) return;
+    StripSums<S> now;
+    std::copy_n(moments, S::kValues, now.values);
+    if (settle_strip<kLevel, kLayout>(tile, weights, factors, state, strip, now, plain, scaled)) {
+      std::copy_n(now.values, S::kValues, moments);
+    }
+  };
+  sweep<kLevel, kLayout>(tile, state, absorb_row, settle_zero_weights);
   if (matrix) add_cross_products<T>(matrix, {plain, scaled, p, tile.size()});
 }
 

@@ -5,10 +5,29 @@
 
 #include <qox/vector_math.h>
 
+#include "common/fp_environment.hpp"
 #include "statistics/summary/basic_oracle.hpp"
 
 namespace qox::test {
 namespace {
+
+// Each SSE rounding, the caller's flushing of results and reading of operands as zero, and the x87 roundings
+// and precisions, which the kernels must not heed: MXCSR rounding and flush bits, and an x87 control word.
+constexpr std::pair<uint32_t, uint16_t> kControls[] = {
+    {0x0000, 0x37F}, {0x2000, 0x37F}, {0x4000, 0x37F}, {0x6000, 0x37F}, {0x8040, 0x37F}, {0x0040, 0x37F},
+    {0x8000, 0x37F}, {0x0000, 0x77F}, {0x0000, 0xB7F}, {0x0000, 0xF7F}, {0x0000, 0x07F}, {0x0000, 0x27F}};
+
+// What `run` gives under one of kControls.
+auto under(std::pair<uint32_t, uint16_t> control, const auto& run) {
+  const uint32_t saved = mxcsr::read();
+  const uint16_t saved_x87 = x87::control_word();
+  mxcsr::load((saved & ~(mxcsr::kRounding | mxcsr::kFlushDenormals)) | control.first);
+  x87::load_control_word(control.second);
+  const auto result = run();
+  x87::load_control_word(saved_x87);
+  mxcsr::load(saved);
+  return result;
+}
 
 constexpr uint64_t kSumsToOrder4 =
     SS_EST_RAW2 | SS_EST_RAW3 | SS_EST_RAW4 | SS_EST_CENTRAL_SUM2 | SS_EST_CENTRAL_SUM3 | SS_EST_CENTRAL_SUM4;
@@ -306,6 +325,79 @@ TEST(BasicThreads, AZeroWeightEntersAsZeroTimesItsValue) {
   }
 }
 
+// A zero weight adds nothing to the central sums however large its finite value, where d^4, d^3 or d^2 would
+// overflow and 0 times their infinity would make the sums NaN: wherever it stands, under every rounding and
+// flushing, at any thread count and split into calls.
+template <class T>
+void expect_zero_weights_on_huge_values(std::initializer_list<double> huge_values) {
+  constexpr uint64_t kWanted = SS_EST_MEAN | SS_EST_CENTRAL2 | SS_EST_CENTRAL3 | SS_EST_CENTRAL4 |
+                               SS_EST_CENTRAL_SUM2 | SS_EST_CENTRAL_SUM4 | SS_EST_CROSS_PROD;
+  const auto expect = [&](const Job<T>& job, const Expected& expected) {
+    for (const auto [bit, id] : kEstimates) {
+      if (bit & kWanted) {
+        EXPECT_TRUE(agrees(job[id], expected.at(id))) << id;
+      }
+    }
+  };
+  for (const double huge : huge_values) {
+    const Sample few{2, {1, 5, 2, 3, 4, 4}, {1, 1, 2}};
+    for (int position = 0; position <= few.n(); ++position) {
+      Sample sample{2, {}, {}};
+      for (int i = 0; i <= few.n(); ++i) {
+        const bool zero = i == position;
+        const int from = i - (i > position);
+        sample.values.insert(sample.values.end(),
+                             {zero ? huge : few.values[2 * from], zero ? 2 : few.values[2 * from + 1]});
+        sample.weights.push_back(zero ? 0 : few.weights[from]);
+      }
+      const Expected expected = by_definition(sample);
+      for (const auto& control : kControls) {
+        for (const int layout : {SS_STORAGE_COLS, SS_STORAGE_ROWS}) {
+          for (int calls = 1; calls <= 2; ++calls) {
+            SCOPED_TRACE(testing::Message()
+                         << "value " << huge << " at " << position << ", calls " << calls << ", layout "
+                         << layout << ", control " << std::hex << control.first << " " << control.second);
+            Job<T> job(2, layout);
+            add_all_arrays(job);
+            ASSERT_EQ(under(control, [&] { return feed(job, sample, calls, kWanted, SS_METHOD_1PASS); }),
+                      SS_OK);
+            expect(job, expected);
+          }
+        }
+      }
+    }
+
+    // Where the threads' shares and the calls begin, and within them.
+    constexpr int n = 20'000;
+    Sample many{2, {}, {}};
+    for (int i = 0; i < n; ++i) {
+      many.values.insert(many.values.end(), {double(i % 7), double(i % 5)});
+      many.weights.push_back(1 + i % 3);
+    }
+    for (const int i : {0, 1, n / 8, n / 7, n / 4, n / 3, n / 2, n / 2 + 1, 2 * n / 3, n - 1}) {
+      many.weights[i] = 0;
+      many.values[2 * i + i % 2] = huge;
+    }
+    const Expected expected = by_definition(many);
+    for (int limit = 1; limit <= 8; ++limit) {
+      for (const ThreadingOps* table : region_tables(limit)) {
+        for (const int calls : {1, 3}) {
+          SCOPED_TRACE(testing::Message() << "value " << huge << ", limit " << limit << ", calls " << calls);
+          Job<T> job(2);
+          add_all_arrays(job);
+          ASSERT_EQ(feed(job, many, calls, kWanted, SS_METHOD_1PASS, table), SS_OK);
+          expect(job, expected);
+        }
+      }
+    }
+  }
+}
+
+TEST(BasicData, AZeroWeightOnAHugeValueAddsNothing) {
+  expect_zero_weights_on_huge_values<double>({1e155, 1e150, -1e200, 1e300});
+  expect_zero_weights_on_huge_values<float>({1e20, -3e12, 1e38});
+}
+
 // The fast and given-mean kernels leave a share's raw moments as sums while its total weight is not positive,
 // and a share whose weights cancel has no mean; the threads add such shares as the sums they stand for. A
 // one-pass share's own running total may come to 0, or near it, where that of all the data does not.
@@ -412,6 +504,47 @@ TEST(BasicData, CallsContinueFromANegativeTotalWeight) {
       }
     }
   }
+}
+
+// Calls about a given mean, the first of which leaves a total weight below or at 0, give at any scale of the
+// weights the bits that they give for weights near 1, times that scale where they are sums, and leave the
+// given mean as it was.
+template <class T>
+void expect_given_mean_calls_of_any_scale(std::initializer_list<double> scales) {
+  constexpr uint64_t kWanted = SS_EST_CENTRAL_SUM2 | SS_EST_CENTRAL2 | SS_EST_RAW2 | SS_EST_SUM;
+  const double given_mean = 6.3076923076923075;
+  const auto run = [&](const std::vector<double>& weights, double scale) {
+    Job<T> job(1);
+    add_all_arrays(job);
+    job.set_reals(SS_PARAM_MEAN, {static_cast<T>(given_mean)});
+    Sample sample{1, {1, 2, 4, 8, 3, 5}, weights};
+    for (double& w : sample.weights) w *= scale;
+    for (int first = 0; first < 6; first += 2) {
+      job.observe(sample.part(first, first + 2));
+      EXPECT_EQ(job.basic(kWanted, SS_METHOD_GIVEN_MEAN), SS_OK);
+    }
+    return std::vector<T>{job[SS_PARAM_CENTRAL_SUM2][0] / static_cast<T>(scale),
+                          job[SS_PARAM_SUM][0] / static_cast<T>(scale), job[SS_PARAM_CENTRAL_MOM2][0],
+                          job[SS_PARAM_RAW_MOM2][0], job[SS_PARAM_MEAN][0]};
+  };
+  // A first call of total -0.5, and one of total 0 whose W2 is not.
+  for (const std::vector<double>& weights :
+       {std::vector<double>{-1, 0.5, 1, 3, 1, 2}, {-0.5, 0.5, 1, 3, 1, 2}}) {
+    for (const auto& control : kControls) {
+      const std::vector<T> near_1 = under(control, [&] { return run(weights, 1); });
+      EXPECT_EQ(near_1[4], static_cast<T>(given_mean));
+      for (const double scale : scales) {
+        EXPECT_EQ(under(control, [&] { return run(weights, scale); }), near_1)
+            << "scale " << scale << ", first weight " << weights[0] << ", control " << std::hex
+            << control.first << " " << control.second;
+      }
+    }
+  }
+}
+
+TEST(BasicGivenMean, CallsFromATotalBelowZeroDoNotDependOnTheScale) {
+  expect_given_mean_calls_of_any_scale<double>({0x1p-300, 0x1p-70, 0x1p70, 0x1p300});
+  expect_given_mean_calls_of_any_scale<float>({0x1p-30, 0x1p-10, 0x1p10, 0x1p30});
 }
 
 // Equal weights of any size give the unweighted moments, although W W - W2, 1 / W and the one-pass method's

@@ -6,6 +6,7 @@
 #include <array>
 #include <cfenv>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "statistics/summary/samples.hpp"
@@ -672,19 +673,26 @@ TYPED_TEST(Covariance, PooledPacksOnlyTheSelectedVariables) {
   }
 }
 
-// Group 1's weights cancel: it has no mean or covariance of its own, but its sums still move the pooled mean,
-// which is sum(w x) / W over all observations; its products, about no mean, stay out of the pooled
-// covariance.
+// Group 1's weights cancel: its own mean is sum(w x) / 0, infinite, and its covariance NaN, but its sums
+// still move the pooled mean, which is sum(w x) / W over all observations; its products, about no mean, stay
+// out of the pooled covariance.
 TYPED_TEST(Covariance, PooledMeanKeepsAGroupWhoseWeightsCancel) {
   Job<TypeParam> job(2, SS_STORAGE_ROWS);
   job.observe({2, {1, 4, 2, 5, 3, 6, 10, 20, 50, 90, 7, 8}, {1, 1, 1, 1, -1, 1}});
   job.set_integers(SS_PARAM_GROUP_INDICES, {0, 0, 0, 1, 1, 0});
+  job.set_integers(SS_PARAM_GROUP_COV_INDICES, {0, 1});
   job.add_vector(SS_PARAM_POOLED_MEAN);
   job.set_reals(SS_PARAM_POOLED_COV, std::vector<TypeParam>(4));
-  job.set_integers(SS_PARAM_POOLED_COV_STORAGE, {SS_MATRIX_FULL});
-  ASSERT_EQ(
-      COMPUTE(job, PooledCovariance, SS_EST_POOLED_MEAN | SS_EST_POOLED_COV, SS_METHOD_1PASS, threads(1)),
-      SS_OK);
+  job.set_reals(SS_PARAM_GROUP_MEANS, std::vector<TypeParam>(2));
+  job.set_reals(SS_PARAM_GROUP_COVS, std::vector<TypeParam>(4));
+  for (const int id : {SS_PARAM_POOLED_COV_STORAGE, SS_PARAM_GROUP_COV_STORAGE})
+    job.set_integers(id, {SS_MATRIX_FULL});
+  ASSERT_EQ(COMPUTE(job, PooledCovariance, SS_EST_POOLED_MEAN | SS_EST_POOLED_COV | SS_EST_GROUP_COVS,
+                    SS_METHOD_1PASS, threads(1)),
+            SS_OK);
+  constexpr TypeParam kInfinity = std::numeric_limits<TypeParam>::infinity();
+  EXPECT_EQ(job[SS_PARAM_GROUP_MEANS], (std::vector<TypeParam>{-kInfinity, -kInfinity}));
+  for (const TypeParam element : job[SS_PARAM_GROUP_COVS]) EXPECT_TRUE(std::isnan(element));
   EXPECT_EQ(job[SS_PARAM_POOLED_MEAN], (std::vector<TypeParam>{-6.75, -11.75}));
   // Group 0 alone: the values 1, 2, 3, 7 and 4, 5, 6, 8.
   const double cov[] = {20.75 / 3, 13.25 / 3, 13.25 / 3, 8.75 / 3};
