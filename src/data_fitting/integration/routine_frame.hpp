@@ -82,16 +82,31 @@ class RoutineFrame {
         return add_range(sum, pieces, range, Leg::kForward);
     };
 
+    // A part whose own integral overflows leaves the row infinite, though the pair's may be finite. Where
+    // the spline gave all the parts before, a later part is then added to their sum in wide numbers.
+    const int64_t calls_before = routine_calls_;
+    const auto parts_before = [&](const Pieces& pieces, bool right_too) -> std::optional<Wide> {
+      if (routine_calls_ != calls_before) return std::nullopt;
+      std::optional<Wide> sum = Wide{};
+      if (lower.cell == 0) sum = sum + wide_integral(pieces, left_part(pieces));
+      if (right_too && upper.cell == nx) sum = sum + wide_integral(pieces, right_part(pieces));
+      return sum;
+    };
+    const auto after_left = [&](const Pieces& pieces) { return parts_before(pieces, false); };
+    const auto after_both = [&](const Pieces& pieces) { return parts_before(pieces, true); };
+
     T* const sums = has_nan ? nullptr : row;
-    if (lower.cell == 0 && !add_part(sums, routines_.left, lower, {left_cut(), 0}, left_part, add_in_place))
+    if (lower.cell == 0 &&
+        !add_part(sums, routines_.left, lower, {left_cut(), 0}, left_part, add_in_place, after_left))
       return false;
     if (upper.cell == nx &&
-        !add_part(sums, routines_.right, {right_cut(), nx}, upper, right_part, add_in_place))
+        !add_part(sums, routines_.right, {right_cut(), nx}, upper, right_part, add_in_place, after_left))
       return false;
     if (lower.cell < nx && upper.cell > 0) {
       interior = interior_cuts(pair, left_cut, right_cut);
       const Limit<T> from{interior.first, lower.cell}, to{interior.second, upper.cell};
-      if (!add_part(sums, routines_.interior, from, to, interior_part, add_interior)) return false;
+      if (!add_part(sums, routines_.interior, from, to, interior_part, add_interior, after_both))
+        return false;
     }
     if (!has_nan) apply_sign(pair, row);
     return true;
@@ -133,9 +148,9 @@ class RoutineFrame {
 
   // The routine gets the addresses of copies, so nothing it writes there has any effect. Without a row the
   // part adds nothing, and only its routine is called.
-  template <class PartOf, class AddFromSpline>
-  bool add_part(T* row, Routine<T> routine, Limit<T> lower, Limit<T> upper, PartOf part_of,
-                AddFromSpline add) {
+  template <class PartOf, class AddFromSpline, class PartsBefore>
+  bool add_part(T* row, Routine<T> routine, Limit<T> lower, Limit<T> upper, PartOf part_of, AddFromSpline add,
+                PartsBefore parts_before) {
     if (routine.call == nullptr) {
       if (row == nullptr) return true;
       for (int64_t j = 0; j < spline_.functions; ++j) {
@@ -143,36 +158,40 @@ class RoutineFrame {
         const Range<T> part = part_of(pieces);
         T sum = add(row[j], pieces, part);
         if (!is_finite(sum)) [[unlikely]]
-          sum = mended_sum(pieces, part, row, j, sum);
+          sum = mended_sum(pieces, part, parts_before, row, j, sum);
         row[j] = sum;
       }
       return true;
     }
-    routine_called_ = true;
+    ++routine_calls_;
     int64_t count = 1;
+    const uint32_t flags_before = mxcsr::read();
     status_ = routine.call(&count, &lower.cell, &lower.value, &upper.cell, &upper.value, output_,
                            routine.params, nullptr);
+    routine_flags_ |= mxcsr::read() & ~flags_before & kFlagsOfLeaving;
     if (status_ < 0) return false;
     if (row == nullptr) return true;
     for (int64_t j = 0; j < spline_.functions; ++j) row[j] += output_[j];
     return true;
   }
 
-  // A row's sum that has come out infinite or NaN with this part, formed again where the part's numbers and
-  // the sum before it are finite (see `mended`). Overflow and invalid operation count as raised before it
-  // where the call found them, where a routine has run, whose flags are its own, or where a sum already
-  // stored is not finite: this row's others, and the rows of the pairs before.
-  [[gnu::cold]] T mended_sum(const Pieces& pieces, const Range<T>& part, const T* row, int64_t j,
-                             T written) const {
+  // A row's sum that has come out infinite or NaN with this part, formed again where the part's numbers are
+  // finite, and the sum before it or else the parts before it (see `mended`). Overflow and invalid operation
+  // count as raised before it where the call found them, where a routine raised them, or where a sum
+  // already stored is not finite: this row's others, and the rows of the pairs before.
+  template <class PartsBefore>
+  [[gnu::cold]] T mended_sum(const Pieces& pieces, const Range<T>& part, PartsBefore parts_before,
+                             const T* row, int64_t j, T written) const {
     const T before = row[j];
     const auto wide_sum = [&] {
-      return is_finite(before) ? wide(before) + wide_integral(pieces, part) : std::nullopt;
+      const std::optional<Wide> start = is_finite(before) ? wide(before) : parts_before(pieces);
+      return start + wide_integral(pieces, part);
     };
     const auto raised_before = [&] {
       const int64_t ny = spline_.functions;
       const bool stored = any_not_finite<T>(output_ + ny, row) || any_not_finite(row, row + j) ||
                           any_not_finite(row + j + 1, row + ny);
-      return routine_called_ || stored ? kFlagsOfLeaving : entry_flags_ & kFlagsOfLeaving;
+      return stored ? kFlagsOfLeaving : (entry_flags_ | routine_flags_) & kFlagsOfLeaving;
     };
     return mended(written, false, wide_sum, raised_before);
   }
@@ -189,7 +208,8 @@ class RoutineFrame {
   T* output_;     // row 0
   int status_ = QOX_DF_OK;
   uint32_t entry_flags_ = 0;
-  bool routine_called_ = false;
+  int64_t routine_calls_ = 0;
+  uint32_t routine_flags_ = 0;  // overflow and invalid operation, where the routines raised them
 };
 
 }  // namespace qox::fitting::integration
