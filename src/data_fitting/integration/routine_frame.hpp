@@ -82,18 +82,25 @@ class RoutineFrame {
         return add_range(sum, pieces, range, Leg::kForward);
     };
 
-    // A part whose own integral overflows leaves the row infinite, though the pair's may be finite. Where
-    // the spline gave all the parts before, a later part is then added to their sum in wide numbers.
-    const int64_t calls_before = routine_calls_;
-    const auto parts_before = [&](const Pieces& pieces, bool right_too) -> std::optional<Wide> {
-      if (routine_calls_ != calls_before) return std::nullopt;
+    // A part whose own integral overflows leaves the row infinite, though the pair's may be finite. A later
+    // part is then added in wide numbers to the parts before it: those of the spline, and the answer of at
+    // most one routine, which row 0 still holds, since no routine has been called after it.
+    const auto parts_before = [&](const Pieces& pieces, int64_t j, bool right_too) -> std::optional<Wide> {
       std::optional<Wide> sum = Wide{};
-      if (lower.cell == 0) sum = sum + wide_integral(pieces, left_part(pieces));
-      if (right_too && upper.cell == nx) sum = sum + wide_integral(pieces, right_part(pieces));
-      return sum;
+      int answered = 0;
+      const auto add = [&](bool by_routine, const Range<T>& part) {
+        if (by_routine)
+          ++answered;
+        else
+          sum = sum + wide_integral(pieces, part);
+      };
+      if (lower.cell == 0) add(routines_.left.call != nullptr, left_part(pieces));
+      if (right_too && upper.cell == nx) add(routines_.right.call != nullptr, right_part(pieces));
+      if (answered > 1 || (answered == 1 && !is_finite(output_[j]))) return std::nullopt;
+      return answered == 1 ? sum + wide(output_[j]) : sum;
     };
-    const auto after_left = [&](const Pieces& pieces) { return parts_before(pieces, false); };
-    const auto after_both = [&](const Pieces& pieces) { return parts_before(pieces, true); };
+    const auto after_left = [&](const Pieces& pieces, int64_t j) { return parts_before(pieces, j, false); };
+    const auto after_both = [&](const Pieces& pieces, int64_t j) { return parts_before(pieces, j, true); };
 
     T* const sums = has_nan ? nullptr : row;
     if (lower.cell == 0 &&
@@ -163,7 +170,6 @@ class RoutineFrame {
       }
       return true;
     }
-    ++routine_calls_;
     int64_t count = 1;
     const uint32_t flags_before = mxcsr::read();
     status_ = routine.call(&count, &lower.cell, &lower.value, &upper.cell, &upper.value, output_,
@@ -184,7 +190,7 @@ class RoutineFrame {
                              const T* row, int64_t j, T written) const {
     const T before = row[j];
     const auto wide_sum = [&] {
-      const std::optional<Wide> start = is_finite(before) ? wide(before) : parts_before(pieces);
+      const std::optional<Wide> start = is_finite(before) ? wide(before) : parts_before(pieces, j);
       return start + wide_integral(pieces, part);
     };
     const auto raised_before = [&] {
@@ -208,7 +214,6 @@ class RoutineFrame {
   T* output_;     // row 0
   int status_ = QOX_DF_OK;
   uint32_t entry_flags_ = 0;
-  int64_t routine_calls_ = 0;
   uint32_t routine_flags_ = 0;  // overflow and invalid operation, where the routines raised them
 };
 
