@@ -270,6 +270,19 @@ TYPED_TEST(Values, PartsThatOverflowAloneStillJoin) {
       }
     }
   }
+  // The routine's answer for the part left of x = {0, 1, 2} and the part right of it overflow together, and
+  // the part inside brings the sum back: 0.6 M on the first piece and -0.1 M on the second, continued.
+  static constexpr T kLargest = std::numeric_limits<T>::max();
+  Call<T> after_routine;
+  after_routine.add(-1, 10);
+  after_routine.left_routine = [](auto, auto, auto, auto, auto, T* integrals, auto, auto) {
+    integrals[0] = T(-0.5) * kLargest;
+    return 0;
+  };
+  ConstantSpline<T> steps(kLinear, {0, 1, 2}, 3, QOX_DF_X_IRREGULAR, 0);
+  steps.coefficients = {T(0.6) * kLargest, 0, T(-0.1) * kLargest, 0};
+  ASSERT_EQ(after_routine.run(steps.task, 1), 0);
+  EXPECT_NEAR(after_routine.result[0], T(-0.8) * kLargest, 4 * std::numeric_limits<T>::epsilon() * kLargest);
 }
 
 // A uniform partition chooses its search without the data hints, so nothing has checked them.
