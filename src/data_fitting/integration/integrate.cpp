@@ -74,7 +74,9 @@ SpanChoice choose_span(const Call<T>& call, SplineKind kind) {
 }
 
 // The inner span and the cell on each side of it are integrated as three pairs. The kinds that take a span
-// form no knots of their own, so these integrals cannot fail.
+// form no knots of their own, so these integrals cannot fail. They stay as summed where they overflow: a
+// pair that takes such a sum comes out infinite or NaN and is formed again alone, and a pair near the span
+// is then summed from its own pieces, as a pair that takes none.
 template <class T>
 void integrate_span(const Spline<T>& spline, SpanCells span, T* sums) {
   const std::array<int64_t, 4> cells = {span.outer_first, span.inner_first, span.inner_end, span.outer_end};
@@ -84,7 +86,7 @@ void integrate_span(const Spline<T>& spline, SpanCells span, T* sums) {
   const Pairs<T> pairs{3, {&starts[0], &cells[0]}, {&starts[1], &cells[1]}};
   for (int64_t j = 0; j < spline.functions; ++j) {
     std::array<T, 3> integrals;
-    integrate_function<T>(spline, pairs, j, nullptr, integrals.data());
+    integrate_function<T>(spline, pairs, j, nullptr, integrals.data(), Overflow::kAsSummed);
     const auto [below, inner, above] = integrals;
     *sums++ = inner;
     *sums++ = (inner + below) + above;

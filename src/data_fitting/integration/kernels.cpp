@@ -62,12 +62,12 @@ int with_knots_of_call(const Spline<T>& spline, Integrate integrate) {
 
 template <class T>
 int integrate_function(const Spline<T>& spline, const Pairs<T>& pairs, int64_t function, const Span<T>* span,
-                       T* result) {
+                       T* result, Overflow overflow) {
   return with_knots_of_call(spline, [&](const Spline<T>& spline) {
     if (pairs.count <= 0) return QOX_DF_OK;
     if (span == nullptr) {
       with_model<Mode::kPlain>(spline, [&]<class Pieces, class>() {
-        integrate_directly<Pieces>(spline, function, pairs, result);
+        integrate_directly<Pieces>(spline, function, pairs, result, overflow);
       });
       return QOX_DF_OK;
     }
@@ -92,9 +92,9 @@ int integrate_with_routines(const Spline<T>& spline, const Pairs<T>& pairs, cons
 }
 
 template int integrate_function(const Spline<float>&, const Pairs<float>&, int64_t, const Span<float>*,
-                                float*);
+                                float*, Overflow);
 template int integrate_function(const Spline<double>&, const Pairs<double>&, int64_t, const Span<double>*,
-                                double*);
+                                double*, Overflow);
 template int integrate_with_routines(const Spline<float>&, const Pairs<float>&, const Routines<float>&,
                                      float*);
 template int integrate_with_routines(const Spline<double>&, const Pairs<double>&, const Routines<double>&,

@@ -41,11 +41,15 @@ struct Routines {
   bool all() const { return left.call && right.call && interior.call; }
 };
 
+// Whether an integral of finite numbers that comes out infinite or NaN is formed again, to the finite one
+// wherever that is representable, or stays as summed.
+enum class Overflow { kMended, kAsSummed };
+
 // Stores the integral of one function over pair i in result[i]. The span may be null. Returns
 // QOX_DF_NO_MEMORY, with nothing stored, where the kernel gets no memory for the knots it forms.
 template <class T>
 int integrate_function(const Spline<T>& spline, const Pairs<T>& pairs, int64_t function, const Span<T>* span,
-                       T* result);
+                       T* result, Overflow overflow = Overflow::kMended);
 
 // Integrates all functions into pairs.count + 1 rows of ny values: row 0 is the routines' output, row
 // i + 1 belongs to pair i. Returns the status of the last routine called; a negative one ends the work.

@@ -20,16 +20,25 @@
 //
 //   right_extension()
 //
+// and, for sums that leave the range of the precision:
+//
+//   piece_start(k), piece_end(k)   the ends of piece k inside the partition
+//   wide_within(k, a, b)           from a to b in wide numbers, or nothing if a number read is not finite
+//
 // The models take the running sum because the order in which terms join it is theirs to fix.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
+#include "common/floating_point.hpp"
+#include "common/fp_environment.hpp"
 #include "data_fitting/evaluation/piece_rules.hpp"
 #include "data_fitting/integration/kernels.hpp"
 #include "data_fitting/integration/run_sums.hpp"
+#include "data_fitting/integration/wide.hpp"
 
 namespace qox::fitting::integration {
 
@@ -148,6 +157,45 @@ T add_range(T sum, const Pieces& pieces, const Range<T>& range, Leg leg) {
   sum = pieces.add_head(sum, range.first, range.lower);
   sum = pieces.add_run(sum, {range.first + 1, range.last}, leg);
   return pieces.add_tail(sum, range.last, range.upper);
+}
+
+// The integral over the range in wide numbers, part by part, or nothing where a number read is not finite.
+template <class Pieces, class T>
+std::optional<Wide> wide_integral(const Pieces& pieces, const Range<T>& range) {
+  if (range.in_one_piece()) return pieces.wide_within(range.last, range.lower, range.upper);
+  std::optional<Wide> sum = pieces.wide_within(range.first, range.lower, pieces.piece_end(range.first));
+  for (int64_t k = range.first + 1; k < range.last && sum; ++k)
+    sum = sum + pieces.wide_within(k, pieces.piece_start(k), pieces.piece_end(k));
+  return sum + pieces.wide_within(range.last, pieces.piece_start(range.last), range.upper);
+}
+
+// The flags that an integral of finite numbers raises only where it leaves the finite range.
+inline constexpr uint32_t kFlagsOfLeaving = 0x09;  // overflow and invalid operation
+
+template <class T>
+bool any_not_finite(const T* first, const T* end) {
+  return std::any_of(first, end, [](T x) { return !is_finite(x); });
+}
+
+// An integral of finite numbers, `written`, that has come out infinite or NaN may still be finite: on a
+// wide piece the antiderivative overflows at both limits of a pair inside it, and parts of opposite signs
+// can overflow where their sum does not. `wide_sum()` forms it again without leaving the range. Where a
+// number read is not finite `written` stands; elsewhere the result is the wide sum, negated if asked, in the
+// caller's rounding, so that it is infinite only where the integral overflows. The flags are those of the
+// written sum, less its overflow and invalid operation where they were not among `raised_before()`, and the
+// rounding of the result adds its own.
+template <class T, class WideSum, class RaisedBefore>
+[[gnu::cold, gnu::noinline]] T mended(T written, bool negated, WideSum wide_sum, RaisedBefore raised_before) {
+  const uint32_t after = mxcsr::read();
+  const std::optional<Wide> sum = wide_sum();
+  // Pinned between the loads of the control word, so that the wide sum raises nothing that is kept and the
+  // rounding of the result does.
+  const double significand = sum ? opaque(sum->significand) : 0.0;
+  const uint32_t dropped = sum ? kFlagsOfLeaving & ~raised_before() : 0;
+  mxcsr::load(after & ~dropped);
+  if (!sum) return written;
+  const T value = narrowed<T>({opaque(significand), sum->exponent});
+  return negated ? -value : value;
 }
 
 }  // namespace qox::fitting::integration

@@ -18,14 +18,33 @@ inline constexpr bool kNanLimitsIntegrated = requires {
   requires Pieces::kPieceFromCell;
 };
 
+// A pair's integral that has come out infinite or NaN, formed again where its numbers are finite (see
+// `mended`). The pairs before it in the call, stored in result[0..i-1], raised overflow or invalid operation
+// only if one of them is not finite; `entry` holds the flags that the call found.
+template <class Pieces, class T>
+T mended_pair(const Pieces& pieces, const Range<T>& range, bool negated, T written, uint32_t entry,
+              const T* result, int64_t i) {
+  return mended(
+      written, negated, [&] { return wide_integral(pieces, range); },
+      [&] { return any_not_finite(result, result + i) ? kFlagsOfLeaving : entry & kFlagsOfLeaving; });
+}
+
 // Orders each pair, and gives integral(range, reversed) the pair's sign.
 template <class Pieces, class T, class Integral>
-void integrate_pairs(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, T* result, Integral integral) {
+void integrate_pairs(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, T* result, Integral integral,
+                     Overflow overflow = Overflow::kMended) {
+  const uint32_t entry = mxcsr::read();
   for (int64_t i = 0; i < pairs.count; ++i) {
     const OrderedPair<T> pair = ordered_pair(pairs, i, nx, kNanLimitsIntegrated<Pieces>);
-    result[i] = !kNanLimitsIntegrated<Pieces> && pair.has_nan()
-                    ? kQuietNan<T>
-                    : pair.with_sign(integral(range_of(pieces, pair), pair.reversed));
+    if (!kNanLimitsIntegrated<Pieces> && pair.has_nan()) {
+      result[i] = kQuietNan<T>;
+      continue;
+    }
+    const Range<T> range = range_of(pieces, pair);
+    T value = pair.with_sign(integral(range, pair.reversed));
+    if (!is_finite(value) && overflow == Overflow::kMended) [[unlikely]]
+      value = mended_pair(pieces, range, pair.reversed, value, entry, result, i);
+    result[i] = value;
   }
 }
 
@@ -34,32 +53,46 @@ void integrate_pairs(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, T*
 // pair whose left limit lies in the higher piece is summed up from its right limit and its last piece
 // subtracted from the sum, so that a zero integral keeps the sign that it has in the other order.
 template <class Pieces, class T>
-void integrate_by_pieces(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, T* result) {
+void integrate_by_pieces(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, T* result,
+                         Overflow overflow) {
+  const uint32_t entry = mxcsr::read();
   for (int64_t i = 0; i < pairs.count; ++i) {
     const T left = pairs.left.values[i], right = pairs.right.values[i];
     const int64_t left_piece = pieces.piece_of_cell(std::clamp<int64_t>(pairs.left.cells[i], 0, nx));
     const int64_t right_piece = pieces.piece_of_cell(std::clamp<int64_t>(pairs.right.cells[i], 0, nx));
+    T value;
     if (left_piece == right_piece) {
-      result[i] = pieces.add_within(kEmptySum<T>, left_piece, left, right);
+      value = pieces.add_within(kEmptySum<T>, left_piece, left, right);
     } else if (left_piece < right_piece) {
-      result[i] = add_range(kEmptySum<T>, pieces, {left, right, left_piece, right_piece}, Leg::kForward);
+      value = add_range(kEmptySum<T>, pieces, {left, right, left_piece, right_piece}, Leg::kForward);
     } else {
       T sum = pieces.add_head(kEmptySum<T>, right_piece, right);
       sum = pieces.add_run(sum, {right_piece + 1, left_piece}, Leg::kBackward);
-      result[i] = pieces.subtract_tail(sum, left_piece, left);
+      value = pieces.subtract_tail(sum, left_piece, left);
     }
+    if (!is_finite(value) && overflow == Overflow::kMended) [[unlikely]] {
+      // A pair within one piece is integrated from its left limit to its right one, however they lie.
+      const bool reversed = left_piece > right_piece;
+      const Range<T> range = reversed ? Range<T>{right, left, right_piece, left_piece}
+                                      : Range<T>{left, right, left_piece, right_piece};
+      value = mended_pair(pieces, range, reversed, value, entry, result, i);
+    }
+    result[i] = value;
   }
 }
 
 template <class Pieces, class T>
-void integrate_directly(const Spline<T>& spline, int64_t function, const Pairs<T>& pairs, T* result) {
+void integrate_directly(const Spline<T>& spline, int64_t function, const Pairs<T>& pairs, T* result,
+                        Overflow overflow = Overflow::kMended) {
   const Pieces pieces(spline, function);
   if constexpr (kNanLimitsIntegrated<Pieces>) {
-    if (!spline.partition.uniform) return integrate_by_pieces(pieces, spline.partition.nx, pairs, result);
+    if (!spline.partition.uniform)
+      return integrate_by_pieces(pieces, spline.partition.nx, pairs, result, overflow);
   }
-  integrate_pairs(pieces, spline.partition.nx, pairs, result, [&](const Range<T>& range, bool reversed) {
+  const auto integral = [&](const Range<T>& range, bool reversed) {
     return add_range(kEmptySum<T>, pieces, range, reversed ? Leg::kBackward : Leg::kForward);
-  });
+  };
+  integrate_pairs(pieces, spline.partition.nx, pairs, result, integral, overflow);
 }
 
 // Integrals that take the pieces of a span from its precomputed sums.

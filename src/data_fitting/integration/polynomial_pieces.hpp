@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 
 #include "data_fitting/integration/pieces.hpp"
@@ -56,6 +57,14 @@ class PolynomialPieces {
     const T taken = integral(k, grid_.end_width(k)) + beyond;
     const T kept = integral(k, b - grid_[k]);
     return Grid::kUniform || order == kAnyOrder ? (sum - taken) + kept : (sum + kept) - taken;
+  }
+
+  T piece_start(int64_t k) const { return grid_[k]; }
+  T piece_end(int64_t k) const { return grid_[k + 1]; }
+  std::optional<Wide> wide_within(int64_t k, T a, T b) const {
+    int64_t terms = order;
+    if constexpr (order == kAnyOrder) terms = polynomials_.order;
+    return wide_polynomial_integral(polynomials_.coeff + terms * k, terms, grid_[k], a, b);
   }
 
   T add_run(T sum, Run run, Leg leg) const {

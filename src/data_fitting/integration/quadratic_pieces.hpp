@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 
 #include "data_fitting/integration/pieces.hpp"
@@ -41,6 +42,12 @@ class QuadraticPieces {
   T subtract_tail(T sum, int64_t k, T b) const { return -add_tail(sum, k, b); }
 
   T take_back(T sum, T beyond, int64_t k, T b) const { return (sum - beyond) - to_end(k, b); }
+
+  T piece_start(int64_t k) const { return grid_[k]; }
+  T piece_end(int64_t k) const { return grid_[k + 1]; }
+  std::optional<Wide> wide_within(int64_t k, T a, T b) const {
+    return wide_polynomial_integral(polynomials_.coeff + 3 * k, 3, grid_[k], a, b);
+  }
 
   T add_run(T sum, Run run, Leg leg) const {
     if constexpr (Grid::kUniform && mode != Mode::kWithRoutines)

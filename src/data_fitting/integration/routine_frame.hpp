@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/floating_point.hpp"
+#include "common/fp_environment.hpp"
 #include "data_fitting/integration/pieces.hpp"
 
 namespace qox::fitting::integration {
@@ -23,6 +24,7 @@ class RoutineFrame {
         output_(rows) {}
 
   int integrate(const Pairs<T>& pairs) {
+    entry_flags_ = mxcsr::read();
     std::fill_n(output_, spline_.functions, T(0));
     for (int64_t i = 0; i < pairs.count; ++i) {
       // A pair with a NaN limit is reversed, as one whose right limit is not at least its left one.
@@ -57,31 +59,61 @@ class RoutineFrame {
       return *last_cut;
     };
 
-    const auto add_left = [&](T sum, const Pieces& pieces) {
-      return pieces.add_within(sum, 0, pair.lower.value, left_cut());
-    };
-    const auto add_right = [&](T sum, const Pieces& pieces) {
-      return pieces.add_within(sum, right_extension(pieces), right_cut(), pair.upper.value);
+    // Each part is a range of the spline's pieces where no routine takes it.
+    const auto left_part = [&](const Pieces&) { return Range<T>{pair.lower.value, left_cut(), 0, 0}; };
+    const auto right_part = [&](const Pieces& pieces) {
+      const int64_t piece = right_extension(pieces);
+      return Range<T>{right_cut(), pair.upper.value, piece, piece};
     };
     std::pair<T, T> interior;
-    const auto add_interior = [&](T sum, const Pieces& pieces) {
+    const auto interior_part = [&](const Pieces& pieces) {
       Range<T> range = range_of(pieces, pair);
       range.lower = interior.first;
       range.upper = interior.second;
+      return range;
+    };
+    const auto add_in_place = [](T sum, const Pieces& pieces, const Range<T>& range) {
+      return add_range(sum, pieces, range, Leg::kForward);
+    };
+    const auto add_interior = [](T sum, const Pieces& pieces, const Range<T>& range) {
       if constexpr (requires { requires Pieces::kInteriorSummedApart; })
         return sum + add_range(kEmptySum<T>, pieces, range, Leg::kForward);
       else
         return add_range(sum, pieces, range, Leg::kForward);
     };
 
+    // A part whose own integral overflows leaves the row infinite, though the pair's may be finite. A later
+    // part is then added in wide numbers to the parts before it: those of the spline, and the answer of at
+    // most one routine, which row 0 still holds, since no routine has been called after it.
+    const auto parts_before = [&](const Pieces& pieces, int64_t j, bool right_too) -> std::optional<Wide> {
+      std::optional<Wide> sum = Wide{};
+      int answered = 0;
+      const auto add = [&](bool by_routine, const Range<T>& part) {
+        if (by_routine)
+          ++answered;
+        else
+          sum = sum + wide_integral(pieces, part);
+      };
+      if (lower.cell == 0) add(routines_.left.call != nullptr, left_part(pieces));
+      if (right_too && upper.cell == nx) add(routines_.right.call != nullptr, right_part(pieces));
+      if (answered > 1 || (answered == 1 && !is_finite(output_[j]))) return std::nullopt;
+      return answered == 1 ? sum + wide(output_[j]) : sum;
+    };
+    const auto after_left = [&](const Pieces& pieces, int64_t j) { return parts_before(pieces, j, false); };
+    const auto after_both = [&](const Pieces& pieces, int64_t j) { return parts_before(pieces, j, true); };
+
     T* const sums = has_nan ? nullptr : row;
-    if (lower.cell == 0 && !add_part(sums, routines_.left, lower, {left_cut(), 0}, add_left)) return false;
-    if (upper.cell == nx && !add_part(sums, routines_.right, {right_cut(), nx}, upper, add_right))
+    if (lower.cell == 0 &&
+        !add_part(sums, routines_.left, lower, {left_cut(), 0}, left_part, add_in_place, after_left))
+      return false;
+    if (upper.cell == nx &&
+        !add_part(sums, routines_.right, {right_cut(), nx}, upper, right_part, add_in_place, after_left))
       return false;
     if (lower.cell < nx && upper.cell > 0) {
       interior = interior_cuts(pair, left_cut, right_cut);
       const Limit<T> from{interior.first, lower.cell}, to{interior.second, upper.cell};
-      if (!add_part(sums, routines_.interior, from, to, add_interior)) return false;
+      if (!add_part(sums, routines_.interior, from, to, interior_part, add_interior, after_both))
+        return false;
     }
     if (!has_nan) apply_sign(pair, row);
     return true;
@@ -123,20 +155,51 @@ class RoutineFrame {
 
   // The routine gets the addresses of copies, so nothing it writes there has any effect. Without a row the
   // part adds nothing, and only its routine is called.
-  template <class AddFromSpline>
-  bool add_part(T* row, Routine<T> routine, Limit<T> lower, Limit<T> upper, AddFromSpline add) {
+  template <class PartOf, class AddFromSpline, class PartsBefore>
+  bool add_part(T* row, Routine<T> routine, Limit<T> lower, Limit<T> upper, PartOf part_of, AddFromSpline add,
+                PartsBefore parts_before) {
     if (routine.call == nullptr) {
       if (row == nullptr) return true;
-      for (int64_t j = 0; j < spline_.functions; ++j) row[j] = add(row[j], Pieces(spline_, j));
+      for (int64_t j = 0; j < spline_.functions; ++j) {
+        const Pieces pieces(spline_, j);
+        const Range<T> part = part_of(pieces);
+        T sum = add(row[j], pieces, part);
+        if (!is_finite(sum)) [[unlikely]]
+          sum = mended_sum(pieces, part, parts_before, row, j, sum);
+        row[j] = sum;
+      }
       return true;
     }
     int64_t count = 1;
+    const uint32_t flags_before = mxcsr::read();
     status_ = routine.call(&count, &lower.cell, &lower.value, &upper.cell, &upper.value, output_,
                            routine.params, nullptr);
+    routine_flags_ |= mxcsr::read() & ~flags_before & kFlagsOfLeaving;
     if (status_ < 0) return false;
     if (row == nullptr) return true;
     for (int64_t j = 0; j < spline_.functions; ++j) row[j] += output_[j];
     return true;
+  }
+
+  // A row's sum that has come out infinite or NaN with this part, formed again where the part's numbers are
+  // finite, and the sum before it or else the parts before it (see `mended`). Overflow and invalid operation
+  // count as raised before it where the call found them, where a routine raised them, or where a sum
+  // already stored is not finite: this row's others, and the rows of the pairs before.
+  template <class PartsBefore>
+  [[gnu::cold]] T mended_sum(const Pieces& pieces, const Range<T>& part, PartsBefore parts_before,
+                             const T* row, int64_t j, T written) const {
+    const T before = row[j];
+    const auto wide_sum = [&] {
+      const std::optional<Wide> start = is_finite(before) ? wide(before) : parts_before(pieces, j);
+      return start + wide_integral(pieces, part);
+    };
+    const auto raised_before = [&] {
+      const int64_t ny = spline_.functions;
+      const bool stored = any_not_finite<T>(output_ + ny, row) || any_not_finite(row, row + j) ||
+                          any_not_finite(row + j + 1, row + ny);
+      return stored ? kFlagsOfLeaving : (entry_flags_ | routine_flags_) & kFlagsOfLeaving;
+    };
+    return mended(written, false, wide_sum, raised_before);
   }
 
   // Only the computed breakpoints of a uniform partition are cut at the cells: given breakpoints are read,
@@ -150,6 +213,8 @@ class RoutineFrame {
   bool ascends_;  // the step is finite and not negative
   T* output_;     // row 0
   int status_ = QOX_DF_OK;
+  uint32_t entry_flags_ = 0;
+  uint32_t routine_flags_ = 0;  // overflow and invalid operation, where the routines raised them
 };
 
 }  // namespace qox::fitting::integration

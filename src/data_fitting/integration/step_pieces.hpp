@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 
 #include "data_fitting/integration/pieces.hpp"
@@ -57,6 +58,10 @@ class StepPieces {
   T take_back(T sum, T beyond, int64_t k, T b) const {
     return sum + (-head_length(end_of(k), b) * y_[k] - beyond);
   }
+
+  T piece_start(int64_t k) const { return grid_[start_of(k)]; }
+  T piece_end(int64_t k) const { return grid_[end_of(k)]; }
+  std::optional<Wide> wide_within(int64_t k, T a, T b) const { return wide_constant_integral(y_[k], a, b); }
 
   // A range that covers a span is summed term by term from its lower end: the part in its first piece, the
   // cells below the span one at a time, the span's sum, the cells above it one at a time, the last part. The

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 
 #include "data_fitting/integration/pieces.hpp"
@@ -78,6 +79,13 @@ class SubbotinPieces {
   }
   T add_head(T sum, int64_t k, T a) const { return add_within(sum, k, a, knot(k + 1)); }
   T add_tail(T sum, int64_t k, T b) const { return add_within(sum, k, knot(k), b); }
+
+  // Piece k lies between knots k and k + 1 and is written about breakpoint k.
+  T piece_start(int64_t k) const { return knot(k); }
+  T piece_end(int64_t k) const { return knot(k + 1); }
+  std::optional<Wide> wide_within(int64_t k, T a, T b) const {
+    return wide_polynomial_integral(polynomials_.coeff + 3 * k, 3, grid_[k], a, b);
+  }
 
   T add_run(T sum, Run run, Leg /*leg*/) const {
     return add_singly(sum, run, [&](T s, int64_t k) { return add_within(s, k, knot(k), knot(k + 1)); });

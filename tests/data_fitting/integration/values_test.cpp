@@ -1,6 +1,7 @@
 // The integrals themselves, for every kind, partition and precision.
 #include <sys/mman.h>
 #include <unistd.h>
+#include <xmmintrin.h>
 
 #include "data_fitting/evenly_spaced.hpp"
 #include "fixture.hpp"
@@ -109,6 +110,179 @@ TYPED_TEST(Values, PairsInsideASpanOfLargerEndsKeepTheirOwnRounding) {
       }
     });
   }
+}
+
+// A task of one function on `x` (all nx breakpoints, or the two ends of a uniform partition) whose pieces are
+// the constant `value`, of any kind. Subbotin knots lie 0.4 of the way through each cell, or where the kind
+// puts them.
+template <class T>
+struct ConstantSpline {
+  ConstantSpline(Kind kind, std::vector<T> breakpoints, int64_t nx, int64_t xhint, T value)
+      : x(std::move(breakpoints)), values(nx, value) {
+    const int64_t terms = std::max<int64_t>(kind.order, 1);
+    coefficients.assign((kind.type == QOX_DF_TYPE_SUBBOTIN ? nx : nx - 1) * terms, T(0));
+    for (size_t i = 0; i < coefficients.size(); i += terms) coefficients[i] = value;
+    const auto at = [&](int64_t k) {
+      return std::ssize(x) == nx ? x[k] : x[0] + (x[1] - x[0]) * (T(k) / T(nx - 1));
+    };
+    const auto knot = [&](int64_t k) { return at(k - 1) + (at(k) - at(k - 1)) * T(0.4); };
+    int64_t ic_type = 0;
+    if (kind.knots == Knots::kGiven) {
+      ic.push_back(at(0));
+      for (int64_t k = 1; k < nx; ++k) ic.push_back(knot(k));
+      ic.push_back(at(nx - 1));
+      ic_type = QOX_DF_IC_KNOTS;
+    } else if (kind.knots == Knots::kEvenlySpaced) {
+      ic = {knot(1), knot(nx - 1)};
+      ic_type = QOX_DF_IC_KNOTS | QOX_DF_IC_EVENLY_SPACED;
+    }
+    EXPECT_EQ(pick<T>(qox_df_kernel_sNewTask1D, qox_df_kernel_dNewTask1D)(&task, nx, x.data(), xhint, 1,
+                                                                          values.data(), kind.yhint, 0),
+              0);
+    EXPECT_EQ(pick<T>(qox_df_kernel_sEditPPSpline1D, qox_df_kernel_dEditPPSpline1D)(
+                  task, kind.order, kind.type, 0, nullptr, ic_type, ic.empty() ? nullptr : ic.data(),
+                  kind.order == 0 ? nullptr : coefficients.data(), 0),
+              0);
+  }
+  ConstantSpline(const ConstantSpline&) = delete;
+  ~ConstantSpline() { qox_df_kernel_DeleteTask(&task); }
+
+  std::vector<T> x, values, coefficients, ic;
+  DFTask1D* task = nullptr;
+};
+
+// Runs a call of one function with MXCSR set to `setting`, flags cleared, and gives back the flags raised.
+template <class T>
+unsigned flags_of_run(Call<T>& call, const DFTask1D* task, unsigned setting) {
+  const unsigned saved = _mm_getcsr();
+  _mm_setcsr(setting);
+  const int status = call.run(task, 1);
+  const unsigned flags = _mm_getcsr() & 0x3F;
+  _mm_setcsr(saved);
+  EXPECT_EQ(status, 0);
+  return flags;
+}
+
+// A value near the largest number on pieces so wide that the antiderivative overflows inside each: pairs
+// inside a piece, or across a few, keep their finite integrals, and an integral that overflows is the
+// infinity of its sign, with the flags of that alone. Rounding toward zero, or away from the infinity of
+// the value's sign, the antiderivative stops at the largest number instead and stays as summed: only that
+// the integral is finite is checked there.
+TYPED_TEST(Values, PairsInsideWidePiecesWhoseAntiderivativeOverflows) {
+  using T = TypeParam;
+  struct Pair {
+    T left, right;
+  };
+  struct Spread {
+    int64_t nx;
+    T width, value;
+    std::vector<Pair> pairs;
+  };
+  const T kLargest = std::numeric_limits<T>::max();
+  const T narrow = pick<T>(1e6f, 1.0);
+  const std::vector<Spread> spreads = {
+      {3, T(1e10), pick<T>(1e30f, 1e300), {{9e9, 9e9 + narrow}, {5e9, 5e9 + 2 * narrow}, {9e9, 1.1e10}}},
+      {12,
+       T(1.2),
+       pick<T>(3e38f, 1.7e308),
+       {{1, 1.4}, {2.3, 2.5}, {1.3, 2.3}, {1.4, 1}, {5.9, 6.6}, {12.9, 13.5}, {-0.4, 0.2}, {0.5, 3.1}}},
+  };
+  constexpr unsigned kSettings[] = {0x1F80, 0x3F80, 0x5F80, 0x7F80, 0x9FC0, 0x1FC0, 0x9F80};
+  constexpr unsigned kRounding = 0x6000, kDown = 0x2000, kUp = 0x4000, kOverflowOrInvalid = 0x09;
+  for (const Kind& kind : kAllKinds) {
+    for (const int64_t xhint : {QOX_DF_X_UNIFORM, QOX_DF_X_IRREGULAR}) {
+      for (const Spread& spread : spreads) {
+        std::vector<T> x;
+        for (int64_t k = 0; k < spread.nx; ++k) x.push_back(T(k) * spread.width);
+        if (xhint == QOX_DF_X_UNIFORM) x = {x.front(), x.back()};
+        for (const T sign : {T(1), T(-1)}) {
+          const ConstantSpline<T> spline(kind, x, spread.nx, xhint, sign * spread.value);
+          Call<T> plain, hinted, with_routine;
+          for (const Pair& pair : spread.pairs) plain.add(pair.left, pair.right);
+          hinted = with_routine = plain;
+          hinted.left.expect_cell(1);
+          hinted.right.expect_cell(T(spread.nx - 1));
+          // The routine takes the parts left of the partition, and the pairs that reach there are not
+          // checked: the others integrate from the spline within the frame of the routines.
+          with_routine.left_routine = [](auto, auto, auto, auto, auto, T* integrals, auto, auto) {
+            integrals[0] = 0;
+            return 0;
+          };
+          for (const unsigned setting : kSettings) {
+            const unsigned rounding = setting & kRounding;
+            const bool to_infinity = rounding == 0 || rounding == (sign > 0 ? kUp : kDown);
+            for (Call<T>* call : {&plain, &hinted, &with_routine}) {
+              const unsigned flags = flags_of_run(*call, spline.task, setting);
+              bool overflows = false;
+              for (int64_t i = 0; i < call->pairs; ++i) {
+                const T left = call->left.limits[i], right = call->right.limits[i];
+                if (call == &with_routine && std::min(left, right) < 0) continue;
+                const long double exact = sign * spread.value * ((long double)right - left);
+                const T integral = call->result[i];
+                SCOPED_TRACE(testing::Message()
+                             << kind.name << ", xhint " << xhint << ", setting " << std::hex << setting
+                             << std::dec << ", from " << left << " to " << right);
+                overflows |= std::abs(exact) > kLargest;
+                if (!to_infinity) {
+                  EXPECT_TRUE(std::isfinite(integral)) << integral;
+                } else if (std::abs(exact) > kLargest) {
+                  EXPECT_EQ(integral, exact > 0 ? INFINITY : -INFINITY);
+                } else {
+                  EXPECT_LE(std::abs(integral - exact),
+                            8 * std::numeric_limits<T>::epsilon() * std::abs(exact))
+                      << integral << " for " << (double)exact;
+                }
+              }
+              if (to_infinity) EXPECT_EQ(flags & kOverflowOrInvalid, overflows ? 0x08u : 0u);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// On the line t * slope over [0, 1], continued, the parts of [-10, 12.25] left and right of the partition
+// each overflow alone, though not their sum: the pair still has its finite integral, also where a routine
+// answers the part inside the partition after the other two.
+TYPED_TEST(Values, PartsThatOverflowAloneStillJoin) {
+  using T = TypeParam;
+  static constexpr T kSlope = pick<T>(8e36f, 4e306);
+  const long double exact = kSlope * ((12.25L * 12.25L) - 100) / 2;
+  Call<T> call;
+  call.add(-10, T(12.25));
+  call.add(T(12.25), -10);
+  Call<T> with_routine = call;
+  with_routine.interior_routine = [](auto, auto, auto, auto, auto, T* integrals, auto, auto) {
+    integrals[0] = kSlope / 2;
+    return 0;
+  };
+  for (const int64_t xhint : {QOX_DF_X_UNIFORM, QOX_DF_X_IRREGULAR}) {
+    ConstantSpline<T> spline(kLinear, {0, 1}, 2, xhint, 0);
+    spline.coefficients[1] = kSlope;
+    for (const unsigned setting : {0x1F80u, 0x9FC0u, 0x1FC0u, 0x9F80u}) {
+      for (Call<T>* variant : {&call, &with_routine}) {
+        const unsigned flags = flags_of_run(*variant, spline.task, setting);
+        SCOPED_TRACE(testing::Message() << "xhint " << xhint << ", setting " << std::hex << setting);
+        EXPECT_LE(std::abs(variant->result[0] - exact), 4 * std::numeric_limits<T>::epsilon() * exact);
+        EXPECT_EQ(variant->result[1], -variant->result[0]);
+        EXPECT_EQ(flags & 0x09, 0u);
+      }
+    }
+  }
+  // The routine's answer for the part left of x = {0, 1, 2} and the part right of it overflow together, and
+  // the part inside brings the sum back: 0.6 M on the first piece and -0.1 M on the second, continued.
+  static constexpr T kLargest = std::numeric_limits<T>::max();
+  Call<T> after_routine;
+  after_routine.add(-1, 10);
+  after_routine.left_routine = [](auto, auto, auto, auto, auto, T* integrals, auto, auto) {
+    integrals[0] = T(-0.5) * kLargest;
+    return 0;
+  };
+  ConstantSpline<T> steps(kLinear, {0, 1, 2}, 3, QOX_DF_X_IRREGULAR, 0);
+  steps.coefficients = {T(0.6) * kLargest, 0, T(-0.1) * kLargest, 0};
+  ASSERT_EQ(after_routine.run(steps.task, 1), 0);
+  EXPECT_NEAR(after_routine.result[0], T(-0.8) * kLargest, 4 * std::numeric_limits<T>::epsilon() * kLargest);
 }
 
 // A uniform partition chooses its search without the data hints, so nothing has checked them.
@@ -248,27 +422,6 @@ TYPED_TEST(Values, EvenlySpacedKnotsWithoutTheKnotsBitAreTwoValues) {
     EXPECT_EQ(results(ic_type), expected) << "ic_type " << ic_type;
   }
 }
-
-// A task of one function on `x` whose pieces are the constant `value`, for the linear, cubic and step kinds.
-template <class T>
-struct ConstantSpline {
-  ConstantSpline(Kind kind, std::vector<T> breakpoints, int64_t nx, int64_t xhint, T value)
-      : x(std::move(breakpoints)), values(nx, value), coefficients(kind.order * (nx - 1), T(0)) {
-    for (size_t i = 0; i < coefficients.size(); i += kind.order) coefficients[i] = value;
-    EXPECT_EQ(pick<T>(qox_df_kernel_sNewTask1D, qox_df_kernel_dNewTask1D)(&task, nx, x.data(), xhint, 1,
-                                                                          values.data(), 0, 0),
-              0);
-    EXPECT_EQ(pick<T>(qox_df_kernel_sEditPPSpline1D, qox_df_kernel_dEditPPSpline1D)(
-                  task, kind.order, kind.type, 0, nullptr, 0, nullptr,
-                  kind.order == 0 ? nullptr : coefficients.data(), 0),
-              0);
-  }
-  ConstantSpline(const ConstantSpline&) = delete;
-  ~ConstantSpline() { qox_df_kernel_DeleteTask(&task); }
-
-  std::vector<T> x, values, coefficients;
-  DFTask1D* task = nullptr;
-};
 
 // Of two breakpoints further apart than the largest number even the step overflows, but a limit's distance
 // from a breakpoint need not: each kind gives the same bits as on the two breakpoints given, with the
