@@ -233,7 +233,9 @@ TYPED_TEST(Values, PairsInsideWidePiecesWhoseAntiderivativeOverflows) {
                       << integral << " for " << (double)exact;
                 }
               }
-              if (to_infinity) EXPECT_EQ(flags & kOverflowOrInvalid, overflows ? 0x08u : 0u);
+              if (to_infinity) {
+                EXPECT_EQ(flags & kOverflowOrInvalid, overflows ? 0x08u : 0u);
+              }
             }
           }
         }
