@@ -126,8 +126,7 @@ Extended tanh(Extended x) {
   if (exponent_of(x) < -1) return kTanh.odd(x);
   // A NaN as in sinh; what is left unordered is a pattern without its leading bit, which the comparison
   // finds invalid, and it also comes back as it is.
-  if (exponent_of(x) == kNonFiniteExponent && significand_of(x) != kIntegerBit) return x;
-  if (is_unordered(x)) return x;
+  if (is_nan_pattern(x) || is_unordered(x)) return x;
   const Extended a = magnitude(x);
   return negated_if(is_negative(x), a < 32 ? tanh_from_exponential(a) : a == kInf ? 1 : 1 - opaque(kTiny));
 }
