@@ -317,6 +317,21 @@ TEST(LongDoubleHelpers, RaiseTheFlagsOfTheirArithmetic) {
   }
 }
 
+// Rounding upward, the hyperbolic cosine of 0 < |x| < 2^-75 is the number after 1, alone and beside the sine.
+TEST(LongDoubleHelpers, HyperbolicCosineOfATinyNumberRoundsAsTheCallerAsks) {
+  const uint16_t upward = 0x0B7F, nearest = 0x037F;
+  const Extended after_one = 1 + 0x1p-63L;
+  for (const Extended x : {0x1p-76L, -0x1p-100L, -LDBL_TRUE_MIN}) {
+    Extended sine, cosine;
+    asm volatile("fldcw %0" ::"m"(upward) : "memory");
+    const Extended alone = qox_vyx_kernel_coshl_scalar(x);
+    qox_vyx_kernel_sinhcoshl_scalar(&sine, &cosine, x);
+    asm volatile("fldcw %0" ::"m"(nearest) : "memory");
+    EXPECT_EQ(alone, after_one) << std::hexfloat << x;
+    EXPECT_EQ(cosine, after_one) << std::hexfloat << x;
+  }
+}
+
 // From 2048 on the arc tangent adds -1/x and its series to pi/2 as the table's row, whose tail is a double.
 // These results lie each a hair from a tie, on the side that tail gives them.
 TEST(LongDoubleAtan, TakesHalfPiFromItsTableBeyond2048) {
