@@ -29,6 +29,21 @@ inline constexpr Extended kTiny = 0x1p-10000L;
 inline int exponent_of(Extended x) { return (sign_and_exponent(x) & 0x7FFF) - kBias; }
 inline bool is_negative(Extended x) { return sign_and_exponent(x) >> 15 != 0; }
 inline bool is_unordered(Extended x) { return __builtin_isnan(x); }
+// A NaN, or another pattern with the exponent of infinities but not its significand, found from the bits.
+// Unlike `is_unordered` it raises nothing, so a function that gives such an x back as it is can test for it
+// first and leave it untouched: a comparison raises invalid for a signalling NaN.
+inline bool is_nan_pattern(Extended x) {
+  return exponent_of(x) == kNonFiniteExponent && significand_of(x) != kIntegerBit;
+}
+// +0 or -0, from the bits, so that a subnormal is not read.
+inline bool is_zero_pattern(Extended x) {
+  return (sign_and_exponent(x) & 0x7FFF) == 0 && significand_of(x) == 0;
+}
+// A pattern that the unit takes as a number, an infinity or a NaN: one with its leading bit, or a zero or
+// subnormal. The others are unordered, and a comparison finds them invalid.
+inline bool is_number_pattern(Extended x) {
+  return significand_of(x) >= kIntegerBit || (sign_and_exponent(x) & 0x7FFF) == 0;
+}
 inline Extended negated_if(bool condition, Extended x) { return condition ? -x : x; }
 
 // The same by the sign of `other`, without a branch: for signs that follow no pattern.

@@ -38,7 +38,8 @@ Extended exp_near_zero(Extended x) {
   constexpr Extended kFirstOverflow = 11356.5234062941439497L;
   constexpr Extended kFirstNormal = -11355.1371119330240580L;
   constexpr Extended kLastZero = -11400.1916786694205044L;
-  if (is_unordered(x)) return x;
+  // A NaN comes back untouched, with no flag; what is left unordered is a pattern without its leading bit.
+  if (is_nan_pattern(x) || is_unordered(x)) return x;
   if (x >= kFirstOverflow) return kInf;
   if (x <= kLastZero) return 0;
 

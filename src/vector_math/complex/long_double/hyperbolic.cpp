@@ -19,6 +19,12 @@ constexpr ShortSeries kShortCosh = {{-18, -11},
                                     {0.499999999999999999864L, 0.0416666666666672086706L,
                                      0.00138888888790847640577L, 2.48024282963845480212e-5L}};
 
+// For |x| < 2^-5. Below 2^-75 the square lies below the last bit of 1; adding |x| rounds to 1 all the same,
+// with the inexact flag of the series just above, and to the next number where the caller rounds upward.
+Extended short_cosh(Extended x) {
+  return exponent_of(x) < kNegligibleExponent ? 1 + magnitude(x) : kShortCosh.even(x);
+}
+
 // For |x| < 1/2. A head of x has 14 bits there, so its cube times the leading coefficient is exact.
 Extended sinh_series(Extended x) {
   constexpr float kSixthHead = 0.16666412353515625f;
@@ -94,7 +100,7 @@ Extended tanh_from_exponential(Extended a) {
 }  // namespace
 
 [[gnu::flatten]] SineAndCosine sinhcosh(Extended x) {
-  if (exponent_of(x) < kShortExponent) return {kShortSinh.odd(x), kShortCosh.even(x)};
+  if (exponent_of(x) < kShortExponent) return {kShortSinh.odd(x), short_cosh(x)};
   if (exponent_of(x) < -1) return {sinh_series(x), cosh_series(x)};
   if (exponent_of(x) == kNonFiniteExponent) return {x, x * x};
   if (magnitude(x) > kLastFinite) return {negated_if(is_negative(x), opaque(kHuge) * kHuge), kInf};
@@ -114,10 +120,7 @@ Extended sinh(Extended x) {
 }
 
 Extended cosh(Extended x) {
-  // Below 2^-75 the square lies below the last bit of 1; adding |x| rounds to 1 all the same, with the
-  // inexact flag of the series just above, and to the next number where the caller rounds upward.
-  if (exponent_of(x) < kNegligibleExponent) return 1 + magnitude(x);
-  if (exponent_of(x) < kShortExponent) return kShortCosh.even(x);
+  if (exponent_of(x) < kShortExponent) return short_cosh(x);
   return !is_unordered(x) && magnitude(x) > kLastFinite ? kInf : sinhcosh(x).cosine;
 }
 
@@ -126,8 +129,7 @@ Extended tanh(Extended x) {
   if (exponent_of(x) < -1) return kTanh.odd(x);
   // A NaN as in sinh; what is left unordered is a pattern without its leading bit, which the comparison
   // finds invalid, and it also comes back as it is.
-  if (exponent_of(x) == kNonFiniteExponent && significand_of(x) != kIntegerBit) return x;
-  if (is_unordered(x)) return x;
+  if (is_nan_pattern(x) || is_unordered(x)) return x;
   const Extended a = magnitude(x);
   return negated_if(is_negative(x), a < 32 ? tanh_from_exponential(a) : a == kInf ? 1 : 1 - opaque(kTiny));
 }

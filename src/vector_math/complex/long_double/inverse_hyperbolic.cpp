@@ -88,15 +88,19 @@ Extended asinh(Extended x) {
 }
 
 Extended acosh(Extended x) {
+  // A NaN comes back untouched, and below 1 the sign and the exponent decide: neither is compared, which
+  // would raise invalid for a signalling NaN and the denormal flag for a subnormal.
+  if (is_nan_pattern(x)) return x;
+  if ((is_negative(x) || exponent_of(x) < 0) && is_number_pattern(x)) return kNan;
   if (is_unordered(x) || x == kInf) return x;
-  if (x <= 1) return x == 1 ? 0 : kNan;
+  if (x == 1) return 0;
   return x < 1.25f ? acosh_near_one(x - 1) : log_of_sum_with_root<31>(x, -1, 34, qox_vyx_core_logl_table_256);
 }
 
 Extended atanh(Extended x) {
   if (exponent_of(x) < kShortExponent) return kShortAtanh.odd(x);
   if (exponent_of(x) < -2) return kAtanh.odd(x);
-  if (is_unordered(x)) return x;
+  if (is_nan_pattern(x) || is_unordered(x)) return x;
   if (magnitude(x) >= 1) return magnitude(x) == 1 ? static_cast<double>(x) / opaque(0.0) : kNan;
   const auto [head, tail] = split<16>(magnitude(x));
   return (is_negative(x) ? -0.5f : 0.5f) * table_log(quotient({1 + head, tail}, {1 - head, -tail}));

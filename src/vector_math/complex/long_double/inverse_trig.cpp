@@ -119,7 +119,7 @@ Split acos_near_one(Extended a) {
 Extended atan(Extended x) {
   const int exponent = exponent_of(x);
   if (exponent < -7) return kShortAtan.odd(x);
-  if (is_unordered(x)) return x;
+  if (is_nan_pattern(x) || is_unordered(x)) return x;
 
   const Extended a = magnitude(x);
   if (exponent < 0) return negated_if(is_negative(x), angle_in(kOctants[0][0], a, 1));
@@ -142,7 +142,7 @@ Extended atan(Extended x) {
 [[gnu::flatten]] Extended asin(Extended x) {
   if (exponent_of(x) < -7) return kShortAsin.odd(x);
   if (exponent_of(x) < -1) return sum_of(asin_series(split<12>(x)));
-  if (is_unordered(x)) return x;
+  if (is_nan_pattern(x) || is_unordered(x)) return x;
   const Extended a = magnitude(x);
   if (a > 1) return kNan;
   return negated_if(is_negative(x), a == 1 ? inexact(kPi / 2) : rounded_sum(kHalfPi, -acos_near_one(a)));
@@ -152,7 +152,7 @@ Extended atan(Extended x) {
   if (exponent_of(x) < kNegligibleExponent) return (kHalfPi.lo - x) + kHalfPi.hi;
   if (exponent_of(x) < -7) return (kHalfPi.lo - kShortAsin.odd(x)) + kHalfPi.hi;
   if (exponent_of(x) < -1) return rounded_sum(kHalfPi, -asin_series(split<12>(x)));
-  if (is_unordered(x)) return x;
+  if (is_nan_pattern(x) || is_unordered(x)) return x;
   if (magnitude(x) >= 1) return x == 1 ? 0 : x == -1 ? inexact(kPi) : kNan;
   const Split angle = acos_near_one(magnitude(x));
   return x > 0 ? sum_of(angle) : rounded_sum({2 * kHalfPi.hi, 2 * kHalfPi.lo}, -angle);

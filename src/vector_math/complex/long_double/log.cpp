@@ -91,8 +91,12 @@ Extended table_log(Split y, const LogTable& table, int doublings) {
 }
 
 [[gnu::flatten]] Extended log(Extended x) {
+  // A NaN comes back untouched, and a negative number goes by its sign: neither is compared, which would
+  // raise invalid for a signalling NaN and the denormal flag for a subnormal.
+  if (is_nan_pattern(x)) return x;
+  if (is_negative(x) && is_number_pattern(x)) return is_zero_pattern(x) ? -kInf : kNan;
   if (is_unordered(x) || x == kInf) return x;
-  if (x <= 0) return x == 0 ? -kInf : kNan;
+  if (x == 0) return -kInf;
   if (x < 1 - 0x1p-5 || x >= 1 + 0x1p-4 + 0x1p-15) return table_log(x);
   const Extended f = x - 1;
   return f >= -0x1p-16 && f < 0x1p-15 ? log_next_to_one(f) : kLogSeries(f);
@@ -100,7 +104,7 @@ Extended table_log(Split y, const LogTable& table, int doublings) {
 
 Extended log1p(Extended x) {
   if (exponent_of(x) < -4) return log1p_near_zero(x);
-  if (is_unordered(x) || x == kInf) return x;
+  if (is_nan_pattern(x) || is_unordered(x) || x == kInf) return x;
   if (x <= -1) return x == -1 ? -kInf : kNan;
   if (x <= -0.5f) return table_log(1 + x);
   if (x >= 0x1p74f) return table_log(x);

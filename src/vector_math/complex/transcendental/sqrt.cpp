@@ -32,10 +32,16 @@ struct SqrtHigh : ContiguousSqrt {
     return part_outside(z, kAboveSmallestNormal, kLargestFinite<float>);
   }
 
+  // The sum is halved by taking 1 from its exponent field, which for an ordinary element, whose sum is
+  // normal, is exact. The other elements' results are replaced, but the flags of their arithmetic stay: at
+  // the origin the field borrows from the sign and gives -inf, whose products raise invalid, and an
+  // infinity or a NaN gives a finite number whose root overflows a float. So the estimate is that of the
+  // magnitude, where the sign bit in the scale would make it infinite or zero.
   static Complex<F64x2> wide_root(Complex<F64x2> z) {
     constexpr double kCorrection[] = {-0.500002384207477, 0.3750041723776583};
-    const F64x2 square = (magnitude(z.re) + square_root(squared_modulus(z))) * 0.5;
-    const F64x2 estimate = inverse_root_estimate(square);
+    const F64x2 sum = magnitude(z.re) + square_root(squared_modulus(z));
+    const F64x2 square = from_bits(to_bits(sum) - (uint64_t{1} << kFractionBits<double>));
+    const F64x2 estimate = inverse_root_estimate<true>(square);
     const F64x2 e = square * estimate * estimate - 1;
     const F64x2 inverse = horner(e, kCorrection) * e * estimate + estimate;
     return {square * inverse, magnitude(z.im) * 0.5 * inverse};

@@ -85,7 +85,8 @@ struct Pow3o2FloatHigh : Pow3o2Float {
 constexpr double kLeastVectorDouble = 0x1p-646;
 
 // x times a square root that has had one step of the third order. Blocks of 16 elements, and of 8 in the
-// strided kernel.
+// strided kernel. The estimate is that of |x|, so that a negative lane, whose result is replaced, raises the
+// flags of its magnitude's arithmetic and not those of a scale made infinite or zero by the sign bit.
 struct Pow3o2DoubleFast {
   static constexpr int kGroupsPerBlock = 4;
   static constexpr int kBlock = 16, kStridedBlock = 8;
@@ -95,7 +96,7 @@ struct Pow3o2DoubleFast {
   static Outcome<double> rare(double x) { return scalar_pow3o2(x); }
 
   static CoupledRoot<F64x2> estimate(F64x2 x) {
-    const auto start = CoupledRoot<F64x2>::start(x, inverse_root_estimate(x));
+    const auto start = CoupledRoot<F64x2>::start(x, inverse_root_estimate<true>(x));
     const F64x2 defect = start.defect();
     return start.corrected((1.5 * defect + 1.0) * defect);
   }

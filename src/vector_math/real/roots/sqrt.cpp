@@ -53,7 +53,9 @@ struct SqrtFloat {
 
 // sqrt(x) = x y (1 - t)^(-1/2) with t = 1 - x y^2. Over the whole range the processor's estimates keep the
 // square of y and x times the series normal, so flushing changes nothing there; only the tail of x in high
-// accuracy is lost to it.
+// accuracy is lost to it. A negative lane's result is replaced, but the flags of its arithmetic stay, so y
+// is the estimate for its magnitude: 1 - x y^2 then lies near 2, where with the sign bit in the scale y
+// would be infinite or zero and the products invalid, infinite or subnormal.
 template <double least_if_flushing = kSmallestNormal<double>>
 struct SqrtDouble {
   static constexpr int kGroupsPerBlock = 4;
@@ -71,14 +73,14 @@ struct SqrtDoubleFast : SqrtDouble<> {
   static constexpr double kInverseRootFit[] = {0.9999999999999803, 0.5000001256825531, 0.37500018328707924};
 
   static F64x2 lanes(F64x2 x) {
-    const F64x2 y = inverse_root_estimate(x);
+    const F64x2 y = inverse_root_estimate<true>(x);
     return (horner(1.0 - (y * y) * x, kInverseRootFit) * x) * y;
   }
 };
 
 struct SqrtDoubleLow : SqrtDouble<> {
   static F64x2 lanes(F64x2 x) {
-    const F64x2 y = inverse_root_estimate(x);
+    const F64x2 y = inverse_root_estimate<true>(x);
     return ((inverse_root_correction(1.0 - (y * y) * x) + 1.0) * x) * y;
   }
 };
@@ -93,7 +95,7 @@ inline constexpr double kLeastSplitRootIfFlushing = 0x1.ffff008000002p-971;
 struct SqrtDoubleHigh : SqrtDouble<kLeastSplitRootIfFlushing> {
   static constexpr int kStridedBlock = 8;
   static F64x2 lanes(F64x2 x) {
-    const F64x2 y = inverse_root_estimate(x);
+    const F64x2 y = inverse_root_estimate<true>(x);
     const auto parts = truncating_split<26>(x);
     return parts.hi * y + (parts.lo * y + (inverse_root_correction(parts, y) * y) * x);
   }

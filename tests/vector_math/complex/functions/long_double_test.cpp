@@ -263,10 +263,11 @@ TEST(LongDoubleSinh, SumsEachExponentialsLowPartsInItsOwnOrder) {
 }
 
 // Below 2^-75 the hyperbolic cosine is 1 + |x|, which rounds to 1 with the inexact flag, and a subnormal also
-// raises the denormal flag, the x87 status word's bit 1. The sine and tangent give an infinity or a NaN
-// back untouched, so a signalling NaN raises nothing; the cosine quiets it by a product, which raises
-// invalid.
-TEST(LongDoubleHyperbolic, RaiseTheFlagsOfTheirArithmetic) {
+// raises the denormal flag, the x87 status word's bit 1. The hyperbolic sine and tangent, the exponential,
+// the logarithms and the inverse functions of one argument give a NaN back untouched, so a signalling NaN
+// raises nothing; the cosine quiets it by a product, which raises invalid. Below the domain of the logarithm
+// and of the inverse cosine the sign and the exponent decide, and a subnormal is not read.
+TEST(LongDoubleHelpers, RaiseTheFlagsOfTheirArithmetic) {
   constexpr int kInvalid = FE_INVALID, kDenormal = 0x2, kInexact = FE_INEXACT;
   const auto bits = [](uint16_t sign_and_exponent, uint64_t significand) {
     Extended x = 0;
@@ -276,7 +277,7 @@ TEST(LongDoubleHyperbolic, RaiseTheFlagsOfTheirArithmetic) {
   };
   const Extended signalling = bits(0x7FFF, 0xA000000000000000),
                  negative_signalling = bits(0xFFFF, 0xA000000000000005),
-                 quieted = bits(0x7FFF, 0xE000000000000000);
+                 quieted = bits(0x7FFF, 0xE000000000000000), quiet = bits(0x7FFF, 0xC000000000000000);
   struct Case {
     Extended (*function)(Extended);
     Extended x, result;
@@ -293,7 +294,19 @@ TEST(LongDoubleHyperbolic, RaiseTheFlagsOfTheirArithmetic) {
                         {qox_vyx_kernel_sinhl_scalar, -kInf, -kInf, 0},
                         {qox_vyx_kernel_tanhl_scalar, signalling, signalling, 0},
                         {qox_vyx_kernel_tanhl_scalar, negative_signalling, negative_signalling, 0},
-                        {qox_vyx_kernel_tanhl_scalar, -kInf, -1, 0}};
+                        {qox_vyx_kernel_tanhl_scalar, -kInf, -1, 0},
+                        {qox_vyx_kernel_expl_scalar, signalling, signalling, 0},
+                        {qox_vyx_kernel_logl_scalar, negative_signalling, negative_signalling, 0},
+                        {qox_vyx_kernel_logl_scalar, -LDBL_TRUE_MIN, quiet, 0},
+                        {qox_vyx_kernel_logl_scalar, -0.0L, -kInf, 0},
+                        {qox_vyx_kernel_log1pl_scalar, signalling, signalling, 0},
+                        {qox_vyx_kernel_atanl_scalar, negative_signalling, negative_signalling, 0},
+                        {qox_vyx_kernel_asinl_scalar, signalling, signalling, 0},
+                        {qox_vyx_kernel_acosl_scalar, negative_signalling, negative_signalling, 0},
+                        {qox_vyx_kernel_acoshl_scalar, signalling, signalling, 0},
+                        {qox_vyx_kernel_acoshl_scalar, LDBL_TRUE_MIN, quiet, 0},
+                        {qox_vyx_kernel_acoshl_scalar, -LDBL_TRUE_MIN, quiet, 0},
+                        {qox_vyx_kernel_atanhl_scalar, negative_signalling, negative_signalling, 0}};
   for (const auto& [function, x, expected, flags] : cases) {
     asm volatile("fnclex" ::: "memory");
     const Extended result = function(x);
@@ -301,6 +314,21 @@ TEST(LongDoubleHyperbolic, RaiseTheFlagsOfTheirArithmetic) {
     asm volatile("fnstsw %0" : "=m"(status)::"memory");
     EXPECT_EQ(std::memcmp(&result, &expected, 10), 0) << std::hexfloat << x << ": " << result;
     EXPECT_EQ(status & 0x3F, flags) << std::hexfloat << x;
+  }
+}
+
+// Rounding upward, the hyperbolic cosine of 0 < |x| < 2^-75 is the number after 1, alone and beside the sine.
+TEST(LongDoubleHelpers, HyperbolicCosineOfATinyNumberRoundsAsTheCallerAsks) {
+  const uint16_t upward = 0x0B7F, nearest = 0x037F;
+  const Extended after_one = 1 + 0x1p-63L;
+  for (const Extended x : {0x1p-76L, -0x1p-100L, -LDBL_TRUE_MIN}) {
+    Extended sine, cosine;
+    asm volatile("fldcw %0" ::"m"(upward) : "memory");
+    const Extended alone = qox_vyx_kernel_coshl_scalar(x);
+    qox_vyx_kernel_sinhcoshl_scalar(&sine, &cosine, x);
+    asm volatile("fldcw %0" ::"m"(nearest) : "memory");
+    EXPECT_EQ(alone, after_one) << std::hexfloat << x;
+    EXPECT_EQ(cosine, after_one) << std::hexfloat << x;
   }
 }
 

@@ -533,5 +533,38 @@ TEST(ComplexSpecialValues, FlushedLnChoosesItsPathWithoutFlags) {
   qox_vyx_kernel_SetMode(before);
 }
 
+// The high-accuracy float root computes every element in double and replaces the special ones, whose
+// arithmetic keeps its flags. It halves its sum in the exponent field, so the origin's sum becomes -inf,
+// whose products raise invalid, and an infinity's or a NaN's a finite number whose root overflows a float.
+// A NaN's sign takes no part in the scale of the estimate. The flags are those of MXCSR, which the caller's
+// flushing leaves alike here.
+TEST(ComplexSpecialValues, HighAccuracyFloatSqrtRaisesTheFlagsOfItsHalvedSum) {
+  constexpr uint32_t kInexact = FE_INEXACT, kInvalid = FE_INVALID, kOverflowFlag = FE_OVERFLOW,
+                     kUnderflowFlag = FE_UNDERFLOW;
+  const float infinity = HUGE_VALF, nan = std::bit_cast<float>(0x7FC00000u),
+              negative_nan = std::bit_cast<float>(0xFFC00000u);
+  const struct {
+    VyxComplexFloat z;
+    uint32_t flags;
+  } cases[] = {{{0, 0}, kInvalid},
+               {{-0.0f, -0.0f}, kInvalid},
+               {{infinity, 1}, kOverflowFlag | kUnderflowFlag | kInexact},
+               {{-infinity, 0}, kOverflowFlag | kInexact},
+               {{nan, 1}, kOverflowFlag | kUnderflowFlag | kInexact},
+               {{negative_nan, 0}, kOverflowFlag | kInexact},
+               {{negative_nan, 1}, kOverflowFlag | kUnderflowFlag | kInexact},
+               {{3, 4}, kInexact}};
+  const uint32_t saved = mxcsr::read();
+  for (const auto& [z, flags] : cases) {
+    for (const uint32_t control : {mxcsr::kExceptionMasks, mxcsr::kExceptionMasks | mxcsr::kFlushDenormals}) {
+      VyxComplexFloat in[2] = {z, z}, out[2];
+      mxcsr::load(control);
+      qox_vyx_kernel_cSqrt_ttab[VYX_SLOT_HA](2, in, out);
+      EXPECT_EQ(mxcsr::read() & mxcsr::kFlags, flags) << z.re << " " << z.im << " MXCSR " << control;
+    }
+  }
+  mxcsr::load(saved);
+}
+
 }  // namespace
 }  // namespace qox::test

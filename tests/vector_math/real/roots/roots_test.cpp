@@ -385,35 +385,59 @@ TEST(Roots, FlushingKeepsTheFastFloatHypotOfSmallSums) {
 }
 
 // A negative lane is computed with its block and then replaced, but the flags of its arithmetic stay: those
-// of its magnitude, where -1 raises inexact alone and -2^1023 the denormal flag of a subnormal square, and
-// those of its own result, the pole of -0. A subnormal reads as a zero where denormals are flushed.
-TEST(Roots, DoubleInvSqrtOfANegativeRaisesTheFlagsOfItsMagnitude) {
+// of its magnitude, and of its own result, the pole of -0 for the reciprocal. So -1 raises inexact alone,
+// where a scale taken with the sign bit made the estimate infinite or zero and raised invalid, overflow or
+// nothing. A subnormal reads as a zero where denormals are flushed, and a lone element's spare lane holds
+// 0.75, whose root is inexact.
+TEST(Roots, NegativeLanesRaiseTheFlagsOfTheirMagnitude) {
   // The MXCSR keeps its flags where the C library's exceptions have their bits.
-  constexpr uint32_t kInexact = FE_INEXACT, kUnderflow = FE_UNDERFLOW, kPoleFlag = FE_DIVBYZERO,
-                     kDenormal = mxcsr::kDenormalFlag;
+  constexpr uint32_t kInexact = FE_INEXACT, kUnderflow = FE_UNDERFLOW, kOverflow = FE_OVERFLOW,
+                     kPoleFlag = FE_DIVBYZERO, kDenormal = mxcsr::kDenormalFlag;
   struct Case {
+    Function function;
+    int slot;
     double x;
     uint32_t kept, flushed;
   };
-  const Case cases[] = {{-1, kInexact, kInexact},
-                        {-4, kInexact, kInexact},
-                        {-1e300, kInexact, kInexact},
-                        {-0x1p1023, kDenormal | kInexact, kUnderflow | kInexact},
-                        {-0.0, kPoleFlag | kInexact, kPoleFlag | kInexact},
-                        {-0x1p-1074, kDenormal | kInexact, kPoleFlag | kInexact}};
-  const Function inv_sqrt = FUNCTION(dInvSqrt);
-  for (const auto& [x, kept, flushed] : cases) {
+  const Function inv_sqrt = FUNCTION(dInvSqrt), sqrt = FUNCTION(dSqrt), pow3o2 = FUNCTION(dPow3o2);
+  const Case cases[] = {
+      {inv_sqrt, VYX_SLOT_HA, -1, kInexact, kInexact},
+      {inv_sqrt, VYX_SLOT_HA, -4, kInexact, kInexact},
+      {inv_sqrt, VYX_SLOT_HA, -1e300, kInexact, kInexact},
+      {inv_sqrt, VYX_SLOT_HA, -0x1p1023, kDenormal | kInexact, kUnderflow | kInexact},
+      {inv_sqrt, VYX_SLOT_HA, -0.0, kPoleFlag | kInexact, kPoleFlag | kInexact},
+      {inv_sqrt, VYX_SLOT_HA, -0x1p-1074, kDenormal | kInexact, kPoleFlag | kInexact},
+      // 1 - x y^2 lies near 2 for a negative x, so the series and then x times it overflow at the top of
+      // the range, and the square of y underflows there where results are flushed.
+      {sqrt, VYX_SLOT_LA, -1, kInexact, kInexact},
+      {sqrt, VYX_SLOT_HA, -1, kInexact, kInexact},
+      {sqrt, VYX_SLOT_EP, -4, kInexact, kInexact},
+      {sqrt, VYX_SLOT_LA, -0x1p1023, kDenormal | kOverflow | kInexact, kUnderflow | kOverflow | kInexact},
+      {sqrt, VYX_SLOT_HA, -0x1p1023, kDenormal | kInexact, kUnderflow | kInexact},
+      {sqrt, VYX_SLOT_EP, -0x1p1023, kDenormal | kOverflow | kInexact, kUnderflow | kInexact},
+      {sqrt, VYX_SLOT_LA, -0.0, kInexact, kInexact},
+      {sqrt, VYX_SLOT_HA, -0.0, kInexact, kInexact},
+      {sqrt, VYX_SLOT_EP, -0x1p-1074, kDenormal | kUnderflow | kInexact, kInexact},
+      {sqrt, VYX_SLOT_HA, -0x1p-1074, kDenormal | kInexact, kInexact},
+      {pow3o2, VYX_SLOT_LA, -1, kInexact, kInexact},
+      {pow3o2, VYX_SLOT_EP, -1, kInexact, kInexact},
+      {pow3o2, VYX_SLOT_LA, -1e300, kOverflow | kInexact, kOverflow | kInexact},
+      {pow3o2, VYX_SLOT_EP, -0x1p-646, kInexact, kInexact},
+      {pow3o2, VYX_SLOT_LA, -0x1p-1074, kDenormal | kUnderflow | kInexact, 0}};
+  for (const auto& [function, slot, x, kept, flushed] : cases) {
     for (const bool flushing : {false, true}) {
       for (const auto& [count, stride] : {std::pair(1, 1), {1, 2}, {16, 1}, {16, 2}}) {
         const Reports quiet(VYX_ERRMODE_IGNORE | flush_mode(flushing));
-        const PreparedCall call = inv_sqrt.prepare(VYX_SLOT_HA, stride, std::vector<Values>(count, {x}));
+        const PreparedCall call = function.prepare(slot, stride, std::vector<Values>(count, {x}));
         const uint32_t saved = mxcsr::read();
         mxcsr::load(saved & ~mxcsr::kFlags);
         call.run();
         const uint32_t flags = mxcsr::read() & mxcsr::kFlags;
         mxcsr::load(saved);
-        EXPECT_EQ(flags, flushing ? flushed : kept) << to_string({x}) << (flushing ? ", flushing" : "")
-                                                    << ", " << count << " elements, stride " << stride;
+        const uint32_t spare = count == 1 && stride == 1 ? kInexact : 0;
+        EXPECT_EQ(flags, (flushing ? flushed : kept) | spare)
+            << function.name << " slot " << slot << " of " << to_string({x}) << (flushing ? ", flushing" : "")
+            << ", " << count << " elements, stride " << stride;
       }
     }
   }
