@@ -73,7 +73,7 @@ template <class T>
 // terms are multiples of that half unit whose sum lies below 2^emax. The smaller is compared by its bits,
 // so that a subnormal raises no flag; read as zero under DAZ, it could not reach the threshold either.
 template <class T>
-bool rounds_past_largest(T first_magnitude, T second_magnitude) {
+[[gnu::cold, gnu::noinline]] bool rounds_past_largest(T first_magnitude, T second_magnitude) {
   constexpr T kLargest = std::numeric_limits<T>::max();
   constexpr T kHalfUnitOfLargest =
       power_of_two<T>(std::numeric_limits<T>::max_exponent - std::numeric_limits<T>::digits - 1);
@@ -84,25 +84,32 @@ bool rounds_past_largest(T first_magnitude, T second_magnitude) {
   return to_bits(smaller) >= to_bits(opaque(kLargest - opaque(larger)) + kHalfUnitOfLargest);
 }
 
+// Whether ends of opposite signs, the larger at least half the largest number, lie further apart than the
+// largest number. Rounded downward or toward zero, last - first stops at the largest number, which would
+// pass for a span in range, with a step and cells per unit length off by up to half. Ascending ends
+// therefore count as so far apart wherever rounding to nearest makes their distance infinite, whatever the
+// caller's rounding, and also wherever the caller's rounding does, which rounded upward is from just past
+// the largest number on. Short of both, the distance in the caller's rounding is within a unit of the true
+// one. Ends in the wrong order are the caller's fault, and are tested by their difference alone.
+template <class T>
+[[gnu::cold, gnu::noinline]] bool huge_span_overflows(T first, T last) {
+  if (sign_bit(first) && rounds_past_largest(magnitude(first), magnitude(last))) return true;
+  return !is_finite(unseen_span(first, last).difference);
+}
+
 // Whether two finite ends lie further apart than the largest number. Their halves then measure what the
 // whole numbers cannot: a distance measured in halves and doubled rounds as it would in whole numbers of
 // a wider range, since halving loses at most the last bit of a subnormal, far below that rounding.
 //
 // Only ends of opposite signs, the larger at least half the largest number, can be so far apart; the others
-// are decided by their bits. Rounded downward or toward zero, last - first stops at the largest number,
-// which would pass for a span in range, with a step and cells per unit length off by up to half. Ascending
-// ends therefore count as so far apart wherever rounding to nearest makes their distance infinite, whatever
-// the caller's rounding, and also wherever the caller's rounding does, which rounded upward is from just
-// past the largest number on. Short of both, the distance in the caller's rounding is within a unit of the
-// true one. Ends in the wrong order are the caller's fault, and are tested by their difference alone.
+// are decided by their bits.
 template <class T>
 bool span_overflows(T first, T last) {
   if (!is_finite(first) || !is_finite(last) || sign_bit(first) == sign_bit(last)) return false;
   constexpr int kHalfOfLargest = 2 * kExponentBias<T> - 1;  // the biased exponent of 2^(emax - 1)
   if (std::max(biased_exponent(first), biased_exponent(last)) < kHalfOfLargest) [[likely]]
     return false;
-  if (sign_bit(first) && rounds_past_largest(magnitude(first), magnitude(last))) return true;
-  return !is_finite(unseen_span(first, last).difference);
+  return huge_span_overflows(first, last);
 }
 
 // Whether last - first is positive and finite. Only cells per unit length of at least the largest number, or
