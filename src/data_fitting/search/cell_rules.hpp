@@ -65,6 +65,38 @@ template <class T>
   return {opaque(opaque(last) - opaque(first)), unseen.denormals_are_zero()};
 }
 
+// Whether the sum of two magnitudes, rounded to nearest, passes the largest number, whatever the caller's
+// rounding: whether it reaches the midpoint between the largest number and 2^(emax + 1), where rounding to
+// nearest turns to infinity. Below 2^emax the larger cannot bring the sum so far. From there on the smaller
+// must reach (largest - larger) + half the largest number's unit in the last place, which is formed exactly
+// in every rounding: largest - larger is exact for a larger at least half the largest number, and both
+// terms are multiples of that half unit whose sum lies below 2^emax. The smaller is compared by its bits,
+// so that a subnormal raises no flag; read as zero under DAZ, it could not reach the threshold either.
+template <class T>
+[[gnu::cold, gnu::noinline]] bool rounds_past_largest(T first_magnitude, T second_magnitude) {
+  constexpr T kLargest = std::numeric_limits<T>::max();
+  constexpr T kHalfUnitOfLargest =
+      power_of_two<T>(std::numeric_limits<T>::max_exponent - std::numeric_limits<T>::digits - 1);
+  const bool first_larger = to_bits(first_magnitude) >= to_bits(second_magnitude);
+  const T larger = first_larger ? first_magnitude : second_magnitude;
+  const T smaller = first_larger ? second_magnitude : first_magnitude;
+  if (biased_exponent(larger) < 2 * kExponentBias<T>) return false;  // below 2^emax
+  return to_bits(smaller) >= to_bits(opaque(kLargest - opaque(larger)) + kHalfUnitOfLargest);
+}
+
+// Whether ends of opposite signs, the larger at least half the largest number, lie further apart than the
+// largest number. Rounded downward or toward zero, last - first stops at the largest number, which would
+// pass for a span in range, with a step and cells per unit length off by up to half. Ascending ends
+// therefore count as so far apart wherever rounding to nearest makes their distance infinite, whatever the
+// caller's rounding, and also wherever the caller's rounding does, which rounded upward is from just past
+// the largest number on. Short of both, the distance in the caller's rounding is within a unit of the true
+// one. Ends in the wrong order are the caller's fault, and are tested by their difference alone.
+template <class T>
+[[gnu::cold, gnu::noinline]] bool huge_span_overflows(T first, T last) {
+  if (sign_bit(first) && rounds_past_largest(magnitude(first), magnitude(last))) return true;
+  return !is_finite(unseen_span(first, last).difference);
+}
+
 // Whether two finite ends lie further apart than the largest number. Their halves then measure what the
 // whole numbers cannot: a distance measured in halves and doubled rounds as it would in whole numbers of
 // a wider range, since halving loses at most the last bit of a subnormal, far below that rounding.
@@ -77,7 +109,7 @@ bool span_overflows(T first, T last) {
   constexpr int kHalfOfLargest = 2 * kExponentBias<T> - 1;  // the biased exponent of 2^(emax - 1)
   if (std::max(biased_exponent(first), biased_exponent(last)) < kHalfOfLargest) [[likely]]
     return false;
-  return !is_finite(unseen_span(first, last).difference);
+  return huge_span_overflows(first, last);
 }
 
 // Whether last - first is positive and finite. Only cells per unit length of at least the largest number, or

@@ -89,14 +89,22 @@ inline bool cells_fit_caller(const DFTask1D& task) { return task.int64_flag != 0
 // `in_halves(i)`: the same form on the halves of the ends, which rounds as the whole numbers would in a
 // range one binade wider. Doubled, a site that even that rounds past the largest number is the largest
 // number of its sign. Below a quarter of the largest number no site can overflow, and nothing is looked at.
+//
+// Rounded toward zero, or away from the infinity of its sign, a distance past the largest number stops at
+// the largest number instead, and every site but the first comes out finite and wrong, up to half the
+// distance short. Wherever rounding to nearest makes the distance infinite, and so every plain site
+// infinite or NaN, all of them are therefore formed from the halves, whatever the caller's rounding. Short
+// of that, the distance in the caller's rounding is within a unit of the true one.
 template <class T>
 void mend_overflowing_sites(T start, T end, int64_t n, T* sites, auto in_halves) {
   constexpr T kMost = std::numeric_limits<T>::max();
   if (std::abs(start) < kMost / 4 && std::abs(end) < kMost / 4) [[likely]]
     return;
   if (!std::isfinite(start) || !std::isfinite(end)) return;
+  const bool apart =
+      sign_bit(start) != sign_bit(end) && rounds_past_largest(magnitude(start), magnitude(end));
   for (int64_t i = 0; i < n; ++i) {
-    if (std::isfinite(sites[i])) continue;
+    if (!apart && std::isfinite(sites[i])) continue;
     const T site = in_halves(i) * 2;
     sites[i] = std::isfinite(site) ? site : std::copysign(kMost, site);
   }

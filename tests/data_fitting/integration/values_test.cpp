@@ -465,13 +465,24 @@ TYPED_TEST(Values, TwoBreakpointsFurtherApartThanTheLargestNumber) {
 // Evenly spaced limits between ends near the largest number: their step, or its last multiples, overflow,
 // but no limit need. Over a constant that is a power of two each integral up to 0 gives its lower limit
 // exactly, which must be finite and near its exact value, and where the plain form is finite, that form.
+// In every rounding and under the caller's flushing, which hold on the calling thread alone, the search
+// routine sees the limits so too: rounded toward zero, or away from the infinity of its sign, the distance
+// of the ends stops at the largest number, and no limit may follow it.
 TYPED_TEST(Values, GeneratedLimitsBetweenEndsNearTheLargestNumberStayFinite) {
   using T = TypeParam;
   const T most = std::numeric_limits<T>::max(), value = T(0.125);
   const struct {
     T first, last;
     int64_t pairs;
-  } cases[] = {{-most, most, 3}, {-most, most, 300}, {most, -most, 129}, {0, most, 32}, {-most, 0, 32}};
+  } cases[] = {{-most, most, 3}, {-most, most, 300}, {most, -most, 129},
+               {0, most, 32},    {-most, 0, 32},     {-most * T(0.75), most / 2, 7}};
+  const SearchRoutine<T> note_left_limits = [](const int64_t* n, const T* sites, int64_t*, int32_t* found,
+                                               void* params, const int32_t* side) {
+    auto& limits = *static_cast<std::vector<T>*>(params);
+    if (*side == 0) limits.insert(limits.end(), sites, sites + *n);
+    std::fill_n(found, *n, 0);
+    return 0;
+  };
   for (const int64_t xhint : {QOX_DF_X_UNIFORM, QOX_DF_X_IRREGULAR}) {
     const std::vector<T> x =
         xhint == QOX_DF_X_UNIFORM ? std::vector<T>{0, 5} : std::vector<T>{0, 1, 2, 3, 4, 5};
@@ -488,6 +499,21 @@ TYPED_TEST(Values, GeneratedLimitsBetweenEndsNearTheLargestNumberStayFinite) {
       ASSERT_EQ(call.run(spline.task, 1), 0);
       const auto limit = [&](int64_t i) { return -call.result[i] / value; };
       ASSERT_NO_FATAL_FAILURE(check_evenly_spaced<T>(limit, first, last, pairs));
+
+      std::vector<T> limits;
+      call.search = note_left_limits;
+      call.search_params = &limits;
+      call.threading = threads(1);
+      for (const unsigned control : kRoundingsAndFlushes) {
+        SCOPED_TRACE(testing::Message() << "control " << std::hex << control);
+        limits.clear();
+        under_control(control, [&] {
+          ASSERT_EQ(call.run(spline.task, 1), 0);
+          ASSERT_EQ(std::ssize(limits), pairs);
+          ASSERT_NO_FATAL_FAILURE(
+              check_evenly_spaced<T>([&](int64_t i) { return limits[i]; }, first, last, pairs));
+        });
+      }
     }
   }
 }

@@ -203,7 +203,9 @@ TYPED_TEST(RoutinesTest, NoSitesMeansNoCalls) {
 
 // Generated sites between finite ends whose step, or the last multiples of it, overflow: every site reaches
 // its routine finite and near its exact value, and one whose plain form is finite keeps that form. From
-// 0 to the largest number with 32 sites only the last overflows.
+// 0 to the largest number with 32 sites only the last overflows. So in every rounding and under the
+// caller's flushing, which holds on the calling thread alone: rounded toward zero, or away from the
+// infinity of the distance's sign, that distance stops at the largest number, and no site may follow it.
 TYPED_TEST(RoutinesTest, GeneratedSitesBetweenEndsNearTheLargestNumberStayFinite) {
   using T = TypeParam;
   const T most = std::numeric_limits<T>::max();
@@ -211,20 +213,30 @@ TYPED_TEST(RoutinesTest, GeneratedSitesBetweenEndsNearTheLargestNumberStayFinite
   const struct {
     T start, end;
     int64_t n;
-  } cases[] = {{-most, most, 3}, {-most, most, 33}, {most, -most, 1025}, {0, most, 32}};
-  for (const auto& [start, end, n] : cases) {
-    SCOPED_TRACE(testing::Message() << start << " to " << end << ", " << n << " sites");
-    Echoes<T> echoes;
-    Interpolation<T> call = echoes.call({start, end});
-    call.n = n;
-    call.site_hint = QOX_DF_SITES_UNIFORM;
-    call.threading = threads(2);
-    ASSERT_EQ(call.run(spline), QOX_DF_OK);
-    const std::vector<T> sites = column(call.result, 0), tags = column(call.result, 2);
-    ASSERT_NO_FATAL_FAILURE(check_evenly_spaced<T>([&](int64_t i) { return sites[i]; }, start, end, n));
-    for (int64_t i = 0; i < n; ++i) {
-      const T t = sites[i];
-      ASSERT_EQ(tags[i], t < spline.x.front() ? 100 : t > spline.x.back() ? 300 : 200) << i;
+  } cases[] = {{-most, most, 3},
+               {-most, most, 33},
+               {most, -most, 1025},
+               {0, most, 32},
+               {most * T(0.75), -most / 2, 5},
+               {-most / 2, most * T(0.75), 40}};
+  for (const unsigned control : kRoundingsAndFlushes) {
+    for (const auto& [start, end, n] : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << start << " to " << end << ", " << n << " sites, control " << std::hex << control);
+      under_control(control, [&] {
+        Echoes<T> echoes;
+        Interpolation<T> call = echoes.call({start, end});
+        call.n = n;
+        call.site_hint = QOX_DF_SITES_UNIFORM;
+        call.threading = threads(control == 0 ? 2 : 1);
+        ASSERT_EQ(call.run(spline), QOX_DF_OK);
+        const std::vector<T> sites = column(call.result, 0), tags = column(call.result, 2);
+        ASSERT_NO_FATAL_FAILURE(check_evenly_spaced<T>([&](int64_t i) { return sites[i]; }, start, end, n));
+        for (int64_t i = 0; i < n; ++i) {
+          const T t = sites[i];
+          ASSERT_EQ(tags[i], t < spline.x.front() ? 100 : t > spline.x.back() ? 300 : 200) << i;
+        }
+      });
     }
   }
 }

@@ -337,9 +337,6 @@ TYPED_TEST(SearchKernelTest, UniformKernelTakesTheScaleOfHugeEndsAsWithoutFlushi
     const T x[] = {first, last};
     for (const unsigned flush : {0x0040u, 0x8000u, 0x8040u}) {
       for (const unsigned rounding : {0x0000u, 0x2000u, 0x4000u, 0x6000u}) {
-        // Rounded downward or toward zero, a span past the largest number is the largest number.
-        const bool overflows = static_cast<long double>(last) - first > kMost;
-        if (overflows && (rounding == 0x2000u || rounding == 0x6000u)) continue;
         SCOPED_TRACE(testing::Message() << first << " to " << last << ", scale " << given << ", control "
                                         << std::hex << (0x1F80 | flush | rounding));
         std::vector<int32_t> found(sites.size(), -1);

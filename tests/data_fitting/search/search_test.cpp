@@ -2,6 +2,7 @@
 
 #include <cfenv>
 
+#include "data_fitting/evenly_spaced.hpp"
 #include "data_fitting/sample_spline.hpp"
 #include "support/core_faults.hpp"
 #include "support/threads.hpp"
@@ -460,13 +461,18 @@ TYPED_TEST(SearchTest, UniformPartitionOfEqualEndsInEveryRounding) {
 
 // Between huge ends the cells per unit length fall below the least normal number, and the caller's FTZ
 // forms them as 0, its DAZ reads them as 0. The sites keep the cells they have without flushing, in every
-// rounding: also where the span overflows and its halves are taken, and where an end is 0.
+// rounding: also where the span overflows and its halves are taken, and where an end is 0. Rounded downward
+// or toward zero, a span past the largest number would stop at the largest number: on the first partition
+// of ends of opposite signs -0.2375 times the largest number would then lie in cell 2. The last two lie
+// half a unit and a quarter of one past the largest number, on either side of where rounding to nearest
+// turns the span infinite.
 TYPED_TEST(SearchTest, UniformPartitionOfHugeEndsUnderTheCallersFlushing) {
   using T = TypeParam;
   using Wide = long double;
   constexpr T kMost = std::numeric_limits<T>::max();
   const int top = std::numeric_limits<T>::max_exponent - 1;
   const T first_end = std::ldexp(T(1), top - 23), last_end = std::ldexp(T(1.5), top);
+  const T half_unit = std::ldexp(T(1), top - std::numeric_limits<T>::digits);  // of the largest number
   const struct {
     T first, last;
     int64_t nx;
@@ -481,8 +487,11 @@ TYPED_TEST(SearchTest, UniformPartitionOfHugeEndsUnderTheCallersFlushing) {
        {0, 1, 2, 2, 3}},
       {0, kMost * T(0.9), 3, {}, {}},
       {-kMost / 4, kMost / 2, 2, {}, {}},
-      {-kMost * T(0.95), kMost * T(0.95), 3, {}, {}},
+      {-kMost * T(0.95), kMost * T(0.95), 3, {-kMost * T(0.2375), kMost * T(0.2375)}, {1, 2}},
       {-kMost * T(0.95), kMost * T(0.95), 8, {}, {}},
+      {-kMost * T(0.875), kMost, 5, {}, {}},
+      {-half_unit, kMost, 3, {}, {}},
+      {-half_unit / 2, kMost, 3, {}, {}},
   };
   for (const auto& [first, last, nx, given_sites, given_cells] : partitions) {
     const T x[] = {first, last};
@@ -501,9 +510,6 @@ TYPED_TEST(SearchTest, UniformPartitionOfHugeEndsUnderTheCallersFlushing) {
     const T length = static_cast<T>(breakpoint(1) - breakpoint(0)) / 20;
     for (const unsigned flush : {0x0000u, 0x0040u, 0x8000u, 0x8040u}) {
       for (const unsigned rounding : {0x0000u, 0x2000u, 0x4000u, 0x6000u}) {
-        // Rounded downward or toward zero, a span past the largest number is the largest number, and the
-        // cells are those of that span.
-        if (Wide(last) - Wide(first) > kMost && (rounding == 0x2000u || rounding == 0x6000u)) continue;
         SCOPED_TRACE(testing::Message()
                      << first << " to " << last << ", control " << std::hex << (0x1F80 | flush | rounding));
         const unsigned saved = _mm_getcsr();
@@ -551,9 +557,11 @@ TYPED_TEST(SearchTest, TwoBreakpointsFurtherApartThanTheLargestNumber) {
   EXPECT_EQ(value, 7);
 }
 
-// Evenly spaced sites between the most negative and the largest number: the step overflows, but no site
-// need. On the breakpoints 0 to 5 those below the middle lie in cell 0 and those above it in cell 6; with
-// a power of two as the count of intervals the middle is exactly 0.
+// Evenly spaced sites between the most negative and the largest number, either way round: the step
+// overflows, but no site need. On the breakpoints 0 to 5 those below the middle lie in cell 0 and those
+// above it in cell 6; with a power of two as the count of intervals the middle is exactly 0. So in every
+// rounding: rounded toward zero, or away from the infinity of its sign, the distance of the ends stops at
+// the largest number, which would leave the sites from the middle on short of it.
 TYPED_TEST(SearchTest, GeneratedSitesBetweenEndsFurtherApartThanTheLargestNumber) {
   using T = TypeParam;
   const T most = std::numeric_limits<T>::max();
@@ -561,13 +569,23 @@ TYPED_TEST(SearchTest, GeneratedSitesBetweenEndsFurtherApartThanTheLargestNumber
   for (const bool uniform : {false, true}) {
     const OwnedTask task = uniform ? new_task(6, ends, QOX_DF_X_UNIFORM, false)
                                    : new_task(6, breakpoints, QOX_DF_X_IRREGULAR, false);
-    for (const int64_t n : {3, 33}) {
-      const Search<T> search{
-          .sites = {-most, most}, .n = n, .site_hint = QOX_DF_SITES_UNIFORM, .threading = threads(1)};
-      Cells expected(n, 6);
-      std::fill_n(expected.begin(), n / 2, 0);
-      expected[n / 2] = 1;
-      EXPECT_EQ(search.run(task), expected) << (uniform ? "uniform" : "irregular") << ", n " << n;
+    for (const unsigned control : kRoundingsAndFlushes) {
+      for (const bool ascending : {true, false}) {
+        for (const int64_t n : {3, 33}) {
+          const Search<T> search{.sites = {ascending ? -most : most, ascending ? most : -most},
+                                 .n = n,
+                                 .site_hint = QOX_DF_SITES_UNIFORM,
+                                 .threading = threads(1)};
+          Cells expected(n, 6);
+          std::fill_n(expected.begin(), n / 2, 0);
+          expected[n / 2] = 1;
+          if (!ascending) std::ranges::reverse(expected);
+          under_control(control, [&] {
+            EXPECT_EQ(search.run(task), expected)
+                << (uniform ? "uniform" : "irregular") << ", n " << n << ", control " << std::hex << control;
+          });
+        }
+      }
     }
   }
 }
