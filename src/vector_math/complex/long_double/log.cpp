@@ -63,7 +63,7 @@ Extended log_next_to_one(Extended f) {
 Extended log1p_near_zero(Extended x) {
   const int exponent = exponent_of(x);
   if (exponent >= -14) return kLog1pSeries(x);
-  if (exponent < kNegligibleExponent) return barely_changed(x);
+  if (exponent < kNegligibleExponent) return barely_changed(x, Side::kBelow);  // ln(1 + x) < x
   if (exponent < -38) return -0.5f * x * x + x;
 
   const Extended z = x * x;

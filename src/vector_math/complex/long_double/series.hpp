@@ -27,10 +27,23 @@ inline Extended odd_correction(Extended x, const Extended (&c)[N]) {
 // Below 2^this a function is its first term.
 inline constexpr int kNegligibleExponent = -75;
 
-// x, with the flags of a result that differs from it by less than its last bit.
-inline Extended barely_changed(Extended x) {
-  if (exponent_of(x) == kSubnormalExponent && x != 0) raise_flags_of(opaque(kTiny) * kTiny);
-  return (x * 0x1p75f + x) * 0x1p-75f;
+// Where a function of a tiny x lies beside it: beyond it, nearer zero, or below it.
+enum class Side { kBeyond, kNearerZero, kBelow };
+
+// x, for a result that differs from it by less than its last bit on the given side. Adding or taking away
+// |x| rounds back to x 2^75 unless the caller rounds toward that side, and then to its neighbour there, so
+// the result rounds as the caller asks, with the inexact flag. Below x, as ln(1 + x) lies, the product by
+// 2^-75 is exact for a subnormal x too. On the other sides a subnormal raises underflow first, and is taken
+// beyond itself on both.
+inline Extended barely_changed(Extended x, Side side = Side::kBeyond) {
+  if (is_zero_pattern(x)) return x;
+  const Extended scaled = x * 0x1p75f;
+  if (side == Side::kBelow) return (scaled - magnitude(x)) * 0x1p-75f;
+  if (exponent_of(x) == kSubnormalExponent) {
+    raise_flags_of(opaque(kTiny) * kTiny);
+    side = Side::kBeyond;
+  }
+  return side == Side::kBeyond ? (scaled + x) * 0x1p-75f : (scaled - x) * 0x1p-75f;
 }
 
 // A series in x^2 for small x, with fewer terms the smaller it is.
@@ -49,9 +62,12 @@ struct ShortSeries {
     return by_horner ? z * horner(z, four_terms) : power_series(z, four_terms);
   }
 
+  // x + c x^3 lies nearer zero than x where c is negative.
   template <bool by_horner = false>
   Extended odd(Extended x) const {
-    return exponent_of(x) < kNegligibleExponent ? barely_changed(x) : x + x * in_square<by_horner>(x);
+    if (exponent_of(x) < kNegligibleExponent)
+      return barely_changed(x, one_term < 0 ? Side::kNearerZero : Side::kBeyond);
+    return x + x * in_square<by_horner>(x);
   }
   template <bool by_horner = false>
   Extended even(Extended x) const {

@@ -263,12 +263,14 @@ TEST(LongDoubleSinh, SumsEachExponentialsLowPartsInItsOwnOrder) {
 }
 
 // Below 2^-75 the hyperbolic cosine is 1 + |x|, which rounds to 1 with the inexact flag, and a subnormal also
-// raises the denormal flag, the x87 status word's bit 1. The hyperbolic sine and tangent, the exponential,
+// raises the denormal flag, the x87 status word's bit 1; the cosine is 1 exactly, with no flag. So is
+// ln(1 + x) of a subnormal x its own value with these two flags, for no step of it is tiny and inexact, while
+// the sine of a subnormal x raises underflow too. The hyperbolic sine and tangent, the exponential,
 // the logarithms and the inverse functions of one argument give a NaN back untouched, so a signalling NaN
 // raises nothing; the cosine quiets it by a product, which raises invalid. Below the domain of the logarithm
 // and of the inverse cosine the sign and the exponent decide, and a subnormal is not read.
 TEST(LongDoubleHelpers, RaiseTheFlagsOfTheirArithmetic) {
-  constexpr int kInvalid = FE_INVALID, kDenormal = 0x2, kInexact = FE_INEXACT;
+  constexpr int kInvalid = FE_INVALID, kDenormal = 0x2, kUnderflow = FE_UNDERFLOW, kInexact = FE_INEXACT;
   const auto bits = [](uint16_t sign_and_exponent, uint64_t significand) {
     Extended x = 0;
     std::memcpy(&x, &significand, sizeof significand);
@@ -278,6 +280,7 @@ TEST(LongDoubleHelpers, RaiseTheFlagsOfTheirArithmetic) {
   const Extended signalling = bits(0x7FFF, 0xA000000000000000),
                  negative_signalling = bits(0xFFFF, 0xA000000000000005),
                  quieted = bits(0x7FFF, 0xE000000000000000), quiet = bits(0x7FFF, 0xC000000000000000);
+  const Extended subnormal = -0x1p-16400L;
   struct Case {
     Extended (*function)(Extended);
     Extended x, result;
@@ -306,7 +309,11 @@ TEST(LongDoubleHelpers, RaiseTheFlagsOfTheirArithmetic) {
                         {qox_vyx_kernel_acoshl_scalar, signalling, signalling, 0},
                         {qox_vyx_kernel_acoshl_scalar, LDBL_TRUE_MIN, quiet, 0},
                         {qox_vyx_kernel_acoshl_scalar, -LDBL_TRUE_MIN, quiet, 0},
-                        {qox_vyx_kernel_atanhl_scalar, negative_signalling, negative_signalling, 0}};
+                        {qox_vyx_kernel_atanhl_scalar, negative_signalling, negative_signalling, 0},
+                        {qox_vyx_kernel_cosl_scalar, 0x1p-76L, 1, 0},
+                        {qox_vyx_kernel_cosl_scalar, -LDBL_TRUE_MIN, 1, 0},
+                        {qox_vyx_kernel_sinl_scalar, subnormal, subnormal, kDenormal | kUnderflow | kInexact},
+                        {qox_vyx_kernel_log1pl_scalar, LDBL_TRUE_MIN, LDBL_TRUE_MIN, kDenormal | kInexact}};
   for (const auto& [function, x, expected, flags] : cases) {
     asm volatile("fnclex" ::: "memory");
     const Extended result = function(x);
@@ -329,6 +336,53 @@ TEST(LongDoubleHelpers, HyperbolicCosineOfATinyNumberRoundsAsTheCallerAsks) {
     asm volatile("fldcw %0" ::"m"(nearest) : "memory");
     EXPECT_EQ(alone, after_one) << std::hexfloat << x;
     EXPECT_EQ(cosine, after_one) << std::hexfloat << x;
+  }
+}
+
+// Below 2^-75 a function that lies beside its argument by less than the argument's last bit gives the
+// argument back where the caller rounds to nearest, and its neighbour on the function's side where the caller
+// rounds that way: nearer zero for the sine and the hyperbolic tangent, the arc tangent and the inverse
+// hyperbolic sine, beyond it for the tangent and the hyperbolic sine, below it for ln(1 + x). The cosine of
+// the pair, like the cosine alone, stays 1.
+TEST(LongDoubleHelpers, TinyArgumentsRoundTowardTheSideOfTheResult) {
+  constexpr uint16_t kNearest = 0x037F, kDownward = 0x077F, kUpward = 0x0B7F, kTowardZero = 0x0F7F;
+  const auto sine_of_pair = [](Extended x) {
+    Extended sine, cosine;
+    qox_vyx_kernel_sincosl_scalar(&sine, &cosine, x);
+    return sine;
+  };
+  const auto cosine_of_pair = [](Extended x) {
+    Extended sine, cosine;
+    qox_vyx_kernel_sincosl_scalar(&sine, &cosine, x);
+    return cosine;
+  };
+  const Extended x = 0x1p-76L, y = -0x1.8p-100L;
+  struct Case {
+    const char* name;
+    Extended (*function)(Extended);
+    uint16_t rounding;
+    Extended x, result;
+  };
+  const Case cases[] = {{"sinl", qox_vyx_kernel_sinl_scalar, kNearest, x, x},
+                        {"sinl", qox_vyx_kernel_sinl_scalar, kDownward, x, std::nextafter(x, 0.0L)},
+                        {"sinl", qox_vyx_kernel_sinl_scalar, kUpward, x, x},
+                        {"sinl", qox_vyx_kernel_sinl_scalar, kUpward, y, std::nextafter(y, 0.0L)},
+                        {"sincosl", sine_of_pair, kTowardZero, y, std::nextafter(y, 0.0L)},
+                        {"sincosl", cosine_of_pair, kUpward, x, 1},
+                        {"tanhl", qox_vyx_kernel_tanhl_scalar, kTowardZero, x, std::nextafter(x, 0.0L)},
+                        {"atanl", qox_vyx_kernel_atanl_scalar, kUpward, y, std::nextafter(y, 0.0L)},
+                        {"asinhl", qox_vyx_kernel_asinhl_scalar, kDownward, x, std::nextafter(x, 0.0L)},
+                        {"tanl", qox_vyx_kernel_tanl_scalar, kUpward, x, std::nextafter(x, 1.0L)},
+                        {"sinhl", qox_vyx_kernel_sinhl_scalar, kDownward, y, std::nextafter(y, -1.0L)},
+                        {"log1pl", qox_vyx_kernel_log1pl_scalar, kDownward, x, std::nextafter(x, 0.0L)},
+                        {"log1pl", qox_vyx_kernel_log1pl_scalar, kDownward, y, std::nextafter(y, -1.0L)},
+                        {"log1pl", qox_vyx_kernel_log1pl_scalar, kUpward, y, y}};
+  for (const auto& [name, function, rounding, argument, expected] : cases) {
+    asm volatile("fldcw %0" ::"m"(rounding) : "memory");
+    const Extended result = function(argument);
+    asm volatile("fldcw %0" ::"m"(kNearest) : "memory");
+    EXPECT_EQ(result, expected) << name << std::hex << " under 0x" << rounding << " of " << std::hexfloat
+                                << argument << ": " << result;
   }
 }
 
