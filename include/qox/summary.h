@@ -520,7 +520,10 @@ int __ruddTestCovRank(int64_t p, double* a);
  * that cannot be inverted give SS_ERROR_COV_FACTOR; so can an indefinite matrix at extreme scale, with
  * off-diagonal elements far larger than its diagonal or with a zero on it. Elements of the inverse below
  * the normal range are flushed where the caller flushes subnormal results, and kept where it only reads
- * subnormal operands as zero. */
+ * subnormal operands as zero. From four variables, where the diagonal lies within 2^-500 and
+ * 2^500 (float 2^-60 and 2^60), the factorisation reads operands as such a caller does: a subnormal value
+ * may count as zero there, which keeps the inverse within the accuracy above; and at every scale it reads
+ * a subnormal diagonal element as zero, and fails. */
 int __rudsInvCov(int64_t p, float* a);
 int __ruddInvCov(int64_t p, double* a);
 
