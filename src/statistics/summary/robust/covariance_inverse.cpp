@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <type_traits>
 
 #include <qox/summary.h>
@@ -520,6 +521,20 @@ int invert_factored(int64_t p, T* a) {
   const bool scaled = least > 0 && is_finite(largest) &&
                       !(diagonal_in_unscaled_range(least) && diagonal_in_unscaled_range(largest));
   const int shift = scaled ? (exponent_of(least) + exponent_of(largest)) >> 2 : 0;
+  // Within 2^-500 and 2^500 (float 2^-60 and 2^60) the products of the factorisation stay 2^522 (float 2^66)
+  // above the subnormals, so that what a caller's reading of subnormal operands as zero takes there lies far
+  // below a unit of each value that it meets; it moves the inverse by no more than its roundings do, a few
+  // last bits where a directed rounding steps a unit for a tiny operand, and the caller's word stands.
+  // Beyond, one scale serves all variables, which may still lie far apart, and then a subnormal product can
+  // be a large part of what it is subtracted from: beside a variance of 2^1020, the part of a variance of
+  // 2^-1012 that the first explains is such a product. Read as zero, it moved elements of the inverse of
+  // variances 2^-975, 2^1020, 2^-1012 and 2^1011 by up to 0.9% (float, from 2^-125 to 2^121, 11%), with
+  // success. So where the caller reads subnormal operands as zero but keeps subnormal results, a scaled
+  // matrix is scaled, factorised, inverted and scaled back with operands read as they are, as the closed
+  // forms are. A subnormal diagonal element, which that caller reads as zero, leaves the matrix unscaled, and
+  // fails.
+  std::optional<OperandsReadAsTheyAre> as_they_are;
+  if (scaled) as_they_are.emplace(mxcsr::read());
   const auto each_in_lower = [&](const auto& change) {
     for (int64_t j = 0; j < p; ++j) {
       for (int64_t i = j; i < p; ++i) change(a[i + j * p]);

@@ -415,10 +415,11 @@ TEST(CovarianceInverse, FlushingTakesNothingFromTheInverse) {
 
 // Matrices whose inverse has subnormal elements, or whose closed forms meet subnormal values of their own: a
 // reciprocal (of one variable, or of a determinant beyond 2^1022 on a zero diagonal), an element scaled to
-// near one, a tiny element beside the diagonal. A caller that reads subnormal operands as zero but keeps
-// subnormal results gets in every rounding the inverse, status and flags of a caller that flushes nothing,
-// less the denormal flag, which its reading of operands never raises. Flushing results takes the subnormal
-// reciprocal.
+// near one, a tiny element beside the diagonal; and four variables with variances far apart at both ends of
+// the range, whose factorisation meets subnormal products that count. A caller that reads subnormal operands
+// as zero but keeps subnormal results gets in every rounding the inverse, status and flags of a caller that
+// flushes nothing, less the denormal flag, which its reading of operands never raises. Flushing results takes
+// the subnormal reciprocal.
 TEST(CovarianceInverse, ReadingOperandsAsZeroKeepsTheSubnormalsOfTheInverse) {
   const std::vector<std::vector<double>> doubles = {
       {0x1.6413c132a0e36p+1023},
@@ -429,8 +430,17 @@ TEST(CovarianceInverse, ReadingOperandsAsZeroKeepsTheSubnormalsOfTheInverse) {
        0x1.586613d7ab223p-1},
       {0x1.d3ff74914879ap+607, -0x1.230637fdc7d15p+636, -0x1.973c77d2082b5p-1004, -0x1.230637fdc7d15p+636,
        0x1.5a75341abec83p+666, -0x1.58db8334d2debp+843, -0x1.973c77d2082b5p-1004, -0x1.58db8334d2debp+843,
-       0x1.8170096b637a1p+1023}};
-  const std::vector<std::vector<float>> floats = {{0, 1, 1, 0x1p-140f}};
+       0x1.8170096b637a1p+1023},
+      {0x1p-975, 0x1.8c730468a60bcp+17, -0x1.ec88e4b6d6047p-998, -0x1.f5abc0e1d806ep+13,
+       0x1.8c730468a60bcp+17, 0x1p+1020, -0x1.4f3cfe5d7e2dep-1, 0x1.10c8bfdbba4p+1008,
+       -0x1.ec88e4b6d6047p-998, -0x1.4f3cfe5d7e2dep-1, 0x1p-1012, 0x1.349dd042ea894p-5,
+       -0x1.f5abc0e1d806ep+13, 0x1.10c8bfdbba4p+1008, 0x1.349dd042ea894p-5, 0x1p+1011}};
+  const std::vector<std::vector<float>> floats = {
+      {0, 1, 1, 0x1p-140f},
+      {0x1.24918cp-74f, -0x1.0db3fcp+21f, 0x1.ff66a8p-102f, 0x1.7273a8p+5f, -0x1.0db3fcp+21f,
+       0x1.b951d2p+121f, -0x1.99f162p-3f, 0x1.cf81f8p+102f, 0x1.ff66a8p-102f, -0x1.99f162p-3f,
+       0x1.6ed586p-125f, 0x1.775d4cp-18f, 0x1.7273a8p+5f, 0x1.cf81f8p+102f, 0x1.775d4cp-18f,
+       0x1.b6fbaap+93f}};
   const auto check = [](const auto& matrix, const auto& invert) {
     const int p = std::sqrt(matrix.size());
     for (const unsigned rounding : {0x0000u, 0x2000u, 0x4000u, 0x6000u}) {
