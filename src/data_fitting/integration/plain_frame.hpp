@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 #include "common/fp_environment.hpp"
 #include "data_fitting/integration/pieces.hpp"
@@ -25,15 +26,27 @@ template <class Pieces, class T>
 T mended_pair(const Pieces& pieces, const Range<T>& range, bool negated, T written, uint32_t entry,
               const T* result, int64_t i) {
   return mended(
-      written, negated, [&] { return wide_integral(pieces, range); },
+      written, Reading{.negated = negated}, [&] { return wide_integral(pieces, range); },
       [&] { return any_not_finite(result, result + i) ? kFlagsOfLeaving : entry & kFlagsOfLeaving; });
 }
 
-// Orders each pair, and gives integral(range, reversed) the pair's sign.
-template <class Pieces, class T, class Integral>
+// A finite integral whose own sums raised the overflow flag, in a rounding that stops an overflow at the
+// largest number, formed again; one to be reused is marked instead (see `unstopped`).
+template <class Pieces, class T>
+T looked_at_again(const Pieces& pieces, const Range<T>& range, bool negated, T written, Overflow overflow) {
+  if (!is_finite(written) || !overflow_raised_by(written)) [[likely]]
+    return written;
+  return unstopped(
+      written, Reading{.negated = negated}, [&] { return wide_integral(pieces, range); },
+      overflow == Overflow::kAsSummed);
+}
+
+// Orders each pair, and gives integral(range, reversed) the pair's sign. Watched, the pair's overflow flag
+// is set aside after it, and a finite integral whose own sums raised it is looked at again.
+template <bool watched = false, class Pieces, class T, class Integral>
 void integrate_pairs(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, T* result, Integral integral,
-                     Overflow overflow = Overflow::kMended) {
-  const uint32_t entry = mxcsr::read();
+                     Overflow overflow, OverflowWatch& watch) {
+  const uint32_t entry = watch.entry_to_keep();
   for (int64_t i = 0; i < pairs.count; ++i) {
     const OrderedPair<T> pair = ordered_pair(pairs, i, nx, kNanLimitsIntegrated<Pieces>);
     if (!kNanLimitsIntegrated<Pieces> && pair.has_nan()) {
@@ -44,7 +57,9 @@ void integrate_pairs(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, T*
     T value = pair.with_sign(integral(range, pair.reversed));
     if (!is_finite(value) && overflow == Overflow::kMended) [[unlikely]]
       value = mended_pair(pieces, range, pair.reversed, value, entry, result, i);
+    if constexpr (watched) value = looked_at_again(pieces, range, pair.reversed, value, overflow);
     result[i] = value;
+    if constexpr (watched) watch.set_aside();
   }
 }
 
@@ -52,10 +67,10 @@ void integrate_pairs(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, T*
 // direction. A pair within one piece is integrated from its left limit to its right one, which signs it; a
 // pair whose left limit lies in the higher piece is summed up from its right limit and its last piece
 // subtracted from the sum, so that a zero integral keeps the sign that it has in the other order.
-template <class Pieces, class T>
+template <bool watched = false, class Pieces, class T>
 void integrate_by_pieces(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, T* result,
-                         Overflow overflow) {
-  const uint32_t entry = mxcsr::read();
+                         Overflow overflow, OverflowWatch& watch) {
+  const uint32_t entry = watch.entry_to_keep();
   for (int64_t i = 0; i < pairs.count; ++i) {
     const T left = pairs.left.values[i], right = pairs.right.values[i];
     const int64_t left_piece = pieces.piece_of_cell(std::clamp<int64_t>(pairs.left.cells[i], 0, nx));
@@ -77,8 +92,26 @@ void integrate_by_pieces(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs
                                       : Range<T>{left, right, left_piece, right_piece};
       value = mended_pair(pieces, range, reversed, value, entry, result, i);
     }
+    if constexpr (watched) {
+      const bool reversed = left_piece > right_piece;
+      const Range<T> range = reversed ? Range<T>{right, left, right_piece, left_piece}
+                                      : Range<T>{left, right, left_piece, right_piece};
+      value = looked_at_again(pieces, range, reversed, value, overflow);
+    }
     result[i] = value;
+    if constexpr (watched) watch.set_aside();
   }
+}
+
+// A sum that stops at the largest number shows only in the overflow flag, so the pairs first run with it set
+// aside. Where they raise it in a rounding that stops an overflow, they all run again from the flags that
+// the call found, watched, each with the flag clear.
+template <class Integrate>
+void integrate_watching_overflow(Integrate integrate) {
+  OverflowWatch watch;
+  integrate(std::false_type{}, watch);
+  if (watch.needs_another_look()) [[unlikely]]
+    integrate(std::true_type{}, watch);
 }
 
 template <class Pieces, class T>
@@ -86,13 +119,19 @@ void integrate_directly(const Spline<T>& spline, int64_t function, const Pairs<T
                         Overflow overflow = Overflow::kMended) {
   const Pieces pieces(spline, function);
   if constexpr (kNanLimitsIntegrated<Pieces>) {
-    if (!spline.partition.uniform)
-      return integrate_by_pieces(pieces, spline.partition.nx, pairs, result, overflow);
+    if (!spline.partition.uniform) {
+      return integrate_watching_overflow(
+          [&]<bool watched>(std::bool_constant<watched>, OverflowWatch& watch) {
+            integrate_by_pieces<watched>(pieces, spline.partition.nx, pairs, result, overflow, watch);
+          });
+    }
   }
   const auto integral = [&](const Range<T>& range, bool reversed) {
     return add_range(kEmptySum<T>, pieces, range, reversed ? Leg::kBackward : Leg::kForward);
   };
-  integrate_pairs(pieces, spline.partition.nx, pairs, result, integral, overflow);
+  integrate_watching_overflow([&]<bool watched>(std::bool_constant<watched>, OverflowWatch& watch) {
+    integrate_pairs<watched>(pieces, spline.partition.nx, pairs, result, integral, overflow, watch);
+  });
 }
 
 // Integrals that take the pieces of a span from its precomputed sums.
@@ -104,13 +143,16 @@ class SpanIntegrator {
         outer_{pieces.piece_of_cell(span.cells.outer_first), pieces.piece_of_cell(span.cells.outer_end)},
         inner_{pieces.piece_of_cell(span.cells.inner_first), pieces.piece_of_cell(span.cells.inner_end)},
         outer_sum_(span.outer_sum(function)),
-        inner_sum_(span.inner_sum(function)) {}
+        inner_sum_(span.inner_sum(function)),
+        outer_taken_(!is_stopped_sum(outer_sum_)),
+        inner_taken_(!is_stopped_sum(inner_sum_)) {}
 
+  // A sum that overflowed and stopped at the largest number is taken by no pair (see `kStoppedSum`).
   T operator()(const Range<T>& range, bool /*reversed*/) const {
     if (!range.in_one_piece()) {
-      if (covers(range, outer_)) return across_outer(range);
-      if (covers(range, inner_)) return across_inner(range, true).sum;
-      if (is_near_inner(range) && !has_fewer_pieces_than_its_excess(range)) {
+      if (outer_taken_ && covers(range, outer_)) return across_outer(range);
+      if (inner_taken_ && covers(range, inner_)) return across_inner(range, true).sum;
+      if (inner_taken_ && is_near_inner(range) && !has_fewer_pieces_than_its_excess(range)) {
         const uint32_t before = mxcsr::read();
         const Difference near = across_inner(range, false);
         if (std::isfinite(near.sum) && !std::isgreater(near.cancelled, magnitude(near.sum))) return near.sum;
@@ -198,14 +240,17 @@ class SpanIntegrator {
   const Pieces& pieces_;
   Run outer_, inner_;
   T outer_sum_, inner_sum_;
+  bool outer_taken_, inner_taken_;
 };
 
 template <class Pieces, class T>
 void integrate_over_span(const Spline<T>& spline, int64_t function, const Pairs<T>& pairs,
                          const Span<T>& span, T* result) {
   const Pieces pieces(spline, function);
-  integrate_pairs(pieces, spline.partition.nx, pairs, result,
-                  SpanIntegrator<Pieces, T>(pieces, span, function));
+  const SpanIntegrator<Pieces, T> integral(pieces, span, function);
+  integrate_watching_overflow([&]<bool watched>(std::bool_constant<watched>, OverflowWatch& watch) {
+    integrate_pairs<watched>(pieces, spline.partition.nx, pairs, result, integral, Overflow::kMended, watch);
+  });
 }
 
 }  // namespace qox::fitting::integration

@@ -164,10 +164,9 @@ unsigned flags_of_run(Call<T>& call, const DFTask1D* task, unsigned setting) {
 }
 
 // A value near the largest number on pieces so wide that the antiderivative overflows inside each: pairs
-// inside a piece, or across a few, keep their finite integrals, and an integral that overflows is the
-// infinity of its sign, with the flags of that alone. Rounding toward zero, or away from the infinity of
-// the value's sign, the antiderivative stops at the largest number instead and stays as summed: only that
-// the integral is finite is checked there.
+// inside a piece, or across a few, keep their finite integrals, and an integral that overflows is what the
+// rounding gives for that, with the flags of that alone: the infinity of its sign, or, rounding toward zero
+// or away from that infinity, where the antiderivative itself stops at the largest number, the largest.
 TYPED_TEST(Values, PairsInsideWidePiecesWhoseAntiderivativeOverflows) {
   using T = TypeParam;
   struct Pair {
@@ -219,23 +218,23 @@ TYPED_TEST(Values, PairsInsideWidePiecesWhoseAntiderivativeOverflows) {
                 if (call == &with_routine && std::min(left, right) < 0) continue;
                 const long double exact = sign * spread.value * ((long double)right - left);
                 const T integral = call->result[i];
-                SCOPED_TRACE(testing::Message()
-                             << kind.name << ", xhint " << xhint << ", setting " << std::hex << setting
-                             << std::dec << ", from " << left << " to " << right);
+                SCOPED_TRACE(testing::Message() << kind.name
+                                                << (call == &plain    ? ""
+                                                    : call == &hinted ? ", hinted"
+                                                                      : ", routine")
+                                                << ", xhint " << xhint << ", setting " << std::hex << setting
+                                                << std::dec << ", from " << left << " to " << right);
                 overflows |= std::abs(exact) > kLargest;
-                if (!to_infinity) {
-                  EXPECT_TRUE(std::isfinite(integral)) << integral;
-                } else if (std::abs(exact) > kLargest) {
-                  EXPECT_EQ(integral, exact > 0 ? INFINITY : -INFINITY);
+                if (std::abs(exact) > kLargest) {
+                  const T overflowed = to_infinity ? std::numeric_limits<T>::infinity() : kLargest;
+                  EXPECT_EQ(integral, exact > 0 ? overflowed : -overflowed);
                 } else {
                   EXPECT_LE(std::abs(integral - exact),
                             8 * std::numeric_limits<T>::epsilon() * std::abs(exact))
                       << integral << " for " << (double)exact;
                 }
               }
-              if (to_infinity) {
-                EXPECT_EQ(flags & kOverflowOrInvalid, overflows ? 0x08u : 0u);
-              }
+              EXPECT_EQ(flags & kOverflowOrInvalid, overflows ? 0x08u : 0u);
             }
           }
         }
