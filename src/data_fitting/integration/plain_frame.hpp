@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <type_traits>
+#include <utility>
 
 #include "common/fp_environment.hpp"
 #include "data_fitting/integration/pieces.hpp"
@@ -30,23 +31,11 @@ T mended_pair(const Pieces& pieces, const Range<T>& range, bool negated, T writt
       [&] { return any_not_finite(result, result + i) ? kFlagsOfLeaving : entry & kFlagsOfLeaving; });
 }
 
-// A finite integral whose own sums raised the overflow flag, in a rounding that stops an overflow at the
-// largest number, formed again; one to be reused is marked instead (see `unstopped`).
-template <class Pieces, class T>
-T looked_at_again(const Pieces& pieces, const Range<T>& range, bool negated, T written, Overflow overflow) {
-  if (!is_finite(written) || !overflow_raised_by(written)) [[likely]]
-    return written;
-  return unstopped(
-      written, Reading{.negated = negated}, [&] { return wide_integral(pieces, range); },
-      overflow == Overflow::kAsSummed);
-}
-
-// Orders each pair, and gives integral(range, reversed) the pair's sign. Watched, the pair's overflow flag
-// is set aside after it, and a finite integral whose own sums raised it is looked at again.
-template <bool watched = false, class Pieces, class T, class Integral>
+// Orders each pair, and gives integral(range, reversed) the pair's sign. `entry` holds the flags that the
+// call found.
+template <class Pieces, class T, class Integral>
 void integrate_pairs(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, T* result, Integral integral,
-                     Overflow overflow, OverflowWatch& watch) {
-  const uint32_t entry = watch.entry_to_keep();
+                     Overflow overflow, uint32_t entry) {
   for (int64_t i = 0; i < pairs.count; ++i) {
     const OrderedPair<T> pair = ordered_pair(pairs, i, nx, kNanLimitsIntegrated<Pieces>);
     if (!kNanLimitsIntegrated<Pieces> && pair.has_nan()) {
@@ -57,9 +46,7 @@ void integrate_pairs(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, T*
     T value = pair.with_sign(integral(range, pair.reversed));
     if (!is_finite(value) && overflow == Overflow::kMended) [[unlikely]]
       value = mended_pair(pieces, range, pair.reversed, value, entry, result, i);
-    if constexpr (watched) value = looked_at_again(pieces, range, pair.reversed, value, overflow);
     result[i] = value;
-    if constexpr (watched) watch.set_aside();
   }
 }
 
@@ -67,10 +54,9 @@ void integrate_pairs(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, T*
 // direction. A pair within one piece is integrated from its left limit to its right one, which signs it; a
 // pair whose left limit lies in the higher piece is summed up from its right limit and its last piece
 // subtracted from the sum, so that a zero integral keeps the sign that it has in the other order.
-template <bool watched = false, class Pieces, class T>
+template <class Pieces, class T>
 void integrate_by_pieces(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, T* result,
-                         Overflow overflow, OverflowWatch& watch) {
-  const uint32_t entry = watch.entry_to_keep();
+                         Overflow overflow, uint32_t entry) {
   for (int64_t i = 0; i < pairs.count; ++i) {
     const T left = pairs.left.values[i], right = pairs.right.values[i];
     const int64_t left_piece = pieces.piece_of_cell(std::clamp<int64_t>(pairs.left.cells[i], 0, nx));
@@ -92,46 +78,94 @@ void integrate_by_pieces(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs
                                       : Range<T>{left, right, left_piece, right_piece};
       value = mended_pair(pieces, range, reversed, value, entry, result, i);
     }
-    if constexpr (watched) {
-      const bool reversed = left_piece > right_piece;
-      const Range<T> range = reversed ? Range<T>{right, left, right_piece, left_piece}
-                                      : Range<T>{left, right, left_piece, right_piece};
-      value = looked_at_again(pieces, range, reversed, value, overflow);
-    }
     result[i] = value;
-    if constexpr (watched) watch.set_aside();
+  }
+}
+
+// The range and the sign of pair i as the loop above, or, `by_pieces`, the one before, takes them.
+template <class Pieces, class T>
+std::pair<Range<T>, bool> range_of_pair(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, int64_t i,
+                                        bool by_pieces) {
+  if constexpr (kNanLimitsIntegrated<Pieces>) {
+    if (by_pieces) {
+      const T left = pairs.left.values[i], right = pairs.right.values[i];
+      const int64_t left_piece = pieces.piece_of_cell(std::clamp<int64_t>(pairs.left.cells[i], 0, nx));
+      const int64_t right_piece = pieces.piece_of_cell(std::clamp<int64_t>(pairs.right.cells[i], 0, nx));
+      const bool reversed = left_piece > right_piece;
+      return {reversed ? Range<T>{right, left, right_piece, left_piece}
+                       : Range<T>{left, right, left_piece, right_piece},
+              reversed};
+    }
+  }
+  const OrderedPair<T> pair = ordered_pair(pairs, i, nx, kNanLimitsIntegrated<Pieces>);
+  return {range_of(pieces, pair), pair.reversed};
+}
+
+// A finite integral whose own sums raised the overflow flag, in a rounding that stops an overflow at the
+// largest number, formed again; one to be reused is marked instead (see `unstopped`).
+template <class Pieces, class T>
+T looked_at_again(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, int64_t i, T written,
+                  Overflow overflow, bool by_pieces) {
+  if (!is_finite(written) || !overflow_raised_by(written)) [[likely]]
+    return written;
+  if constexpr (!kNanLimitsIntegrated<Pieces>) {
+    if (ordered_pair(pairs, i, nx).has_nan()) return written;
+  }
+  const auto [range, negated] = range_of_pair(pieces, nx, pairs, i, by_pieces);
+  return unstopped(
+      written, Reading{.negated = negated}, [&] { return wide_integral(pieces, range); },
+      overflow == Overflow::kAsSummed);
+}
+
+// The pairs again, one at a time from the flags that the call found, each with the overflow flag clear, so
+// that a finite integral whose own sums raised it is looked at again. A mend counts the overflow and the
+// invalid operation as raised before it where a pair before it came out not finite, as in one run.
+template <class Pieces, class T, class Integrate>
+[[gnu::cold, gnu::noinline]] void integrate_watched(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs,
+                                                    T* result, Overflow overflow, bool by_pieces,
+                                                    Integrate integrate, OverflowWatch& watch) {
+  for (int64_t i = 0; i < pairs.count; ++i) {
+    const Pairs<T> pair{
+        1, {pairs.left.values + i, pairs.left.cells + i}, {pairs.right.values + i, pairs.right.cells + i}};
+    const bool after_not_finite = any_not_finite(result, result + i);
+    integrate(pair, result + i, watch.entry() | (after_not_finite ? kFlagsOfLeaving : 0));
+    result[i] = looked_at_again(pieces, nx, pairs, i, result[i], overflow, by_pieces);
+    watch.set_aside();
   }
 }
 
 // A sum that stops at the largest number shows only in the overflow flag, so the pairs first run with it set
-// aside. Where they raise it in a rounding that stops an overflow, they all run again from the flags that
-// the call found, watched, each with the flag clear.
-template <class Integrate>
-void integrate_watching_overflow(Integrate integrate) {
+// aside, in `integrate(pairs, result, entry)`. Where they raise it in a rounding that stops an overflow,
+// they run again, watched. The first run keeps the code of a call that does not watch.
+template <class Pieces, class T, class Integrate>
+void integrate_watching_overflow(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, T* result,
+                                 Overflow overflow, bool by_pieces, Integrate integrate) {
   OverflowWatch watch;
-  integrate(std::false_type{}, watch);
+  integrate(pairs, result, watch.entry_to_keep());
   if (watch.needs_another_look()) [[unlikely]]
-    integrate(std::true_type{}, watch);
+    integrate_watched(pieces, nx, pairs, result, overflow, by_pieces, integrate, watch);
 }
 
 template <class Pieces, class T>
 void integrate_directly(const Spline<T>& spline, int64_t function, const Pairs<T>& pairs, T* result,
                         Overflow overflow = Overflow::kMended) {
   const Pieces pieces(spline, function);
+  const int64_t nx = spline.partition.nx;
   if constexpr (kNanLimitsIntegrated<Pieces>) {
     if (!spline.partition.uniform) {
-      return integrate_watching_overflow(
-          [&]<bool watched>(std::bool_constant<watched>, OverflowWatch& watch) {
-            integrate_by_pieces<watched>(pieces, spline.partition.nx, pairs, result, overflow, watch);
-          });
+      return integrate_watching_overflow(pieces, nx, pairs, result, overflow, true,
+                                         [&](const Pairs<T>& some, T* out, uint32_t entry) {
+                                           integrate_by_pieces(pieces, nx, some, out, overflow, entry);
+                                         });
     }
   }
   const auto integral = [&](const Range<T>& range, bool reversed) {
     return add_range(kEmptySum<T>, pieces, range, reversed ? Leg::kBackward : Leg::kForward);
   };
-  integrate_watching_overflow([&]<bool watched>(std::bool_constant<watched>, OverflowWatch& watch) {
-    integrate_pairs<watched>(pieces, spline.partition.nx, pairs, result, integral, overflow, watch);
-  });
+  integrate_watching_overflow(pieces, nx, pairs, result, overflow, false,
+                              [&](const Pairs<T>& some, T* out, uint32_t entry) {
+                                integrate_pairs(pieces, nx, some, out, integral, overflow, entry);
+                              });
 }
 
 // Integrals that take the pieces of a span from its precomputed sums.
@@ -248,9 +282,11 @@ void integrate_over_span(const Spline<T>& spline, int64_t function, const Pairs<
                          const Span<T>& span, T* result) {
   const Pieces pieces(spline, function);
   const SpanIntegrator<Pieces, T> integral(pieces, span, function);
-  integrate_watching_overflow([&]<bool watched>(std::bool_constant<watched>, OverflowWatch& watch) {
-    integrate_pairs<watched>(pieces, spline.partition.nx, pairs, result, integral, Overflow::kMended, watch);
-  });
+  const int64_t nx = spline.partition.nx;
+  integrate_watching_overflow(pieces, nx, pairs, result, Overflow::kMended, false,
+                              [&](const Pairs<T>& some, T* out, uint32_t entry) {
+                                integrate_pairs(pieces, nx, some, out, integral, Overflow::kMended, entry);
+                              });
 }
 
 }  // namespace qox::fitting::integration

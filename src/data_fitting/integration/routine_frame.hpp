@@ -179,12 +179,13 @@ class RoutineFrame {
         const Pieces pieces(spline_, j);
         const Range<T> part = part_of(pieces);
         T sum = add(row[j], pieces, part);
+        // Where no sum needs another look, none raised the overflow flag, and there is nothing to set aside.
         if (needs_another_look(sum, row[j])) [[unlikely]] {
           const auto wide_part = [&] { return wide_integral(pieces, part); };
           sum = settled_sum(wide_part, parts_before, row, j, sum, false);
+          if (stops_) set_overflow_aside(pair_overflow_);
         }
         row[j] = sum;
-        if (stops_) set_overflow_aside(pair_overflow_);
       }
       return true;
     }

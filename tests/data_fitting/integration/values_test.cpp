@@ -284,6 +284,24 @@ TYPED_TEST(Values, PartsThatOverflowAloneStillJoin) {
   steps.coefficients = {T(0.6) * kLargest, 0, T(-0.1) * kLargest, 0};
   ASSERT_EQ(after_routine.run(steps.task, 1), 0);
   EXPECT_NEAR(after_routine.result[0], T(-0.8) * kLargest, 4 * std::numeric_limits<T>::epsilon() * kLargest);
+  // The part left of the partition overflows alone, 1.2 M, and a routine answers the part inside: -0.9 M,
+  // and the pair 0.3 M, in either order of its limits and in every rounding. Rounding toward zero or away
+  // from +infinity the part stops at the largest number instead.
+  Call<T> before_routine;
+  before_routine.add(-2, 1);
+  before_routine.add(1, -2);
+  before_routine.interior_routine = [](auto, auto, auto, auto, auto, T* integrals, auto, auto) {
+    integrals[0] = T(-0.9) * kLargest;
+    return 0;
+  };
+  steps.coefficients = {T(0.6) * kLargest, 0, 0, 0};
+  for (const unsigned setting : {0x1F80u, 0x3F80u, 0x5F80u, 0x7F80u, 0x9FC0u, 0x1FC0u, 0x9F80u}) {
+    SCOPED_TRACE(testing::Message() << "setting " << std::hex << setting);
+    EXPECT_EQ(flags_of_run(before_routine, steps.task, setting) & 0x09, 0u);
+    EXPECT_NEAR(before_routine.result[0], T(0.3) * kLargest,
+                4 * std::numeric_limits<T>::epsilon() * kLargest);
+    EXPECT_EQ(before_routine.result[1], -before_routine.result[0]);
+  }
 }
 
 // A uniform partition chooses its search without the data hints, so nothing has checked them.
