@@ -239,8 +239,9 @@ class OverflowWatch {
 };
 
 // Marks a sum of a reused stretch that overflowed and stopped at the largest number, so that no pair takes
-// it: a quiet NaN whose payload, 0x517, no sum of the pieces forms from its numbers, which can only pass
-// on the payloads of NaNs read or give the default one.
+// it: a quiet NaN of a payload of its own, 0x517. Sums pass on the payloads of the NaNs they read or give
+// the default one, so a sum of finite numbers never has it; a caller's NaN of that payload only sends the
+// pairs to their own pieces, which give a NaN too.
 template <class T>
 inline constexpr T kStoppedSum = from_bits(std::is_same_v<T, float> ? Bits<T>(0x7FC00517)
                                                                     : Bits<T>(0x7FF8000000000517));

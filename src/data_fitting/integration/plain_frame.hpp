@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <type_traits>
 #include <utility>
 
 #include "common/fp_environment.hpp"
@@ -108,9 +107,6 @@ T looked_at_again(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, int64
                   Overflow overflow, bool by_pieces) {
   if (!is_finite(written) || !overflow_raised_by(written)) [[likely]]
     return written;
-  if constexpr (!kNanLimitsIntegrated<Pieces>) {
-    if (ordered_pair(pairs, i, nx).has_nan()) return written;
-  }
   const auto [range, negated] = range_of_pair(pieces, nx, pairs, i, by_pieces);
   return unstopped(
       written, Reading{.negated = negated}, [&] { return wide_integral(pieces, range); },
