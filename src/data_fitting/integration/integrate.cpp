@@ -8,10 +8,12 @@
 
 #include <qox/data_fitting.h>
 
+#include "common/fp_environment.hpp"
 #include "common/small_scratch.hpp"
 #include "common/threading.hpp"
 #include "data_fitting/evaluation/piece_rules.hpp"
 #include "data_fitting/integration/block.hpp"
+#include "data_fitting/integration/pieces.hpp"
 #include "data_fitting/search/method_choice.hpp"
 
 namespace qox::fitting::integration {
@@ -76,7 +78,9 @@ SpanChoice choose_span(const Call<T>& call, SplineKind kind) {
 // The inner span and the cell on each side of it are integrated as three pairs. The kinds that take a span
 // form no knots of their own, so these integrals cannot fail. They stay as summed where they overflow: a
 // pair that takes such a sum comes out infinite or NaN and is formed again alone, and a pair near the span
-// is then summed from its own pieces, as a pair that takes none.
+// is then summed from its own pieces, as a pair that takes none. Where the rounding stops an overflowing sum
+// at the largest number instead, the sum is marked, and no pair takes it; an outer sum, which adds the
+// three, is marked where one of them is or where that addition overflowed. The flags stay as summed.
 template <class T>
 void integrate_span(const Spline<T>& spline, SpanCells span, T* sums) {
   const std::array<int64_t, 4> cells = {span.outer_first, span.inner_first, span.inner_end, span.outer_end};
@@ -84,12 +88,19 @@ void integrate_span(const Spline<T>& spline, SpanCells span, T* sums) {
   std::ranges::transform(cells, starts.begin(),
                          [&](int64_t cell) { return spline.partition.breakpoint(cell - 1); });
   const Pairs<T> pairs{3, {&starts[0], &cells[0]}, {&starts[1], &cells[1]}};
+  OverflowWatch watch;
   for (int64_t j = 0; j < spline.functions; ++j) {
     std::array<T, 3> integrals;
     integrate_function<T>(spline, pairs, j, nullptr, integrals.data(), Overflow::kAsSummed);
+    watch.set_aside();
     const auto [below, inner, above] = integrals;
+    const T outer = (inner + below) + above;
+    const bool stopped =
+        std::ranges::any_of(integrals, is_stopped_sum<T>) ||
+        (rounding_stops_overflow(watch.entry()) && overflow_raised_by(outer) && is_finite(outer));
+    watch.set_aside();
     *sums++ = inner;
-    *sums++ = (inner + below) + above;
+    *sums++ = stopped ? kStoppedSum<T> : outer;
   }
 }
 

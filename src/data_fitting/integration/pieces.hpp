@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
 #include "common/floating_point.hpp"
 #include "common/fp_environment.hpp"
@@ -171,21 +172,115 @@ std::optional<Wide> wide_integral(const Pieces& pieces, const Range<T>& range) {
 
 // The flags that an integral of finite numbers raises only where it leaves the finite range.
 inline constexpr uint32_t kFlagsOfLeaving = 0x09;  // overflow and invalid operation
+inline constexpr uint32_t kOverflowFlag = 0x08;
+
+// Whether the overflow flag is raised, read once `value` has been formed.
+template <class T>
+bool overflow_raised_by(T value) {
+  uint32_t word;
+  asm volatile("stmxcsr %0" : "=m"(word) : "x"(value) : "memory");
+  return (word & kOverflowFlag) != 0;
+}
+
+// Rounding toward zero, or away from the infinity of a sum's sign, a sum that overflows stops at the largest
+// finite number instead, so that a difference of two overflowing antiderivatives is finite and may be
+// anything. Only the overflow flag tells it, and only in these roundings: to nearest, a finite result has
+// met no overflowing value on its way.
+inline bool rounding_stops_overflow(uint32_t control) { return (control & mxcsr::kRounding) != 0; }
+
+// Sets the overflow flag of a call aside, so that the flag shows what the call's own sums raise, and puts
+// it back at the end, with what `set_aside` found raised since.
+class OverflowWatch {
+ public:
+  OverflowWatch() : entry_(mxcsr::read()), kept_(entry_ & kOverflowFlag) {
+    if (kept_) [[unlikely]]
+      mxcsr::load(entry_ & ~kOverflowFlag);
+  }
+  OverflowWatch(const OverflowWatch&) = delete;
+  OverflowWatch& operator=(const OverflowWatch&) = delete;
+  ~OverflowWatch() {
+    if (kept_) [[unlikely]]
+      mxcsr::load(mxcsr::read() | kept_);
+  }
+
+  uint32_t entry() const { return entry_; }
+
+  // The flags that a mend counts as the call's own (see `mended`). A mend drops the overflow flag of the
+  // sums before it where the call did not raise it; on the first pass, in a rounding that stops an
+  // overflow, it keeps the flag, so that it shows. Where it then shows, the pairs run again from the
+  // flags of the call; where not, the mend had no such flag to drop.
+  uint32_t entry_to_keep() const {
+    if (!another_look_ && rounding_stops_overflow(entry_)) [[unlikely]]
+      return entry_ | kOverflowFlag;
+    return entry_;
+  }
+
+  // Whether a sum overflowed since, in a rounding that may have stopped it at the largest number. If so,
+  // the flags are put back as the call found them, less the overflow, for the sums to be formed again.
+  bool needs_another_look() {
+    if (!(mxcsr::read() & kOverflowFlag) || !rounding_stops_overflow(entry_)) [[likely]]
+      return false;
+    mxcsr::load(entry_ & ~kOverflowFlag);
+    another_look_ = true;
+    return true;
+  }
+
+  void set_aside() {
+    if (const uint32_t now = mxcsr::read(); now & kOverflowFlag) [[unlikely]] {
+      kept_ = kOverflowFlag;
+      mxcsr::load(now & ~kOverflowFlag);
+    }
+  }
+
+ private:
+  uint32_t entry_;
+  uint32_t kept_;
+  bool another_look_ = false;
+};
+
+// Marks a sum of a reused stretch that overflowed and stopped at the largest number, so that no pair takes
+// it: a quiet NaN of a payload of its own, 0x517. Sums pass on the payloads of the NaNs they read or give
+// the default one, so a sum of finite numbers never has it; a caller's NaN of that payload only sends the
+// pairs to their own pieces, which give a NaN too.
+template <class T>
+inline constexpr T kStoppedSum = from_bits(std::is_same_v<T, float> ? Bits<T>(0x7FC00517)
+                                                                    : Bits<T>(0x7FF8000000000517));
+
+template <class T>
+bool is_stopped_sum(T sum) {
+  return to_bits(sum) == to_bits(kStoppedSum<T>);
+}
 
 template <class T>
 bool any_not_finite(const T* first, const T* end) {
   return std::any_of(first, end, [](T x) { return !is_finite(x); });
 }
 
+// How a wide sum becomes a result. A pair's integral is the sum, or its negation where `negated`; a row's
+// running sum that is negated once the pair is done is `turned`. Either way the result is the nearest
+// number in the caller's rounding to what is read at the end: in a directed rounding, rounding a sum and
+// negating it afterwards would round the wrong way.
+struct Reading {
+  bool negated = false;
+  bool turned = false;
+};
+
+template <class T>
+T rounded(Wide sum, Reading reading) {
+  const T value = narrowed<T>(reading.negated != reading.turned ? -sum : sum);
+  return reading.turned ? -value : value;
+}
+
 // An integral of finite numbers, `written`, that has come out infinite or NaN may still be finite: on a
 // wide piece the antiderivative overflows at both limits of a pair inside it, and parts of opposite signs
 // can overflow where their sum does not. `wide_sum()` forms it again without leaving the range. Where a
-// number read is not finite `written` stands; elsewhere the result is the wide sum, negated if asked, in the
-// caller's rounding, so that it is infinite only where the integral overflows. The flags are those of the
-// written sum, less its overflow and invalid operation where they were not among `raised_before()`, and the
+// number read is not finite `written` stands; elsewhere the result is the wide sum, read as asked, in the
+// caller's rounding, so that it overflows only where the integral does. The flags are those of the written
+// sum, less its overflow and invalid operation where they were not among `raised_before()`, and the
 // rounding of the result adds its own.
 template <class T, class WideSum, class RaisedBefore>
-[[gnu::cold, gnu::noinline]] T mended(T written, bool negated, WideSum wide_sum, RaisedBefore raised_before) {
+[[gnu::cold, gnu::noinline]] T mended(T written, Reading reading, WideSum wide_sum,
+                                      RaisedBefore raised_before) {
   const uint32_t after = mxcsr::read();
   const std::optional<Wide> sum = wide_sum();
   // Pinned between the loads of the control word, so that the wide sum raises nothing that is kept and the
@@ -194,8 +289,32 @@ template <class T, class WideSum, class RaisedBefore>
   const uint32_t dropped = sum ? kFlagsOfLeaving & ~raised_before() : 0;
   mxcsr::load(after & ~dropped);
   if (!sum) return written;
-  const T value = narrowed<T>({opaque(significand), sum->exponent});
-  return negated ? -value : value;
+  return rounded<T>({opaque(significand), sum->exponent}, reading);
+}
+
+// An integral of finite numbers, `written`, that has come out finite, though its sums raised the overflow
+// flag in a rounding that stops there (see `rounding_stops_overflow`), as an antiderivative at both limits
+// of a pair inside a wide piece does. Not every such overflow reaches the result: where the wide sum rounds
+// to `written`, it stands with its flags. Elsewhere the result is the wide sum, read as asked, the flags
+// those of the written sum less its overflow, and the rounding of the result adds its own, overflow
+// included where the integral itself overflows. A sum to be reused is kept as summed instead, but marked.
+template <class T, class WideSum>
+[[gnu::cold, gnu::noinline]] T unstopped(T written, Reading reading, WideSum wide_sum, bool marked) {
+  const uint32_t after = mxcsr::read();
+  const std::optional<Wide> sum = wide_sum();
+  const double significand = sum ? opaque(sum->significand) : 0.0;
+  mxcsr::load(after & ~kOverflowFlag);
+  if (!sum) {
+    mxcsr::load(after);
+    return written;
+  }
+  const T value = opaque(rounded<T>({opaque(significand), sum->exponent}, reading));
+  const bool stands = to_bits(value) == to_bits(written);
+  if (stands || marked) {
+    mxcsr::load(after);
+    return stands ? written : kStoppedSum<T>;
+  }
+  return value;
 }
 
 }  // namespace qox::fitting::integration

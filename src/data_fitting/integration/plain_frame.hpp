@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "common/fp_environment.hpp"
 #include "data_fitting/integration/pieces.hpp"
@@ -25,15 +26,15 @@ template <class Pieces, class T>
 T mended_pair(const Pieces& pieces, const Range<T>& range, bool negated, T written, uint32_t entry,
               const T* result, int64_t i) {
   return mended(
-      written, negated, [&] { return wide_integral(pieces, range); },
+      written, Reading{.negated = negated}, [&] { return wide_integral(pieces, range); },
       [&] { return any_not_finite(result, result + i) ? kFlagsOfLeaving : entry & kFlagsOfLeaving; });
 }
 
-// Orders each pair, and gives integral(range, reversed) the pair's sign.
+// Orders each pair, and gives integral(range, reversed) the pair's sign. `entry` holds the flags that the
+// call found.
 template <class Pieces, class T, class Integral>
 void integrate_pairs(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, T* result, Integral integral,
-                     Overflow overflow = Overflow::kMended) {
-  const uint32_t entry = mxcsr::read();
+                     Overflow overflow, uint32_t entry) {
   for (int64_t i = 0; i < pairs.count; ++i) {
     const OrderedPair<T> pair = ordered_pair(pairs, i, nx, kNanLimitsIntegrated<Pieces>);
     if (!kNanLimitsIntegrated<Pieces> && pair.has_nan()) {
@@ -54,8 +55,7 @@ void integrate_pairs(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, T*
 // subtracted from the sum, so that a zero integral keeps the sign that it has in the other order.
 template <class Pieces, class T>
 void integrate_by_pieces(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, T* result,
-                         Overflow overflow) {
-  const uint32_t entry = mxcsr::read();
+                         Overflow overflow, uint32_t entry) {
   for (int64_t i = 0; i < pairs.count; ++i) {
     const T left = pairs.left.values[i], right = pairs.right.values[i];
     const int64_t left_piece = pieces.piece_of_cell(std::clamp<int64_t>(pairs.left.cells[i], 0, nx));
@@ -81,18 +81,87 @@ void integrate_by_pieces(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs
   }
 }
 
+// The range and the sign of pair i as the loop above, or, `by_pieces`, the one before, takes them.
+template <class Pieces, class T>
+std::pair<Range<T>, bool> range_of_pair(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, int64_t i,
+                                        bool by_pieces) {
+  if constexpr (kNanLimitsIntegrated<Pieces>) {
+    if (by_pieces) {
+      const T left = pairs.left.values[i], right = pairs.right.values[i];
+      const int64_t left_piece = pieces.piece_of_cell(std::clamp<int64_t>(pairs.left.cells[i], 0, nx));
+      const int64_t right_piece = pieces.piece_of_cell(std::clamp<int64_t>(pairs.right.cells[i], 0, nx));
+      const bool reversed = left_piece > right_piece;
+      return {reversed ? Range<T>{right, left, right_piece, left_piece}
+                       : Range<T>{left, right, left_piece, right_piece},
+              reversed};
+    }
+  }
+  const OrderedPair<T> pair = ordered_pair(pairs, i, nx, kNanLimitsIntegrated<Pieces>);
+  return {range_of(pieces, pair), pair.reversed};
+}
+
+// A finite integral whose own sums raised the overflow flag, in a rounding that stops an overflow at the
+// largest number, formed again; one to be reused is marked instead (see `unstopped`).
+template <class Pieces, class T>
+T looked_at_again(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, int64_t i, T written,
+                  Overflow overflow, bool by_pieces) {
+  if (!is_finite(written) || !overflow_raised_by(written)) [[likely]]
+    return written;
+  const auto [range, negated] = range_of_pair(pieces, nx, pairs, i, by_pieces);
+  return unstopped(
+      written, Reading{.negated = negated}, [&] { return wide_integral(pieces, range); },
+      overflow == Overflow::kAsSummed);
+}
+
+// The pairs again, one at a time from the flags that the call found, each with the overflow flag clear, so
+// that a finite integral whose own sums raised it is looked at again. A mend counts the overflow and the
+// invalid operation as raised before it where a pair before it came out not finite, as in one run.
+template <class Pieces, class T, class Integrate>
+[[gnu::cold, gnu::noinline]] void integrate_watched(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs,
+                                                    T* result, Overflow overflow, bool by_pieces,
+                                                    Integrate integrate, OverflowWatch& watch) {
+  for (int64_t i = 0; i < pairs.count; ++i) {
+    const Pairs<T> pair{
+        1, {pairs.left.values + i, pairs.left.cells + i}, {pairs.right.values + i, pairs.right.cells + i}};
+    const bool after_not_finite = any_not_finite(result, result + i);
+    integrate(pair, result + i, watch.entry() | (after_not_finite ? kFlagsOfLeaving : 0));
+    result[i] = looked_at_again(pieces, nx, pairs, i, result[i], overflow, by_pieces);
+    watch.set_aside();
+  }
+}
+
+// A sum that stops at the largest number shows only in the overflow flag, so the pairs first run with it set
+// aside, in `integrate(pairs, result, entry)`. Where they raise it in a rounding that stops an overflow,
+// they run again, watched. The first run keeps the code of a call that does not watch.
+template <class Pieces, class T, class Integrate>
+void integrate_watching_overflow(const Pieces& pieces, int64_t nx, const Pairs<T>& pairs, T* result,
+                                 Overflow overflow, bool by_pieces, Integrate integrate) {
+  OverflowWatch watch;
+  integrate(pairs, result, watch.entry_to_keep());
+  if (watch.needs_another_look()) [[unlikely]]
+    integrate_watched(pieces, nx, pairs, result, overflow, by_pieces, integrate, watch);
+}
+
 template <class Pieces, class T>
 void integrate_directly(const Spline<T>& spline, int64_t function, const Pairs<T>& pairs, T* result,
                         Overflow overflow = Overflow::kMended) {
   const Pieces pieces(spline, function);
+  const int64_t nx = spline.partition.nx;
   if constexpr (kNanLimitsIntegrated<Pieces>) {
-    if (!spline.partition.uniform)
-      return integrate_by_pieces(pieces, spline.partition.nx, pairs, result, overflow);
+    if (!spline.partition.uniform) {
+      return integrate_watching_overflow(pieces, nx, pairs, result, overflow, true,
+                                         [&](const Pairs<T>& some, T* out, uint32_t entry) {
+                                           integrate_by_pieces(pieces, nx, some, out, overflow, entry);
+                                         });
+    }
   }
   const auto integral = [&](const Range<T>& range, bool reversed) {
     return add_range(kEmptySum<T>, pieces, range, reversed ? Leg::kBackward : Leg::kForward);
   };
-  integrate_pairs(pieces, spline.partition.nx, pairs, result, integral, overflow);
+  integrate_watching_overflow(pieces, nx, pairs, result, overflow, false,
+                              [&](const Pairs<T>& some, T* out, uint32_t entry) {
+                                integrate_pairs(pieces, nx, some, out, integral, overflow, entry);
+                              });
 }
 
 // Integrals that take the pieces of a span from its precomputed sums.
@@ -104,13 +173,16 @@ class SpanIntegrator {
         outer_{pieces.piece_of_cell(span.cells.outer_first), pieces.piece_of_cell(span.cells.outer_end)},
         inner_{pieces.piece_of_cell(span.cells.inner_first), pieces.piece_of_cell(span.cells.inner_end)},
         outer_sum_(span.outer_sum(function)),
-        inner_sum_(span.inner_sum(function)) {}
+        inner_sum_(span.inner_sum(function)),
+        outer_taken_(!is_stopped_sum(outer_sum_)),
+        inner_taken_(!is_stopped_sum(inner_sum_)) {}
 
+  // A sum that overflowed and stopped at the largest number is taken by no pair (see `kStoppedSum`).
   T operator()(const Range<T>& range, bool /*reversed*/) const {
     if (!range.in_one_piece()) {
-      if (covers(range, outer_)) return across_outer(range);
-      if (covers(range, inner_)) return across_inner(range, true).sum;
-      if (is_near_inner(range) && !has_fewer_pieces_than_its_excess(range)) {
+      if (outer_taken_ && covers(range, outer_)) return across_outer(range);
+      if (inner_taken_ && covers(range, inner_)) return across_inner(range, true).sum;
+      if (inner_taken_ && is_near_inner(range) && !has_fewer_pieces_than_its_excess(range)) {
         const uint32_t before = mxcsr::read();
         const Difference near = across_inner(range, false);
         if (std::isfinite(near.sum) && !std::isgreater(near.cancelled, magnitude(near.sum))) return near.sum;
@@ -198,14 +270,19 @@ class SpanIntegrator {
   const Pieces& pieces_;
   Run outer_, inner_;
   T outer_sum_, inner_sum_;
+  bool outer_taken_, inner_taken_;
 };
 
 template <class Pieces, class T>
 void integrate_over_span(const Spline<T>& spline, int64_t function, const Pairs<T>& pairs,
                          const Span<T>& span, T* result) {
   const Pieces pieces(spline, function);
-  integrate_pairs(pieces, spline.partition.nx, pairs, result,
-                  SpanIntegrator<Pieces, T>(pieces, span, function));
+  const SpanIntegrator<Pieces, T> integral(pieces, span, function);
+  const int64_t nx = spline.partition.nx;
+  integrate_watching_overflow(pieces, nx, pairs, result, Overflow::kMended, false,
+                              [&](const Pairs<T>& some, T* out, uint32_t entry) {
+                                integrate_pairs(pieces, nx, some, out, integral, Overflow::kMended, entry);
+                              });
 }
 
 }  // namespace qox::fitting::integration

@@ -25,12 +25,19 @@ class RoutineFrame {
 
   int integrate(const Pairs<T>& pairs) {
     entry_flags_ = mxcsr::read();
+    stops_ = rounding_stops_overflow(entry_flags_);
+    if (stops_) set_overflow_aside(owed_overflow_);
     std::fill_n(output_, spline_.functions, T(0));
     for (int64_t i = 0; i < pairs.count; ++i) {
       // A pair with a NaN limit is reversed, as one whose right limit is not at least its left one.
       const OrderedPair<T> pair = ordered_pair(pairs, i, grid_.nx, true);
-      if (!integrate_pair(pair, output_ + (i + 1) * spline_.functions)) break;
+      reversed_ = pair.reversed;
+      pair_overflow_ = 0;
+      const bool done = integrate_pair(pair, output_ + (i + 1) * spline_.functions);
+      owed_overflow_ |= pair_overflow_;
+      if (!done) break;
     }
+    if (owed_overflow_) mxcsr::load(mxcsr::read() | owed_overflow_);
     return status_;
   }
 
@@ -84,8 +91,11 @@ class RoutineFrame {
 
     // A part whose own integral overflows leaves the row infinite, though the pair's may be finite. A later
     // part is then added in wide numbers to the parts before it: those of the spline, and the answer of at
-    // most one routine, which row 0 still holds, since no routine has been called after it.
-    const auto parts_before = [&](const Pieces& pieces, int64_t j, bool right_too) -> std::optional<Wide> {
+    // most one routine, which row 0 still holds, since no routine has been called after it. That answer is
+    // the later part's own where a routine has just answered it, and then none of the parts before may have
+    // been answered by a routine.
+    const auto parts_before = [&](const Pieces& pieces, int64_t j, bool right_too,
+                                  bool answered_now) -> std::optional<Wide> {
       std::optional<Wide> sum = Wide{};
       int answered = 0;
       const auto add = [&](bool by_routine, const Range<T>& part) {
@@ -96,11 +106,16 @@ class RoutineFrame {
       };
       if (lower.cell == 0) add(routines_.left.call != nullptr, left_part(pieces));
       if (right_too && upper.cell == nx) add(routines_.right.call != nullptr, right_part(pieces));
+      answered += answered_now;
       if (answered > 1 || (answered == 1 && !is_finite(output_[j]))) return std::nullopt;
       return answered == 1 ? sum + wide(output_[j]) : sum;
     };
-    const auto after_left = [&](const Pieces& pieces, int64_t j) { return parts_before(pieces, j, false); };
-    const auto after_both = [&](const Pieces& pieces, int64_t j) { return parts_before(pieces, j, true); };
+    const auto after_left = [&](const Pieces& pieces, int64_t j, bool answered_now) {
+      return parts_before(pieces, j, false, answered_now);
+    };
+    const auto after_both = [&](const Pieces& pieces, int64_t j, bool answered_now) {
+      return parts_before(pieces, j, true, answered_now);
+    };
 
     T* const sums = has_nan ? nullptr : row;
     if (lower.cell == 0 &&
@@ -164,34 +179,85 @@ class RoutineFrame {
         const Pieces pieces(spline_, j);
         const Range<T> part = part_of(pieces);
         T sum = add(row[j], pieces, part);
-        if (!is_finite(sum)) [[unlikely]]
-          sum = mended_sum(pieces, part, parts_before, row, j, sum);
+        // Where no sum needs another look, none raised the overflow flag, and there is nothing to set aside.
+        if (needs_another_look(sum, row[j])) [[unlikely]] {
+          const auto wide_part = [&] { return wide_integral(pieces, part); };
+          sum = settled_sum(wide_part, parts_before, row, j, sum, false);
+          if (stops_) set_overflow_aside(pair_overflow_);
+        }
         row[j] = sum;
       }
       return true;
     }
     int64_t count = 1;
+    // The routine sees the flags that the sums before it raised.
+    if (stops_ && (owed_overflow_ | pair_overflow_)) mxcsr::load(mxcsr::read() | kOverflowFlag);
     const uint32_t flags_before = mxcsr::read();
     status_ = routine.call(&count, &lower.cell, &lower.value, &upper.cell, &upper.value, output_,
                            routine.params, nullptr);
-    routine_flags_ |= mxcsr::read() & ~flags_before & kFlagsOfLeaving;
+    const uint32_t raised = mxcsr::read() & ~flags_before & kFlagsOfLeaving;
+    routine_flags_ |= raised;
+    if (stops_) set_overflow_aside(raised & kOverflowFlag ? owed_overflow_ : pair_overflow_);
     if (status_ < 0) return false;
     if (row == nullptr) return true;
-    for (int64_t j = 0; j < spline_.functions; ++j) row[j] += output_[j];
+    for (int64_t j = 0; j < spline_.functions; ++j) {
+      const T before = row[j];
+      T sum = before + output_[j];
+      if (needs_another_look(sum, before)) [[unlikely]]
+        sum = settled_sum(answer(j), parts_before, row, j, sum, true);
+      row[j] = sum;
+    }
+    if (stops_) set_overflow_aside(pair_overflow_);
     return true;
   }
 
-  // A row's sum that has come out infinite or NaN with this part, formed again where the part's numbers are
-  // finite, and the sum before it or else the parts before it (see `mended`). Overflow and invalid operation
-  // count as raised before it where the call found them, where a routine raised them, or where a sum
-  // already stored is not finite: this row's others, and the rows of the pairs before.
-  template <class PartsBefore>
-  [[gnu::cold]] T mended_sum(const Pieces& pieces, const Range<T>& part, PartsBefore parts_before,
-                             const T* row, int64_t j, T written) const {
+  // A routine's answer for function j, in wide numbers where it is finite.
+  auto answer(int64_t j) const {
+    return [this, j]() -> std::optional<Wide> {
+      if (!is_finite(output_[j])) return std::nullopt;
+      return wide(output_[j]);
+    };
+  }
+
+  // Clears the overflow flag, and keeps it in `kept`.
+  static void set_overflow_aside(uint32_t& kept) {
+    if (const uint32_t now = mxcsr::read(); now & kOverflowFlag) [[unlikely]] {
+      kept = kOverflowFlag;
+      mxcsr::load(now & ~kOverflowFlag);
+    }
+  }
+
+  // Whether a row's sum with a part is formed again: where it is infinite or NaN, or, in a rounding that
+  // stops an overflow at the largest number (see `rounding_stops_overflow`), where it raised the overflow
+  // flag or the sum before it lay at the largest number, where it may have stopped.
+  bool needs_another_look(T sum, T before) const {
+    if (!is_finite(sum)) [[unlikely]]
+      return true;
+    if (!stops_) [[likely]]
+      return false;
+    return overflow_raised_by(sum) || magnitude(before) == kLargestFinite<T>;
+  }
+
+  // A row's sum with a part, formed again (see `needs_another_look`) where the part's numbers are finite:
+  // the part in wide numbers, `wide_part()`, added to the sum before it, or else to the parts before it,
+  // where that sum is not finite or may have stopped. An infinite or NaN sum is mended (see `mended`), a
+  // finite one looked at again (see `unstopped`); both round as the row will be read once its sign is
+  // applied. Overflow and invalid operation count as raised before it where the call found them, where a
+  // routine raised them, or where a sum already stored is not finite: this row's others, and the rows of
+  // the pairs before. Where they did not, and the sum moved, the overflow of the pair's earlier parts goes
+  // with the written sum's own.
+  template <class WidePart, class PartsBefore>
+  [[gnu::cold]] T settled_sum(WidePart wide_part, PartsBefore parts_before, const T* row, int64_t j,
+                              T written, bool answered_now) {
     const T before = row[j];
-    const auto wide_sum = [&] {
-      const std::optional<Wide> start = is_finite(before) ? wide(before) : parts_before(pieces, j);
-      return start + wide_integral(pieces, part);
+    const bool stopped = stops_ && magnitude(before) == kLargestFinite<T>;
+    const auto wide_sum = [&]() -> std::optional<Wide> {
+      if (is_finite(before) && !stopped) return std::optional<Wide>(wide(before)) + wide_part();
+      // A task whose every part goes to a routine may have no coefficients to read: its parts before are
+      // all answers, and all but the last are gone.
+      if (routines_.all()) return std::nullopt;
+      const std::optional<Wide> start = parts_before(Pieces(spline_, j), j, answered_now);
+      return answered_now ? start : start + wide_part();
     };
     const auto raised_before = [&] {
       const int64_t ny = spline_.functions;
@@ -199,7 +265,17 @@ class RoutineFrame {
                           any_not_finite(row + j + 1, row + ny);
       return stored ? kFlagsOfLeaving : (entry_flags_ | routine_flags_) & kFlagsOfLeaving;
     };
-    return mended(written, false, wide_sum, raised_before);
+    const Reading reading{.turned = reversed_};
+    if (!is_finite(written)) {
+      return mended(written, reading, wide_sum, [&] {
+        const uint32_t raised = raised_before();
+        if (!(raised & kOverflowFlag)) pair_overflow_ = 0;
+        return raised;
+      });
+    }
+    const T value = unstopped(written, reading, wide_sum, false);
+    if (to_bits(value) != to_bits(written) && !(raised_before() & kOverflowFlag)) pair_overflow_ = 0;
+    return value;
   }
 
   // Only the computed breakpoints of a uniform partition are cut at the cells: given breakpoints are read,
@@ -215,6 +291,12 @@ class RoutineFrame {
   int status_ = QOX_DF_OK;
   uint32_t entry_flags_ = 0;
   uint32_t routine_flags_ = 0;  // overflow and invalid operation, where the routines raised them
+  // In a rounding that stops an overflow at the largest number, the overflow flag is set aside, so that
+  // each sum's own shows: here, that of the call and the routines, and that of the pair's sums so far.
+  bool stops_ = false;
+  uint32_t owed_overflow_ = 0;
+  uint32_t pair_overflow_ = 0;
+  bool reversed_ = false;
 };
 
 }  // namespace qox::fitting::integration

@@ -164,10 +164,9 @@ unsigned flags_of_run(Call<T>& call, const DFTask1D* task, unsigned setting) {
 }
 
 // A value near the largest number on pieces so wide that the antiderivative overflows inside each: pairs
-// inside a piece, or across a few, keep their finite integrals, and an integral that overflows is the
-// infinity of its sign, with the flags of that alone. Rounding toward zero, or away from the infinity of
-// the value's sign, the antiderivative stops at the largest number instead and stays as summed: only that
-// the integral is finite is checked there.
+// inside a piece, or across a few, keep their finite integrals, and an integral that overflows is what the
+// rounding gives for that, with the flags of that alone: the infinity of its sign, or, rounding toward zero
+// or away from that infinity, where the antiderivative itself stops at the largest number, the largest.
 TYPED_TEST(Values, PairsInsideWidePiecesWhoseAntiderivativeOverflows) {
   using T = TypeParam;
   struct Pair {
@@ -219,23 +218,23 @@ TYPED_TEST(Values, PairsInsideWidePiecesWhoseAntiderivativeOverflows) {
                 if (call == &with_routine && std::min(left, right) < 0) continue;
                 const long double exact = sign * spread.value * ((long double)right - left);
                 const T integral = call->result[i];
-                SCOPED_TRACE(testing::Message()
-                             << kind.name << ", xhint " << xhint << ", setting " << std::hex << setting
-                             << std::dec << ", from " << left << " to " << right);
+                SCOPED_TRACE(testing::Message() << kind.name
+                                                << (call == &plain    ? ""
+                                                    : call == &hinted ? ", hinted"
+                                                                      : ", routine")
+                                                << ", xhint " << xhint << ", setting " << std::hex << setting
+                                                << std::dec << ", from " << left << " to " << right);
                 overflows |= std::abs(exact) > kLargest;
-                if (!to_infinity) {
-                  EXPECT_TRUE(std::isfinite(integral)) << integral;
-                } else if (std::abs(exact) > kLargest) {
-                  EXPECT_EQ(integral, exact > 0 ? INFINITY : -INFINITY);
+                if (std::abs(exact) > kLargest) {
+                  const T overflowed = to_infinity ? std::numeric_limits<T>::infinity() : kLargest;
+                  EXPECT_EQ(integral, exact > 0 ? overflowed : -overflowed);
                 } else {
                   EXPECT_LE(std::abs(integral - exact),
                             8 * std::numeric_limits<T>::epsilon() * std::abs(exact))
                       << integral << " for " << (double)exact;
                 }
               }
-              if (to_infinity) {
-                EXPECT_EQ(flags & kOverflowOrInvalid, overflows ? 0x08u : 0u);
-              }
+              EXPECT_EQ(flags & kOverflowOrInvalid, overflows ? 0x08u : 0u);
             }
           }
         }
@@ -285,6 +284,24 @@ TYPED_TEST(Values, PartsThatOverflowAloneStillJoin) {
   steps.coefficients = {T(0.6) * kLargest, 0, T(-0.1) * kLargest, 0};
   ASSERT_EQ(after_routine.run(steps.task, 1), 0);
   EXPECT_NEAR(after_routine.result[0], T(-0.8) * kLargest, 4 * std::numeric_limits<T>::epsilon() * kLargest);
+  // The part left of the partition overflows alone, 1.2 M, and a routine answers the part inside: -0.9 M,
+  // and the pair 0.3 M, in either order of its limits and in every rounding. Rounding toward zero or away
+  // from +infinity the part stops at the largest number instead.
+  Call<T> before_routine;
+  before_routine.add(-2, 1);
+  before_routine.add(1, -2);
+  before_routine.interior_routine = [](auto, auto, auto, auto, auto, T* integrals, auto, auto) {
+    integrals[0] = T(-0.9) * kLargest;
+    return 0;
+  };
+  steps.coefficients = {T(0.6) * kLargest, 0, 0, 0};
+  for (const unsigned setting : {0x1F80u, 0x3F80u, 0x5F80u, 0x7F80u, 0x9FC0u, 0x1FC0u, 0x9F80u}) {
+    SCOPED_TRACE(testing::Message() << "setting " << std::hex << setting);
+    EXPECT_EQ(flags_of_run(before_routine, steps.task, setting) & 0x09, 0u);
+    EXPECT_NEAR(before_routine.result[0], T(0.3) * kLargest,
+                4 * std::numeric_limits<T>::epsilon() * kLargest);
+    EXPECT_EQ(before_routine.result[1], -before_routine.result[0]);
+  }
 }
 
 // A uniform partition chooses its search without the data hints, so nothing has checked them.
