@@ -298,8 +298,15 @@ template <class T, class WideSum, class RaisedBefore>
 // to `written`, it stands with its flags. Elsewhere the result is the wide sum, read as asked, the flags
 // those of the written sum less its overflow, and the rounding of the result adds its own, overflow
 // included where the integral itself overflows. A sum to be reused is kept as summed instead, but marked.
+//
+// A sum that a part of the spline joins next, `joined_later`, keeps the largest number where the wide sum
+// overflows. That part takes it as a sum that may have stopped, as it would an infinity, and forms the pair
+// again from the parts before where it can; where two routines have answered it cannot, and it sums on
+// from the largest number, as the plain sums do. An infinity here could meet one of the opposite sign in
+// the part's own sum and give a NaN.
 template <class T, class WideSum>
-[[gnu::cold, gnu::noinline]] T unstopped(T written, Reading reading, WideSum wide_sum, bool marked) {
+[[gnu::cold, gnu::noinline]] T unstopped(T written, Reading reading, WideSum wide_sum, bool marked,
+                                         bool joined_later = false) {
   const uint32_t after = mxcsr::read();
   const std::optional<Wide> sum = wide_sum();
   const double significand = sum ? opaque(sum->significand) : 0.0;
@@ -309,7 +316,8 @@ template <class T, class WideSum>
     return written;
   }
   const T value = opaque(rounded<T>({opaque(significand), sum->exponent}, reading));
-  const bool stands = to_bits(value) == to_bits(written);
+  const bool stands = to_bits(value) == to_bits(written) ||
+                      (joined_later && !is_finite(value) && magnitude(written) == kLargestFinite<T>);
   if (stands || marked) {
     mxcsr::load(after);
     return stands ? written : kStoppedSum<T>;

@@ -118,13 +118,18 @@ class RoutineFrame {
     };
 
     T* const sums = has_nan ? nullptr : row;
+    const bool has_right = upper.cell == nx, has_interior = lower.cell < nx && upper.cell > 0;
+    const bool interior_to_spline = has_interior && routines_.interior.call == nullptr;
+    spline_part_next_ = has_right ? routines_.right.call == nullptr : interior_to_spline;
     if (lower.cell == 0 &&
         !add_part(sums, routines_.left, lower, {left_cut(), 0}, left_part, add_in_place, after_left))
       return false;
-    if (upper.cell == nx &&
+    spline_part_next_ = interior_to_spline;
+    if (has_right &&
         !add_part(sums, routines_.right, {right_cut(), nx}, upper, right_part, add_in_place, after_left))
       return false;
-    if (lower.cell < nx && upper.cell > 0) {
+    spline_part_next_ = false;
+    if (has_interior) {
       interior = interior_cuts(pair, left_cut, right_cut);
       const Limit<T> from{interior.first, lower.cell}, to{interior.second, upper.cell};
       if (!add_part(sums, routines_.interior, from, to, interior_part, add_interior, after_both))
@@ -242,10 +247,11 @@ class RoutineFrame {
   // the part in wide numbers, `wide_part()`, added to the sum before it, or else to the parts before it,
   // where that sum is not finite or may have stopped. An infinite or NaN sum is mended (see `mended`), a
   // finite one looked at again (see `unstopped`); both round as the row will be read once its sign is
-  // applied. Overflow and invalid operation count as raised before it where the call found them, where a
-  // routine raised them, or where a sum already stored is not finite: this row's others, and the rows of
-  // the pairs before. Where they did not, and the sum moved, the overflow of the pair's earlier parts goes
-  // with the written sum's own.
+  // applied; a sum that a part of the spline joins next keeps the largest number where the wide sum
+  // overflows (see `unstopped`). Overflow and invalid operation count as raised before it where the call
+  // found them, where a routine raised them, or where a sum already stored is not finite: this row's
+  // others, and the rows of the pairs before. Where they did not, and the sum moved, the overflow of the
+  // pair's earlier parts goes with the written sum's own.
   template <class WidePart, class PartsBefore>
   [[gnu::cold]] T settled_sum(WidePart wide_part, PartsBefore parts_before, const T* row, int64_t j,
                               T written, bool answered_now) {
@@ -273,7 +279,7 @@ class RoutineFrame {
         return raised;
       });
     }
-    const T value = unstopped(written, reading, wide_sum, false);
+    const T value = unstopped(written, reading, wide_sum, false, spline_part_next_);
     if (to_bits(value) != to_bits(written) && !(raised_before() & kOverflowFlag)) pair_overflow_ = 0;
     return value;
   }
@@ -297,6 +303,7 @@ class RoutineFrame {
   uint32_t owed_overflow_ = 0;
   uint32_t pair_overflow_ = 0;
   bool reversed_ = false;
+  bool spline_part_next_ = false;  // the pair's next part, after the one being added, goes to the spline
 };
 
 }  // namespace qox::fitting::integration

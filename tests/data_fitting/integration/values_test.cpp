@@ -302,6 +302,26 @@ TYPED_TEST(Values, PartsThatOverflowAloneStillJoin) {
                 4 * std::numeric_limits<T>::epsilon() * kLargest);
     EXPECT_EQ(before_routine.result[1], -before_routine.result[0]);
   }
+  // Routines answer the parts on both sides of x = {0, 2, 3}, 0.7 M each, and the part inside overflows
+  // alone the other way, -1.2 M on its first piece. Two answers leave nothing to form the pair again from, so
+  // it stays as the plain sums give it, which rounding to nearest is inf - inf. In the roundings that stop an
+  // overflow, the sum of the answers stops at the largest number, and formed again and rounded as a reversed
+  // pair reads it, must not become an infinity that meets the part's own and makes a NaN.
+  Call<T> both_sides;
+  both_sides.add(-1, 4);
+  both_sides.add(4, -1);
+  both_sides.left_routine =
+      both_sides.right_routine = [](auto, auto, auto, auto, auto, T* integrals, auto, auto) {
+        integrals[0] = T(0.7) * kLargest;
+        return 0;
+      };
+  ConstantSpline<T> wide_first(kLinear, {0, 2, 3}, 3, QOX_DF_X_IRREGULAR, 0);
+  wide_first.coefficients = {T(-0.6) * kLargest, 0, 0, 0};
+  for (const unsigned setting : {0x3F80u, 0x5F80u, 0x7F80u, 0xBFC0u, 0xDFC0u, 0xFFC0u}) {
+    SCOPED_TRACE(testing::Message() << "setting " << std::hex << setting);
+    EXPECT_EQ(flags_of_run(both_sides, wide_first.task, setting) & 0x01, 0u);
+    for (const T integral : both_sides.result) EXPECT_FALSE(std::isnan(integral));
+  }
 }
 
 // A uniform partition chooses its search without the data hints, so nothing has checked them.
