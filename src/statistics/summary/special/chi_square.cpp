@@ -548,10 +548,11 @@ double __ruddChi2CDF(double nu, double x) {
     // denormal flag, which the sums that gave it do not.
     return qox::biased_exponent(lower) >= qox::biased_exponent(1.0) && lower > 1 ? 1 : lower;
   };
-  // The written P stands unless it leaves the class of a sound form, which is taken then, with its own flags,
-  // where it is a normal number; a P below the normal range is left to the written form, which gives it to
-  // within that range's unit, or to the caller's flushing.
-  const auto judged = [&](auto sound_form) {
+  // The written P stands unless it leaves the class of a sound form, which is taken then, where it is a
+  // normal number; a P below the normal range is left to the written form, which gives it to within that
+  // range's unit, or to the caller's flushing. A sound form taken keeps its own flags, or, `written_flags`,
+  // those of the written sums.
+  const auto judged = [&](auto sound_form, bool written_flags) {
     const uint32_t before = qox::mxcsr::read();
     const double sound = sound_form();
     const uint32_t after = qox::mxcsr::read();
@@ -559,19 +560,22 @@ double __ruddChi2CDF(double nu, double x) {
     const double p = written();
     const uint32_t as_written = qox::mxcsr::read();
     const bool kept = qox::biased_exponent(sound) == 0 || !leaves_the_class(p, sound);
-    qox::mxcsr::load(kept ? as_written : after);  // the test raises no flag of its own
+    qox::mxcsr::load(kept || written_flags ? as_written : after);  // the test raises no flag of its own
     return kept ? p : sound;
   };
-  // Where the half is rounded the sound form is the one without the half.
+  // Where the half is rounded the sound form is the one without the half, whose steps meet the numbers
+  // below the normal range that the written ones meet.
   if (x > 0 && a > 0 && a < kLeastLargeShape && half_is_rounded(x, half))
-    return judged([&] { return lower_gamma_below_the_normal_range(a, x); });
+    return judged([&] { return lower_gamma_below_the_normal_range(a, x); }, false);
   // Below a shape of 2^-14 and x of 1 the series serves, where P lies near 1 and the written factor carries
   // the rounding of ln Gamma(a), near -ln a, whole. Over 2.1 million points, P was off by up to 9.8e-11 of
   // its upper tail's floor of 1e-4 rounding to nearest and 2.1e-10 in a directed rounding from nu = 2^-45
   // down, where ln Gamma(a) passes 32 and is rounded to 2^-47; by up to 1.02e-10 (toward zero) from there to
-  // 2^-22, and by 4.8e-11 from there on. The small-shape form judges it.
+  // 2^-22, and by 4.8e-11 from there on. The small-shape form judges it. Where it is taken, the flags are
+  // those of the written sums: its powers of a small x / 2 underflow on the way to a P above 0.95, which
+  // raises no underflow of its own.
   if (a > 0 && a < kLeastShapeOfTheUpperTailSearch && half > 0 && half < 1)
-    return judged([&] { return small_shape_lower_gamma(a, half); });
+    return judged([&] { return small_shape_lower_gamma(a, half); }, true);
   return written();
 }
 double __ruddChi2PDF(double nu, double x) {

@@ -491,18 +491,22 @@ TEST(ChiSquare, DensityFarBelowTheMeanOfALargeShapeIsZero) {
 
 // Below a shape of 2^-45, ln Gamma(a) passes 32 and the written factor, near a e^-x, carries its rounding to
 // 2^-47 whole into a P near 1: rounding downwards, or toward zero on both units, the first two cases were
-// 1.07e-10 and 1.7e-10 of the upper tail's floor of 1e-4 off, and the last 2.06e-10.
+// 1.07e-10 and 1.7e-10 of the upper tail's floor of 1e-4 off, and the last 2.06e-10. The form taken instead
+// underflows on its way, rounding toward zero in the last case: a P near 1 raises no underflow.
 TEST(ChiSquare, DistributionFunctionOfATinyShapeInEveryRounding) {
   for (const auto& [nu, x] : {std::pair{0x1.02058a3b1f986p-89, 0x1.6900efbc374d9p-197},
                               {0x1.059af57cf7d6dp-48, 0x1.bf7caff55b4f8p-22},
-                              {0x1.c179602c24c06p-48, 0x1.ff684c507c0f2p-46}}) {
+                              {0x1.c179602c24c06p-48, 0x1.ff684c507c0f2p-46},
+                              {0x1.637ed0db99d2fp-48, 0x1.5fcfdde96abc6p-41}}) {
     const long double a = 0.5L * nu, half = 0.5L * x;
     const long double lower = boost::math::gamma_p(a, half), upper = boost::math::gamma_q(a, half);
     for (const FpSetting setting : every_setting()) {
-      EXPECT_LE(std::abs(under(setting, __ruddChi2CDF, nu, x).value - lower),
-                1.1e-10L * std::max(upper, 1e-4L))
+      const Outcome cdf = under(setting, __ruddChi2CDF, nu, x);
+      EXPECT_LE(std::abs(cdf.value - lower), 1.1e-10L * std::max(upper, 1e-4L))
           << std::hexfloat << nu << " " << x << std::hex << ", MXCSR " << setting.mxcsr << ", x87 "
           << setting.x87;
+      EXPECT_EQ(cdf.sse_flags & 0x12, 0u) << std::hexfloat << nu << " " << x << std::hex << ", MXCSR "
+                                          << setting.mxcsr << ", x87 " << setting.x87;
     }
   }
 }
