@@ -39,10 +39,12 @@ struct Partition {
   bool uniform;
   T step;  // of a uniform partition, else 0
   bool overflows = uniform && span_overflows(x[0], x[1]);
-  // Where the span overflows the breakpoints are measured in halves. Of two breakpoints the step is the
-  // span itself and overflows too, and its half is then formed from the ends. Elsewhere it is not used, and
-  // not formed, so that a subnormal step raises no flag of its half.
-  T half_step = !overflows ? T(0) : std::isfinite(step) ? step / 2 : uniform_half_step(x, nx);
+  // Where the span overflows the breakpoints are measured in halves, and half the step is formed from the
+  // ends: where the step is finite it is that half doubled, exactly, but of two breakpoints the step is the
+  // span itself and overflows too, to an infinity or, rounding toward zero or away from it, to the largest
+  // number, whose half would put every site past half the span in the cell beyond the last. Elsewhere it is
+  // not used, and not formed, so that a subnormal step raises no flag of its half.
+  T half_step = overflows ? uniform_half_step(x, nx) : T(0);
 
   T first() const { return x[0]; }
   T last() const { return x[uniform ? 1 : nx - 1]; }

@@ -555,6 +555,15 @@ TYPED_TEST(SearchTest, TwoBreakpointsFurtherApartThanTheLargestNumber) {
                                          nullptr, nullptr, nullptr, nullptr, nullptr),
             QOX_DF_OK);
   EXPECT_EQ(value, 7);
+  // Rounded downward or toward zero the span stops at the largest number, and so does the step of two
+  // breakpoints: half of that would put every site more than the largest number past the first in cell 2.
+  for (const unsigned control : kRoundingsAndFlushes) {
+    under_control(control, [&] {
+      const Search<T> search{.sites = {most / 2, most * T(0.7), end, most * T(0.875)},
+                             .threading = threads(1)};
+      EXPECT_EQ(search.run(task, true), (Cells{1, 1, 1, 2})) << std::hex << control;
+    });
+  }
 }
 
 // Evenly spaced sites between the most negative and the largest number, either way round: the step
