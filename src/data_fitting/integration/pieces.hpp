@@ -297,7 +297,10 @@ template <class T, class WideSum, class RaisedBefore>
 // of a pair inside a wide piece does. Not every such overflow reaches the result: where the wide sum rounds
 // to `written`, it stands with its flags. Elsewhere the result is the wide sum, read as asked, the flags
 // those of the written sum less its overflow, and the rounding of the result adds its own, overflow
-// included where the integral itself overflows. A sum to be reused is kept as summed instead, but marked.
+// included where the integral itself overflows. A sum to be reused is kept as summed instead, but marked,
+// and so is one whose wide sum overflows though it rounds to `written`: rounded toward zero, or away from the
+// infinity of its sign, that is the largest number, from which a pair near the stretch would take its
+// excess off as if it were the stretch's integral.
 //
 // A sum that a part of the spline joins next, `joined_later`, keeps the largest number where the wide sum
 // overflows. That part takes it as a sum that may have stopped, as it would an infinity, and forms the pair
@@ -319,8 +322,9 @@ template <class T, class WideSum>
   const bool stands = to_bits(value) == to_bits(written) ||
                       (joined_later && !is_finite(value) && magnitude(written) == kLargestFinite<T>);
   if (stands || marked) {
+    const bool overflowed = marked && overflow_raised_by(value);
     mxcsr::load(after);
-    return stands ? written : kStoppedSum<T>;
+    return stands && !overflowed ? written : kStoppedSum<T>;
   }
   return value;
 }

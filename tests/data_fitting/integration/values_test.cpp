@@ -163,6 +163,32 @@ unsigned flags_of_run(Call<T>& call, const DFTask1D* task, unsigned setting) {
   return flags;
 }
 
+// A stretch named by both data hints whose sum overflows: rounded toward zero, or downward, the sum formed
+// again rounds to the largest number, as the plain one stopped there, and a pair near the stretch that took
+// its excess off that number came out 0.7 times its integral, 1.78e308 from terms of one sign.
+TEST(ValuesOfAStretch, AStretchWhoseSumOverflowsIsNotTaken) {
+  ConstantSpline<double> spline(kLinear, {0, 60}, 11, QOX_DF_X_UNIFORM, 0);
+  spline.coefficients = {
+      0x1.36db992f47f17p+1020, 0x1.6e9d2a4979eabp+1017, 0x1.31c6b7b3573e3p+1020, 0x1.237c2f4311527p+1017,
+      0x1.9ad188426412fp+1017, 0x1.44998d07574bfp+1018, 0x1.9f7fecc66b94dp+1020, 0x1.6da33b59baeabp+1018,
+      0x1.dd145273b768fp+1020, 0x1.ecd116b380bd3p+1018, 0x1.4513c80a62c75p+1020, 0x1.0fb8d9308cc07p+1015,
+      0x1.9981e41dfd6dfp+1018, 0x1.b41df6ee5bc79p+1018, 0x1.0d553bffd6aa9p+1020, 0x1.7c04e4c3fd34bp+1016,
+      0x1.5f04959067303p+1019, 0x1.8447789b28eefp+1015, 0x1.69a831e83cc67p+1017, 0x1.61e4b6360086fp+1015};
+  Call<double> unhinted;
+  unhinted.add(0x1.03p+5, 0x1.54fp+5);
+  unhinted.left.hint = unhinted.right.hint = QOX_DF_SITES_SORTED;
+  Call<double> hinted = unhinted;
+  hinted.left.expect_cell(5);
+  hinted.right.expect_cell(9);
+  for (const unsigned setting : {0x1F80u, 0x3F80u, 0x5F80u, 0x7F80u, 0x9FC0u, 0xBFC0u, 0xDFC0u, 0xFFC0u}) {
+    SCOPED_TRACE(testing::Message() << "setting " << std::hex << setting);
+    flags_of_run(unhinted, spline.task, setting);
+    flags_of_run(hinted, spline.task, setting);
+    EXPECT_NEAR(hinted.result[0], 1.7796288625e308, 1e-9 * 1.7796288625e308);
+    EXPECT_NEAR(hinted.result[0], unhinted.result[0], 4 * 0x1p-52 * unhinted.result[0]);
+  }
+}
+
 // A value near the largest number on pieces so wide that the antiderivative overflows inside each: pairs
 // inside a piece, or across a few, keep their finite integrals, and an integral that overflows is what the
 // rounding gives for that, with the flags of that alone: the infinity of its sign, or, rounding toward zero
