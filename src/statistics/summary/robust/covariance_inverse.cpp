@@ -62,13 +62,16 @@ bool accepted(double determinant, Determinants accept) {
   return determinant > 0 || (accept == Determinants::kNonzero && determinant < 0);
 }
 
-// Where the caller flushes subnormal results to zero or reads subnormal operands as zero.
+// Where the closed forms' own products and sums below the normal range are lost, and where the caller reads
+// subnormal operands as zero. A caller that flushes results loses them, and where it also reads operands as
+// zero a product that is kept is read as zero next; one that only reads operands as zero has the forms run
+// with operands read as they are (see below), and loses none.
 struct Flushing {
-  bool results_or_operands, operands;
+  bool results, operands;
 };
 
 Flushing flushing_of(uint32_t control) {
-  return {(control & mxcsr::kFlushDenormals) != 0, (control & mxcsr::kDenormalsAreZero) != 0};
+  return {(control & mxcsr::kFlushToZero) != 0, (control & mxcsr::kDenormalsAreZero) != 0};
 }
 
 // A caller that reads subnormal operands as zero but keeps subnormal results would have the closed forms read
@@ -147,7 +150,7 @@ struct Adjugate {
 
 template <class T>
 Adjugate adjugate_of(int64_t p, const T* m, Flushing flushing) {
-  Tally tally(flushing.results_or_operands);
+  Tally tally(flushing.results);
   // A subnormal double is read as zero where the caller asks for that; a float is widened from its bits.
   for (int64_t j = 0; std::is_same_v<T, double> && j < p; ++j) {
     for (int64_t i = j; i < p; ++i) {
@@ -298,19 +301,29 @@ int invert_equilibrated(int64_t p, T* a, const Adjugate& unscaled, bool kept, De
       scaled[i + j * p] = scaled_exactly(widened(a[i + j * p]), shifts[i] + shifts[j]);
     }
   }
-  // Scaled, a positive definite matrix has elements below 4, far above what flushing may take from them.
+  // Scaled, a positive definite matrix has elements below 4, far above what flushing may take from them. An
+  // indefinite one may overflow there, and rounded toward zero, or away from the infinity of its sign, a term
+  // stops at the largest number: 2^150 beside diagonal elements of 2^-590 and 2^-901 then gave a finite
+  // determinant of the largest number and an inverse hundreds of binary orders off, with success. What
+  // overflowed goes as an infinity does.
   const Adjugate adjugate = adjugate_of(p, scaled.data(), Flushing{});
-  if (!is_finite(adjugate.determinant) || !std::ranges::all_of(adjugate.lower, is_finite<double>)) {
+  if (adjugate.overflowed || !is_finite(adjugate.determinant) ||
+      !std::ranges::all_of(adjugate.lower, is_finite<double>)) {
     return as_it_stands();
   }
   if (!accepted(adjugate, accept)) return SS_ERROR_COV_FACTOR;
-  const double reciprocal = 1 / adjugate.determinant;
+  // Above 2^1022 the reciprocal would fall below the normal range, as in the closed form above, and under
+  // the caller's flushing make the inverse zeros: it is taken of the determinant divided by 2^64, and each
+  // element scaled back by 2^64 more.
+  const bool large = magnitude(adjugate.determinant) > 0x1p1022;
+  const double reciprocal = 1 / (large ? adjugate.determinant * 0x1p-64 : adjugate.determinant);
   return store_lower(p, a, [&](int64_t k, int64_t i, int64_t j) {
+    const int shift = shifts[i] + shifts[j] + (large ? 64 : 0);
     const double element = product_in_range(adjugate.lower[k], reciprocal);
-    if (is_finite(element) && !is_zero(element) && overflows_when_scaled(element, shifts[i] + shifts[j])) {
+    if (is_finite(element) && !is_zero(element) && overflows_when_scaled(element, shift)) {
       return kInfinity<double>;
     }
-    return scaled_back(element, shifts[i] + shifts[j]);
+    return scaled_back(element, shift);
   });
 }
 

@@ -384,12 +384,14 @@ TEST(CovarianceInverse, InversesBeyondTheRangeFail) {
 }
 
 // Matrices of ordinary condition whose closed form or factorisation meets subnormal products or sums, or
-// with a zero diagonal element a determinant beyond 2^1022, whose reciprocal is subnormal: the caller's
-// flushing of results or reading of operands as zero takes nothing from their inverse.
+// with a zero diagonal element, or an element beside the diagonal far larger than it, a determinant beyond
+// 2^1022, whose reciprocal is subnormal: the caller's flushing of results or reading of operands as zero
+// takes nothing from their inverse.
 TEST(CovarianceInverse, FlushingTakesNothingFromTheInverse) {
   std::vector<std::vector<double>> doubles = {
       {0x1.5e49e393c8e87p-511, 0x1.a121d024a7955p-516, 0x1.a121d024a7955p-516, 0x1.5d7b43694bf9ep-511},
       {0, 0x1.fp+511, 0x1.fp+511, 0},
+      {-0x1.6a1526c1e0ff2p-343, 0x1.335d92cd931c4p+551, 0x1.335d92cd931c4p+551, 0x1.6282eb3352bbp+424},
       {0x1.74dd16d54d064p+340, 0x1.2376bd93b9d3p+340, -0x1.347580d3203cbp+340, 0x1.2376bd93b9d3p+340, 0,
        0x1.c5689d3377896p+340, -0x1.347580d3203cbp+340, 0x1.c5689d3377896p+340, -0x1.324178f7a5806p+340}};
   doubles.push_back(stored_as<double>(some_covariance(4), SS_MATRIX_FULL));
@@ -415,15 +417,16 @@ TEST(CovarianceInverse, FlushingTakesNothingFromTheInverse) {
 
 // Matrices whose inverse has subnormal elements, or whose closed forms meet subnormal values of their own: a
 // reciprocal (of one variable, or of a determinant beyond 2^1022 on a zero diagonal), an element scaled to
-// near one, a tiny element beside the diagonal; and four variables with variances far apart at both ends of
-// the range, whose factorisation meets subnormal products that count. A caller that reads subnormal operands
-// as zero but keeps subnormal results gets in every rounding the inverse, status and flags of a caller that
-// flushes nothing, less the denormal flag, which its reading of operands never raises. Flushing results takes
-// the subnormal reciprocal.
+// near one, a tiny element beside the diagonal, a product of the diagonal that underflows; and four variables
+// with variances far apart at both ends of the range, whose factorisation meets subnormal products that
+// count. A caller that reads subnormal operands as zero but keeps subnormal results gets in every rounding
+// the inverse, status and flags of a caller that flushes nothing, less the denormal flag, which its reading
+// of operands never raises. Flushing results takes the subnormal reciprocal.
 TEST(CovarianceInverse, ReadingOperandsAsZeroKeepsTheSubnormalsOfTheInverse) {
   const std::vector<std::vector<double>> doubles = {
       {0x1.6413c132a0e36p+1023},
       {0, 0x1.fp+511, 0x1.fp+511, 0},
+      {0x1.73d2e6fafbcc8p-590, 0x1.c9059e575e10cp+76, 0x1.c9059e575e10cp+76, 0x1.676181c066abcp-901},
       {0x1.3ec5d21d349cbp+65, -0x1.80260d03efdcp-1003, -0x1.80260d03efdcp-1003, 0x1.ff35f2cb094ccp-1},
       {0x1.3888c6fca94aap-4, 0x1.b0435e24167e5p-1013, 0x1.8115065f8c073p-3, 0x1.b0435e24167e5p-1013,
        0x1.6088c2f149fa3p-1, 0x1.342ec5247a5abp-3, 0x1.8115065f8c073p-3, 0x1.342ec5247a5abp-3,
@@ -469,6 +472,28 @@ TEST(CovarianceInverse, ReadingOperandsAsZeroKeepsTheSubnormalsOfTheInverse) {
                     : lower          ? 0x0.5c06662ab5bb6p-1022
                                      : 0x0.5c06662ab5bb7p-1022)
         << std::hex << control;
+  }
+}
+
+// Indefinite matrices whose elements beside the diagonal, scaled with it to near one, overflow in a term of
+// the determinant. Rounded toward zero, or away from the infinity of its sign, the term stopped at the
+// largest number instead and left a finite determinant and an inverse far off, with success. They fail in
+// every rounding and flush mode, as rounding to nearest.
+TEST(CovarianceInverse, ScaledFormsWhoseTermsOverflowFail) {
+  const std::vector<std::vector<double>> doubles = {
+      {0x1.3fb2a4b7062d2p-196, -0x1.2cc7498e9d8b6p+702, -0x1.2cc7498e9d8b6p+702, 0x1.e1bfc391530dcp+103},
+      {0x1.b97c5df8613ecp+137, 0x1.1c25c29b2af36p+583, 0x1.bcd26ace90918p+598, 0x1.1c25c29b2af36p+583,
+       0x1.9e0f4d7e239fp+24, -0x1.a190f22e2a806p+488, 0x1.bcd26ace90918p+598, -0x1.a190f22e2a806p+488,
+       0x1.3028b9bd14b2ap+56},
+      {0x1.8f1f3bdb2daa4p-877, -0x1.8f8773bed52ap-387, -0x1.7a9b0a1dae31ap-368, -0x1.8f8773bed52ap-387,
+       0x1.c9a89aa6686cap-751, -0x1.1087cc230286ep-372, -0x1.7a9b0a1dae31ap-368, -0x1.1087cc230286ep-372,
+       0x0.000000080b925p-1022}};
+  for (const unsigned control : kControls) {
+    for (std::vector<double> a : doubles) {
+      const int p = std::sqrt(a.size());
+      EXPECT_EQ(under(control, [&] { return __ruddInvCov(p, a.data()); }), -5041)
+          << p << ", control " << std::hex << control;
+    }
   }
 }
 
