@@ -509,24 +509,26 @@ int __ruddTestCovRank(int64_t p, double* a);
  * Where the sign of the determinant is not certain after rounding, which R above about 2^48 allows, the
  * matrix may be singular and fails. From four variables the Cholesky factorisation serves, for positive
  * definite matrices, scaled by one power of two where the diagonal lies beyond 2^-500 or 2^500 (float 2^-60
- * or 2^60); there an element is within c k units of the largest, and a matrix singular as stored can pass
- * the factorisation by its roundings, with an inverse of them. In 3.6 billion inversions of up to three
- * variables (224 million matrices, each in every rounding and flush mode, most of them near the identity,
- * with zeros on the diagonal, nearly singular, scaled far apart or with a determinant near 2^-1022), c
- * stayed below 9, and below 7 rounded to nearest; for a double whose determinant is subnormal, which the form
- * keeps to 50 bits or more where the caller's flush modes are off, below 14 (nearest 10). In 5.12 million
- * inversions of 4 to 6 variables in each precision (320,000 matrices, each in every rounding and flush mode:
- * near the identity, random, nearly singular and with correlations near 1, at scale 1, across the range, near
- * 2^-500 and 2^500 (float 2^-60 and 2^60) and spread in scale), c stayed below 5 (double 4.5) wherever
- * k 2^-24 (double k 2^-53) was below 1/2; beyond, where a matrix is singular to working precision, a float
- * one gave 26. A matrix whose inverse has an element beyond the range, in any rounding, and any that
- * cannot be inverted give SS_ERROR_COV_FACTOR; so can an indefinite matrix at extreme scale, with
- * off-diagonal elements far larger than its diagonal or with a zero on it. Elements of the inverse below the
- * normal range are flushed where the caller flushes subnormal results, and kept where it only reads subnormal
- * operands as zero. From four variables, where the diagonal lies within 2^-500 and 2^500 (float 2^-60 and
- * 2^60), the factorisation reads operands as such a caller does: a subnormal value may count as zero there,
- * which keeps the inverse within the accuracy above; and at every scale it reads a subnormal diagonal element
- * as zero, and fails. */
+ * or 2^60); there an element is within c k units of the largest, and a matrix singular as stored can pass the
+ * factorisation by its roundings, with an inverse of them. In 3.6 billion inversions of up to three variables
+ * (224 million matrices, each in every rounding and flush mode, most of them near the identity, with zeros on
+ * the diagonal, nearly singular, scaled far apart or with a determinant near 2^-1022), c stayed below 9, and
+ * below 7 rounded to nearest, but for a nearly singular double matrix whose inverse lies at the foot of the
+ * normal range: 10.7 under the caller's FTZ, rounding upward; for a double whose determinant is subnormal,
+ * which the form keeps to 50 bits or more where the caller's flush modes are off, below 14 (nearest 10). In
+ * 51.2 million inversions of 4 to 6 variables in each precision (3.2 million matrices, each in every rounding
+ * and flush mode: near the identity, random, nearly singular and with correlations near 1, at scale 1, across
+ * the range, near 2^-500 and 2^500 (float 2^-60 and 2^60) and spread in scale), c stayed below 6 rounded to
+ * nearest and below 9 in a directed rounding (5.4 and 8.0 found, in both precisions) wherever k 2^-24 (double
+ * k 2^-53) was below 1/2; beyond, where a matrix is singular to working precision, it has no bound: 331
+ * (float) and 846 (double) were found. A matrix whose inverse has an element beyond the range, in any
+ * rounding, and any that cannot be inverted give SS_ERROR_COV_FACTOR; so can an indefinite matrix at extreme
+ * scale, with off-diagonal elements far larger than its diagonal or with a zero on it. Elements of the
+ * inverse below the normal range are flushed where the caller flushes subnormal results, and kept where it
+ * only reads subnormal operands as zero. From four variables, where the diagonal lies within 2^-500 and 2^500
+ * (float 2^-60 and 2^60), the factorisation reads operands as such a caller does: a subnormal value may count
+ * as zero there, which keeps the inverse within the accuracy above; and at every scale it reads a subnormal
+ * diagonal element as zero, and fails. */
 int __rudsInvCov(int64_t p, float* a);
 int __ruddInvCov(int64_t p, double* a);
 

@@ -317,9 +317,23 @@ int invert_equilibrated(int64_t p, T* a, const Adjugate& unscaled, bool kept, De
   // element scaled back by 2^64 more.
   const bool large = magnitude(adjugate.determinant) > 0x1p1022;
   const double reciprocal = 1 / (large ? adjugate.determinant * 0x1p-64 : adjugate.determinant);
+  // A scaled element below the normal range has lost bits, or all of them to the caller's flushing, though
+  // scaled back up it may be a normal number: beside a subnormal diagonal element an element of the inverse
+  // near 40 came out as 0 with success under flushing. There the adjugate's element and the reciprocal are
+  // each scaled up by half the way first, exactly where both stay normal, and multiplied in one rounding.
+  const auto normal_when_scaled = [](double x, int k) {
+    constexpr int kLeastNormal = std::numeric_limits<double>::min_exponent - 1;
+    return exponent_of(x) - k >= kLeastNormal && !overflows_when_scaled(x, k);
+  };
   return store_lower(p, a, [&](int64_t k, int64_t i, int64_t j) {
     const int shift = shifts[i] + shifts[j] + (large ? 64 : 0);
-    const double element = product_in_range(adjugate.lower[k], reciprocal);
+    const double minor = adjugate.lower[k];
+    const double element = product_in_range(minor, reciprocal);
+    const int half = shift / 2;
+    if (biased_exponent(element) == 0 && shift < 0 && biased_exponent(minor) != 0 &&
+        normal_when_scaled(minor, half) && normal_when_scaled(reciprocal, shift - half)) [[unlikely]] {
+      return product_in_range(scaled_down(minor, half), scaled_down(reciprocal, shift - half));
+    }
     if (is_finite(element) && !is_zero(element) && overflows_when_scaled(element, shift)) {
       return kInfinity<double>;
     }

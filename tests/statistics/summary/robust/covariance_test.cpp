@@ -385,13 +385,17 @@ TEST(CovarianceInverse, InversesBeyondTheRangeFail) {
 
 // Matrices of ordinary condition whose closed form or factorisation meets subnormal products or sums, or
 // with a zero diagonal element, or an element beside the diagonal far larger than it, a determinant beyond
-// 2^1022, whose reciprocal is subnormal: the caller's flushing of results or reading of operands as zero
-// takes nothing from their inverse.
+// 2^1022, whose reciprocal is subnormal, or with a subnormal diagonal element, an element of the inverse
+// near 1 that is subnormal where the diagonal is scaled: the caller's flushing of results or reading of
+// operands as zero takes nothing from their inverse.
 TEST(CovarianceInverse, FlushingTakesNothingFromTheInverse) {
   std::vector<std::vector<double>> doubles = {
       {0x1.5e49e393c8e87p-511, 0x1.a121d024a7955p-516, 0x1.a121d024a7955p-516, 0x1.5d7b43694bf9ep-511},
       {0, 0x1.fp+511, 0x1.fp+511, 0},
       {-0x1.6a1526c1e0ff2p-343, 0x1.335d92cd931c4p+551, 0x1.335d92cd931c4p+551, 0x1.6282eb3352bbp+424},
+      {0x1.00a80277a9206p+2, 0x1.c6c42bf47843dp-1, -0x1.f19882cca3e78p+0, 0x1.c6c42bf47843dp-1,
+       0x0.95cdd7cea912dp-1022, -0x1.ee08cd6a4f899p-1, -0x1.f19882cca3e78p+0, -0x1.ee08cd6a4f899p-1,
+       0x1.118c9080f344bp+2},
       {0x1.74dd16d54d064p+340, 0x1.2376bd93b9d3p+340, -0x1.347580d3203cbp+340, 0x1.2376bd93b9d3p+340, 0,
        0x1.c5689d3377896p+340, -0x1.347580d3203cbp+340, 0x1.c5689d3377896p+340, -0x1.324178f7a5806p+340}};
   doubles.push_back(stored_as<double>(some_covariance(4), SS_MATRIX_FULL));
