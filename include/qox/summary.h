@@ -545,43 +545,45 @@ double __ruddLGamma(double x);
  * below the mean to 8 above (below nu = 1e-3, from 1e-300 to 1000) and p from 1e-300 to 1 - 1e-10, rounding
  * to nearest on the SSE and x87 units, the density is within 1e-10 of its value where that is a normal
  * number, the distribution function within 1e-10 of its smaller tail (of the upper one down to 1e-4; 1.1e-10
- * where a sound form judges the sums, below) and the quantile within 1e-10 of x. In a directed
- * rounding, on either unit or both, each is within 2e-10. The worst errors below, as round bounds, were found
- * rounding to nearest over 240,000 points of each function, a third of them within 2% of a change of form
- * (the distribution function below nu = 1e-3, and where x / 2 is rounded, over 2.1 million); in a directed
- * rounding they were up to 3.2 times as large, the quantile's 1.8e-10 just above nu = 2^-13 the largest.
+ * where a sound form judges the sums, below) and the quantile within 1e-10 of x. In a directed rounding, on
+ * either unit or both, each is within 2e-10. The worst errors below, as round bounds, were found rounding to
+ * nearest over two samples of each function, of 240,000 and 300,000 points, a third of them within 2% of a
+ * change of form and a sixth of the distribution function's within 2% of x = 2 (the distribution function
+ * below nu = 1e-3, and where x / 2 is rounded, over 4.3 million); in a directed rounding they were up to 3.2
+ * times as large, the quantile's 1.8e-10 just above nu = 2^-13 the largest.
  * - The distribution function is 1 at every positive x below nu = 2^-89, where the upper tail lies below
- *   2^-80. From there it sums its series or continued fraction below nu = 51200: within 2.5e-11 from nu =
- *   2^-13 to 1e-3, 8e-12 from there to 0.01, 1e-12 from there to 1024, 2.5e-11 from there to 16384 and
- *   6.5e-11 from there to 51200. From 51200 on it comes from the uniform expansion about the mean, within
- *   7e-13. It stays within [0, 1]. Below nu = 2^-13 and x = 2, and where x / 2 falls below the normal range
- *   and is rounded (to zero at x = 2^-1074, or by the caller's flushing below x = 2^-1021, or inexactly at an
- *   odd subnormal x), the sums stand unless they leave ten digits as judged against (x / 2)^a / Gamma(1 + a)
- *   for a = nu / 2, times a series in x / 2 for the small shapes, which is taken then: there, and below nu =
- *   2^-13 at every x, it is within 1.1e-10 in every rounding. Where P lies below the normal range it is
- *   mostly 0, as the sums take no factor below e^-709.78, and at times a subnormal number; under the caller's
- *   DAZ a subnormal x gives 0, as x = 0 does.
- * - The density keeps its ten-digit constant -ln 2 / 2 below nu = 4.98, which costs it 2.0e-11 nu (9.97e-11
- *   just below 4.98, 2e-13 below 1e-3); up to 47104 it takes the constant in full, within 6.7e-11 (2e-13
- *   below 16, 2.5e-11 below 16384); from 47104 on, the form of the expansion, within 2e-14. At nu =
- *   2^-1074, whose half rounds to zero, where the caller's flushing takes the half of nu to zero, and at an
- *   odd subnormal nu = m 2^-1074 with m below 1.004e10, whose half is rounded by 1 / m of itself, it is
- *   nu e^(-x / 2) / (2 x), the density there to every digit. Under the caller's DAZ a subnormal x gives 0.
+ *   2^-80. From there it sums its series or continued fraction below nu = 51200: within 3e-11 from nu = 2^-13
+ *   to 1e-3, 2.5e-11 from there to 0.01, 1.5e-12 from there to 1024 (the worst of each just below x = 2),
+ *   2.5e-11 from there to 16384 and 6.5e-11 from there to 51200. From 51200 on it comes from the uniform
+ *   expansion about the mean, within 7e-13. It stays within [0, 1]. Below nu = 2^-13 and x = 2, and where x /
+ *   2 falls below the normal range and is rounded (to zero at x = 2^-1074, or by the caller's flushing below
+ *   x = 2^-1021, or inexactly at an odd subnormal x), the sums stand unless they leave ten digits as judged
+ *   against (x / 2)^a / Gamma(1 + a) for a = nu / 2, times a series in x / 2 for the small shapes, which is
+ *   taken then: there, and below nu = 2^-13 at every x, it is within 1.1e-10 in every rounding. Where P lies
+ *   below the normal range it is mostly 0, as the sums take no factor below e^-709.78, and at times a
+ *   subnormal number; under the caller's DAZ a subnormal x gives 0, as x = 0 does.
+ * - The density keeps its ten-digit constant -ln 2 / 2 below nu = 4.98, which costs it 2.0e-11 nu (1e-10 just
+ *   below 4.98, 2e-13 below 1e-3, but 1e-10 at an odd subnormal nu = m 2^-1074 with m from 1.004e10 on, whose
+ *   half keeps its rounding of 1 / m); up to 47104 it takes the constant in full, within 6.7e-11 (2e-13 below
+ *   16, 2.5e-11 below 16384); from 47104 on, the form of the expansion, within 2e-14. At nu = 2^-1074, whose
+ *   half rounds to zero, where the caller's flushing takes the half of nu to zero, and at an odd subnormal nu
+ *   = m 2^-1074 with m below 1.004e10, whose half is rounded by 1 / m of itself, it is nu e^(-x / 2) / (2 x),
+ *   the density there to every digit. Under the caller's DAZ a subnormal x gives 0.
  * - The quantile searches for the root of the upper tail 1 - p below nu = 2^19. As 1 - p holds p only to
- *   2^-54, its error grows as 1 / p: within 3.6e-12 from nu = 7 on, 4.1e-11 at nu = 6.5 and p = 2^-17, and
+ *   2^-54, its error grows as 1 / p: within 4e-12 from nu = 7 on, 4.1e-11 at nu = 6.5 and p = 2^-17, and
  *   9.1e-11 just above p = 2^-7 at nu = 0.014 and just above nu = 2^-13. Below p = 2^-17, and below p = 2^-7
- *   for nu from 2^-21 to 6.5, it is solved on the lower tail, within 2.5e-13. Below nu = 2^-13 the upper
- *   tail would lose about 2e-15 / nu wherever the quantile lies below 4, and there it comes from the
- *   small-shape form of the distribution function instead, within 2e-12 (6e-14 below nu = 2^-21). From
- *   nu = 2^19 on, the inverted expansion serves, within 3e-13 of x, an error that falls as nu^-2 (5e-16 from
- *   2^24 on). Under the caller's DAZ a subnormal p gives 0.
+ *   for nu from 2^-21 to 6.5, it is solved on the lower tail, within 3e-13. Below nu = 2^-13 the upper tail
+ *   would lose about 2e-15 / nu wherever the quantile lies below 4, and there it comes from the small-shape
+ *   form of the distribution function instead, within 2e-12 (1.5e-13 below nu = 2^-21). From nu = 2^19 on,
+ *   the inverted expansion serves, within 3e-13 of x, an error that falls as nu^-2 (5e-16 from 2^24 on).
+ *   Under the caller's DAZ a subnormal p gives 0.
  * Every call takes under a millisecond; the slowest, the search just below nu = 2^19, took 0.59 ms. At nu = 0
- * the distribution function and the density are 0, the distribution function at every nu below it too, and
- * so are both at a subnormal nu that the caller's DAZ reads as zero. At nu = 2^-1074, and under flushing to
- * zero at every nu below 2^-1021 (a subnormal nu that the caller's DAZ reads as zero among them), the
- * quantile is +0: for every probability in (0, 1) it lies below 2^-1075 there. The three compute ln Gamma on
- * the x87 unit at 64 bits whatever precision the caller set, keeping the caller's rounding, and put the
- * caller's control word back. */
+ * the distribution function and the density are 0, the distribution function at every nu below it too, and so
+ * are both at a subnormal nu that the caller's DAZ reads as zero. At nu = 2^-1074, and under flushing to zero
+ * at every nu below 2^-1021 (a subnormal nu that the caller's DAZ reads as zero among them), the quantile is
+ * +0: for every probability in (0, 1) it lies below 2^-1075 there. The three compute ln Gamma on the x87 unit
+ * at 64 bits whatever precision the caller set, keeping the caller's rounding, and put the caller's control
+ * word back. */
 double __ruddChi2CDF(double nu, double x);
 double __ruddChi2PDF(double nu, double x);
 double __ruddChi2ICDF(double nu, double probability);
