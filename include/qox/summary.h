@@ -550,7 +550,7 @@ double __ruddLGamma(double x);
  * nearest over two samples of each function, of 240,000 and 300,000 points, a third of them within 2% of a
  * change of form and a sixth of the distribution function's within 2% of x = 2 (the distribution function
  * below nu = 1e-3, and where x / 2 is rounded, over 4.3 million); in a directed rounding they were up to 3.2
- * times as large, the quantile's 1.8e-10 just above nu = 2^-13 the largest.
+ * times as large, the quantile's 1.9e-10 at nu = 6.9 and p just above 2^-17 the largest.
  * - The distribution function is 1 at every positive x below nu = 2^-89, where the upper tail lies below
  *   2^-80. From there it sums its series or continued fraction below nu = 51200: within 3e-11 from nu = 2^-13
  *   to 1e-3, 2.5e-11 from there to 0.01, 1.5e-12 from there to 1024 (the worst of each just below x = 2),
